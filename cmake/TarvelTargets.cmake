@@ -1,0 +1,59 @@
+# One static library holds all of the system's code (JUCE's "shared code" target of the
+# plug-in). The VST3 module, the tests and the benchmarks link it, so nothing compiles twice.
+
+set(TARVEL_JUCE_DEFINITIONS
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_USE_CURL=1
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+juce_add_plugin(tarvel
+    PRODUCT_NAME "QANDEL Tarvel"
+    COMPANY_NAME "QANDEL"
+    VERSION 1.2.0
+    PLUGIN_MANUFACTURER_CODE Qndl
+    PLUGIN_CODE Qsl2
+    FORMATS VST3
+    VST3_CATEGORIES Fx
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE TARVEL_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/source/*.cpp
+    ${CMAKE_SOURCE_DIR}/source/*.h)
+target_sources(tarvel PRIVATE ${TARVEL_SOURCES})
+
+target_include_directories(tarvel PUBLIC
+    ${CMAKE_SOURCE_DIR}/source
+    ${JUCE_MODULES_DIR})
+
+# Everything that includes JUCE headers must see the same configuration as the library.
+target_compile_definitions(tarvel PUBLIC
+    ${TARVEL_JUCE_DEFINITIONS}
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
+    $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
+
+target_link_libraries(tarvel
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+        juce::juce_recommended_config_flags
+    PUBLIC
+        PkgConfig::TARVEL_SYSTEM_CODECS)
+
+# The module exists once the processor does; until then only the library and its tests build.
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/source/engine/PluginEntry.cpp)
+    set_target_properties(tarvel_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()

@@ -1,0 +1,198 @@
+#include "engine/parameters/Modulation.h"
+#include "engine/parameters/ParameterBufferList.h"
+#include "engine/parameters/Quessel2ParameterList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace P = Quessel2ParameterIndex;
+
+namespace
+{
+constexpr int blockSize = 64;
+
+// The product's parameters with modulation copies and one kernel-owned list per stage, bound
+// the way a kernel binds them.
+struct RoutingFixture : ::testing::Test
+{
+    Quessel2ParameterList parameters;
+    ParameterBufferList buffers { P::NumParameters };
+    ModulationDestinationList sequencerList { ModulatorStage::Sequencer };
+    std::vector<float> scratch = std::vector<float> (4096);
+    std::vector<float> source = std::vector<float> (blockSize, 0.0f);
+    std::vector<float> amount = std::vector<float> (blockSize, 0.0f);
+
+    RoutingFixture()
+    {
+        for (const auto& m : modulatableParameterIndices())
+            buffers.entries[(size_t) m.index]->allocateCopies (1);
+        sequencerList.bindToParameters (parameters, &buffers);
+    }
+
+    void setPlain (int index, float value) { parameters.getParameter (index)->value->set (value, 0); }
+
+    const float* route (const char* id, float sourceValue, float amountValue)
+    {
+        parameters.fillBuffers (blockSize, &buffers);
+        std::fill (source.begin(), source.end(), sourceValue);
+        std::fill (amount.begin(), amount.end(), amountValue);
+        ModulationRouting routing;
+        routing.destination = position (id);
+        routing.amount = amount.data();
+        routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+        return buffers.getBuffer (0, parameters.findParameter (id)->index);
+    }
+
+    int position (const std::string& id) const
+    {
+        for (size_t i = 0; i < sequencerList.destinations.size(); ++i)
+            if (sequencerList.destinations[i].parameterID == id)
+                return (int) i;
+        return -1;
+    }
+};
+} // namespace
+
+TEST (ModulationDestinationList, StagesListTheirDestinationsInOrder)
+{
+    const ModulationDestinationList lfo1 (ModulatorStage::Lfo1), lfo2 (ModulatorStage::Lfo2),
+        envelope (ModulatorStage::EnvelopeFollower), sequencer (ModulatorStage::Sequencer);
+    EXPECT_EQ (lfo1.destinations.size(), 14u);
+    EXPECT_EQ (lfo2.destinations.size(), 21u);
+    EXPECT_EQ (envelope.destinations.size(), 28u);
+    EXPECT_EQ (sequencer.destinations.size(), 33u);
+
+    const std::vector<std::pair<size_t, const char*>> expected {
+        { 0, "None" }, { 1, "InputGain" }, { 5, "DryWet" }, { 6, "Filter1Freq" }, { 13, "Filter2Mix" }, { 14, "Lfo1FreeRate" },
+        { 20, "Lfo1Amount2" }, { 21, "Lfo2FreeRate" }, { 27, "Lfo2Amount2" }, { 28, "EnvelopeFollowerGain" }, { 32, "EnvelopeFollowerAmount2" },
+    };
+    for (const auto& [position, id] : expected)
+        EXPECT_EQ (sequencer.destinations[position].parameterID, id);
+    for (const auto& entry : sequencer.destinations)
+    {
+        EXPECT_EQ (entry.depth, 1.0f);
+        EXPECT_EQ (entry.boundParameter, nullptr);
+        EXPECT_EQ (entry.bufferList, nullptr);
+    }
+
+    EXPECT_EQ (getModulationDestinationList (ModulatorStage::Lfo2), getModulationDestinationList (ModulatorStage::Lfo2));
+    EXPECT_EQ (getModulationDestinationList (7), nullptr);
+}
+
+TEST_F (RoutingFixture, BindingTakesBoundsDepthAndDomain)
+{
+    const auto& position = sequencerList.destinations[(size_t) this->position ("WaveshaperPosition")];
+    EXPECT_EQ (position.minimum, 0.0f);
+    EXPECT_EQ (position.maximum, 1.0f);
+    EXPECT_FLOAT_EQ (position.depth, 0.01f);
+    EXPECT_FALSE (position.noteDomain);
+
+    const auto& freq = sequencerList.destinations[(size_t) this->position ("Filter1Freq")];
+    EXPECT_TRUE (freq.noteDomain);
+    EXPECT_EQ (freq.toNormalised, frequencyToNormalised);
+    EXPECT_EQ (freq.bufferList, &buffers);
+
+    const auto& rate = sequencerList.destinations[(size_t) this->position ("Lfo1SyncRate")];
+    EXPECT_TRUE (rate.stepped);
+    EXPECT_EQ (rate.minimum, 0.015625f);
+    EXPECT_EQ (rate.maximum, 128.0f);
+    EXPECT_FLOAT_EQ (rate.depth, 0.2f);
+
+    // Binding a kernel's list leaves the process-wide list untouched, so that no instance's
+    // parameters are reachable from another instance.
+    for (const auto& entry : getModulationDestinationList (ModulatorStage::Sequencer)->destinations)
+    {
+        EXPECT_EQ (entry.boundParameter, nullptr);
+        EXPECT_EQ (entry.bufferList, nullptr);
+    }
+
+    ModulationDestinationList unknown;
+    unknown.addDestination ("None", 1, 0, 1);
+    unknown.bind (parameters.getParameter (P::DryWet), "NoSuchId");
+    EXPECT_EQ (unknown.destinations[0].boundParameter, nullptr);
+}
+
+TEST_F (RoutingFixture, LinearDestinationsMoveByTheirSpanAndClamp)
+{
+    setPlain (P::WaveshaperPosition, 0.25f);  // the blocks see plain x scale
+    const float* b = route ("WaveshaperPosition", 1.0f, 100.0f);
+    EXPECT_FLOAT_EQ (b[0], 1.0f);  // 0.25 + 1, clamped to 0...1
+
+    setPlain (P::WaveshaperPosition, 0.25f);
+    b = route ("WaveshaperPosition", 0.5f, 20.0f);
+    EXPECT_FLOAT_EQ (b[10], 0.35f);
+
+    setPlain (P::DryWet, 60.0f);
+    b = route ("DryWet", -1.0f, 50.0f);
+    EXPECT_FLOAT_EQ (b[0], 10.0f);
+    b = route ("DryWet", -1.0f, 100.0f);
+    EXPECT_FLOAT_EQ (b[0], 0.0f);
+}
+
+TEST_F (RoutingFixture, SilentSourceOrAmountLeavesTheParametersOwnValue)
+{
+    setPlain (P::DryWet, 60.0f);
+    EXPECT_FLOAT_EQ (route ("DryWet", 0.0f, 100.0f)[5], 60.0f);
+    EXPECT_FLOAT_EQ (route ("DryWet", 1.0f, 0.0f)[5], 60.0f);
+}
+
+TEST_F (RoutingFixture, NoteDomainFrequencyMovesInNormalisedSpaceAndReturnsNotes)
+{
+    setPlain (P::Filter1Freq, frequencyToNote (100.0f));
+    const float* b = route ("Filter1Freq", 1.0f, 50.0f);
+
+    const double lo = std::log (20.0), hi = std::log (20000.0);
+    const double normalised = (std::log (100.0) - lo) / (hi - lo) + 0.5;
+    const double expectedHz = std::exp (lo + normalised * (hi - lo));
+    const double expectedNote = 69.0 + 12.0 * std::log2 (expectedHz / 440.0);
+    EXPECT_NEAR (b[0], expectedNote, 0.01);
+
+    // Pushed below the range, the filter lands on the lowest frequency of the range (20 Hz,
+    // note 15.5), not on "20" read as a note number (26 Hz).
+    setPlain (P::Filter1Freq, frequencyToNote (25.0f));
+    b = route ("Filter1Freq", -1.0f, 100.0f);
+    EXPECT_NEAR (noteToFrequency (b[0]), 20.0, 0.01);
+}
+
+TEST_F (RoutingFixture, SyncRateMovesByWholeListPositions)
+{
+    const auto& values = parameters.getParameter (P::Lfo1SyncRate)->values;
+    setPlain (P::Lfo1SyncRate, values[8]);  // 1/2
+    const float* b = route ("Lfo1SyncRate", 0.5f, 100.0f);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (b[i], values[18]) << "1/24, a quotient of the list, at " << i;
+
+    setPlain (P::Lfo1SyncRate, values[8]);
+    b = route ("Lfo1SyncRate", 1.0f, 100.0f);
+    EXPECT_EQ (b[0], values[20]);  // clamped at 1/64
+
+    setPlain (P::Lfo1SyncRate, values[8]);
+    b = route ("Lfo1SyncRate", -0.05f, 100.0f);
+    EXPECT_EQ (b[0], values[7]);  // one position down, 1bar
+}
+
+TEST_F (RoutingFixture, CubicRateDestinationUsesItsConverters)
+{
+    setPlain (P::Lfo1FreeRate, 0.015625f);
+    const float* b = route ("Lfo1FreeRate", 0.5f, 100.0f);
+    EXPECT_NEAR (b[0], 0.015625 + 0.125 * (40.0 - 0.015625), 1e-3);
+}
+
+TEST (ModulationHelpers, ConstantZeroAndModulatableTable)
+{
+    const float flat[] = { 0, 0, 0 };
+    const float bump[] = { 0, 0, 0.1f };
+    EXPECT_TRUE (isConstantZero (flat, 3));
+    EXPECT_FALSE (isConstantZero (bump, 3));
+
+    const auto& table = modulatableParameterIndices();
+    ASSERT_EQ (table.size(), 34u);
+    EXPECT_EQ (table.front().index, 1);
+    EXPECT_EQ (table[4].index, 0);
+    EXPECT_EQ (table[27].index, 54);
+    EXPECT_EQ (table[27].flag, 0);
+    EXPECT_EQ (table.back().index, 103);
+    EXPECT_EQ (table.back().flag, 1);
+}

@@ -1,5 +1,7 @@
 #include "VectorPrimitives.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -287,19 +289,19 @@ void ippsSqrt_32f_I (float* srcDst, int len) { ippsSqrt_32f (srcDst, srcDst, len
 void ippsExp_32f (const float* src, float* dst, int len)
 {
     for (int i = 0; i < len; ++i)
-        dst[i] = std::exp (src[i]);
+        dst[i] = FastMath::exp (src[i]);
 }
 
 void ippsLn_32f (const float* src, float* dst, int len)
 {
     for (int i = 0; i < len; ++i)
-        dst[i] = std::log (src[i]);
+        dst[i] = FastMath::log (src[i]);
 }
 
 void ippsLog10_32f (const float* src, float* dst, int len)
 {
     for (int i = 0; i < len; ++i)
-        dst[i] = std::log10 (src[i]);
+        dst[i] = FastMath::log (src[i]) * 0.434294481903251828f;
 }
 
 void ippsSin_32f (const float* src, float* dst, int len)
@@ -364,8 +366,30 @@ void ippsPow_32f (const float* a, const float* b, float* dst, int len)
 
 void ippsPowx_32f (const float* a, float c, float* dst, int len)
 {
+    // Small whole exponents multiply exactly and keep the sign of negative bases.
+    if (c == 1.0f)
+        return ippsCopy_32f (a, dst, len);
+    if (c == 2.0f)
+        return ippsSqr_32f (a, dst, len);
+    if (c == 3.0f)
+    {
+        for (int i = 0; i < len; ++i)
+            dst[i] = a[i] * a[i] * a[i];
+        return;
+    }
+    if (c == std::trunc (c))
+    {
+        for (int i = 0; i < len; ++i)
+            dst[i] = std::pow (a[i], c);
+        return;
+    }
+    // Fractional exponents: defined for non-negative bases (negative ones give NaN, as pow does).
     for (int i = 0; i < len; ++i)
-        dst[i] = std::pow (a[i], c);
+    {
+        const float x = a[i];
+        const float viaLog = FastMath::exp (c * FastMath::log (x));
+        dst[i] = x == 0.0f ? (c > 0.0f ? 0.0f : __builtin_inff()) : viaLog;
+    }
 }
 
 //==============================================================================

@@ -12,6 +12,7 @@ std::int64_t floorMod (std::int64_t a, std::int64_t b) noexcept
 
 // Song positions beyond this many beats are not meaningful and would overflow the tick count.
 constexpr double kMaxBeats = 1.0e12;
+constexpr double kTickTolerance = 1.0e-7;
 } // namespace
 
 bool Clock::randomGate() const
@@ -46,13 +47,16 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
     const auto start = (std::int64_t) std::trunc (samplesPerBeat * position);
     const auto delay = (std::int64_t) std::floor (swing * (double) stepLength);
 
-    position += (double) samplesBefore * beatsPerSample;
+    const double blockStart = position + (double) samplesBefore * beatsPerSample;
 
     for (int i = 0; i < n; ++i)
     {
         const std::int64_t r = floorMod (start + i, stepLength);
-        position += beatsPerSample;
-        const auto tick = (std::int64_t) std::floor ((double) ticksPerBeat * position);
+        // Positions are computed from the block start rather than summed, and the tick is taken
+        // with a small tolerance, so a step boundary that falls exactly on a sample is not lost to
+        // rounding (steps of exactly 6000 samples at 120 BPM and 48 kHz, not 5999 and 6001).
+        position = blockStart + (double) (i + 1) * beatsPerSample;
+        const auto tick = (std::int64_t) std::floor ((double) ticksPerBeat * position + kTickTolerance);
 
         if (tick != lastTick)
         {

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+
 #include <cmath>
 #include <vector>
 
@@ -41,15 +43,12 @@ void runBlocks (benchmark::State& state, Body body)
 
 const std::vector<float>& constantBuffer (float value)
 {
-    static std::vector<float> buffers[8];
-    static float values[8];
-    static int used = 0;
-    for (int i = 0; i < used; ++i)
-        if (values[i] == value)
-            return buffers[i];
-    values[used] = value;
-    buffers[used].assign (4096, value);
-    return buffers[used++];
+    // Node-based, so references handed out stay valid as more values are added.
+    static std::map<float, std::vector<float>> buffers;
+    auto& buffer = buffers[value];
+    if (buffer.empty())
+        buffer.assign (4096, value);
+    return buffer;
 }
 } // namespace
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test three ways:
+#   1. a Release build, the whole suite under a virtual X display;
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite again;
+#   3. ThreadSanitizer, the concurrency stress tests.
+# Any failing test or sanitizer report fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+export CCACHE_BASEDIR="$PWD"
+jobs=$(nproc)
+root="$PWD"
+
+run_ctest() {
+    local dir="$1"; shift
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$jobs" "$@")
+}
+
+echo "=== Release build and tests"
+cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/test-release -j"$jobs"
+run_ctest build/test-release
+
+echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+cmake -S . -B build/test-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=address,undefined
+cmake --build build/test-asan -j"$jobs"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    run_ctest build/test-asan
+
+echo "=== ThreadSanitizer build and stress tests"
+cmake -S . -B build/test-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=thread
+cmake --build build/test-tsan -j"$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
+    run_ctest build/test-tsan -L stress --no-tests=error
+
+echo "=== All test runs passed"

@@ -1,0 +1,236 @@
+#include "engine/parameters/Modulation.h"
+
+#include "engine/dsp/VectorPrimitives.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterBufferList.h"
+#include "engine/parameters/ParameterList.h"
+#include "engine/parameters/RangeConverters.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace
+{
+const char* const commonDestinations[] = { "InputGain",  "WaveshaperPosition", "WaveshaperFold", "OutputGain", "DryWet",
+                                           "Filter1Freq", "Filter1Res",         "Filter1Gain",    "Filter1Mix", "Filter2Freq",
+                                           "Filter2Res", "Filter2Gain",        "Filter2Mix" };
+const char* const lfo1Destinations[] = { "Lfo1FreeRate", "Lfo1SyncRate", "Lfo1TimeOffset", "Lfo1TimeShape",
+                                         "Lfo1Smooth",   "Lfo1Amount1",  "Lfo1Amount2" };
+const char* const lfo2Destinations[] = { "Lfo2FreeRate", "Lfo2SyncRate", "Lfo2TimeOffset", "Lfo2TimeShape",
+                                         "Lfo2Smooth",   "Lfo2Amount1",  "Lfo2Amount2" };
+const char* const envelopeDestinations[] = { "EnvelopeFollowerGain", "EnvelopeFollowerAttack", "EnvelopeFollowerRelease",
+                                             "EnvelopeFollowerAmount1", "EnvelopeFollowerAmount2" };
+
+std::array<std::unique_ptr<ModulationDestinationList>, 4> destinationListCache;
+std::mutex destinationListCacheLock;
+} // namespace
+
+ModulationDestinationList::ModulationDestinationList (int stage)
+{
+    addDestination ("None", 1.0f, 0.0f, 1.0f);
+    for (const char* id : commonDestinations)
+        addDestination (id, 1.0f, 0.0f, 1.0f);
+    if (stage >= ModulatorStage::Lfo2)
+        for (const char* id : lfo1Destinations)
+            addDestination (id, 1.0f, 0.0f, 1.0f);
+    if (stage >= ModulatorStage::EnvelopeFollower)
+        for (const char* id : lfo2Destinations)
+            addDestination (id, 1.0f, 0.0f, 1.0f);
+    if (stage >= ModulatorStage::Sequencer)
+        for (const char* id : envelopeDestinations)
+            addDestination (id, 1.0f, 0.0f, 1.0f);
+}
+
+void ModulationDestinationList::addDestination (std::string id, float depth, float minimum, float maximum)
+{
+    ModulationDestination entry;
+    entry.parameterID = std::move (id);
+    entry.depth = depth;
+    entry.minimum = minimum;
+    entry.maximum = maximum;
+    destinations.push_back (std::move (entry));
+}
+
+void ModulationDestinationList::bind (Parameter* parameter, std::string id)
+{
+    if (id.empty())
+        id = parameter->identifier;
+
+    for (auto& entry : destinations)
+    {
+        if (entry.parameterID != id)
+            continue;
+
+        entry.boundParameter = parameter;
+        entry.minimum = parameter->minimum;
+        entry.maximum = parameter->maximum;
+
+        if (parameter->unit == ParameterUnit::Integer)
+        {
+            if (parameter->values.empty())
+            {
+                entry.depth = std::fabs (entry.maximum - entry.minimum) * modulationAmountScale;
+            }
+            else
+            {
+                entry.minimum = parameter->values.front();
+                entry.maximum = parameter->values.back();
+                if (entry.minimum > entry.maximum)
+                    std::swap (entry.minimum, entry.maximum);
+                entry.depth = (float) (parameter->values.size() - 1) * modulationAmountScale;
+            }
+            entry.stepped = true;
+            entry.noteDomain = false;
+            entry.toPlain = nullptr;
+            entry.toNormalised = nullptr;
+        }
+        else
+        {
+            entry.minimum *= parameter->scale;
+            entry.maximum *= parameter->scale;
+            entry.depth = std::fabs (entry.maximum - entry.minimum) * modulationAmountScale;
+            entry.noteDomain = parameter->unit == ParameterUnit::Frequency && ! parameter->hasFlag (ParameterFlags::LinearFrequency);
+            entry.toPlain = parameter->toPlain;
+            entry.toNormalised = parameter->toNormalised;
+        }
+        return;
+    }
+}
+
+void ModulationDestinationList::bindToParameters (const ParameterList& parameters, ParameterBufferList* bufferList,
+                                                  const std::function<std::string (const std::string&)>& mapId)
+{
+    for (size_t i = 1; i < destinations.size(); ++i)
+    {
+        auto& entry = destinations[i];
+        const std::string id = mapId ? mapId (entry.parameterID) : entry.parameterID;
+        Parameter* parameter = parameters.findParameter (id);
+        if (parameter == nullptr)
+            continue;
+        entry.bufferList = bufferList;
+        entry.copyIndex = 0;
+        bind (parameter, entry.parameterID);
+    }
+}
+
+ModulationDestinationList* getModulationDestinationList (int stage)
+{
+    if (stage < 0 || stage >= (int) destinationListCache.size())
+        return nullptr;
+
+    // Two instances may be constructed on different threads by some hosts.
+    const std::lock_guard<std::mutex> lock (destinationListCacheLock);
+    auto& slot = destinationListCache[(size_t) stage];
+    if (slot == nullptr)
+        slot = std::make_unique<ModulationDestinationList> (stage);
+    return slot.get();
+}
+
+ParameterRange makeDestinationRange (ModulationDestinationList* list)
+{
+    ParameterRange range (0.0f, (float) list->destinations.size() - 1.0f, ParameterUnit::Integer, { ParameterFlags::Stepped, 0x8 });
+    range.destinations = list;
+    for (const auto& entry : list->destinations)
+        range.itemNames.push_back (entry.parameterID);
+    return range;
+}
+
+bool isConstantZero (const float* data, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return true;
+    float lo = 0.0f, hi = 0.0f;
+    ippsMinMax_32f (data, numSamples, &lo, &hi);
+    return lo == hi;
+}
+
+void ModulationRouting::apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
+{
+    if (list == nullptr || destination <= 0 || destination >= (int) list->destinations.size() || numSamples <= 0 || amount == nullptr)
+        return;
+
+    const ModulationDestination& entry = list->destinations[(size_t) destination];
+    if (entry.bufferList == nullptr || entry.boundParameter == nullptr)
+        return;
+
+    float* b = entry.bufferList->getBuffer (entry.copyIndex, entry.boundParameter->index);
+    if (b == nullptr)
+        return;
+
+    if (amount[0] == 0.0f && isConstantZero (amount, numSamples))
+        return;
+    if (source[0] == 0.0f && isConstantZero (source, numSamples))
+        return;
+
+    Parameter& parameter = *entry.boundParameter;
+    const int n = numSamples;
+
+    if (entry.noteDomain)
+        notesToFrequencies (b, n);
+
+    float m = entry.depth;
+    if (entry.toNormalised != nullptr)
+    {
+        entry.toNormalised (entry.minimum, entry.maximum, b, n);
+        m = 0.01f;
+    }
+
+    const bool valueList = entry.stepped && ! parameter.values.empty();
+    if (valueList)
+    {
+        float hint = parameter.modulationHint;
+        for (int i = 0; i < n; ++i)
+        {
+            hint = parameter.nearestValueIndex (b[i], hint);
+            b[i] = hint;
+        }
+        parameter.modulationHint = hint;
+    }
+
+    ippsMulC_32f (source, m, scratch, n);
+    ippsMul_32f_I (amount, scratch, n);
+    ippsAdd_32f_I (scratch, b, n);
+
+    if (entry.toPlain != nullptr)
+        entry.toPlain (entry.minimum, entry.maximum, b, n);
+
+    float lo = entry.minimum;
+    float hi = entry.maximum;
+    if (entry.noteDomain)
+    {
+        frequenciesToNotes (b, n);
+        // The blocks see note numbers: clamp in that domain, not with the Hz bounds.
+        lo = frequencyToNote (entry.minimum);
+        hi = frequencyToNote (entry.maximum);
+    }
+
+    if (entry.stepped)
+    {
+        ippsRound_32f (b, b, n);
+        if (valueList)
+        {
+            const int last = (int) parameter.values.size() - 1;
+            ippsThreshold_32f_I (b, n, 0.0f, ippCmpLess);
+            ippsThreshold_32f_I (b, n, (float) last, ippCmpGreater);
+            ippsRound_32f (b, b, n);
+            const float* values = parameter.values.data();
+            for (int i = 0; i < n; ++i)
+                b[i] = (b[i] >= 0.0f && b[i] <= (float) last) ? values[(int) b[i]] : values[0];
+        }
+    }
+
+    ippsThreshold_32f_I (b, n, lo, ippCmpLess);
+    ippsThreshold_32f_I (b, n, hi, ippCmpGreater);
+}
+
+const std::vector<ModulatableParameter>& modulatableParameterIndices()
+{
+    static const std::vector<ModulatableParameter> table {
+        { 1, 1 },  { 4, 1 },  { 5, 1 },  { 9, 1 },  { 0, 1 },  { 13, 1 }, { 14, 1 }, { 15, 1 }, { 16, 1 }, { 19, 1 }, { 20, 1 }, { 21, 1 },
+        { 22, 1 }, { 31, 1 }, { 32, 1 }, { 30, 1 }, { 27, 1 }, { 33, 1 }, { 35, 1 }, { 37, 1 }, { 45, 1 }, { 46, 1 }, { 44, 1 }, { 41, 1 },
+        { 47, 1 }, { 49, 1 }, { 51, 1 }, { 54, 0 }, { 55, 0 }, { 56, 0 }, { 58, 0 }, { 60, 0 }, { 101, 1 }, { 103, 1 }
+    };
+    return table;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/parameters/ParameterRange.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Parameter;
+class ParameterList;
+class ParameterBufferList;
+
+// The four modulators, in the order a later one may reach the parameters of an earlier one.
+namespace ModulatorStage
+{
+enum Stage : int
+{
+    Lfo1 = 0,
+    Lfo2 = 1,
+    EnvelopeFollower = 2,
+    Sequencer = 3
+};
+} // namespace ModulatorStage
+
+// How far modulation at full amount moves a destination: amounts are plain percentages.
+inline constexpr float modulationAmountScale = 0.01f;
+
+// One destination a modulator can reach.
+struct ModulationDestination
+{
+    std::uint64_t copyIndex = 0;
+    std::string parameterID;
+    float depth = 1.0f;
+    ParameterBufferList* bufferList = nullptr;
+    // Bounds in the value domain the blocks see (note numbers for note-domain frequencies
+    // are derived from these Hz bounds when clamping).
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    bool stepped = false;
+    RangeConverter toPlain = nullptr;
+    RangeConverter toNormalised = nullptr;
+    bool noteDomain = false;
+    Parameter* boundParameter = nullptr;
+};
+
+// The destinations of one modulator; position 0 is always "None".
+class ModulationDestinationList
+{
+public:
+    ModulationDestinationList() = default;
+    explicit ModulationDestinationList (int stage);
+
+    void addDestination (std::string id, float depth, float minimum, float maximum);
+
+    // Binds the entry whose parameterID equals id (an empty id: the parameter's own
+    // identifier) to the parameter: its bounds, depth, stepping and converters. An id without
+    // an entry changes nothing.
+    void bind (Parameter* parameter, std::string id);
+
+    // Binds every entry but "None" to the registered parameter of the same ID (after mapId,
+    // when given) and to the kernel's buffer list. Entries whose parameter is missing stay
+    // unbound. Only a kernel's own lists are bound: the shared lists hold no per-instance
+    // pointers.
+    void bindToParameters (const ParameterList& parameters, ParameterBufferList* bufferList,
+                           const std::function<std::string (const std::string&)>& mapId = {});
+
+    std::vector<ModulationDestination> destinations;
+};
+
+// The process-wide list of a stage, built on first request. It serves the destination choice
+// parameters and the editor (IDs and order only); it is never bound to any instance.
+ModulationDestinationList* getModulationDestinationList (int stage);
+
+// The range record of a destination choice: 0...entries-1, the entries' IDs as item texts.
+ParameterRange makeDestinationRange (ModulationDestinationList* list);
+
+// Adds a modulator's output, weighted by an amount buffer, to one destination's block buffer.
+struct ModulationRouting
+{
+    // Position in the modulator's list; 0 means none.
+    int destination = 0;
+    // The amount parameter's block buffer, refreshed every block.
+    const float* amount = nullptr;
+
+    // Audio thread; allocation-free. scratch holds at least numSamples floats.
+    void apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
+};
+
+// True when the smallest and the largest of the values are equal.
+bool isConstantZero (const float* data, int numSamples) noexcept;
+
+struct ModulatableParameter
+{
+    int index;
+    int flag;
+};
+
+// Every parameter a modulator can reach, in table order.
+const std::vector<ModulatableParameter>& modulatableParameterIndices();

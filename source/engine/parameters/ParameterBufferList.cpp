@@ -1,0 +1,73 @@
+#include "engine/parameters/ParameterBufferList.h"
+
+#include "engine/dsp/VectorPrimitives.h"
+
+ParameterBuffer::~ParameterBuffer()
+{
+    if (copies != nullptr)
+    {
+        for (std::uint64_t i = 0; i < copyCount; ++i)
+            delete[] copies[i];
+        delete[] copies;
+    }
+    delete[] copied;
+}
+
+void ParameterBuffer::allocateCopies (std::uint64_t count)
+{
+    if (copies != nullptr)
+    {
+        for (std::uint64_t i = 0; i < copyCount; ++i)
+            delete[] copies[i];
+        delete[] copies;
+        delete[] copied;
+    }
+
+    copyCount = count;
+    copies = new float*[count];
+    copied = new bool[count]();
+    for (std::uint64_t i = 0; i < count; ++i)
+        copies[i] = new float[ParameterBufferList::bufferSize]();
+    keepsCopies = true;
+}
+
+ParameterBufferList::ParameterBufferList (int numParameters)
+{
+    if (numParameters > 0)
+        ensureBuffer (numParameters - 1);
+}
+
+ParameterBufferList::~ParameterBufferList()
+{
+    for (auto* entry : entries)
+        delete entry;
+}
+
+void ParameterBufferList::ensureBuffer (int parameterIndex)
+{
+    while ((int) entries.size() <= parameterIndex)
+        entries.push_back (new ParameterBuffer());
+}
+
+float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) entries.size())
+        return nullptr;
+
+    ParameterBuffer& entry = *entries[(size_t) parameterIndex];
+    if (! entry.keepsCopies || entry.copies == nullptr)
+        return entry.source;
+
+    const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
+    float* copy = entry.copies[i];
+    if (copy == nullptr)
+        return entry.source;
+
+    if (! entry.copied[i])
+    {
+        if (entry.source != nullptr)
+            ippsCopy_32f (entry.source, copy, (int) numSamples);
+        entry.copied[i] = true;
+    }
+    return copy;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One parameter's block buffer for the current block, with optional private copies to which
+// modulation is added.
+struct ParameterBuffer
+{
+    ParameterBuffer() = default;
+    ~ParameterBuffer();
+    ParameterBuffer (const ParameterBuffer&) = delete;
+    ParameterBuffer& operator= (const ParameterBuffer&) = delete;
+
+    // Gives the entry copyCount zeroed 4096-float copies. Not on the audio thread.
+    void allocateCopies (std::uint64_t count);
+
+    float* source = nullptr;   // the parameter's smoother buffer, not owned
+    bool changed = false;      // the list rewrote source (never cleared by the list)
+    bool keepsCopies = false;
+    float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
+    bool* copied = nullptr;    // per copy: filled from source in this block
+    std::uint64_t copyCount = 1;
+};
+
+// The kernel's per-parameter block buffers, indexed by parameter index.
+class ParameterBufferList
+{
+public:
+    static constexpr int bufferSize = 4096;
+
+    ParameterBufferList() = default;
+    // Creates the entries of parameter indices 0...numParameters-1 up front, so that nothing
+    // is created on the audio thread.
+    explicit ParameterBufferList (int numParameters);
+    virtual ~ParameterBufferList();
+
+    ParameterBufferList (const ParameterBufferList&) = delete;
+    ParameterBufferList& operator= (const ParameterBufferList&) = delete;
+
+    // Appends new entries until one exists at parameterIndex. Allocates only when the entry is
+    // missing; the kernel creates every entry before processing starts.
+    void ensureBuffer (int parameterIndex);
+
+    // The buffer to read (or to add modulation into) for that parameter in this block: the
+    // requested copy, refreshed from source on its first request in the block, else source.
+    // Null for an index without an entry.
+    float* getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept;
+
+    std::vector<ParameterBuffer*> entries;
+    std::uint64_t numSamples = 0;
+};

@@ -1,0 +1,121 @@
+#include "engine/parameters/RangeConverters.h"
+
+#include "engine/dsp/VectorPrimitives.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float noteToHertzFactor = 8.175799f;
+constexpr float noteToHertzExponent = 0.057762265f;
+constexpr float hertzToNoteFactor = 17.31234f;
+constexpr float hertzToNoteScale = 0.1223122f;
+constexpr float lowestNote = -1500.0f;
+constexpr float highestNote = 1499.0f;
+
+ParameterRange withConverters (ParameterRange range, RangeConverter toPlain, RangeConverter toNormalised)
+{
+    range.toPlain = toPlain;
+    range.toNormalised = toNormalised;
+    return range;
+}
+} // namespace
+
+float noteToFrequency (float note) noexcept
+{
+    if (note <= lowestNote)
+        return 0.0f;
+    if (note > highestNote)
+        note = highestNote;
+    return noteToHertzFactor * std::exp (noteToHertzExponent * note);
+}
+
+float frequencyToNote (float hertz) noexcept
+{
+    if (hertz <= 0.0f)
+        return lowestNote;
+    return hertzToNoteFactor * std::log (hertzToNoteScale * hertz);
+}
+
+void notesToFrequencies (float* data, int count) noexcept
+{
+    ippsMulC_32f_I (noteToHertzExponent, data, count);
+    ippsExp_32f (data, data, count);
+    ippsMulC_32f_I (noteToHertzFactor, data, count);
+}
+
+void frequenciesToNotes (float* data, int count) noexcept
+{
+    ippsMulC_32f_I (hertzToNoteScale, data, count);
+    ippsLn_32f (data, data, count);
+    ippsMulC_32f_I (hertzToNoteFactor, data, count);
+}
+
+void frequencyFromNormalised (float minimum, float maximum, float* data, int count) noexcept
+{
+    ippsThreshold_32f_I (data, count, 0.0f, ippCmpLess);
+    ippsThreshold_32f_I (data, count, 1.0f, ippCmpGreater);
+    const float lo = frequencyToNote (minimum);
+    const float hi = frequencyToNote (maximum);
+    ippsMulC_32f_I (hi - lo, data, count);
+    ippsAddC_32f_I (lo, data, count);
+    notesToFrequencies (data, count);
+}
+
+void frequencyToNormalised (float minimum, float maximum, float* data, int count) noexcept
+{
+    ippsThreshold_32f_I (data, count, minimum, ippCmpLess);
+    ippsThreshold_32f_I (data, count, maximum, ippCmpGreater);
+    frequenciesToNotes (data, count);
+    const float lo = frequencyToNote (minimum);
+    const float hi = frequencyToNote (maximum);
+    ippsSubC_32f (data, lo, data, count);
+    ippsDivC_32f (data, hi - lo, data, count);
+}
+
+void cubicFromNormalised (float minimum, float maximum, float* data, int count) noexcept
+{
+    ippsThreshold_32f_I (data, count, 0.0f, ippCmpLess);
+    ippsThreshold_32f_I (data, count, 1.0f, ippCmpGreater);
+    ippsPowx_32f (data, 3.0f, data, count);
+    ippsMulC_32f_I (maximum - minimum, data, count);
+    ippsAddC_32f_I (minimum, data, count);
+}
+
+void cubicToNormalised (float minimum, float maximum, float* data, int count) noexcept
+{
+    ippsThreshold_32f_I (data, count, minimum, ippCmpLess);
+    ippsThreshold_32f_I (data, count, maximum, ippCmpGreater);
+    ippsSubC_32f (data, minimum, data, count);
+    ippsDivC_32f (data, maximum - minimum, data, count);
+    ippsPowx_32f (data, 1.0f / 3.0f, data, count);
+}
+
+StandardParameterRanges::StandardParameterRanges()
+    : onOff (0.0f, 1.0f, ParameterUnit::Switch),
+      onOffStepped (0.0f, 1.0f, ParameterUnit::Switch, { ParameterFlags::Stepped }),
+      unitInterval (0.0f, 1.0f, ParameterUnit::Decimal),
+      unitIntervalStepped (0.0f, 1.0f, ParameterUnit::Decimal, { ParameterFlags::Stepped }),
+      bipolarUnit (-1.0f, 1.0f, ParameterUnit::Decimal),
+      bipolarUnitStepped (-1.0f, 1.0f, ParameterUnit::Decimal, { ParameterFlags::Stepped }),
+      percent (0.0f, 100.0f, ParameterUnit::Percent),
+      percentStepped (0.0f, 100.0f, ParameterUnit::Percent, { ParameterFlags::Stepped }),
+      bipolarPercent (-100.0f, 100.0f, ParameterUnit::Percent),
+      percentScaled (0.0f, 100.0f, ParameterUnit::Percent, {}, 0.01f),
+      bipolarPercentScaled (-100.0f, 100.0f, ParameterUnit::Percent, {}, 0.01f),
+      bipolarPercentStepped (-100.0f, 100.0f, ParameterUnit::Percent, { ParameterFlags::Stepped }),
+      halfBipolarUnit (-0.5f, 0.5f, ParameterUnit::Decimal),
+      integerPlusMinus2 (-2.0f, 2.0f, ParameterUnit::Integer),
+      integerPlusMinus12 (-12.0f, 12.0f, ParameterUnit::Integer),
+      halfBipolarPercent (-50.0f, 50.0f, ParameterUnit::Percent),
+      innerUnitInterval (0.01f, 0.99f, ParameterUnit::Decimal),
+      degrees (-180.0f, 180.0f, ParameterUnit::Degrees),
+      frequencyCubic (withConverters ({ 20.0f, 20000.0f, ParameterUnit::Frequency, { ParameterFlags::LinearFrequency } },
+                                      cubicFromNormalised, cubicToNormalised)),
+      decibels (-24.0f, 24.0f, ParameterUnit::Decibels, { ParameterFlags::DisplayPlain }),
+      rate (withConverters ({ 0.0625f, 40.0f, ParameterUnit::Rate }, cubicFromNormalised, cubicToNormalised)),
+      frequency (withConverters ({ 20.0f, 20000.0f, ParameterUnit::Frequency, { ParameterFlags::DisplayPlain } }, frequencyFromNormalised,
+                                 frequencyToNormalised)),
+      timeMilliseconds (withConverters ({ 0.0f, 16000.0f, ParameterUnit::Milliseconds }, cubicFromNormalised, cubicToNormalised))
+{
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/parameters/ParameterRange.h"
+
+// Note numbers follow the MIDI convention: note 69 = 440 Hz, 12 notes per octave.
+float noteToFrequency (float note) noexcept;
+float frequencyToNote (float hertz) noexcept;
+
+// In-place vector forms, without the +-1500 limits of the scalar ones.
+void notesToFrequencies (float* data, int count) noexcept;
+void frequenciesToNotes (float* data, int count) noexcept;
+
+// Range converters (minimum, maximum, data, count), in place.
+// Musical mapping: linear in note numbers between the bounds.
+void frequencyFromNormalised (float minimum, float maximum, float* data, int count) noexcept;
+void frequencyToNormalised (float minimum, float maximum, float* data, int count) noexcept;
+// Cubic mapping: finer steps at the low end.
+void cubicFromNormalised (float minimum, float maximum, float* data, int count) noexcept;
+void cubicToNormalised (float minimum, float maximum, float* data, int count) noexcept;
+
+// The framework's ready-made range records.
+struct StandardParameterRanges
+{
+    StandardParameterRanges();
+
+    ParameterRange onOff, onOffStepped;
+    ParameterRange unitInterval, unitIntervalStepped;
+    ParameterRange bipolarUnit, bipolarUnitStepped;
+    ParameterRange percent, percentStepped, bipolarPercent;
+    ParameterRange percentScaled, bipolarPercentScaled, bipolarPercentStepped;
+    ParameterRange halfBipolarUnit;
+    ParameterRange integerPlusMinus2, integerPlusMinus12;
+    ParameterRange halfBipolarPercent;
+    ParameterRange innerUnitInterval;
+    ParameterRange degrees;
+    ParameterRange frequencyCubic;
+    ParameterRange decibels;
+    ParameterRange rate;
+    ParameterRange frequency;
+    ParameterRange timeMilliseconds;
+};

@@ -1,0 +1,160 @@
+#include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterBufferList.h"
+#include "engine/parameters/ParameterList.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+// Two smoothed parameters and one stepped one, with a buffer list as the kernel builds it.
+struct SmoothingFixture : ::testing::Test
+{
+    struct List : ParameterList
+    {
+        List() : ParameterList (3)
+        {
+            registerParameter (new Parameter (0, "Level", ParameterRange (0, 10, ParameterUnit::Decimal), 0, 1));
+            registerParameter (new Parameter (1, "Count", ParameterRange (-5, 5, ParameterUnit::Integer), 0, 1));
+            registerParameter (new Parameter (2, "Switch", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 0, 0));
+        }
+        std::vector<int> getIndexSet() override { return { 0 }; }
+    };
+
+    List list;
+    ParameterBufferList buffers { 3 };
+    ParameterSmoother& level = *list.registered[0]->value->smoother;
+    ParameterSmoother& count = *list.registered[1]->value->smoother;
+
+    const float* block (int n)
+    {
+        list.fillBuffers ((std::uint64_t) n, &buffers);
+        return buffers.getBuffer (0, 0);
+    }
+};
+} // namespace
+
+TEST_F (SmoothingFixture, RampCrossesBlockBoundariesAndStopsExactlyAtTarget)
+{
+    level.setTarget (1.0f, 100, false);
+    const float* b = block (64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (b[i], 0.01 * i, 1e-5) << i;
+
+    b = block (64);
+    EXPECT_NEAR (b[0], 0.64, 1e-5);
+    for (int i = 0; i < 36; ++i)
+        EXPECT_NEAR (b[i], 0.64 + 0.01 * i, 1e-5) << i;
+    for (int i = 36; i < 64; ++i)
+        EXPECT_EQ (b[i], 1.0f) << "no overshoot after the ramp ends, at " << i;
+
+    buffers.entries[0]->changed = false;
+    b = block (64);
+    EXPECT_EQ (b[0], 1.0f);
+    EXPECT_EQ (level.getCurrentValue(), 1.0f);
+    EXPECT_TRUE (buffers.entries[0]->changed);  // one constant fill after the ramp
+
+    buffers.entries[0]->changed = false;
+    block (64);
+    EXPECT_FALSE (buffers.entries[0]->changed) << "a constant buffer is not rewritten again";
+
+    block (32);
+    EXPECT_TRUE (buffers.entries[0]->changed) << "a shorter block refills once";
+    buffers.entries[0]->changed = false;
+    block (32);
+    EXPECT_FALSE (buffers.entries[0]->changed);
+}
+
+TEST_F (SmoothingFixture, NewTargetStartsFromTheValueReached)
+{
+    level.setTarget (10.0f, 100, false);
+    block (50);  // reached 5
+    level.setTarget (0.0f, 10, false);
+    const float* b = block (10);
+    EXPECT_NEAR (b[0], 5.0, 1e-4);
+    EXPECT_NEAR (b[5], 2.5, 1e-4);
+    EXPECT_NEAR (b[9], 0.5, 1e-4);
+}
+
+TEST_F (SmoothingFixture, IntegerTargetsRoundHalvesAwayFromZero)
+{
+    count.setTarget (2.5f, 4, true);
+    list.fillBuffers (8, &buffers);
+    EXPECT_EQ (buffers.getBuffer (0, 1)[7], 3.0f);
+    EXPECT_EQ (count.getTarget(), 2.5f);  // the unrounded target is kept
+
+    count.setTarget (-2.5f, 4, true);
+    list.fillBuffers (8, &buffers);
+    EXPECT_EQ (buffers.getBuffer (0, 1)[7], -3.0f);
+}
+
+TEST_F (SmoothingFixture, ZeroRampJumpsAndRefillsTheWholeBuffer)
+{
+    block (64);
+    level.setTarget (7.0f, 0, false);
+    const float* b = block (64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (b[i], 7.0f);
+}
+
+TEST_F (SmoothingFixture, CopiesAreRefreshedOncePerBlockAndKeepModulation)
+{
+    buffers.entries[0]->allocateCopies (1);
+    level.setTarget (2.0f, 0, false);
+    list.fillBuffers (16, &buffers);
+
+    float* copy = buffers.getBuffer (0, 0);
+    ASSERT_NE (copy, buffers.entries[0]->source);
+    EXPECT_EQ (copy[3], 2.0f);
+    copy[3] += 1.0f;  // modulation added by a first routing
+    EXPECT_EQ (buffers.getBuffer (5, 0), copy) << "an unknown copy index falls back to copy 0";
+    EXPECT_EQ (copy[3], 3.0f) << "the second request in the same block must not copy again";
+
+    list.fillBuffers (16, &buffers);
+    EXPECT_EQ (buffers.getBuffer (0, 0)[3], 2.0f) << "the next block starts from the parameter's own value";
+    EXPECT_EQ (buffers.entries[0]->source[3], 2.0f);
+    EXPECT_EQ (buffers.getBuffer (0, 99), nullptr);
+}
+
+TEST_F (SmoothingFixture, SteppedParametersHaveNoBuffer)
+{
+    list.registered[2]->value->set (1.0f, 500);
+    EXPECT_EQ (list.registered[2]->value->get(), 1.0f);
+    block (16);
+    EXPECT_EQ (buffers.entries[2]->source, nullptr);
+}
+
+TEST (ParameterSmoothingStress, TargetsFromAnotherThreadWhileBlocksRun)
+{
+    struct List : ParameterList
+    {
+        List() : ParameterList (1) { registerParameter (new Parameter (0, "Level", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 1)); }
+        std::vector<int> getIndexSet() override { return {}; }
+    } list;
+    ParameterBufferList buffers (1);
+    std::atomic<bool> running { true };
+
+    std::thread message ([&] {
+        for (int i = 0; i < 20000; ++i)
+            list.registered[0]->value->set ((float) (i % 11) / 10.0f, (std::uint64_t) (i % 3) * 50);
+        running = false;
+    });
+
+    float lowest = 0.0f, highest = 0.0f;
+    while (running)
+    {
+        list.fillBuffers (64, &buffers);
+        const float* b = buffers.getBuffer (0, 0);
+        for (int i = 0; i < 64; ++i)
+        {
+            lowest = std::min (lowest, b[i]);
+            highest = std::max (highest, b[i]);
+        }
+    }
+    message.join();
+    // Every value written lies between the targets; a torn hand-over would leave others.
+    EXPECT_GE (lowest, 0.0f);
+    EXPECT_LE (highest, 1.0f);
+}

@@ -1,0 +1,90 @@
+#include "engine/parameters/RangeConverters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+double referenceNoteToHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
+double referenceHzToNote (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
+
+float convert (RangeConverter converter, float minimum, float maximum, float value)
+{
+    converter (minimum, maximum, &value, 1);
+    return value;
+}
+} // namespace
+
+TEST (RangeConverters, NoteNumbersFollowTheMidiConvention)
+{
+    for (float note : { -24.0f, 0.0f, 21.0f, 60.0f, 69.0f, 100.0f, 127.0f, 135.0f })
+        EXPECT_NEAR (noteToFrequency (note), referenceNoteToHz (note), referenceNoteToHz (note) * 2e-5) << note;
+    for (float hz : { 20.0f, 100.0f, 440.0f, 1000.0f, 20000.0f })
+        EXPECT_NEAR (frequencyToNote (hz), referenceHzToNote (hz), 1e-3) << hz;
+
+    EXPECT_EQ (noteToFrequency (-1500.0f), 0.0f);
+    EXPECT_EQ (noteToFrequency (-2000.0f), 0.0f);
+    EXPECT_EQ (noteToFrequency (2000.0f), noteToFrequency (1499.0f));
+    EXPECT_EQ (frequencyToNote (0.0f), -1500.0f);
+    EXPECT_EQ (frequencyToNote (-5.0f), -1500.0f);
+
+    std::vector<float> v { 33.0f, 69.0f, 81.0f };
+    notesToFrequencies (v.data(), 3);
+    EXPECT_NEAR (v[0], 55.0, 1e-3);
+    EXPECT_NEAR (v[1], 440.0, 1e-2);
+    EXPECT_NEAR (v[2], 880.0, 2e-2);
+    frequenciesToNotes (v.data(), 3);
+    EXPECT_NEAR (v[0], 33.0, 1e-3);
+    EXPECT_NEAR (v[2], 81.0, 1e-3);
+}
+
+TEST (RangeConverters, NoteDomainRangeIsGeometric)
+{
+    const double geometricMiddle = std::sqrt (20.0 * 20000.0);
+    EXPECT_NEAR (convert (frequencyFromNormalised, 20, 20000, 0.5f), geometricMiddle, 0.5);
+    EXPECT_NEAR (convert (frequencyFromNormalised, 20, 20000, 0.0f), 20.0, 1e-3);
+    EXPECT_NEAR (convert (frequencyFromNormalised, 20, 20000, 1.0f), 20000.0, 1.0);
+    EXPECT_NEAR (convert (frequencyToNormalised, 20, 20000, 1000.0f), std::log (50.0) / std::log (1000.0), 1e-4);
+    EXPECT_NEAR (convert (frequencyToNormalised, 20, 20000, 5.0f), 0.0, 1e-6);       // clamped first
+    EXPECT_NEAR (convert (frequencyToNormalised, 20, 20000, 30000.0f), 1.0, 1e-5);
+
+    EXPECT_EQ (convert (frequencyFromNormalised, 20, 20000, 1.3f), convert (frequencyFromNormalised, 20, 20000, 1.0f));
+    EXPECT_EQ (convert (frequencyFromNormalised, 20, 20000, -0.2f), convert (frequencyFromNormalised, 20, 20000, 0.0f));
+}
+
+TEST (RangeConverters, CubicRangeRoundTrips)
+{
+    EXPECT_NEAR (convert (cubicFromNormalised, 0, 16000, 0.5f), 2000.0, 1e-2);
+    EXPECT_NEAR (convert (cubicToNormalised, 0, 16000, 250.0f), 0.25, 1e-6);
+    EXPECT_EQ (convert (cubicFromNormalised, 0, 16000, 1.3f), 16000.0f);
+    EXPECT_EQ (convert (cubicFromNormalised, 0, 16000, -0.2f), 0.0f);
+
+    std::vector<float> v (4096);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = (float) i / 4095.0f;
+    const std::vector<float> original = v;
+    cubicFromNormalised (0.015625f, 40.0f, v.data(), (int) v.size());
+    for (size_t i = 0; i < v.size(); i += 97)
+        EXPECT_NEAR (v[i], 0.015625 + std::pow ((double) original[i], 3.0) * (40.0 - 0.015625), 1e-4);
+    cubicToNormalised (0.015625f, 40.0f, v.data(), (int) v.size());
+    for (size_t i = 0; i < v.size(); i += 97)
+        EXPECT_NEAR (v[i], original[i], 1e-4);
+}
+
+TEST (RangeConverters, StandardRangesCarryTheirConverters)
+{
+    const StandardParameterRanges r;
+    EXPECT_EQ (r.frequency.toPlain, frequencyFromNormalised);
+    EXPECT_EQ (r.frequency.flags, (int) ParameterFlags::DisplayPlain);
+    EXPECT_EQ (r.frequencyCubic.toNormalised, cubicToNormalised);
+    EXPECT_EQ (r.frequencyCubic.flags, (int) ParameterFlags::LinearFrequency);
+    EXPECT_EQ (r.rate.toPlain, cubicFromNormalised);
+    EXPECT_EQ (r.timeMilliseconds.maximum, 16000.0f);
+    EXPECT_EQ (r.percentScaled.scale, 0.01f);
+    EXPECT_EQ (r.bipolarPercentScaled.minimum, -100.0f);
+    EXPECT_EQ (r.onOffStepped.flags, (int) ParameterFlags::Stepped);
+    EXPECT_EQ (r.decibels.flags, (int) ParameterFlags::DisplayPlain);
+    EXPECT_EQ (r.percent.toPlain, nullptr);
+}

@@ -1,6 +1,6 @@
 #include "presets/PresetParser.h"
 
-#include "engine/ModulationDestinationList.h"
+#include "engine/parameters/Modulation.h"
 #include "engine/parameters/ParameterList.h"
 
 #include <charconv>
@@ -56,6 +56,15 @@ juce::XmlElement* firstChildTag (juce::XmlElement& root)
         if (! child->isTextElement())
             return child;
     return nullptr;
+}
+
+std::vector<std::string> destinationIdentifiers (const ModulationDestinationList& list)
+{
+    std::vector<std::string> ids;
+    ids.reserve (list.destinations.size());
+    for (const auto& destination : list.destinations)
+        ids.push_back (destination.parameterID);
+    return ids;
 }
 
 void setStateValue (juce::ValueTree& state, const juce::String& key, const juce::String& text)

@@ -24,7 +24,7 @@ constexpr double pi = 3.14159265358979323846;
 // Curve of one frame: input x in -1...1, morph t in 0...1 across the table's frames.
 using Curve = std::function<double (double x, double t)>;
 
-struct TableSpec
+struct TableDesign
 {
     std::string category;
     std::string name;
@@ -80,9 +80,9 @@ double smoothNoise (std::uint32_t seed, double x, double density)
     return lerp (noiseAt (seed, i), noiseAt (seed, i + 1), s);
 }
 
-std::vector<TableSpec> factoryTables()
+std::vector<TableDesign> factoryTables()
 {
-    std::vector<TableSpec> tables;
+    std::vector<TableDesign> tables;
 
     // Basics: the everyday saturation curves.
     tables.push_back ({ "Basics", "Soft Clip 1", 1, [] (double x, double) { return softClip (x, 2.0); } });
@@ -165,21 +165,21 @@ std::vector<TableSpec> factoryTables()
     return tables;
 }
 
-std::vector<float> renderTable (const TableSpec& spec)
+std::vector<float> renderTable (const TableDesign& design)
 {
-    std::vector<float> samples ((size_t) spec.frames * frameSize);
-    for (int f = 0; f < spec.frames; ++f)
+    std::vector<float> samples ((size_t) design.frames * frameSize);
+    for (int f = 0; f < design.frames; ++f)
     {
-        const double t = spec.frames > 1 ? (double) f / (spec.frames - 1) : 0.0;
+        const double t = design.frames > 1 ? (double) f / (design.frames - 1) : 0.0;
         std::vector<double> frame (frameSize);
         double peak = 0.0;
         for (int i = 0; i < frameSize; ++i)
         {
             const double x = (i - 1023.5) / 1023.5;
-            frame[(size_t) i] = spec.curve (x, t);
+            frame[(size_t) i] = design.curve (x, t);
             peak = std::max (peak, std::fabs (frame[(size_t) i]));
         }
-        const double gain = (spec.normalise && peak > 1.0) ? 1.0 / peak : 1.0;
+        const double gain = (design.normalise && peak > 1.0) ? 1.0 / peak : 1.0;
         for (int i = 0; i < frameSize; ++i)
             samples[(size_t) f * frameSize + (size_t) i] = (float) (frame[(size_t) i] * gain);
     }
@@ -238,13 +238,13 @@ int main (int argc, char** argv)
     }
 
     const std::filesystem::path root (argv[1]);
-    for (const auto& spec : factoryTables())
+    for (const auto& design : factoryTables())
     {
-        const auto folder = root / spec.category;
+        const auto folder = root / design.category;
         std::filesystem::create_directories (folder);
-        if (! writeFloatWav (folder / (spec.name + ".wav"), renderTable (spec)))
+        if (! writeFloatWav (folder / (design.name + ".wav"), renderTable (design)))
         {
-            std::fprintf (stderr, "cannot write %s/%s\n", spec.category.c_str(), spec.name.c_str());
+            std::fprintf (stderr, "cannot write %s/%s\n", design.category.c_str(), design.name.c_str());
             return 1;
         }
     }

@@ -60,3 +60,8 @@ target_link_libraries(tarvel
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/source/engine/PluginEntry.cpp)
     set_target_properties(tarvel_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
+
+# Factory content (wavetables, preset archive) when the project has it.
+if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
+    include(${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
+endif()

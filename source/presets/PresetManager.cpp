@@ -1,0 +1,310 @@
+#include "presets/PresetManager.h"
+
+#include "presets/FactoryResources.h"
+#include "platform/FolderProvider.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+
+juce::String presetNameFromFile (const juce::File& presetFile)
+{
+    return presetFile.getFileNameWithoutExtension();
+}
+
+PresetManager::PresetManager (std::string extension, const void* archive, size_t archiveSize,
+                              std::string defaultName, PresetParser* presetParser)
+    : parser (presetParser),
+      presetExtension (std::move (extension)),
+      defaultPresetName (std::move (defaultName)),
+      archiveData (archive),
+      archiveDataSize (archiveSize)
+{
+    userDirectory = new PresetDirectory (DirectoryKind::User, {});
+    auto* all = new PresetDirectory (DirectoryKind::All, {});
+    auto* favourites = new PresetDirectory (DirectoryKind::Favourites, {});
+    directories = { all, favourites, userDirectory };
+}
+
+PresetManager::~PresetManager()
+{
+    running = false;
+    for (auto& task : pendingTasks)
+        if (task.valid())
+            task.wait();
+    pendingTasks.clear();
+
+    for (auto* preset : presets)
+        delete preset;
+    presets.clear();
+    for (auto* directory : directories)
+        delete directory;
+    directories.clear();
+    delete parser;
+    delete factoryArchive;
+    delete archiveStream;
+}
+
+bool PresetManager::ensureFolder (const juce::File& folder)
+{
+    if (folder.getFullPathName().isEmpty() || ! folder.exists())
+        return folder.createDirectory().wasOk();
+    return true;
+}
+
+juce::File PresetManager::getFactoryFolder (juce::String sub)
+{
+    // The factory folder lies inside the installed bundle and is never created or written.
+    auto folder = FolderProvider::getFactoryFolder();
+    if (folder.getFullPathName().isEmpty())
+        return {};
+    if (sub.isNotEmpty())
+        folder = folder.getChildFile (sub);
+    return folder.isDirectory() ? folder : juce::File();
+}
+
+juce::File PresetManager::getUserFolder (juce::String sub)
+{
+    auto folder = FolderProvider::getDocumentsFolder();
+    if (folder.getFullPathName().isEmpty())
+        return {};
+
+    for (const auto& level : { FolderProvider::companyName, FolderProvider::productName, sub })
+    {
+        if (level.isEmpty())
+            continue;
+        folder = folder.getChildFile (level);
+        if (! ensureFolder (folder))
+            return {};
+    }
+    return folder;
+}
+
+void PresetManager::init (PresetManagerDelegate* presetDelegate, DSPKernel* kernel, juce::ValueTree initialState)
+{
+    delegate = presetDelegate;
+    defaultState = initialState;
+    attachKernel (kernel);
+
+    if (sourceMode == PresetSourceMode::EmbeddedArchive)
+    {
+        archiveStream = new juce::MemoryInputStream (archiveData, archiveDataSize, false);
+        factoryArchive = new juce::ZipFile (archiveStream, false);
+        readFactoryArchive();
+    }
+    else if (sourceMode == PresetSourceMode::PackFolders)
+    {
+        scanPackFolders();
+    }
+
+    addDefaultPreset();
+    scanUserPresets();
+    scanFactoryTables();
+    scanUserTables();
+
+    userDirectory->info.name = "User Presets";
+    userDirectory->info.description = "Your own amazing presets!";
+    userDirectory->image = juce::ImageFileFormat::loadFrom (FactoryResources::userPresetsImage,
+                                                            FactoryResources::userPresetsImageSize);
+
+    if (! defaultPresetName.empty())
+        selectPresetByName (juce::String (defaultPresetName), true);
+
+    pendingTasks.push_back (std::async (std::launch::async, [this] { checkCategories(); }).share());
+}
+
+void PresetManager::attachKernel (DSPKernel*) {}
+
+void PresetManager::scanFactoryTables() {}
+
+void PresetManager::scanUserTables() {}
+
+juce::String PresetManager::readArchiveEntry (int index)
+{
+    if (factoryArchive == nullptr)
+        return {};
+    std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
+    return stream != nullptr ? stream->readEntireStreamAsString() : juce::String();
+}
+
+void PresetManager::readFactoryArchive()
+{
+    PresetDirectory* current = nullptr;
+    const auto extension = juce::String (presetExtension);
+
+    for (int index = 0; index < factoryArchive->getNumEntries(); ++index)
+    {
+        const auto* entry = factoryArchive->getEntry (index);
+        if (entry == nullptr)
+            continue;
+        const auto name = entry->filename;
+
+        if (name == "Presets/")
+            continue;
+
+        if (name.endsWithChar ('/'))
+        {
+            auto dirName = name.dropLastCharacters (1).toUpperCase();
+            if (dirName.containsChar ('/'))
+                dirName = dirName.fromFirstOccurrenceOf ("/", false, false);
+            current = new PresetDirectory (DirectoryKind::Pack, dirName);
+            directories.push_back (current);
+            continue;
+        }
+
+        // Entries that come before any folder entry belong to no pack and are skipped.
+        if (current == nullptr)
+            continue;
+
+        if (extension.isEmpty() || name.contains (extension))
+        {
+            auto presetName = name.dropLastCharacters (extension.length() + 1);
+            for (int twice = 0; twice < 2; ++twice)
+                if (presetName.containsChar ('/'))
+                    presetName = presetName.fromFirstOccurrenceOf ("/", false, false);
+            addArchivePreset (index, current, presetName.toUpperCase());
+        }
+        else if (name.contains ("packInfo.plist"))
+        {
+            juce::XmlDocument document (readArchiveEntry (index));
+            current->info = parser->readPackInfo (&document);
+        }
+        else if (name.contains ("packImage.png"))
+        {
+            juce::MemoryBlock data;
+            std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
+            if (stream != nullptr)
+                stream->readIntoMemoryBlock (data);
+            current->image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+        }
+    }
+}
+
+void PresetManager::addArchivePreset (int index, PresetDirectory* directory, juce::String presetName)
+{
+    juce::XmlDocument document (readArchiveEntry (index));
+    auto categories = PresetParser::readCategories (&document);
+    auto* preset = new Preset (presetName, directory, { directory->name }, std::move (categories));
+    preset->kind = PresetKind::Archive;
+    preset->archiveIndex = index;
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    presets.push_back (preset);
+}
+
+void PresetManager::scanPackFolders()
+{
+    const auto root = getFactoryFolder ("Presets");
+    if (root.getFullPathName().isEmpty() || ! root.exists())
+        return;
+
+    for (const auto& folderEntry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findDirectories))
+    {
+        const auto folder = folderEntry.getFile();
+        if (! folder.isDirectory())
+            continue;
+
+        auto* directory = new PresetDirectory (folder.getFullPathName());
+        directories.push_back (directory);
+
+        for (const auto& fileEntry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        {
+            const auto file = fileEntry.getFile();
+            if (file.getFileName().endsWith ("." + juce::String (presetExtension)))
+                addPackFilePreset (file, directory);
+            else if (file.getFileName() == "packInfo.plist")
+            {
+                juce::XmlDocument document (file);
+                directory->info = parser->readPackInfo (&document);
+            }
+            else if (file.getFileName() == "packImage.png")
+                directory->image = juce::ImageFileFormat::loadFrom (file);
+        }
+    }
+}
+
+void PresetManager::addPackFilePreset (const juce::File& presetFile, PresetDirectory* directory)
+{
+    auto* preset = new Preset (presetFile.getFullPathName(), presetNameFromFile (presetFile).toUpperCase(),
+                               directory, { directory->name }, {});
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    presets.push_back (preset);
+}
+
+void PresetManager::addDefaultPreset()
+{
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    std::stable_sort (directories.begin(), directories.end(), directoryLess);
+    std::stable_sort (presets.begin(), presets.end(), presetLess);
+
+    // Built without a directory so that it is never in a directory's list.
+    auto* preset = new Preset ("DEFAULT", nullptr, {}, {});
+    preset->directory = directories.front();
+    presets.insert (presets.begin(), preset);
+}
+
+void PresetManager::removeUserPresets()
+{
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    std::vector<Preset*> kept;
+    kept.reserve (presets.size());
+    for (auto* preset : presets)
+    {
+        if (preset->kind != PresetKind::User)
+        {
+            kept.push_back (preset);
+            continue;
+        }
+        if (currentPreset == preset)
+            currentPreset = nullptr;
+        if (selectedPreset == preset)
+            selectedPreset = nullptr;
+        delete preset;
+    }
+    presets = std::move (kept);
+}
+
+void PresetManager::scanUserPresets()
+{
+    removeUserPresets();
+
+    const auto folder = getUserFolder ("Presets");
+    if (folder.getFullPathName().isEmpty() || ! folder.exists())
+        return;
+
+    const auto wildcard = "*." + juce::String (presetExtension);
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles))
+    {
+        const auto name = presetNameFromFile (entry.getFile()).toUpperCase();
+        names.add (name);
+        addUserPreset (entry.getFile(), name);
+    }
+
+    const auto root = getUserFolder ({});
+    if (root.getFullPathName().isNotEmpty())
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (root, false, wildcard, juce::File::findFiles))
+        {
+            const auto name = presetNameFromFile (entry.getFile()).toUpperCase();
+            if (! names.contains (name))
+                addUserPreset (entry.getFile(), name);
+        }
+    }
+
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        std::stable_sort (presets.begin(), presets.end(), presetLess);
+    }
+
+    if (delegate != nullptr)
+        delegate->loadFavourites();
+}
+
+void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName)
+{
+    juce::XmlDocument document (presetFile);
+    auto categories = PresetParser::readCategories (&document);
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    presets.push_back (Preset::createUserPreset (presetFile.getFullPathName(), presetName, userDirectory,
+                                                 std::move (categories)));
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "presets/PresetManagerDelegate.h"
+#include "presets/PresetObjects.h"
+#include "presets/PresetParser.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class DSPKernel;
+
+// Where the factory presets come from.
+struct PresetSourceMode
+{
+    enum : int
+    {
+        EmbeddedArchive = 3,  // the zip archive embedded in the module
+        PackFolders = 4       // every sub-folder of the factory "Presets" folder is a pack
+    };
+};
+
+// One parsed favourites line.
+struct FavouriteEntry
+{
+    juce::String directoryName;
+    juce::String presetName;
+};
+
+// The preset library: owns every preset, directory and the parser; lists the factory presets
+// (from the embedded archive or from pack folders) and the user's presets; loads, filters,
+// saves and deletes them and keeps the favourites.
+//
+// Threads: everything runs on the message thread except the background category check and the
+// processor's deferred sort. Changes to the preset list and to the presets' categories happen
+// under listLock; the category check reads its files without the lock and stores categories
+// only into presets that are still listed with the same file.
+class PresetManager : public PresetDirectoryDelegate
+{
+public:
+    PresetManager (std::string extension, const void* archive, size_t archiveSize,
+                   std::string defaultName, PresetParser* presetParser);
+    ~PresetManager() override;
+
+    void init (PresetManagerDelegate* presetDelegate, DSPKernel* kernel, juce::ValueTree initialState);
+
+    virtual bool loadPreset (Preset* preset);
+    virtual void attachKernel (DSPKernel* kernel);
+    virtual void presetLoaded (Preset* preset, PresetLoadResult result);
+    virtual void scanFactoryTables();
+    virtual void scanUserTables();
+
+    bool selectPresetByName (juce::String presetName, bool load);
+    std::vector<Preset*> getFilteredPresets();
+
+    // A copy of a listed preset's categories, safe while the category check runs.
+    std::vector<juce::String> getPresetCategories (const Preset* preset);
+
+    // The processor's first-block sort. Never waits: when the list is busy it returns false
+    // and the sort stays pending for the next block.
+    bool performDeferredSort();
+
+    bool savePreset (juce::String presetName, std::vector<juce::String> presetCategories);
+    bool deletePreset (Preset* preset);
+    juce::File getUserPresetFile (juce::String presetName);
+    void deleteLegacyUserPreset (juce::String presetName);
+    void saveFavourites();
+    void loadFavourites (juce::String text);
+    void checkCategories();
+
+    // A preset name that can become a file name inside the Presets folder: not empty or blank,
+    // no path separators, no "..", no leading dot, no control characters.
+    static bool isValidPresetName (const juce::String& presetName);
+
+    juce::File getFactoryFolder (juce::String sub);
+    juce::File getUserFolder (juce::String sub);
+    static bool ensureFolder (const juce::File& folder);
+
+    void scanUserPresets();
+
+    std::atomic<bool> modified { false };
+    std::atomic<bool> presetChanged { true };
+    std::atomic<bool> listChanged { false };
+    std::atomic<bool> needsSort { true };
+    juce::String statePresetName;
+    PresetDirectory* userDirectory = nullptr;
+    std::vector<PresetDirectory*> directories;
+    std::vector<Preset*> presets;
+    std::vector<juce::String> categoryFilter;
+    juce::String searchText;
+    Preset* currentPreset = nullptr;
+    Preset* selectedPreset = nullptr;
+    PresetDirectory* directoryFilter = nullptr;
+    PresetParser* parser = nullptr;
+    std::atomic<bool> running { true };
+    int sourceMode = PresetSourceMode::EmbeddedArchive;
+    PresetManagerDelegate* delegate = nullptr;
+    juce::ValueTree defaultState;
+    std::string presetExtension;
+    std::string defaultPresetName;
+    const void* archiveData = nullptr;
+    size_t archiveDataSize = 0;
+    juce::MemoryInputStream* archiveStream = nullptr;
+    juce::ZipFile* factoryArchive = nullptr;
+    std::vector<std::shared_future<void>> pendingTasks;
+
+protected:
+    void readFactoryArchive();
+    void addArchivePreset (int index, PresetDirectory* directory, juce::String presetName);
+    void scanPackFolders();
+    void addPackFilePreset (const juce::File& presetFile, PresetDirectory* directory);
+    void addDefaultPreset();
+    void addUserPreset (const juce::File& presetFile, juce::String presetName);
+
+    // Guards the preset list and the presets' categories against the category check.
+    std::recursive_mutex listLock;
+
+private:
+    juce::String readArchiveEntry (int index);
+    juce::File findPresetFileIgnoringCase (const juce::File& folder, const juce::String& presetName);
+    void removeUserPresets();
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+
+// File name without folder and extension ("a.b.tvprs" gives "a.b").
+juce::String presetNameFromFile (const juce::File& presetFile);

@@ -1,0 +1,297 @@
+#include "presets/PresetParser.h"
+
+#include "engine/parameters/Modulation.h"
+#include "engine/parameters/ParameterList.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace
+{
+// The text of an element is the text of its first child; elements without one have none.
+bool getElementText (const juce::XmlElement& element, juce::String& text)
+{
+    const auto* first = element.getFirstChildElement();
+    if (first == nullptr || ! first->isTextElement())
+        return false;
+    text = first->getText();
+    return text.isNotEmpty();
+}
+
+Parameter* findRegistered (ParameterList* parameters, const juce::String& identifier)
+{
+    if (parameters == nullptr)
+        return nullptr;
+    const auto id = identifier.toStdString();
+    for (auto* p : parameters->registered)
+        if (p != nullptr && p->identifier == id)
+            return p;
+    return nullptr;
+}
+
+juce::ValueTree findStateChild (juce::ValueTree& state, const juce::String& identifier)
+{
+    for (int i = 0; i < state.getNumChildren(); ++i)
+    {
+        auto child = state.getChild (i);
+        if (child.getProperty ("id").toString() == identifier)
+            return child;
+    }
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> parseRoot (juce::XmlDocument* document)
+{
+    if (document == nullptr)
+        return nullptr;
+    auto root = document->getDocumentElement();
+    if (root == nullptr || root->getFirstChildElement() == nullptr)
+        return nullptr;
+    return root;
+}
+
+juce::XmlElement* firstChildTag (juce::XmlElement& root)
+{
+    for (auto* child = root.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (! child->isTextElement())
+            return child;
+    return nullptr;
+}
+
+std::vector<std::string> destinationIdentifiers (const ModulationDestinationList& list)
+{
+    std::vector<std::string> ids;
+    ids.reserve (list.destinations.size());
+    for (const auto& destination : list.destinations)
+        ids.push_back (destination.parameterID);
+    return ids;
+}
+
+void setStateValue (juce::ValueTree& state, const juce::String& key, const juce::String& text)
+{
+    auto child = findStateChild (state, key);
+    if (child.isValid())
+        child.setProperty ("value", text, nullptr);
+}
+} // namespace
+
+juce::String PresetParser::formatReal (float value)
+{
+    char buffer[64] {};
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, (double) value,
+                                       std::chars_format::general, 6);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
+PresetLoadResult PresetParser::readPreset (juce::ValueTree state, juce::XmlDocument* document,
+                                           ParameterList* parameters)
+{
+    PresetLoadResult result;
+    result.state = state.createCopy();
+
+    auto root = parseRoot (document);
+    if (root == nullptr)
+        return result;
+    auto* dict = firstChildTag (*root);
+    if (dict == nullptr)
+        return result;
+
+    juce::String key;
+    for (auto* element = dict->getFirstChildElement(); element != nullptr; element = element->getNextElement())
+    {
+        if (element->isTextElement())
+            continue;
+
+        juce::String text;
+        if (! getElementText (*element, text))
+            continue;
+
+        const auto tag = element->getTagName();
+        if (tag == "key")
+        {
+            key = text;
+        }
+        else if (tag == "real" || tag == "integer")
+        {
+            setStateValue (result.state, key, text);
+        }
+        else if (tag == "string")
+        {
+            for (const auto& extraKey : extraKeys)
+                if (extraKey == key)
+                    result.extras[key] = text;
+
+            auto* parameter = findRegistered (parameters, key);
+            if (parameter == nullptr)
+                continue;
+
+            if (parameter->destinations != nullptr)
+            {
+                const auto ids = destinationIdentifiers (*parameter->destinations);
+                const auto wanted = text.toStdString();
+                for (size_t position = 0; position < ids.size(); ++position)
+                {
+                    if (ids[position] == wanted)
+                    {
+                        setStateValue (result.state, key, juce::String ((int) position));
+                        break;
+                    }
+                }
+            }
+            else if ((parameter->flags & ParameterFlags::SavedAsText) != 0)
+            {
+                const auto wanted = text.toStdString();
+                int number = 0;
+                for (int u = (int) parameter->minimum; (float) u <= parameter->maximum; ++u)
+                {
+                    if (parameter->getText ((float) u) == wanted)
+                    {
+                        number = u;
+                        break;
+                    }
+                }
+                setStateValue (result.state, key, juce::String (number));
+            }
+        }
+    }
+    return result;
+}
+
+juce::XmlElement* PresetParser::writePreset (juce::ValueTree state, ParameterList* parameters,
+                                             std::vector<juce::String> categories)
+{
+    auto* plist = new juce::XmlElement ("plist");
+    plist->setAttribute ("version", "1.0");
+    auto* dict = plist->createNewChildElement ("dict");
+
+    if (! categories.empty())
+    {
+        dict->createNewChildElement ("key")->addTextElement ("Categories");
+        auto* array = dict->createNewChildElement ("array");
+        for (const auto& category : categories)
+            array->createNewChildElement ("string")->addTextElement (category.toLowerCase());
+    }
+
+    writeExtraEntries (dict);
+
+    for (int i = 0; i < state.getNumChildren(); ++i)
+    {
+        const auto child = state.getChild (i);
+        const auto identifier = child.getProperty ("id").toString();
+        const auto& value = child.getProperty ("value");
+        juce::String text = formatReal ((float) (double) value);
+        juce::String tag = "real";
+
+        if (auto* parameter = findRegistered (parameters, identifier))
+        {
+            const int v = (int) value;
+            if (parameter->destinations != nullptr)
+            {
+                // A destination outside its list is not expected (the range keeps it inside);
+                // such a value stays a number rather than reading past the list.
+                const auto ids = destinationIdentifiers (*parameter->destinations);
+                if (v >= 0 && (size_t) v < ids.size())
+                {
+                    text = juce::String (ids[(size_t) v]);
+                    tag = "string";
+                }
+            }
+            else if ((parameter->flags & ParameterFlags::SavedAsText) != 0)
+            {
+                text = juce::String (parameter->getText ((float) v));
+                tag = "string";
+            }
+        }
+
+        dict->createNewChildElement ("key")->addTextElement (identifier);
+        dict->createNewChildElement (tag)->addTextElement (text);
+    }
+
+    return plist;
+}
+
+void PresetParser::writeExtraEntries (juce::XmlElement*) {}
+
+void PresetParser::addStateExtras (juce::ValueTree&) {}
+
+void PresetParser::readStateExtras (juce::XmlElement*) {}
+
+PackInfo PresetParser::readPackInfo (juce::XmlDocument* document)
+{
+    PackInfo info;
+    info.kind = DirectoryKind::Pack;
+
+    auto root = parseRoot (document);
+    if (root == nullptr)
+        return info;
+    auto* dict = firstChildTag (*root);
+    if (dict == nullptr)
+        return info;
+
+    bool hasDesktopDescription = false;
+    juce::String key;
+    for (auto* element = dict->getFirstChildElement(); element != nullptr; element = element->getNextElement())
+    {
+        juce::String text;
+        if (element->isTextElement() || ! getElementText (*element, text))
+            continue;
+
+        if (element->hasTagName ("key"))
+        {
+            key = text;
+            if (key == "QandelPack")
+                info.hasPackMarker = true;
+        }
+        else if (element->hasTagName ("string"))
+        {
+            if (key == "PackName")
+                info.name = text;
+            else if (key == "PackDescription_desktop")
+            {
+                info.description = text;
+                hasDesktopDescription = true;
+            }
+            else if (key == "PackDescription" && ! hasDesktopDescription)
+                info.description = text;
+            else if (key == "WebURL")
+                info.webLink = juce::URL (text);
+        }
+    }
+    return info;
+}
+
+std::vector<juce::String> PresetParser::readCategories (juce::XmlDocument* document)
+{
+    std::vector<juce::String> categories;
+    auto root = parseRoot (document);
+    if (root == nullptr)
+        return categories;
+    auto* dict = firstChildTag (*root);
+    if (dict == nullptr)
+        return categories;
+
+    juce::String key;
+    for (auto* element = dict->getFirstChildElement(); element != nullptr; element = element->getNextElement())
+    {
+        if (element->isTextElement())
+            continue;
+
+        if (element->hasTagName ("key"))
+        {
+            juce::String text;
+            if (getElementText (*element, text))
+                key = text;
+        }
+        else if (element->hasTagName ("array") && key == "Categories")
+        {
+            for (auto* item = element->getFirstChildElement(); item != nullptr; item = item->getNextElement())
+            {
+                juce::String text;
+                if (! item->isTextElement() && getElementText (*item, text))
+                    categories.push_back (text);
+            }
+            break;
+        }
+    }
+    return categories;
+}

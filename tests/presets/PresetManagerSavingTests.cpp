@@ -1,0 +1,225 @@
+#include "PresetTestSupport.h"
+
+#include "presets/FactoryResources.h"
+
+#include <iostream>
+
+namespace
+{
+std::unique_ptr<PresetManager> startManager (FakePresetDelegate& delegate)
+{
+    auto manager = std::make_unique<PresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
+                                                    FactoryResources::factoryPresetArchiveSize, "Default",
+                                                    new Quessel2PresetParser (nullptr));
+    delegate.manager = manager.get();
+    manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
+    return manager;
+}
+
+Preset* findPreset (PresetManager& manager, const juce::String& name, int kind)
+{
+    for (auto* p : manager.presets)
+        if (p->name == name && p->kind == kind)
+            return p;
+    return nullptr;
+}
+
+// Every file below a folder, as relative paths.
+juce::StringArray filesBelow (const juce::File& folder)
+{
+    juce::StringArray files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        files.add (entry.getFile().getRelativePathFrom (folder));
+    files.sort (false);
+    return files;
+}
+} // namespace
+
+class PresetManagerSaving : public ::testing::Test
+{
+protected:
+    TemporaryFolders folders;
+    FakePresetDelegate delegate;
+};
+
+TEST_F (PresetManagerSaving, SaveWritesListsAndOverwrites)
+{
+    auto manager = startManager (delegate);
+    setStateValue (delegate.state, "DryWet", 42.0f);
+
+    ASSERT_TRUE (manager->savePreset ("My Bass", { "Soft" }));
+    const auto file = folders.presetsFolder().getChildFile ("My Bass.tvprs");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("<key>Categories</key>\r\n    <array>\r\n      <string>soft</string>"));
+    EXPECT_TRUE (text.contains ("<key>DryWet</key>\r\n    <real>42</real>"));
+
+    auto* saved = findPreset (*manager, "MY BASS", PresetKind::User);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->categories, (std::vector<juce::String> { "soft" }));
+
+    // Saving again, in another case, overwrites the same file, and removes a root twin.
+    const auto twin = folders.userFolder().getChildFile ("My Bass.tvprs");
+    ASSERT_TRUE (twin.replaceWithText ("<plist/>"));
+    setStateValue (delegate.state, "DryWet", 17.0f);
+    ASSERT_TRUE (manager->savePreset ("MY BASS", { "hard" }));
+    EXPECT_EQ (filesBelow (folders.presetsFolder()), juce::StringArray ("My Bass.tvprs"));
+    EXPECT_FALSE (twin.exists());
+    EXPECT_TRUE (file.loadFileAsString().contains ("<real>17</real>"));
+
+    ASSERT_TRUE (manager->selectPresetByName ("My Bass", true));
+    EXPECT_FLOAT_EQ (stateValue (delegate.state, "DryWet"), 17.0f);
+}
+
+TEST_F (PresetManagerSaving, UnsafeNamesAreRefusedAndWriteNothing)
+{
+    auto manager = startManager (delegate);
+    const auto before = filesBelow (folders.root);
+
+    const juce::String names[] = { "", "   ", "../escape", "a/b", "a\\b", "..", ".hidden", "tab\there", "bell\x07" };
+    for (const auto& name : names)
+    {
+        EXPECT_FALSE (manager->savePreset (name, {})) << name;
+        EXPECT_EQ (manager->getUserPresetFile (name), juce::File()) << name;
+    }
+    // A name the file system refuses (too long) fails at the write and leaves nothing behind.
+    EXPECT_FALSE (manager->savePreset (juce::String::repeatedString ("x", 300), {}));
+    EXPECT_EQ (filesBelow (folders.root), before);
+    EXPECT_FALSE (folders.root.getChildFile ("Documents/QANDEL/QANDEL Tarvel/escape.tvprs").exists());
+}
+
+TEST_F (PresetManagerSaving, FailedWriteReportsFalseAndKeepsTheTwin)
+{
+    auto manager = startManager (delegate);
+    // A folder where the preset file would go cannot be written over.
+    ASSERT_TRUE (folders.presetsFolder().getChildFile ("Blocked.tvprs").createDirectory());
+    const auto twin = folders.userFolder().getChildFile ("Blocked.tvprs");
+    ASSERT_TRUE (twin.replaceWithText ("<plist/>"));
+
+    EXPECT_FALSE (manager->savePreset ("Blocked", {}));
+    EXPECT_TRUE (twin.existsAsFile());
+    EXPECT_TRUE (folders.presetsFolder().getChildFile ("Blocked.tvprs").isDirectory());
+}
+
+TEST_F (PresetManagerSaving, DeleteRemovesOwnFileAndTwinAndRewritesFavourites)
+{
+    auto manager = startManager (delegate);
+    ASSERT_TRUE (manager->savePreset ("My Bass", {}));
+    const auto twin = folders.userFolder().getChildFile ("my bass.tvprs");
+    ASSERT_TRUE (twin.replaceWithText ("<plist/>"));
+
+    auto* preset = findPreset (*manager, "MY BASS", PresetKind::User);
+    ASSERT_NE (preset, nullptr);
+    preset->setFavourite (true);
+    findPreset (*manager, "BELL BOOM", PresetKind::Archive)->setFavourite (true);
+    manager->saveFavourites();
+
+    ASSERT_TRUE (manager->selectPresetByName ("MY BASS", true));
+    ASSERT_TRUE (manager->deletePreset (manager->currentPreset));
+    EXPECT_FALSE (folders.presetsFolder().getChildFile ("My Bass.tvprs").exists());
+    EXPECT_FALSE (twin.exists());
+    EXPECT_EQ (findPreset (*manager, "MY BASS", PresetKind::User), nullptr);
+    EXPECT_EQ (manager->currentPreset, nullptr);
+    EXPECT_EQ (manager->selectedPreset, nullptr);
+
+    juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+    EXPECT_EQ (settings.getValue ("favorites"), "FACTORY/BELL BOOM\n");
+
+    // Nothing left to delete.
+    Preset ghost ("MY BASS", nullptr, {}, {});
+    EXPECT_FALSE (manager->deletePreset (&ghost));
+    EXPECT_FALSE (manager->deletePreset (nullptr));
+}
+
+TEST_F (PresetManagerSaving, RootOnlyUserPresetCanBeDeleted)
+{
+    const auto rootFile = folders.userFolder().getChildFile ("Old Style.tvprs");
+    folders.userFolder().createDirectory();
+    ASSERT_TRUE (rootFile.replaceWithText ("<plist><dict></dict></plist>"));
+    auto manager = startManager (delegate);
+
+    auto* preset = findPreset (*manager, "OLD STYLE", PresetKind::User);
+    ASSERT_NE (preset, nullptr);
+    ASSERT_TRUE (manager->deletePreset (preset));
+    EXPECT_FALSE (rootFile.exists());
+    EXPECT_EQ (findPreset (*manager, "OLD STYLE", PresetKind::User), nullptr);
+}
+
+TEST_F (PresetManagerSaving, FavouritesTextParsing)
+{
+    auto manager = startManager (delegate);
+    ASSERT_TRUE (manager->savePreset ("My Bass", {}));
+    auto* bass = findPreset (*manager, "MY BASS", PresetKind::User);
+    auto* bell = findPreset (*manager, "BELL BOOM", PresetKind::Archive);
+
+    manager->loadFavourites ("USER/MY BASS\nbogus\nA/B/C\n");
+    EXPECT_TRUE (bass->favourite);
+    EXPECT_FALSE (bell->favourite);
+    EXPECT_EQ (bass->directoryNames, (std::vector<juce::String> { "ALL", "USER", "FAVOURITES" }));
+
+    manager->loadFavourites ("FACTORY/MY BASS\nFACTORY/BELL BOOM");
+    EXPECT_FALSE (bass->favourite);
+    EXPECT_TRUE (bell->favourite);
+
+    manager->loadFavourites ({});
+    EXPECT_TRUE (std::none_of (manager->presets.begin(), manager->presets.end(), [] (Preset* p) { return p->favourite; }));
+}
+
+TEST_F (PresetManagerSaving, FavouritesTravelBetweenInstancesThroughTheSettingsFile)
+{
+    {
+        FakePresetDelegate first;
+        auto manager = startManager (first);
+        ASSERT_TRUE (manager->savePreset ("My Bass", {}));
+        findPreset (*manager, "MY BASS", PresetKind::User)->setFavourite (true);
+        findPreset (*manager, "BELL BOOM", PresetKind::Archive)->setFavourite (true);
+        manager->saveFavourites();
+    }
+
+    juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+    EXPECT_EQ (settings.getValue ("favorites"), "FACTORY/BELL BOOM\nUSER/MY BASS\n");
+
+    FakePresetDelegate second;
+    auto manager = startManager (second);
+    std::vector<juce::String> favourites;
+    for (auto* p : manager->presets)
+        if (p->favourite)
+            favourites.push_back (p->directory->name + "/" + p->name);
+    EXPECT_EQ (favourites, (std::vector<juce::String> { "FACTORY/BELL BOOM", "USER/MY BASS" }));
+    manager->directoryFilter = manager->directories[2];
+    EXPECT_EQ (presetNames (manager->getFilteredPresets()), (std::vector<juce::String> { "BELL BOOM", "MY BASS" }));
+}
+
+TEST_F (PresetManagerSaving, CategoryCheckSeesALaterChangeAndReportsOnce)
+{
+    // The user preset sorts last, so the check reaches it after every factory preset (4 ms
+    // apart), long after the file below has been rewritten.
+    const auto file = folders.presetsFolder().getChildFile ("Zz Late.tvprs");
+    folders.presetsFolder().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<plist><dict><key>Categories</key><array><string>soft</string></array></dict></plist>"));
+
+    testing::internal::CaptureStdout();
+    auto manager = startManager (delegate);
+    ASSERT_TRUE (file.replaceWithText ("<plist><dict><key>Categories</key><array><string>hard</string>"
+                                       "<string>sequence</string></array></dict></plist>"));
+    for (auto& task : manager->pendingTasks)
+        task.wait();
+    const auto output = juce::String (testing::internal::GetCapturedStdout());
+
+    auto* late = findPreset (*manager, "ZZ LATE", PresetKind::User);
+    ASSERT_NE (late, nullptr);
+    EXPECT_EQ (manager->getPresetCategories (late), (std::vector<juce::String> { "hard", "sequence" }));
+    EXPECT_EQ (output, "finished checking categories\n");
+}
+
+TEST_F (PresetManagerSaving, DestroyingStopsTheCheckEarly)
+{
+    testing::internal::CaptureStdout();
+    auto manager = startManager (delegate);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    manager.reset();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_EQ (juce::String (testing::internal::GetCapturedStdout()), "finished checking categories\n");
+    // A full check of the 38 presets takes more than 150 ms; a stop waits for one visit.
+    EXPECT_LT (elapsed, 100.0);
+}

@@ -1,0 +1,246 @@
+#include "PresetTestSupport.h"
+
+#include "presets/FactoryResources.h"
+
+namespace
+{
+const char* const factoryNames[] = {
+    "Bell Boom", "Dirty Cabinet", "PAD WARMER", "FOLD", "TURNAROUND", "WUB WUB WUB", "Thinner", "BUILD-UP",
+    "CARBONNADE", "LIGHT CRUNCH", "HARD", "Two Bells", "AUTO-SYNTH", "SCRATCHY", "INTERFERENCES", "8BIT MAKER",
+    "SPICE THAT PERC UP", "Crispy Destruction", "MENACE", "Chaotic Fold", "Warmer", "WAVES", "MOOD", "SOUDE",
+    "Disto Rythm", "RUMBLE KICK 1", "ONLY THE TOP", "NOISY STEP", "ELECTRIC", "Scratch", "CLANG", "Noise Envelope",
+    "Simple Wave", "RYTHMIC FILTER", "RUMBLE KICK 2", "HARMONICS WARMER", "LIGHT BITCRUSH",
+};
+
+std::vector<juce::String> expectedFactoryList()
+{
+    std::vector<std::string> upper;
+    for (const auto* name : factoryNames)
+    {
+        std::string s (name);
+        std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return (char) std::toupper (c); });
+        upper.push_back (s);
+    }
+    std::sort (upper.begin(), upper.end());
+    std::vector<juce::String> names { "DEFAULT" };
+    for (const auto& s : upper)
+        names.push_back (juce::String (s));
+    return names;
+}
+
+void writePresetFile (const juce::File& file, const juce::String& categories, float dryWet)
+{
+    file.getParentDirectory().createDirectory();
+    juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    if (categories.isNotEmpty())
+    {
+        text << "<key>Categories</key><array>";
+        for (const auto& c : juce::StringArray::fromTokens (categories, ",", ""))
+            text << "<string>" << c << "</string>";
+        text << "</array>";
+    }
+    text << "<key>DryWet</key><real>" << juce::String (dryWet) << "</real></dict></plist>\n";
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+} // namespace
+
+class PresetManagerStartup : public ::testing::Test
+{
+protected:
+    std::unique_ptr<PresetManager> start()
+    {
+        auto manager = std::make_unique<PresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
+                                                        FactoryResources::factoryPresetArchiveSize, "Default",
+                                                        new Quessel2PresetParser (nullptr));
+        delegate.manager = manager.get();
+        manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
+        return manager;
+    }
+
+    TemporaryFolders folders;
+    FakePresetDelegate delegate;
+};
+
+TEST_F (PresetManagerStartup, FreshMachineListsDefaultAndTheFactoryPack)
+{
+    auto manager = start();
+
+    EXPECT_TRUE (folders.presetsFolder().isDirectory());
+    EXPECT_EQ (presetNames (manager->presets), expectedFactoryList());
+    ASSERT_EQ (manager->directories.size(), 4u);
+    std::vector<juce::String> directoryNames;
+    for (auto* d : manager->directories)
+        directoryNames.push_back (d->name);
+    EXPECT_EQ (directoryNames, (std::vector<juce::String> { "ALL", "USER", "FAVOURITES", "FACTORY" }));
+
+    auto* defaultPreset = manager->presets.front();
+    EXPECT_EQ (defaultPreset->kind, PresetKind::Default);
+    EXPECT_EQ (defaultPreset->directoryNames, (std::vector<juce::String> { "ALL" }));
+    EXPECT_EQ (defaultPreset->directory, manager->directories.front());
+    EXPECT_EQ (manager->currentPreset, defaultPreset);
+    EXPECT_EQ (delegate.loadCount, 1);
+    EXPECT_TRUE (delegate.state.isEquivalentTo (manager->defaultState));
+
+    auto* factory = manager->directories[3];
+    EXPECT_EQ (factory->presets.size(), 37u);
+    for (size_t i = 1; i < manager->presets.size(); ++i)
+    {
+        EXPECT_EQ (manager->presets[i]->kind, PresetKind::Archive);
+        EXPECT_EQ (manager->presets[i]->directoryNames, (std::vector<juce::String> { "ALL", "FACTORY" }));
+        EXPECT_FALSE (manager->presets[i]->categories.empty()) << manager->presets[i]->name;
+    }
+
+    EXPECT_EQ (manager->userDirectory->info.name, "User Presets");
+    EXPECT_EQ (manager->userDirectory->info.description, "Your own amazing presets!");
+    EXPECT_EQ (manager->userDirectory->image.getWidth(), 480);
+    EXPECT_EQ (manager->userDirectory->image.getHeight(), 480);
+}
+
+TEST_F (PresetManagerStartup, UserFilesAndRootTwins)
+{
+    const auto presets = folders.presetsFolder();
+    const auto root = folders.userFolder();
+    writePresetFile (presets.getChildFile ("my preset.tvprs"), "soft", 10);
+    writePresetFile (presets.getChildFile ("a.b.tvprs"), "", 20);
+    writePresetFile (presets.getChildFile ("Sub/hidden.tvprs"), "", 30);
+    writePresetFile (presets.getChildFile ("wrong.txt"), "", 30);
+    writePresetFile (root.getChildFile ("My Preset.tvprs"), "hard", 40);
+    writePresetFile (root.getChildFile ("Other.tvprs"), "textured", 50);
+    writePresetFile (presets.getChildFile ("Bell Boom.tvprs"), "", 60);
+
+    auto manager = start();
+    std::vector<juce::String> users;
+    for (auto* p : manager->presets)
+        if (p->kind == PresetKind::User)
+            users.push_back (p->name);
+    EXPECT_EQ (users, (std::vector<juce::String> { "A.B", "BELL BOOM", "MY PRESET", "OTHER" }));
+    EXPECT_EQ (manager->presets.size(), 38u + 4u);
+
+    for (auto* p : manager->presets)
+    {
+        if (p->name == "MY PRESET")
+        {
+            EXPECT_EQ (p->categories, (std::vector<juce::String> { "soft" }));
+            EXPECT_EQ (juce::File (p->file), presets.getChildFile ("my preset.tvprs"));
+            EXPECT_EQ (p->directoryNames, (std::vector<juce::String> { "ALL", "USER" }));
+        }
+        if (p->name == "OTHER")
+            EXPECT_EQ (juce::File (p->file), root.getChildFile ("Other.tvprs"));
+    }
+
+    // A user preset named like a factory preset is listed twice.
+    EXPECT_EQ (std::count_if (manager->presets.begin(), manager->presets.end(),
+                              [] (Preset* p) { return p->name == "BELL BOOM"; }),
+               2);
+}
+
+TEST_F (PresetManagerStartup, LoadingAndSelecting)
+{
+    auto manager = start();
+    EXPECT_FALSE (manager->loadPreset (nullptr));
+    EXPECT_EQ (manager->selectedPreset, manager->presets.front());
+
+    // The current preset again: selected, not applied, no flag changes.
+    manager->modified = true;
+    manager->presetChanged = false;
+    EXPECT_FALSE (manager->loadPreset (manager->presets.front()));
+    EXPECT_EQ (delegate.loadCount, 1);
+    EXPECT_TRUE (manager->modified);
+    EXPECT_FALSE (manager->presetChanged);
+
+    ASSERT_TRUE (manager->selectPresetByName ("Bell Boom", false));
+    EXPECT_EQ (manager->currentPreset->name, "BELL BOOM");
+    EXPECT_EQ (manager->selectedPreset, manager->currentPreset);
+    EXPECT_EQ (delegate.loadCount, 1);
+    EXPECT_FALSE (manager->presetChanged);
+
+    EXPECT_FALSE (manager->selectPresetByName ("No Such Preset", true));
+    EXPECT_EQ (manager->currentPreset->name, "BELL BOOM");
+
+    ASSERT_TRUE (manager->selectPresetByName ("fold", true));
+    EXPECT_EQ (delegate.loadCount, 2);
+    EXPECT_FALSE (manager->modified);
+    EXPECT_TRUE (manager->presetChanged);
+    EXPECT_EQ (manager->currentPreset->name, "FOLD");
+    EXPECT_FALSE (delegate.state.isEquivalentTo (manager->defaultState));
+
+    // "DEFAULT" applies a copy: changing the applied state leaves the default alone.
+    ASSERT_TRUE (manager->selectPresetByName ("default", true));
+    EXPECT_TRUE (delegate.state.isEquivalentTo (manager->defaultState));
+    setStateValue (delegate.state, "DryWet", 3.0f);
+    EXPECT_FLOAT_EQ (stateValue (manager->defaultState, "DryWet"), 100.0f);
+}
+
+TEST_F (PresetManagerStartup, MissingOrBrokenUserFileLoadsTheDefaults)
+{
+    writePresetFile (folders.presetsFolder().getChildFile ("Broken.tvprs"), "", 5);
+    auto manager = start();
+    ASSERT_TRUE (folders.presetsFolder().getChildFile ("Broken.tvprs").replaceWithText ("<plist><dict"));
+    ASSERT_TRUE (manager->selectPresetByName ("FOLD", true));
+    ASSERT_TRUE (manager->selectPresetByName ("BROKEN", true));
+    EXPECT_TRUE (delegate.state.isEquivalentTo (manager->defaultState));
+}
+
+TEST_F (PresetManagerStartup, Filters)
+{
+    writePresetFile (folders.presetsFolder().getChildFile ("Mine.tvprs"), "hard,textured", 5);
+    writePresetFile (folders.presetsFolder().getChildFile ("Odd.tvprs"), "experimental", 5);
+    auto manager = start();
+
+    EXPECT_EQ (manager->getFilteredPresets(), manager->presets);
+
+    manager->directoryFilter = manager->userDirectory;
+    EXPECT_EQ (presetNames (manager->getFilteredPresets()), (std::vector<juce::String> { "MINE", "ODD" }));
+
+    manager->directoryFilter = manager->directories[2];  // FAVOURITES
+    EXPECT_TRUE (manager->getFilteredPresets().empty());
+
+    manager->directoryFilter = nullptr;
+    manager->categoryFilter = { "soft", "hard" };
+    const auto filtered = manager->getFilteredPresets();
+    for (auto* p : filtered)
+    {
+        const bool carries = std::any_of (p->categories.begin(), p->categories.end(),
+                                          [] (const juce::String& c) { return c == "soft" || c == "hard"; });
+        EXPECT_TRUE (carries) << p->name;
+    }
+    const auto names = presetNames (filtered);
+    EXPECT_NE (std::find (names.begin(), names.end(), "MINE"), names.end());
+    EXPECT_EQ (std::find (names.begin(), names.end(), "ODD"), names.end());
+    EXPECT_EQ (std::find (names.begin(), names.end(), "DEFAULT"), names.end());
+
+    manager->categoryFilter.clear();
+    manager->searchText = "ELL B";
+    EXPECT_EQ (presetNames (manager->getFilteredPresets()), (std::vector<juce::String> { "BELL BOOM" }));
+    manager->searchText = "ell b";
+    EXPECT_EQ (presetNames (manager->getFilteredPresets()), (std::vector<juce::String> { "BELL BOOM" }));
+}
+
+TEST_F (PresetManagerStartup, PackFoldersMode)
+{
+    const auto pack = folders.root.getChildFile ("Factory/Presets/My Pack");
+    writePresetFile (pack.getChildFile ("Growl.tvprs"), "hard", 12);
+    ASSERT_TRUE (pack.getChildFile ("packInfo.plist")
+                     .replaceWithText ("<plist><dict><key>PackName</key><string>Mine</string></dict></plist>"));
+
+    auto manager = std::make_unique<PresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
+                                                    FactoryResources::factoryPresetArchiveSize, "Default",
+                                                    new PresetParser());
+    manager->sourceMode = PresetSourceMode::PackFolders;
+    delegate.manager = manager.get();
+    manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
+
+    EXPECT_EQ (presetNames (manager->presets), (std::vector<juce::String> { "DEFAULT", "GROWL" }));
+    auto* growl = manager->presets[1];
+    EXPECT_EQ (growl->kind, PresetKind::PackFile);
+    EXPECT_EQ (growl->directory->name, "MY PACK");
+    EXPECT_EQ (growl->directory->info.name, "Mine");
+
+    // Pack presets get their categories from the background check.
+    for (auto& task : manager->pendingTasks)
+        task.wait();
+    EXPECT_EQ (manager->getPresetCategories (growl), (std::vector<juce::String> { "hard" }));
+
+    ASSERT_TRUE (manager->loadPreset (growl));
+    EXPECT_FLOAT_EQ (stateValue (delegate.state, "DryWet"), 12.0f);
+}

@@ -1,0 +1,59 @@
+#include "PresetTestSupport.h"
+
+#include "presets/FactoryResources.h"
+
+#include <thread>
+
+// The category check runs on its worker while the message thread saves, deletes, rescans,
+// filters and sorts: the ThreadSanitizer build must see no race, and no preset the check still
+// visits may be freed under it.
+TEST (PresetManagerStress, CategoryCheckWhileSavingAndDeleting)
+{
+    TemporaryFolders folders;
+    folders.presetsFolder().createDirectory();
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE (folders.presetsFolder()
+                         .getChildFile ("Seed " + juce::String (i) + ".tvprs")
+                         .replaceWithText ("<plist><dict><key>Categories</key><array><string>soft</string></array></dict></plist>"));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        FakePresetDelegate delegate;
+        PresetManager manager ("tvprs", FactoryResources::factoryPresetArchive, FactoryResources::factoryPresetArchiveSize,
+                               "Default", new Quessel2PresetParser (nullptr));
+        delegate.manager = &manager;
+        testing::internal::CaptureStdout();
+        manager.init (&delegate, nullptr, makeHostState (delegate.parameters));
+
+        // A second thread stands in for the audio thread's deferred sort.
+        std::atomic<bool> done { false };
+        std::thread sorter ([&] {
+            while (! done)
+            {
+                manager.needsSort = true;
+                manager.performDeferredSort();
+                std::this_thread::yield();
+            }
+        });
+
+        for (int i = 0; i < 25; ++i)
+        {
+            const auto name = "Stress " + juce::String (i % 5);
+            ASSERT_TRUE (manager.savePreset (name, { i % 2 == 0 ? "hard" : "soft" }));
+            manager.categoryFilter = { "hard" };
+            for (auto* p : manager.getFilteredPresets())
+                EXPECT_FALSE (manager.getPresetCategories (p).empty());
+            manager.categoryFilter.clear();
+            if (i % 3 == 0)
+            {
+                ASSERT_TRUE (manager.selectPresetByName (name, true));
+                ASSERT_TRUE (manager.deletePreset (manager.currentPreset));
+            }
+        }
+        done = true;
+        sorter.join();
+        for (auto& task : manager.pendingTasks)
+            task.wait();
+        EXPECT_EQ (juce::String (testing::internal::GetCapturedStdout()), "finished checking categories\n");
+    }
+}

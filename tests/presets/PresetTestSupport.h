@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/parameters/Modulation.h"
+#include "engine/parameters/Quessel2ParameterList.h"
+#include "platform/FolderProvider.h"
+#include "presets/PresetManager.h"
+#include "presets/Quessel2PresetParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+// A temporary home for one test: documents, factory and settings locations all point into it,
+// so nothing outside it is read or written.
+struct TemporaryFolders
+{
+    TemporaryFolders()
+    {
+        root.createDirectory();
+        FolderProvider::setOverrides ({ root.getChildFile ("Documents"), root.getChildFile ("Factory"),
+                                        root.getChildFile ("Config/QANDEL Tarvel.settings") });
+    }
+
+    ~TemporaryFolders()
+    {
+        FolderProvider::clearOverrides();
+        root.deleteRecursively();
+    }
+
+    juce::File userFolder() const { return root.getChildFile ("Documents/QANDEL/QANDEL Tarvel"); }
+    juce::File presetsFolder() const { return userFolder().getChildFile ("Presets"); }
+
+    juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("tarvel-presets-test", "", false) };
+};
+
+// The state tree the host parameter tree holds: one "PARAM" child per host parameter, ordered
+// by identifier, with the plain default value.
+inline juce::ValueTree makeHostState (const ParameterList& parameters)
+{
+    std::vector<std::string> ids;
+    for (const auto* p : parameters.registered)
+        ids.push_back (p->identifier);
+    std::sort (ids.begin(), ids.end());
+
+    juce::ValueTree state ("Parameters");
+    for (const auto& id : ids)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", juce::String (id), nullptr);
+        child.setProperty ("value", parameters.findParameter (id)->defaultValue, nullptr);
+        state.appendChild (child, nullptr);
+    }
+    return state;
+}
+
+inline float stateValue (const juce::ValueTree& state, const juce::String& id)
+{
+    return (float) state.getChildWithProperty ("id", id).getProperty ("value");
+}
+
+inline void setStateValue (juce::ValueTree& state, const juce::String& id, float value)
+{
+    state.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
+}
+
+// Stands in for the processor: keeps a parameter state built on the product's parameter table
+// and the favourites in a real settings file.
+class FakePresetDelegate : public PresetManagerDelegate
+{
+public:
+    FakePresetDelegate() : state (makeHostState (parameters)) {}
+
+    void loadPresetState (juce::ValueTree newState) override
+    {
+        ++loadCount;
+        state = newState.createCopy();
+    }
+
+    void saveFavourites (juce::String text) override
+    {
+        juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+        settings.setValue ("favorites", text);
+        settings.saveIfNeeded();
+    }
+
+    void loadFavourites() override
+    {
+        if (manager == nullptr)
+            return;
+        juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+        const auto text = settings.getValue ("favorites");
+        if (text.isNotEmpty())
+            manager->loadFavourites (text);
+    }
+
+    ParameterList* getParameterList() override { return &parameters; }
+    juce::ValueTree copyState() override { return state.createCopy(); }
+
+    Quessel2ParameterList parameters;
+    juce::ValueTree state;
+    PresetManager* manager = nullptr;
+    int loadCount = 0;
+};
+
+inline std::vector<juce::String> presetNames (const std::vector<Preset*>& presets)
+{
+    std::vector<juce::String> names;
+    for (const auto* p : presets)
+        names.push_back (p->name);
+    return names;
+}

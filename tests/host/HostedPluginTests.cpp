@@ -319,7 +319,7 @@ TEST (HostedPlugin, AcceptsStereoAndMonoLayoutsOnly)
 }
 
 // A gain step ramps linearly in decibels over floor(rate * 0.02f) samples and then holds.
-TEST (HostedPlugin, GainStepRampsOverTheSpecifiedLength)
+TEST (HostedPlugin, GainStepRampsOverTwentyMilliseconds)
 {
     for (const auto& [sampleRate, rampLength] : { std::pair { 44100.0, 881 }, std::pair { 48000.0, 959 } })
     {

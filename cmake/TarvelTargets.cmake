@@ -56,12 +56,5 @@ target_link_libraries(tarvel
     PUBLIC
         PkgConfig::TARVEL_SYSTEM_CODECS)
 
-# The module exists once the processor does; until then only the library and its tests build.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/source/engine/PluginEntry.cpp)
-    set_target_properties(tarvel_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
-endif()
-
-# Factory content (wavetables, preset archive) when the project has it.
-if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
-    include(${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
-endif()
+# Factory content: wavetables installed into the bundle, the embedded preset archive.
+include(${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/dsp/BiquadFilter.h"
+#include "engine/dsp/DryWet.h"
+
+#include <memory>
+
+// What the kernel hands to one filter slot per block: per-sample buffers.
+struct FilterSlotBuffers
+{
+    const float* frequency = nullptr; // note numbers
+    const float* resonance = nullptr; // dB
+    const float* gain = nullptr;      // dB
+    const float* mix = nullptr;       // percent
+};
+
+// The product's two filters, each Off, before (Pre) or after (Post) the shaper, with a dry/wet mix.
+class BiFilterStage
+{
+public:
+    enum Placement
+    {
+        Off = 0,
+        Pre = 1,
+        Post = 2
+    };
+
+    struct Slot
+    {
+        std::unique_ptr<BiquadFilter> filter;
+        int placement = Off;
+        std::uint8_t type = BiquadFilterType::LowPass;
+        std::unique_ptr<QandelDSP::DryWet> mix;
+    };
+
+    BiFilterStage();
+    virtual ~BiFilterStage() = default;
+
+    void prepare (int numChannels, double sampleRate);
+    // Both filters run two sections in cascade.
+    void setTwoStages();
+    // slot is 1 or 2; placement = value rounded.
+    void setPlacement (int slot, float value);
+    // slot 1: 0 HighPass, 1 Bell, 2 Notch; slot 2: 0 LowPass, 1 Bell, 2 Notch. The memory survives.
+    void setFilterType (int slot, int choice);
+
+    void processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& buffers,
+                        QandelDSP::DryWet& mix);
+    void processPre (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
+    void processPost (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
+
+    // slot is 1 or 2.
+    Slot& getSlot (int slot) { return slots[slot == 2 ? 1 : 0]; }
+
+    Slot slots[2];
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+
+private:
+    void processPlacement (int placement, float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1,
+                           const FilterSlotBuffers& slot2);
+
+    std::vector<float> work, frequencies;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+namespace BiquadFilterType
+{
+enum Type : int
+{
+    LowPass = 0,
+    HighPass = 1,
+    BandPass = 2,
+    Notch = 3,
+    Bell = 4,
+    LowShelf = 5,
+    HighShelf = 6,
+    AllPass = 7
+};
+} // namespace BiquadFilterType
+
+// One normalised second-order section (a0 = 1).
+struct BiquadCoefficients
+{
+    float sampleRate = 44100.0f;
+    float a1 = 0.0f, a2 = 0.0f;
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+
+    // Designs a section for the given frequency (Hz), resonance (dB) and gain (dB). The shelving
+    // types take their gain from the resonance argument. A type above 7 leaves the coefficients
+    // unchanged. The frequency is limited to below Nyquist, where the design would turn unstable.
+    void compute (float frequency, float resonance, float gain, int type);
+
+    // The highest frequency a design uses, as a fraction of the sample rate.
+    static constexpr double kMaxFrequencyRatio = 0.49;
+};

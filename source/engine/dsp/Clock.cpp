@@ -1,0 +1,106 @@
+#include "engine/dsp/Clock.h"
+
+#include "engine/RandomGenerator.h"
+
+namespace
+{
+std::int64_t floorMod (std::int64_t a, std::int64_t b) noexcept
+{
+    const std::int64_t r = a % b;
+    return r < 0 ? r + b : r;
+}
+
+// Song positions beyond this many beats are not meaningful and would overflow the tick count.
+constexpr double kMaxBeats = 1.0e12;
+constexpr double kTickTolerance = 1.0e-7;
+} // namespace
+
+bool Clock::randomGate() const
+{
+    return std::round (probability * 10.0) >= (double) (RandomGenerator::next() % 1001);
+}
+
+void Clock::process (float* out, int numSamples, int samplesBefore)
+{
+    if (synced != 0)
+        processSynced (out, numSamples, samplesBefore);
+    else
+        processFree (out, numSamples);
+}
+
+void Clock::processSynced (float* out, int numSamples, int samplesBefore)
+{
+    const int n = limitLength (numSamples);
+    if (n == 0)
+        return;
+
+    // A resolution of "Off" (0 steps per beat), a stopped or invalid tempo or a lost song
+    // position define no step grid: no trigger fires and the sequencer holds its step.
+    if (! (stepsPerBeat > 0.0) || ! std::isfinite (stepsPerBeat) || ! (bpm > 0.0) || ! std::isfinite (bpm) || ! (sampleRate > 0.0)
+        || ! std::isfinite (position) || std::abs (position) > kMaxBeats || ticksPerBeat <= 0)
+        return;
+
+    const double beatsPerSample = bpm / 60.0 / sampleRate;
+    const double samplesPerBeat = std::trunc (60.0 / bpm * sampleRate);
+    const auto ticksPerStep = std::max<std::int64_t> (1, (std::int64_t) std::llround ((double) ticksPerBeat / stepsPerBeat));
+    const auto stepLength = std::max<std::int64_t> (1, (std::int64_t) std::floor (samplesPerBeat / stepsPerBeat));
+    const auto start = (std::int64_t) std::trunc (samplesPerBeat * position);
+    const auto delay = (std::int64_t) std::floor (swing * (double) stepLength);
+
+    const double blockStart = position + (double) samplesBefore * beatsPerSample;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const std::int64_t r = floorMod (start + i, stepLength);
+        // Positions are computed from the block start rather than summed, and the tick is taken
+        // with a small tolerance, so a step boundary that falls exactly on a sample is not lost to
+        // rounding (steps of exactly 6000 samples at 120 BPM and 48 kHz, not 5999 and 6001).
+        position = blockStart + (double) (i + 1) * beatsPerSample;
+        const auto tick = (std::int64_t) std::floor ((double) ticksPerBeat * position + kTickTolerance);
+
+        if (tick != lastTick)
+        {
+            if (floorMod (stepOffset + ticksPerStep, ticksPerStep) == floorMod (tick, ticksPerStep))
+                armed = true;
+            lastTick = tick;
+        }
+
+        if (armed)
+        {
+            const bool oddStep = floorMod (tick / ticksPerStep - (tick % ticksPerStep < 0 ? 1 : 0), 2) == 1;
+            const bool swungAway = oddStep && swing > 0.0 && ! ((double) r >= (double) delay && (double) r < 0.95 * (double) stepLength);
+            if (! swungAway)
+            {
+                armed = false;
+                out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
+            }
+        }
+    }
+}
+
+void Clock::processFree (float* out, int numSamples)
+{
+    const int n = limitLength (numSamples);
+    if (n == 0)
+        return;
+
+    const double period = (double) freePeriodMs / 1000.0 * sampleRate;
+    if (! std::isfinite (period) || ! std::isfinite (swing))
+        return;
+
+    const double longest = std::trunc ((1.0 + swing) * period);
+    const double shortest = std::trunc ((1.0 - swing) * period);
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (freeCounter == 0)
+            out[i] = randomGate() ? 1.0f : 0.0f;
+        ++freeCounter;
+        // >= rather than == so a period of zero samples restarts every sample instead of never.
+        if ((double) freeCounter >= (freeToggle ? shortest : longest))
+        {
+            freeCounter = 0;
+            freeToggle = ! freeToggle;
+        }
+    }
+}

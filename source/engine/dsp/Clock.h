@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/dsp/ProcessBlock.h"
+
+// Turns the host tempo and song position (or a free period) into step triggers: 1 where a step
+// starts and the random gate lets it through, 0 elsewhere.
+class Clock : public ProcessBlock
+{
+public:
+    // Writes triggers into out (which the caller has cleared); samplesBefore moves the song
+    // position forward before the block.
+    void process (float* out, int numSamples, int samplesBefore);
+
+    void processSynced (float* out, int numSamples, int samplesBefore);
+    void processFree (float* out, int numSamples);
+
+    int synced = 1;
+    double swing = 0.0;
+    double probability = 100.0;
+    double stepsPerBeat = 4.0;
+    int ticksPerBeat = 96;
+    float freePeriodMs = 250.0f;
+    double bpm = 120.0;
+    double position = 0.0;
+    int playing = 0;
+    std::int64_t lastTick = -1;
+    int freeCounter = 0;
+    bool freeToggle = false;
+    bool armed = false;
+    int stepOffset = 0;
+
+private:
+    bool randomGate() const;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/dsp/Sequencer.h"
+
+namespace CurveType
+{
+enum Type : int
+{
+    Hold = 0,
+    LineToNext = 1,
+    RampUp = 2,
+    RampDown = 3,
+    EaseToNext = 4
+};
+} // namespace CurveType
+
+struct CurveStep
+{
+    float level = 0.0f;
+    int curve = CurveType::LineToNext;
+};
+
+// Sixteen steps, each a level and a curve towards the next step, with per-step randomness, a depth
+// around a base level and a glide from the previous output at each step change.
+class CurveSequencer : public Sequencer
+{
+public:
+    CurveSequencer();
+
+    using Sequencer::process;
+    // randomness and depth are per-sample buffers (null reads 0 and 1); triggers may be null.
+    void process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples);
+    void restart() override;
+
+    CurveStep steps[kMaxSteps];
+    int smoothSamples = 44;
+    bool bipolarOutput = false;
+    bool ignoreTriggers = false;
+    bool loop = true;
+    bool advanceFromAnyStep = true;
+    bool linked = false;
+    int* linkedCounter = nullptr;
+
+    float currentLevel = 0.0f, nextLevel = 0.0f;
+    int currentCurve = CurveType::LineToNext, nextCurve = CurveType::LineToNext;
+    float base = 0.0f;
+    float lastOutput = 1.0f;
+    float glideStart = 1.0f;
+    int songStep = 0;
+    double stepPhase = 0.0;
+    float curRandom = 0.0f, nextRandom = 0.0f;
+    int samplesSinceStep = 0;
+    double stepTime = 0.0;
+    bool running = true;
+    std::uint64_t autoAdvances = 0;
+
+private:
+    void changeStep();
+    void advance (int steps);
+};

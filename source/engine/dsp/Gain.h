@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/dsp/ProcessBlock.h"
+
+struct GainParameters
+{
+    ParameterInput gain; // dB
+};
+
+// Multiplies a buffer by a gain in decibels, one factor per block or one per sample.
+class Gain : public MonoProcessBlock<GainParameters>
+{
+public:
+    Gain();
+
+    void process (float* buffer, int numSamples, const GainParameters& parameters) override;
+
+    // ln(10) / 20: e^(dB * this) is 10^(dB / 20).
+    static constexpr float kDecibelsToExponent = 0.11512925f;
+
+private:
+    std::vector<float> factors;
+};

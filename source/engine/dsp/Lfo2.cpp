@@ -1,0 +1,88 @@
+#include "engine/dsp/Lfo2.h"
+
+namespace QandelDSP
+{
+Lfo2::Lfo2()
+    : syncRates { 256.0f, 128.0f, 64.0f, 32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.375f, 1.0f / 3.0f,
+                  1.0f / 3.0f, 0.25f, 0.1875f, 1.0f / 6.0f, 0.125f, 1.0f / 12.0f, 0.0625f, 1.0f / 24.0f, 0.03125f, 0.015625f,
+                  0.0078125f, 0.00390625f }
+{
+    // With these offsets Cosine reads sin(2 pi p) and the triangle starts at 0 rising.
+    oscillator.phaseOffsets = { 0.75f, 0.75f, 0.75f, 0.0f, 0.5f, 0.0f, 0.0f };
+}
+
+void Lfo2::prepare (int channels, double rate)
+{
+    ProcessBlock::prepare (channels, rate);
+    phasor.prepare (channels, rate);
+    beatPhasor.prepare (channels, rate);
+    oscillator.prepare (channels, rate);
+    randomOscillator.prepare (channels, rate);
+    smooth.prepare (channels, rate);
+    filter.prepare (channels, rate);
+}
+
+void Lfo2::reset()
+{
+    phasor.reset();
+    beatPhasor.reset();
+    oscillator.reset();
+    randomOscillator.reset();
+    smooth.reset();
+    filter.reset();
+}
+
+float Lfo2::quantiseSyncRate (float bars) const noexcept
+{
+    const float sixtyFourths = bars * 64.0f;
+    if (allowTriplets || sixtyFourths == std::floor (sixtyFourths))
+        return bars;
+    for (const float rate : syncRates)
+        if (rate < bars)
+            return rate;
+    return bars;
+}
+
+void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parameters& p)
+{
+    const int n = limitLength (numSamples);
+    if (n == 0)
+        return;
+
+    const float* offset = p.timeOffset.hasBuffer() ? p.timeOffset.buffer : nullptr;
+    const float* shape = p.timeShape.hasBuffer() ? p.timeShape.buffer : nullptr;
+
+    if (syncMode == Free)
+    {
+        phasor.process (buffer, n, channel, PhasorParameters { p.channelOffsets, offset, shape, p.trigger, p.freeRate });
+    }
+    else if (syncMode == Sync || syncMode == Beat)
+    {
+        beatPhasor.rateBars = quantiseSyncRate (p.syncRate.first());
+        beatPhasor.process (buffer, n, channel, BeatPhasorParameters { p.channelOffsets, offset, shape, p.trigger, syncMode == Beat });
+    }
+
+    if (source == 0)
+        oscillator.process (buffer, n, channel, OscillatorParameters { p.freeRate, p.timeShape, p.channelOffsets, true });
+    else
+        randomOscillator.process (buffer, n, channel, {});
+
+    if (smoothEnabled)
+        smooth.process (buffer, n, channel, SmoothParameters { p.smooth });
+
+    if (filterEnabled)
+        filter.process (buffer, n, channel,
+                        BiquadFilterParameters { ParameterInput::constant (1000.0f), ParameterInput::constant (-3.0f),
+                                                 ParameterInput::constant (0.0f) });
+
+    if (p.amount.hasBuffer())
+        for (int i = 0; i < n; ++i)
+            buffer[i] *= p.amount.buffer[i];
+    if (p.bias.hasBuffer())
+        for (int i = 0; i < n; ++i)
+            buffer[i] += p.bias.buffer[i];
+
+    for (int i = 0; i < n; ++i)
+        buffer[i] = buffer[i] == buffer[i] ? std::clamp (buffer[i], -1.0f, 1.0f) : 0.0f;
+}
+} // namespace QandelDSP

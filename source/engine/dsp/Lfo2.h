@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/dsp/BiquadFilter.h"
+#include "engine/dsp/Oscillator.h"
+#include "engine/dsp/Phasor.h"
+#include "engine/dsp/RandomOscillator.h"
+#include "engine/dsp/Smooth.h"
+
+namespace QandelDSP
+{
+struct Lfo2Parameters
+{
+    ParameterInput freeRate;          // Hz
+    ParameterInput syncRate;          // bars
+    ParameterInput timeOffset;        // its buffer, when present, is added to the phase
+    float** channelOffsets = nullptr;
+    const float* trigger = nullptr;   // restart pulses
+    ParameterInput amount;            // its buffer, when present, multiplies the output
+    ParameterInput bias;              // its buffer, when present, is added to the output
+    ParameterInput timeShape;         // its buffer, when present, bends the phase with the fold curve
+    ParameterInput smooth;            // ms
+};
+
+// The product's LFO: a free, tempo-synced or song-locked phase turned into a waveform or stepped
+// random values, optionally smoothed and low-passed, scaled, offset and clamped to -1...1.
+class Lfo2 : public MultiChannelProcessBlock<Lfo2Parameters>
+{
+public:
+    enum SyncMode
+    {
+        Free = 0,
+        Sync = 1,
+        Beat = 2
+    };
+
+    Lfo2();
+
+    void prepare (int numChannels, double sampleRate) override;
+    void reset() override;
+    void process (float* buffer, int numSamples, int channel, const Lfo2Parameters& parameters) override;
+
+    bool smoothEnabled = false;
+    bool filterEnabled = false;
+    int waveform = 0;
+    int syncMode = Free;
+    int source = 0;
+    bool allowTriplets = false;
+
+    Phasor phasor;
+    BeatPhasor beatPhasor;
+    Oscillator oscillator;
+    RandomOscillator randomOscillator;
+    Smooth smooth;
+    BiquadFilter filter { BiquadFilterType::LowPass, 1 };
+
+    // Cycle lengths in bars, descending; the triplet entries are skipped unless triplets are allowed.
+    std::vector<float> syncRates;
+
+    // The straight rate a sync rate plays at: itself when triplets are allowed or it is a whole
+    // multiple of 1/64 bar, else the next shorter entry of syncRates.
+    float quantiseSyncRate (float bars) const noexcept;
+};
+} // namespace QandelDSP

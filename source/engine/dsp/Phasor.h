@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/dsp/TriggerDetector.h"
+#include "engine/dsp/Waveshaper.h"
+
+#include <memory>
+
+struct PhasorParameters
+{
+    float** channelOffsets = nullptr; // one offset buffer per channel
+    const float* offset = nullptr;    // phase offset in cycles, per sample
+    const float* shape = nullptr;     // fold amount per sample
+    const float* trigger = nullptr;   // restart pulses
+    ParameterInput rate;              // Hz
+};
+
+struct BeatPhasorParameters
+{
+    float** channelOffsets = nullptr;
+    const float* offset = nullptr;
+    const float* shape = nullptr;
+    const float* trigger = nullptr;
+    bool beatLocked = false;
+};
+
+// Shared by the phasors: phase accumulation with optional restarts, offsets, the fold time shape
+// and wrapping. The phase of each sample is written in cycles.
+template <typename P>
+class PhasorBase : public MultiChannelProcessBlock<P>
+{
+public:
+    PhasorBase();
+
+    void prepare (int numChannels, double sampleRate) override;
+    void reset() override;
+    virtual void resetPhase (int channel);
+    virtual void setSynced (bool shouldRestartAtTriggers);
+    virtual void postProcess (float* buffer, int numSamples, int channel, const P& parameters);
+
+    std::unique_ptr<Waveshaper> shaper;
+    // Created with the phasor, so switching to synced operation never allocates.
+    std::unique_ptr<TriggerDetector> detector;
+    bool synced = false;
+    std::vector<float> phases;
+
+protected:
+    // out[i] = phase + (rate / fs) * i, then the stored phase continues after the block.
+    void accumulateConstant (float* out, int n, int channel, float rate);
+    // Per-sample rates in Hz (rates may be out); restarts at triggers when synced.
+    void accumulateBuffer (float* out, int n, int channel, const float* rates, const float* trigger);
+
+    std::vector<float> accumulator;
+};
+
+class Phasor : public PhasorBase<PhasorParameters>
+{
+public:
+    void process (float* buffer, int numSamples, int channel, const PhasorParameters& parameters) override;
+};
+
+// Tempo-synced phasor: cycles of rateBars bars, free-running from the tempo or locked to the song.
+class BeatPhasor : public PhasorBase<BeatPhasorParameters>
+{
+public:
+    BeatPhasor();
+
+    void process (float* buffer, int numSamples, int channel, const BeatPhasorParameters& parameters) override;
+
+    float rateBars = 1.0f;
+    float beatsPerBar = 4.0f;
+    // Song position in beats at the block start.
+    double beatPosition = 0.0;
+    double beatsPerSecond = 2.0;
+    bool playing = false;
+
+private:
+    std::vector<float> rates;
+};
+
+extern template class PhasorBase<PhasorParameters>;
+extern template class PhasorBase<BeatPhasorParameters>;

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Every work buffer holds this many samples; no block processes more in one call.
+constexpr int kMaxBlockSamples = 4096;
+
+// One parameter as a block receives it: a constant, or one value per sample of the block.
+struct ParameterInput
+{
+    float value = 0.0f;
+    const float* buffer = nullptr;
+    bool useBuffer = false;
+
+    static ParameterInput constant (float v) noexcept { return { v, nullptr, false }; }
+    static ParameterInput fromBuffer (const float* b) noexcept { return { 0.0f, b, b != nullptr }; }
+
+    bool hasBuffer() const noexcept { return useBuffer && buffer != nullptr; }
+    float at (int i) const noexcept { return hasBuffer() ? buffer[i] : value; }
+    float first() const noexcept { return at (0); }
+
+    // Writes the per-sample values into dst (a copy of the buffer, or the constant).
+    void fill (float* dst, int n) const noexcept
+    {
+        if (hasBuffer())
+            std::copy (buffer, buffer + n, dst);
+        else
+            std::fill (dst, dst + n, value);
+    }
+
+    // True when every sample holds the same value (always for a constant).
+    bool isConstant (int n) const noexcept
+    {
+        if (! hasBuffer())
+            return true;
+        for (int i = 1; i < n; ++i)
+            if (buffer[i] != buffer[0])
+                return false;
+        return true;
+    }
+};
+
+struct ProcessBlockParameters
+{
+};
+
+class ProcessBlock
+{
+public:
+    virtual ~ProcessBlock() = default;
+
+    virtual void prepare (int newNumChannels, double newSampleRate)
+    {
+        numChannels = newNumChannels;
+        sampleRate = newSampleRate;
+    }
+
+    virtual void reset() {}
+
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    // Sub-block length at which blocks driven by per-sample parameters update coefficients.
+    std::uint64_t blockSize = 64;
+
+protected:
+    static std::vector<float> makeWorkBuffer (float initial = 0.0f) { return std::vector<float> (kMaxBlockSamples, initial); }
+    static int limitLength (int n) noexcept { return std::clamp (n, 0, kMaxBlockSamples); }
+};
+
+template <typename P>
+class MultiChannelProcessBlock : public ProcessBlock
+{
+public:
+    virtual void process (float* buffer, int numSamples, int channel, const P& parameters) = 0;
+};
+
+template <typename P>
+class MonoProcessBlock : public ProcessBlock
+{
+public:
+    virtual void process (float* buffer, int numSamples, const P& parameters) = 0;
+};
+
+namespace DspMath
+{
+// Clamp that maps NaN to the lower bound, so a poisoned input cannot leak into block state.
+inline float clampFinite (float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
+
+inline double wrapUnit (double x) noexcept { return x - std::trunc (x); }
+inline float wrapUnit (float x) noexcept { return x - std::trunc (x); }
+
+inline float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+inline double finiteOr (double x, double fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+} // namespace DspMath

@@ -1,0 +1,75 @@
+#include "engine/dsp/SequencerStage.h"
+
+#include <limits>
+
+SyncStage::SyncStage() : triggerBuffer ((size_t) kMaxBlockSamples, 0.0f) {}
+
+void SyncStage::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    clock.prepare (1, newSampleRate);
+}
+
+void SyncStage::setTransport (const TransportState& transport, bool isPlaying)
+{
+    // A tempo or position the host reports as NaN or infinity is read as stopped / song start.
+    const double newBpm = DspMath::finiteOr (transport.bpm, 0.0);
+    const double newPosition = DspMath::finiteOr (transport.ppqPosition, 0.0);
+
+    playing = isPlaying;
+    bpm = newBpm;
+
+    if (clock.playing == 0 && isPlaying)
+        clock.lastTick = -1;
+    clock.bpm = newBpm;
+    clock.playing = isPlaying ? 1 : 0;
+    clock.position = newPosition;
+    if (! isPlaying)
+        clock.armed = false;
+}
+
+CurveSequencerStage::CurveSequencerStage() : depthBuffer ((size_t) kMaxBlockSamples, 1.0f)
+{
+    sequencer.bipolarOutput = true;
+}
+
+void CurveSequencerStage::prepare (double newSampleRate)
+{
+    SyncStage::prepare (newSampleRate);
+    sequencer.prepare (1, newSampleRate);
+    setSmoothingTime (smoothingMs);
+}
+
+void CurveSequencerStage::setSmoothingTime (float milliseconds)
+{
+    smoothingMs = std::max (DspMath::finiteOr (milliseconds, 0.0f), 0.0f);
+    const double samples = std::trunc ((double) (smoothingMs * 0.001f) * sampleRate);
+    sequencer.smoothSamples = (int) std::min (samples, (double) std::numeric_limits<int>::max());
+}
+
+void CurveSequencerStage::setStepValue (int step, float value)
+{
+    if (step >= 0 && step < Sequencer::kMaxSteps)
+        sequencer.steps[step].level = value;
+}
+
+void CurveSequencerStage::processCurves (float* out, int numSamples, const float* stepsPerBeat, const float* randomness)
+{
+    const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
+    if (n == 0)
+        return;
+
+    std::fill (out, out + n, 0.0f);
+    if (! enabled)
+        return;
+
+    const double s = stepsPerBeat != nullptr ? (double) stepsPerBeat[0] : 4.0;
+    clock.stepsPerBeat = s;
+    sequencer.stepsPerBeat = s;
+
+    std::fill (triggerBuffer.begin(), triggerBuffer.begin() + n, 0.0f);
+    clock.process (triggerBuffer.data(), n, 0);
+
+    sequencer.songLocked = mode == 1;
+    sequencer.process (mode == 0 ? nullptr : triggerBuffer.data(), depthBuffer.data(), randomness, out, n);
+}

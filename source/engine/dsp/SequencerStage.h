@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/TransportState.h"
+#include "engine/dsp/Clock.h"
+#include "engine/dsp/CurveSequencer.h"
+
+#include <map>
+
+// Owns a clock and receives the host transport.
+class SyncStage
+{
+public:
+    SyncStage();
+    virtual ~SyncStage() = default;
+
+    // Stores the host's sample rate and prepares the clock with it.
+    virtual void prepare (double newSampleRate);
+    virtual void setTransport (const TransportState& transport, bool isPlaying);
+
+    // Parameter index -> setting kind; filled by the kernel.
+    std::map<int, int> settingsMap;
+    Clock clock;
+    std::vector<float> triggerBuffer;
+    bool playing = false;
+    double bpm = 120.0;
+    double sampleRate = 44100.0;
+};
+
+template <typename S>
+class SequencerStage : public SyncStage
+{
+public:
+    void setTransport (const TransportState& transport, bool isPlaying) override
+    {
+        SyncStage::setTransport (transport, isPlaying);
+        sequencer.bpm = clock.bpm;
+        sequencer.position = clock.position;
+    }
+
+    virtual void setStepValue (int step, float value)
+    {
+        if (step >= 0 && step < (int) sequencer.values.size())
+            sequencer.values[(size_t) step] = value;
+    }
+
+    // The clock part only: step triggers into the trigger buffer (and into out when given).
+    virtual void process (float* out, int numSamples, int samplesBefore, const float* stepsPerBeat)
+    {
+        const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
+        if (n == 0)
+            return;
+        clock.stepsPerBeat = stepsPerBeat != nullptr ? stepsPerBeat[0] : 4.0;
+        std::fill (triggerBuffer.begin(), triggerBuffer.begin() + n, 0.0f);
+        clock.process (triggerBuffer.data(), n, samplesBefore);
+        if (out != nullptr)
+            std::copy (triggerBuffer.begin(), triggerBuffer.begin() + n, out);
+    }
+
+    int mode = 0;
+    S sequencer;
+    bool enabled = false;
+};
+
+// The motion sequencer: a clock and a sixteen-step curve sequencer with a bipolar output.
+class CurveSequencerStage : public SequencerStage<CurveSequencer>
+{
+public:
+    CurveSequencerStage();
+
+    void prepare (double newSampleRate) override;
+    void setStepValue (int step, float value) override;
+
+    // Glide length at each step change, kept in ms so a new sample rate rescales it.
+    void setSmoothingTime (float milliseconds);
+
+    // One block of the control signal into out (bipolar, -1...1).
+    void processCurves (float* out, int numSamples, const float* stepsPerBeat, const float* randomness);
+
+    int kind = 0;
+    bool retriggerOnPositive = false;
+    std::vector<float> depthBuffer;
+    bool lastRetrigger = false;
+
+private:
+    float smoothingMs = 1.0f;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/dsp/Waveshaper.h"
+
+struct TableWaveshaperParameters
+{
+    ParameterInput position; // 0...1 across the table's frames
+    ParameterInput fold;     // -1...1, the Fold amount
+    bool bipolar = false;
+};
+
+// Reads the transfer curve from a wavetable of frameSize-sample frames, crossfading between the two
+// frames around the position input, after bending the signal with the fold curve.
+class TableWaveshaper : public MultiChannelProcessBlock<TableWaveshaperParameters>
+{
+public:
+    TableWaveshaper();
+
+    void prepare (int numChannels, double sampleRate) override;
+    void reset() override;
+    // The buffer holds the input on entry and the shaped signal on return.
+    void process (float* buffer, int numSamples, int channel, const TableWaveshaperParameters& parameters) override;
+
+    bool highPass = false;
+    static constexpr std::uint64_t frameSize = 2048;
+    static constexpr std::uint64_t maxFrames = 256;
+    // Whole frames in table; fewer than one is read as one.
+    std::uint64_t frameCount = 1;
+    // frameCount * frameSize samples, owned by the table's owner.
+    const float* table = nullptr;
+
+private:
+    std::vector<float> shaped, framePositions, frameLookup, frameWeights;
+    Waveshaper foldShaper;
+    BiquadFilter filter { BiquadFilterType::HighPass, 1 };
+};
+
+// out[i] = table read at positions[i] with linear interpolation; positions outside the table give
+// its first or last sample.
+void lookupLinear (const float* positions, const float* table, std::uint64_t tableLength, float* out, int count);

@@ -1,0 +1,196 @@
+#include "engine/dsp/DCBlocker.h"
+#include "engine/dsp/DryWet.h"
+#include "engine/dsp/EnvelopeFollower.h"
+#include "engine/dsp/Gain.h"
+#include "engine/dsp/PeakMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+}
+
+TEST (Gain, ConstantAndPerSampleDecibels)
+{
+    Gain gain;
+    std::vector<float> signal { 0.3f, -0.7f, 1.0f };
+
+    gain.process (signal.data(), 3, GainParameters { ParameterInput::constant (0.0f) });
+    EXPECT_FLOAT_EQ (signal[0], 0.3f);
+    EXPECT_FLOAT_EQ (signal[1], -0.7f);
+
+    gain.process (signal.data(), 3, GainParameters { ParameterInput::constant (-6.0206f) });
+    EXPECT_NEAR (signal[0], 0.15, 1.0e-5);
+    EXPECT_NEAR (signal[2], 0.5, 1.0e-5);
+
+    std::vector<float> ones (3, 1.0f);
+    const float dB[] = { 0.0f, -6.0206f, 6.0206f };
+    gain.process (ones.data(), 3, GainParameters { ParameterInput::fromBuffer (dB) });
+    EXPECT_NEAR (ones[0], 1.0, 1.0e-6);
+    EXPECT_NEAR (ones[1], 0.5, 1.0e-5);
+    EXPECT_NEAR (ones[2], 2.0, 1.0e-5);
+}
+
+TEST (DryWet, GainsOfBothLaws)
+{
+    struct Case
+    {
+        bool fullGainAtCentre, powerCurve;
+        float mix;
+        double dryGain, wetGain;
+    };
+    const Case cases[] = {
+        { true, true, 50.0f, 1.0, 1.0 },
+        { true, true, 25.0f, 1.0, std::pow (0.5, 1.5) },
+        { true, true, 75.0f, std::pow (0.5, 1.5), 1.0 },
+        { true, true, 0.0f, 1.0, 0.0 },
+        { true, true, 100.0f, 0.0, 1.0 },
+        { true, false, 25.0f, 1.0, 0.5 },
+        { false, true, 25.0f, 0.75, 0.25 },
+        { false, false, 60.0f, 0.4, 0.6 },
+        { false, false, -20.0f, 1.0, 0.0 },
+        { false, false, 180.0f, 0.0, 1.0 },
+        { true, true, 250.0f, 0.0, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        QandelDSP::DryWet dryWet (c.fullGainAtCentre, c.powerCurve);
+        const std::vector<float> mix (4, c.mix), ones (4, 1.0f), zeros (4, 0.0f);
+        std::vector<float> out (4);
+
+        dryWet.process (ones.data(), zeros.data(), out.data(), 4, mix.data());
+        EXPECT_NEAR (out[3], c.dryGain, 1.0e-6) << "dry gain at " << c.mix << " %";
+        dryWet.process (zeros.data(), ones.data(), out.data(), 4, mix.data());
+        EXPECT_NEAR (out[3], c.wetGain, 1.0e-6) << "wet gain at " << c.mix << " %";
+    }
+}
+
+TEST (DryWet, OutputMayAliasAnInput)
+{
+    QandelDSP::DryWet dryWet (false, false);
+    std::vector<float> dry { 1.0f, 2.0f }, wet { 3.0f, 5.0f };
+    const float mix[] = { 25.0f, 50.0f };
+    dryWet.process (dry.data(), wet.data(), wet.data(), 2, mix);
+    EXPECT_FLOAT_EQ (wet[0], 0.75f * 1.0f + 0.25f * 3.0f);
+    EXPECT_FLOAT_EQ (wet[1], 0.5f * 2.0f + 0.5f * 5.0f);
+}
+
+TEST (PeakMeter, LevelsOfSineSilenceAndAHeldPeak)
+{
+    PeakMeter meter;
+    std::vector<float> sine (4096);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (float) std::sin (2.0 * kPi * 1000.0 * (double) i / 48000.0);
+    meter.process (sine.data(), 4096, 0);
+    EXPECT_NEAR (meter.levels[0], 100.0, 1.0e-3);
+
+    std::vector<float> silence (4096, 0.0f);
+    meter.process (silence.data(), 4096, 1);
+    EXPECT_FLOAT_EQ (meter.levels[1], 0.0f);
+
+    // One sample of 0.5 stays in the 1024-sample window for the 1023 samples after it.
+    PeakMeter held;
+    const float pulse = 0.5f;
+    held.process (&pulse, 1, 0);
+    const double expected = 20.0 * std::log10 (0.5) + 100.0;
+    EXPECT_NEAR (held.levels[0], expected, 1.0e-4);
+    for (int i = 0; i < 1023; i += 31)
+    {
+        const int n = std::min (31, 1023 - i);
+        held.process (silence.data(), n, 0);
+        EXPECT_NEAR (held.levels[0], expected, 1.0e-4) << "after " << i + n << " samples";
+    }
+    held.process (silence.data(), 1, 0);
+    EXPECT_FLOAT_EQ (held.levels[0], 0.0f);
+
+    PeakMeter raw (false);
+    raw.process (&pulse, 1, 0);
+    EXPECT_NEAR (raw.levels[0], 20.0 * std::log10 (0.5), 1.0e-4);
+}
+
+TEST (DCBlocker, ConstantInputDecaysAndMatchesTheRecursionAcrossBlocks)
+{
+    QandelDSP::DCBlocker blocker;
+    blocker.prepare (2, 48000.0);
+
+    std::vector<float> ones (300, 1.0f);
+    blocker.process (ones.data(), 100, 0, { 0.999f });
+    blocker.process (ones.data() + 100, 200, 0, { 0.999f });
+    for (int i = 0; i < 300; ++i)
+        EXPECT_NEAR (ones[(size_t) i], std::pow (0.999, i), 1.0e-5) << i;
+
+    // An arbitrary signal against a double-precision loop; channel 1 is independent of channel 0.
+    std::vector<float> x (1000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float) (0.3 + 0.5 * std::sin (0.05 * (double) i) + 0.2 * std::cos (1.3 * (double) i));
+    std::vector<float> y = x;
+    for (int start = 0; start < 1000; start += 64)
+        blocker.process (y.data() + start, std::min (64, 1000 - start), 1, { 0.999f });
+    double x1 = 0.0, y1 = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double out = 0.999 * y1 + x[i] - x1;
+        x1 = x[i];
+        y1 = out;
+        ASSERT_NEAR (y[i], out, 1.0e-4) << i;
+    }
+
+    blocker.reset();
+    EXPECT_EQ (blocker.x1[0], 0.0f);
+    EXPECT_EQ (blocker.y1[1], 0.0f);
+}
+
+TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSample)
+{
+    EnvelopeFollower follower;
+    follower.prepare (1, 48000.0);
+    std::vector<float> block (64, 0.0f);
+    block[10] = -0.25f; // block peak 0.25, envelope level sqrt(0.25)
+    follower.process (block.data(), 64, 0,
+                      { ParameterInput::constant (0.0f), ParameterInput::constant (100.0f), ParameterInput::constant (1.0f),
+                        ParameterInput::constant (0.0f) });
+    EXPECT_FLOAT_EQ (block[0], 0.0f);
+    for (int i = 1; i < 64; ++i)
+        EXPECT_NEAR (block[(size_t) i], 0.25, 1.0e-6) << i;
+    EXPECT_NEAR (follower.envelope[0], 0.5, 1.0e-6);
+}
+
+TEST (EnvelopeFollower, ReleaseFallsLinearlyWithinABlock)
+{
+    EnvelopeFollower follower;
+    follower.prepare (1, 48000.0);
+    const EnvelopeFollowerParameters p { ParameterInput::constant (0.0f), ParameterInput::constant (100.0f), ParameterInput::constant (1.0f),
+                                         ParameterInput::constant (0.0f) };
+    std::vector<float> block (64, 1.0f);
+    follower.process (block.data(), 64, 0, p);
+    ASSERT_FLOAT_EQ (follower.envelope[0], 1.0f);
+
+    std::fill (block.begin(), block.end(), 0.0f);
+    follower.process (block.data(), 64, 0, p);
+    for (int i = 0; i < 64; ++i)
+    {
+        const double e = 1.0 - (double) i / 4800.0;
+        EXPECT_NEAR (block[(size_t) i], e * e, 1.0e-5) << i;
+    }
+    EXPECT_NEAR (follower.envelope[0], 1.0 - 64.0 / 4800.0, 1.0e-6);
+}
+
+TEST (EnvelopeFollower, InputGainAndScale)
+{
+    EnvelopeFollower follower;
+    follower.prepare (1, 48000.0);
+    std::vector<float> block (64, 0.1f);
+    std::vector<float> scaleBuffer (64, 3.0f);
+    // +20 dB makes the measured peak 1.0; the output is the squared envelope times the scale buffer.
+    follower.process (block.data(), 64, 0,
+                      { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::fromBuffer (scaleBuffer.data()),
+                        ParameterInput::constant (20.0f) });
+    EXPECT_NEAR (block[5], 3.0, 1.0e-4);
+    follower.reset();
+    EXPECT_EQ (follower.envelope[0], 0.0f);
+}

@@ -1,0 +1,275 @@
+#include "engine/dsp/BiFilterStage.h"
+#include "engine/dsp/BiquadFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+using Complex = std::complex<double>;
+
+// Analog prototype of each design, evaluated on the bilinear-warped axis: the digital response at
+// f equals H(s) at s = j tan(pi f / fs) / tan(pi f0 / fs).
+double analyticMagnitude (int type, double f0, double resonance, double gain, double f, double fs)
+{
+    const Complex s (0.0, std::tan (kPi * f / fs) / std::tan (kPi * f0 / fs));
+    const double Q = std::pow (10.0, resonance / 20.0);
+    const double d = type == BiquadFilterType::Bell ? gain : resonance;
+    const double V = std::pow (10.0, std::abs (d) / 20.0);
+    const bool boost = d >= 0.0;
+    const Complex s2 = s * s;
+    const Complex poles = s2 + s / Q + 1.0;
+    const double r2 = std::sqrt (2.0), r2V = std::sqrt (2.0 * V);
+
+    Complex h;
+    switch (type)
+    {
+        case BiquadFilterType::LowPass: h = 1.0 / poles; break;
+        case BiquadFilterType::HighPass: h = s2 / poles; break;
+        case BiquadFilterType::BandPass: h = (s / Q) / poles; break;
+        case BiquadFilterType::Notch: h = (s2 + 1.0) / poles; break;
+        case BiquadFilterType::AllPass: h = (s2 - s / Q + 1.0) / poles; break;
+        case BiquadFilterType::Bell:
+            h = (s2 + s * V / Q + 1.0) / poles;
+            if (! boost)
+                h = 1.0 / h;
+            break;
+        case BiquadFilterType::LowShelf:
+            h = (s2 + r2V * s + V) / (s2 + r2 * s + 1.0);
+            if (! boost)
+                h = 1.0 / h;
+            break;
+        case BiquadFilterType::HighShelf:
+            h = (V * s2 + r2V * s + 1.0) / (s2 + r2 * s + 1.0);
+            if (! boost)
+                h = 1.0 / h;
+            break;
+        default: break;
+    }
+    return std::abs (h);
+}
+
+// Steady-state gain of a sine through the filter, by correlation over one whole second.
+double measuredGain (BiquadFilter& filter, double f, double fs, const BiquadFilterParameters& p)
+{
+    const int settle = (int) fs * 2, measure = (int) fs;
+    std::vector<float> block (4096);
+    double sumSin = 0.0, sumCos = 0.0;
+    for (int start = 0; start < settle + measure; start += 4096)
+    {
+        const int n = std::min (4096, settle + measure - start);
+        for (int i = 0; i < n; ++i)
+            block[(size_t) i] = (float) std::sin (2.0 * kPi * f * (start + i) / fs);
+        filter.process (block.data(), n, 0, p);
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = start + i;
+            if (t >= settle)
+            {
+                sumSin += block[(size_t) i] * std::sin (2.0 * kPi * f * t / fs);
+                sumCos += block[(size_t) i] * std::cos (2.0 * kPi * f * t / fs);
+            }
+        }
+    }
+    return 2.0 / measure * std::hypot (sumSin, sumCos);
+}
+} // namespace
+
+TEST (BiquadFilter, SteadyStateSineGainOfEveryTypeMatchesTheAnalyticResponse)
+{
+    const double fs = 48000.0;
+    struct Design
+    {
+        int type;
+        float f0, resonance, gain;
+    };
+    const Design designs[] = {
+        { BiquadFilterType::LowPass, 1000.0f, -3.0103f, 0.0f },  { BiquadFilterType::LowPass, 5000.0f, 6.0f, 0.0f },
+        { BiquadFilterType::HighPass, 800.0f, -3.0103f, 0.0f },  { BiquadFilterType::BandPass, 2000.0f, 3.0f, 0.0f },
+        { BiquadFilterType::Notch, 1500.0f, 0.0f, 0.0f },        { BiquadFilterType::Bell, 1000.0f, 0.0f, 6.0f },
+        { BiquadFilterType::Bell, 1000.0f, 0.0f, -6.0f },        { BiquadFilterType::LowShelf, 500.0f, 6.0f, 0.0f },
+        { BiquadFilterType::LowShelf, 500.0f, -9.0f, 0.0f },     { BiquadFilterType::HighShelf, 3000.0f, 6.0f, 0.0f },
+        { BiquadFilterType::HighShelf, 3000.0f, -6.0f, 0.0f },   { BiquadFilterType::AllPass, 1200.0f, 0.0f, 0.0f },
+    };
+    const double probes[] = { 50.0, 500.0, 1000.0, 3000.0, 12000.0 };
+
+    for (const auto& d : designs)
+    {
+        for (int sections = 1; sections <= 2; ++sections)
+        {
+            for (const double f : probes)
+            {
+                BiquadFilter filter (d.type, sections);
+                filter.prepare (1, fs);
+                const BiquadFilterParameters p { ParameterInput::constant (d.f0), ParameterInput::constant (d.resonance),
+                                                 ParameterInput::constant (d.gain) };
+                const double expected = std::pow (analyticMagnitude (d.type, d.f0, d.resonance, d.gain, f, fs), sections);
+                const double measured = measuredGain (filter, f, fs, p);
+                EXPECT_NEAR (measured, expected, 2.0e-3 + 3.0e-3 * expected)
+                    << "type " << d.type << " f0 " << d.f0 << " sections " << sections << " probe " << f;
+            }
+        }
+    }
+}
+
+TEST (BiquadFilter, ProductExamples)
+{
+    const double fs = 48000.0;
+    BiquadFilter lowPass (BiquadFilterType::LowPass, 1);
+    lowPass.prepare (1, fs);
+    const BiquadFilterParameters butterworth { ParameterInput::constant (1000.0f), ParameterInput::constant (-3.0103f),
+                                               ParameterInput::constant (0.0f) };
+    EXPECT_NEAR (20.0 * std::log10 (measuredGain (lowPass, 1000.0, fs, butterworth)), -3.0103, 0.02);
+
+    BiquadCoefficients c;
+    c.sampleRate = (float) fs;
+    c.compute (1000.0f, 0.0f, 0.0f, BiquadFilterType::LowPass);
+    EXPECT_NEAR ((c.b0 + c.b1 + c.b2) / (1.0 + c.a1 + c.a2), 1.0, 1.0e-4); // unity at DC
+
+    const BiquadCoefficients before = c;
+    c.compute (1000.0f, 0.0f, 0.0f, 8);
+    EXPECT_EQ (c.b0, before.b0);
+    EXPECT_EQ (c.a2, before.a2);
+}
+
+TEST (BiquadFilter, FrequencyAtOrAboveNyquistIsLimitedAndStable)
+{
+    const double fs = 32000.0;
+    for (const float f : { 15999.0f, 16000.0f, 20000.0f, 1.0e9f })
+    {
+        BiquadCoefficients c;
+        c.sampleRate = (float) fs;
+        c.compute (f, 6.0f, 0.0f, BiquadFilterType::LowPass);
+        // Both poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
+        EXPECT_LT (std::abs (c.a2), 1.0f) << f;
+        EXPECT_LT (std::abs (c.a1), 1.0f + c.a2) << f;
+
+        BiquadCoefficients limit;
+        limit.sampleRate = (float) fs;
+        limit.compute ((float) (0.49 * fs), 6.0f, 0.0f, BiquadFilterType::LowPass);
+        EXPECT_EQ (c.b0, limit.b0) << f;
+        EXPECT_EQ (c.a1, limit.a1) << f;
+    }
+}
+
+TEST (BiquadFilter, CoefficientChangesEvery64SamplesKeepTheFilterMemory)
+{
+    const double fs = 48000.0;
+    const int n = 1024;
+    std::vector<float> frequency (n), resonance (n, 0.0f), gain (n, 0.0f), signal (n);
+    for (int i = 0; i < n; ++i)
+    {
+        frequency[(size_t) i] = 200.0f + 3.0f * (float) i;
+        signal[(size_t) i] = (float) (std::sin (0.01 * i) + 0.3 * std::sin (0.37 * i));
+    }
+
+    BiquadFilter filter (BiquadFilterType::LowPass, 2);
+    filter.prepare (1, fs);
+    std::vector<float> out = signal;
+    filter.process (out.data(), 512, 0,
+                    { ParameterInput::fromBuffer (frequency.data()), ParameterInput::fromBuffer (resonance.data()),
+                      ParameterInput::fromBuffer (gain.data()) });
+    filter.process (out.data() + 512, 512, 0,
+                    { ParameterInput::fromBuffer (frequency.data() + 512), ParameterInput::fromBuffer (resonance.data() + 512),
+                      ParameterInput::fromBuffer (gain.data() + 512) });
+
+    // Double-precision transposed direct form II whose state runs on through every design change.
+    double z[2][2] = { { 0.0, 0.0 }, { 0.0, 0.0 } };
+    double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 64 == 0)
+        {
+            const double K = std::tan (kPi * frequency[(size_t) i] / fs), K2 = K * K;
+            const double norm = 1.0 / (1.0 + K + K2);
+            b0 = K2 * norm;
+            b1 = 2.0 * b0;
+            b2 = b0;
+            a1 = 2.0 * (K2 - 1.0) * norm;
+            a2 = (1.0 - K + K2) * norm;
+        }
+        double x = signal[(size_t) i];
+        for (auto& state : z)
+        {
+            const double y = b0 * x + state[0];
+            state[0] = b1 * x - a1 * y + state[1];
+            state[1] = b2 * x - a2 * y;
+            x = y;
+        }
+        ASSERT_NEAR (out[(size_t) i], x, 2.0e-4) << i;
+    }
+}
+
+TEST (BiquadFilter, ResetAndTypeChangesKeepTheMemoryPrepareClearsIt)
+{
+    const BiquadFilterParameters p { ParameterInput::constant (500.0f), ParameterInput::constant (0.0f), ParameterInput::constant (0.0f) };
+    BiquadFilter filter (BiquadFilterType::LowPass, 1);
+    filter.prepare (1, 48000.0);
+    std::vector<float> ones (256, 1.0f);
+    filter.process (ones.data(), 256, 0, p);
+
+    std::vector<float> silence (4, 0.0f);
+    filter.reset();
+    filter.type = BiquadFilterType::Bell;
+    filter.process (silence.data(), 4, 0, p);
+    EXPECT_NE (silence[0], 0.0f); // the ringing of the earlier input continues
+
+    filter.prepare (1, 48000.0);
+    std::fill (silence.begin(), silence.end(), 0.0f);
+    filter.process (silence.data(), 4, 0, p);
+    EXPECT_EQ (silence[0], 0.0f);
+}
+
+TEST (BiFilterStage, PlacementTypeAndMix)
+{
+    const double fs = 48000.0;
+    const int n = 512;
+    BiFilterStage stage;
+    stage.prepare (1, fs);
+    stage.setTwoStages();
+    stage.setPlacement (1, 1.4f); // rounds to Pre
+    stage.setPlacement (2, 2.0f);
+    stage.setFilterType (1, 0);
+    EXPECT_EQ (stage.getSlot (1).filter->type, BiquadFilterType::HighPass);
+    stage.setFilterType (2, 2);
+    EXPECT_EQ (stage.getSlot (2).filter->type, BiquadFilterType::Notch);
+    stage.setFilterType (2, 7);
+    EXPECT_EQ (stage.getSlot (2).filter->type, BiquadFilterType::LowPass);
+    stage.setFilterType (1, 1);
+    EXPECT_EQ (stage.getSlot (1).type, BiquadFilterType::Bell);
+    stage.setFilterType (1, 0);
+
+    // Note 69 is 440 Hz.
+    std::vector<float> notes (n, 69.0f), res (n, -3.0103f), gain (n, 0.0f), full (n, 100.0f), none (n, 0.0f);
+    std::vector<float> input (n);
+    for (int i = 0; i < n; ++i)
+        input[(size_t) i] = (float) std::sin (0.02 * i) + 0.5f * (float) std::sin (0.9 * i);
+
+    const FilterSlotBuffers slot1Full { notes.data(), res.data(), gain.data(), full.data() };
+    const FilterSlotBuffers slot2Dry { notes.data(), res.data(), gain.data(), none.data() };
+
+    std::vector<float> pre = input;
+    stage.processPre (pre.data(), n, 0, slot1Full, slot2Dry);
+
+    BiquadFilter reference (BiquadFilterType::HighPass, 2);
+    reference.prepare (1, fs);
+    std::vector<float> expected = input;
+    reference.process (expected.data(), n, 0,
+                       { ParameterInput::constant (440.0f), ParameterInput::constant (-3.0103f), ParameterInput::constant (0.0f) });
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (pre[(size_t) i], expected[(size_t) i], 1.0e-3) << i;
+
+    // Slot 2 sits after the shaper with a 0 % mix: the signal passes untouched; slot 1 is not Post.
+    std::vector<float> post = input;
+    stage.processPost (post.data(), n, 0, slot1Full, slot2Dry);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (post[(size_t) i], input[(size_t) i]) << i;
+
+    stage.setPlacement (1, 0.0f);
+    std::vector<float> off = input;
+    stage.processPre (off.data(), n, 0, slot1Full, slot2Dry);
+    EXPECT_EQ (off, input);
+}

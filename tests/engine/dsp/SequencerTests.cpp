@@ -1,0 +1,294 @@
+#include "engine/RandomGenerator.h"
+#include "engine/dsp/SequencerStage.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+std::vector<int> triggerPositions (const std::vector<float>& triggers)
+{
+    std::vector<int> positions;
+    for (size_t i = 0; i < triggers.size(); ++i)
+        if (triggers[i] > 0.0f)
+            positions.push_back ((int) i);
+    return positions;
+}
+
+TransportState transportAt (double bpm, double beats)
+{
+    TransportState t;
+    t.bpm = bpm;
+    t.ppqPosition = beats;
+    t.isPlaying = true;
+    return t;
+}
+} // namespace
+
+TEST (Clock, SyncedStepsLast6000SamplesAt120BpmAnd48kHz)
+{
+    Clock clock;
+    clock.prepare (1, 48000.0);
+    clock.playing = 1;
+    clock.position = -120.0 / 60.0 / 48000.0; // the first sample is beat 0
+    std::vector<float> out (4096 * 6, 0.0f);
+    for (int start = 0; start < (int) out.size(); start += 4096)
+        clock.process (out.data() + start, 4096, 0);
+    const auto positions = triggerPositions (out);
+    ASSERT_GE (positions.size(), 4u);
+    EXPECT_EQ (positions[0], 0);
+    for (size_t k = 1; k < positions.size(); ++k)
+        EXPECT_EQ (positions[k] - positions[k - 1], 6000);
+    // Every trigger falls on a tick that is a multiple of 96 / 4 = 24.
+    for (const int p : positions)
+    {
+        const double beats = p * 120.0 / 60.0 / 48000.0;
+        EXPECT_EQ ((long) std::floor (96.0 * beats + 1.0e-9) % 24, 0) << p;
+    }
+}
+
+TEST (Clock, ResolutionOffTempoZeroAndStoppedTransportFireNothing)
+{
+    for (const auto& [stepsPerBeat, bpm, playing] : { std::tuple { 0.0, 120.0, 1 }, std::tuple { 4.0, 0.0, 1 }, std::tuple { 4.0, -30.0, 1 },
+                                                      std::tuple { 4.0, 120.0, 0 }, std::tuple { 500.0, 120.0, 1 } })
+    {
+        Clock clock;
+        clock.prepare (1, 48000.0);
+        clock.stepsPerBeat = stepsPerBeat;
+        clock.bpm = bpm;
+        clock.playing = playing;
+        std::vector<float> out (4096, 0.0f);
+        clock.process (out.data(), 4096, 0);
+        if (stepsPerBeat > 100.0)
+            EXPECT_FALSE (triggerPositions (out).empty()); // finer than a tick still steps every tick
+        else
+            EXPECT_TRUE (triggerPositions (out).empty()) << stepsPerBeat << " " << bpm << " " << playing;
+    }
+}
+
+TEST (Clock, FreePeriodAndSwing)
+{
+    Clock clock;
+    clock.prepare (1, 1000.0);
+    clock.synced = 0;
+    clock.freePeriodMs = 100.0f;
+    clock.swing = 0.2;
+    std::vector<float> out (1000, 0.0f);
+    clock.process (out.data(), 1000, 0);
+    const auto positions = triggerPositions (out);
+    ASSERT_GE (positions.size(), 4u);
+    EXPECT_EQ (positions[0], 0);
+    EXPECT_EQ (positions[1] - positions[0], 120);
+    EXPECT_EQ (positions[2] - positions[1], 80);
+    EXPECT_EQ (positions[3] - positions[2], 120);
+}
+
+class CurveSequencerStageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RandomGenerator::seed (1234u);
+        stage.prepare (48000.0);
+        stage.kind = 1;
+        stage.mode = 1;
+        stage.enabled = true;
+        auto& s = stage.sequencer;
+        s.stepsPerTrigger = 1;
+        s.ignoreTriggers = false;
+        s.advanceFromAnyStep = true;
+        s.loop = true;
+        s.restart();
+        stage.setSmoothingTime (0.0f);
+    }
+
+    // Runs n samples from song position `beats` in blocks of up to 4096; returns the 0...1 output.
+    std::vector<float> run (double beats, int n, float resolution = 4.0f, float randomness = 0.0f)
+    {
+        std::vector<float> out ((size_t) n), res (4096, resolution), rnd (4096, randomness);
+        for (int start = 0; start < n; start += 4096)
+        {
+            const int length = std::min (4096, n - start);
+            stage.setTransport (transportAt (120.0, beats + start * 2.0 / 48000.0), true);
+            stage.processCurves (out.data() + start, length, res.data(), rnd.data());
+        }
+        for (auto& v : out)
+            v = (v + 1.0f) * 0.5f;
+        return out;
+    }
+
+    CurveSequencerStage stage;
+};
+
+TEST_F (CurveSequencerStageTest, StepsFollowTheSongPosition)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        stage.setStepValue (i, (float) i / 16.0f);
+        stage.sequencer.steps[i].curve = CurveType::Hold;
+    }
+    // Beat 2.5 at 4 steps per beat is step 10; the next step starts 6000 samples later at 48 kHz.
+    auto out = run (2.5 - 1.0 / 48000.0, 6100);
+    EXPECT_EQ (stage.sequencer.currentStep, 11);
+    EXPECT_NEAR (out[100], 10.0 / 16.0, 1.0e-6);
+    EXPECT_NEAR (out[5999], 10.0 / 16.0, 1.0e-6);
+    EXPECT_NEAR (out[6001], 11.0 / 16.0, 1.0e-6);
+}
+
+TEST_F (CurveSequencerStageTest, CurvesWithinAStep)
+{
+    auto& seq = stage.sequencer;
+    stage.setStepValue (0, 0.2f);
+    stage.setStepValue (1, 0.8f);
+    struct Case
+    {
+        int curve, nextCurve;
+        double atStart, atQuarter, atMiddle;
+    };
+    const double pi = 3.14159265358979323846;
+    const double easeQuarter = std::sin (pi * 0.25 - pi / 2.0) * 0.5 + 0.5;
+    const Case cases[] = {
+        { CurveType::Hold, CurveType::Hold, 0.2, 0.2, 0.2 },
+        { CurveType::LineToNext, CurveType::Hold, 0.2, 0.35, 0.5 },
+        { CurveType::EaseToNext, CurveType::Hold, 0.2, 0.2 + 0.6 * easeQuarter, 0.5 },
+        { CurveType::RampUp, CurveType::Hold, 0.2, 0.4, 0.6 },
+        { CurveType::RampDown, CurveType::Hold, 1.0, 0.8, 0.6 },
+        { CurveType::LineToNext, CurveType::RampDown, 0.2, 0.4, 0.6 },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        stage.setStepValue (0, 0.2f);
+        stage.setStepValue (1, 0.8f);
+        seq.steps[0].curve = c.curve;
+        seq.steps[1].curve = c.nextCurve;
+        // Start just before beat 0 so the first sample triggers step 0.
+        auto out = run (-1.0 / 48000.0, 6000);
+        EXPECT_NEAR (out[0], c.atStart, 1.0e-3) << c.curve;
+        EXPECT_NEAR (out[1500], c.atQuarter, 1.0e-3) << c.curve;
+        EXPECT_NEAR (out[3000], c.atMiddle, 1.0e-3) << c.curve;
+    }
+}
+
+TEST_F (CurveSequencerStageTest, GlideAfterEachStepChange)
+{
+    stage.setSmoothingTime (10.0f);
+    EXPECT_EQ (stage.sequencer.smoothSamples, 480);
+    for (int i = 0; i < 16; ++i)
+    {
+        stage.setStepValue (i, i % 2 == 0 ? 0.0f : 1.0f);
+        stage.sequencer.steps[i].curve = CurveType::Hold;
+    }
+    auto out = run (-1.0 / 48000.0, 12000);
+    // From step 0 (level 0) into step 1 (level 1) at sample 6000: a half-cosine glide of 480 samples.
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k < 480; k += 40)
+    {
+        const double a = std::sin (pi * k / 480.0 - pi / 2.0) * 0.5 + 0.5;
+        EXPECT_NEAR (out[(size_t) (6000 + k)], a, 1.0e-4) << k;
+    }
+    EXPECT_NEAR (out[6000 + 480], 1.0, 1.0e-6);
+}
+
+TEST_F (CurveSequencerStageTest, RandomnessMovesLevelsByUpToHalfAndRedrawsPerStep)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        stage.setStepValue (i, 0.5f);
+        stage.sequencer.steps[i].curve = CurveType::Hold;
+    }
+    // Replay the generator: each trigger draws once for the clock's random gate, then the step change
+    // draws the next step's offset; step k plays the offset drawn at change k - 1.
+    RandomGenerator::seed (99u);
+    stage.sequencer.restart();
+    auto out = run (-1.0 / 48000.0, 6000 * 6, 4.0f, 1.0f);
+    RandomGenerator::seed (99u);
+    std::vector<double> draws;
+    for (int k = 0; k < 7; ++k)
+    {
+        RandomGenerator::next();
+        draws.push_back (((double) RandomGenerator::next() / 32767.0 - 0.5) * 2.0 * 0.5);
+    }
+    std::set<float> distinct;
+    for (int step = 1; step < 6; ++step)
+    {
+        const float level = out[(size_t) (step * 6000 + 3000)];
+        EXPECT_NEAR (level, std::clamp (0.5 + draws[(size_t) step - 1], 0.0, 1.0), 1.0e-5) << step;
+        EXPECT_LE (std::abs (level - 0.5f), 0.5f);
+        distinct.insert (level);
+    }
+    EXPECT_GT (distinct.size(), 3u);
+
+    SetUp();
+    for (int i = 0; i < 16; ++i)
+        stage.setStepValue (i, 0.5f);
+    auto exact = run (-1.0 / 48000.0, 6000 * 3, 4.0f, 0.0f);
+    EXPECT_NEAR (exact[9000], 0.5, 1.0e-6);
+}
+
+TEST_F (CurveSequencerStageTest, BipolarOutputOffResolutionAndStoppedHost)
+{
+    stage.setStepValue (0, 0.5f);
+    stage.sequencer.steps[0].curve = CurveType::Hold;
+    std::vector<float> out (100), res (100, 4.0f);
+    stage.setTransport (transportAt (120.0, -1.0 / 48000.0), true);
+    stage.processCurves (out.data(), 100, res.data(), nullptr);
+    EXPECT_NEAR (out[50], 0.0, 1.0e-6); // level 0.5 maps to 0
+
+    // Resolution Off: no triggers, the step holds.
+    const int held = stage.sequencer.currentStep;
+    auto off = run (3.0, 8192, 0.0f);
+    EXPECT_EQ (stage.sequencer.currentStep, held);
+    for (float v : off)
+        ASSERT_TRUE (std::isfinite (v));
+
+    // Host stopped: no triggers, the phase follows the reported position.
+    TransportState stopped = transportAt (120.0, 5.0);
+    stopped.isPlaying = false;
+    stage.setTransport (stopped, false);
+    stage.processCurves (out.data(), 100, res.data(), nullptr);
+    EXPECT_EQ (stage.sequencer.currentStep, held);
+
+    stage.enabled = false;
+    stage.processCurves (out.data(), 100, res.data(), nullptr);
+    EXPECT_EQ (out[10], 0.0f);
+}
+
+TEST_F (CurveSequencerStageTest, PrepareGivesTheHostRateToClockAndSequencer)
+{
+    stage.prepare (96000.0);
+    EXPECT_EQ (stage.clock.sampleRate, 96000.0);
+    EXPECT_EQ (stage.sequencer.sampleRate, 96000.0);
+    stage.setSmoothingTime (10.0f);
+    EXPECT_EQ (stage.sequencer.smoothSamples, 960);
+    stage.prepare (48000.0);
+    EXPECT_EQ (stage.sequencer.smoothSamples, 480);
+}
+
+TEST (Sequencer, PlainStepsCountTriggersOrFollowTheSong)
+{
+    Sequencer sequencer;
+    sequencer.songLocked = false;
+    sequencer.stepCount = 3;
+    sequencer.values = std::vector<float> (16, 0.0f);
+    sequencer.values[0] = 0.1f;
+    sequencer.values[1] = 0.2f;
+    sequencer.values[2] = 0.3f;
+    sequencer.restart();
+    std::vector<float> triggers (8, 0.0f), out (8);
+    triggers[1] = triggers[3] = triggers[5] = triggers[7] = 1.0f;
+    sequencer.process (triggers.data(), out.data(), 8, 0);
+    EXPECT_EQ (out, (std::vector<float> { 0.0f, 0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f, 0.1f }));
+
+    sequencer.songLocked = true;
+    sequencer.stepCount = 16;
+    sequencer.position = 2.5;
+    sequencer.values[10] = 0.9f;
+    std::vector<float> one { 1.0f };
+    sequencer.process (one.data(), out.data(), 1, 0);
+    EXPECT_EQ (sequencer.currentStep, 10);
+    EXPECT_FLOAT_EQ (out[0], 0.9f);
+}

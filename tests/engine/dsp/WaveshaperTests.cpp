@@ -1,0 +1,252 @@
+#include "engine/dsp/TableWaveshaper.h"
+#include "engine/dsp/Waveshaper.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+double clampUnit (double x) { return std::clamp (x, -1.0, 1.0); }
+
+double referenceCurve (int type, double x, double a)
+{
+    switch (type)
+    {
+        case WaveshaperType::HardClip: return clampUnit (x);
+        case WaveshaperType::Cubic: { const double c = clampUnit (x); return 1.5 * (c - c * c * c / 3.0); }
+        case WaveshaperType::Tanh: { const double k = 10.0 * a + 0.5; return std::tanh (k * x) / std::tanh (k); }
+        case WaveshaperType::Exponential:
+        {
+            const double k = 10.0 * a + 0.5;
+            return (1.0 - std::exp (-k * std::max (x, 0.0))) + (std::exp (k * std::min (x, 0.0)) - 1.0);
+        }
+        case WaveshaperType::Sine: return std::sin (x * kPi / 2.0);
+        case WaveshaperType::Chebyshev2: return clampUnit (2 * x * x - 1);
+        case WaveshaperType::Chebyshev3: return clampUnit (4 * std::pow (x, 3) - 3 * x);
+        case WaveshaperType::Chebyshev4: return clampUnit (8 * std::pow (x, 4) - 8 * x * x + 1);
+        case WaveshaperType::Chebyshev5: return clampUnit (16 * std::pow (x, 5) - 20 * std::pow (x, 3) + 5 * x);
+        case WaveshaperType::Fold: { const double k = 0.98 * a; return x * (1 - k) / (1 + k - 2 * k * std::abs (x)); }
+        case WaveshaperType::Power: return x == 0.0 ? 0.0 : std::copysign (std::pow (std::abs (x), 1.0 - 0.75 * a), x);
+        case WaveshaperType::Atan:
+        {
+            const double d = 1.0 + 6.0 * a;
+            return std::atan (d * x) / ((1.0 + 0.1 * a) * std::atan (d)) * (1.0 - 0.15 * a * (1.0 + std::atan (2.0 * x + 1.0) / std::atan (2.0)))
+                   + 0.26 * a * (1.0 - std::cos (6.0 * kPi * std::clamp (x, 0.0, 1.0 / 3.0)));
+        }
+        default: return x;
+    }
+}
+} // namespace
+
+TEST (Waveshaper, EveryCurveAtManyPointsWithConstantAndPerSampleAmounts)
+{
+    const int n = 241;
+    for (int type = 0; type <= 12; ++type)
+    {
+        for (const float amount : { 0.0f, 0.3f, 1.0f })
+        {
+            Waveshaper shaper;
+            shaper.type = type;
+            shaper.positiveFold = true;
+            shaper.prepare (1, 48000.0);
+
+            std::vector<float> x (n), amounts (n);
+            for (int i = 0; i < n; ++i)
+            {
+                x[(size_t) i] = -1.2f + 2.4f * (float) i / (float) (n - 1);
+                amounts[(size_t) i] = amount * (float) i / (float) (n - 1);
+            }
+            std::vector<float> constant = x, perSample = x;
+            shaper.process (constant.data(), n, 0, { ParameterInput::constant (amount), {}, {}, {} });
+            shaper.process (perSample.data(), n, 0, { ParameterInput::fromBuffer (amounts.data()), {}, {}, {} });
+
+            for (int i = 0; i < n; ++i)
+            {
+                // The Fold curve is meant for -1...1; outside it its pole lies near |x| = 1.01.
+                if (type == WaveshaperType::Fold && std::abs (x[(size_t) i]) > 1.0f)
+                    continue;
+                EXPECT_NEAR (constant[(size_t) i], referenceCurve (type, x[(size_t) i], amount), 2.0e-5)
+                    << "type " << type << " amount " << amount << " x " << x[(size_t) i];
+                EXPECT_NEAR (perSample[(size_t) i], referenceCurve (type, x[(size_t) i], amounts[(size_t) i]), 2.0e-5)
+                    << "per-sample type " << type << " x " << x[(size_t) i];
+            }
+        }
+    }
+}
+
+TEST (Waveshaper, FoldExamplesAndChebyshevHarmonics)
+{
+    Waveshaper fold;
+    fold.type = WaveshaperType::Fold;
+    fold.positiveFold = true;
+    std::vector<float> x { -1.0f, 0.0f, 0.5f, 0.9f, 1.0f };
+    fold.process (x.data(), 5, 0, { ParameterInput::constant (1.0f), {}, {}, {} });
+    EXPECT_FLOAT_EQ (x[0], -1.0f);
+    EXPECT_FLOAT_EQ (x[1], 0.0f);
+    EXPECT_NEAR (x[2], 0.01, 1.0e-6);
+    EXPECT_NEAR (x[3], 0.9 * 0.02 / (1.98 - 1.96 * 0.9), 1.0e-5);
+    EXPECT_NEAR (x[3], 0.083, 1.0e-3);
+    EXPECT_FLOAT_EQ (x[4], 1.0f);
+
+    std::vector<float> y { 0.5f, 0.123f };
+    fold.process (y.data(), 2, 0, { ParameterInput::constant (-1.0f), {}, {}, {} });
+    EXPECT_NEAR (y[0], 0.99, 1.0e-5);
+    const std::vector<float> zeros (2, 0.0f);
+    std::vector<float> z { 0.3f, -0.7f };
+    fold.process (z.data(), 2, 0, { ParameterInput::fromBuffer (zeros.data()), {}, {}, {} });
+    EXPECT_EQ (z[0], 0.3f);
+    EXPECT_EQ (z[1], -0.7f);
+
+    // Chebyshev polynomials of a full-scale cosine are cosines of k times its angle.
+    for (int k = 2; k <= 5; ++k)
+    {
+        Waveshaper shaper;
+        shaper.type = WaveshaperType::Chebyshev2 + (k - 2);
+        std::vector<float> c (200);
+        for (int i = 0; i < 200; ++i)
+            c[(size_t) i] = (float) std::cos (2.0 * kPi * i / 200.0);
+        shaper.process (c.data(), 200, 0, {});
+        for (int i = 0; i < 200; ++i)
+            ASSERT_NEAR (c[(size_t) i], std::cos (2.0 * kPi * k * i / 200.0), 1.0e-4) << k << " " << i;
+    }
+}
+
+TEST (Waveshaper, OffsetRippleAndHighPass)
+{
+    Waveshaper shaper;
+    shaper.type = WaveshaperType::Sine;
+    shaper.addRipple = true;
+    const int n = 50;
+    std::vector<float> x (n), level (n, 0.5f), density (n, 0.2f), offset (n, 10.0f);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = -0.9f + 0.036f * (float) i;
+    std::vector<float> y = x;
+    shaper.process (y.data(), n, 0,
+                    { ParameterInput::constant (0.0f), ParameterInput::fromBuffer (level.data()), ParameterInput::fromBuffer (density.data()),
+                      ParameterInput::fromBuffer (offset.data()) });
+    for (int i = 0; i < n; ++i)
+    {
+        const double s = std::sin ((x[(size_t) i] + 0.1) * kPi / 2.0);
+        const double expected = s + 0.3 * 0.5 * std::sin (5.0 * kPi * s * (5.0 * 0.2 + 0.1));
+        EXPECT_NEAR (y[(size_t) i], expected, 2.0e-5) << i;
+    }
+
+    // The 20 Hz high-pass removes a constant.
+    Waveshaper dc;
+    dc.type = WaveshaperType::HardClip;
+    dc.highPass = true;
+    dc.prepare (1, 48000.0);
+    std::vector<float> constant (4096, 0.5f);
+    for (int block = 0; block < 12; ++block)
+    {
+        std::fill (constant.begin(), constant.end(), 0.5f);
+        dc.process (constant.data(), 4096, 0, {});
+    }
+    EXPECT_NEAR (constant[4095], 0.0, 1.0e-3);
+}
+
+TEST (LookupLinear, InterpolatesAndHoldsTheEnds)
+{
+    const float table[] = { 1.0f, 3.0f, -1.0f, 5.0f };
+    const float positions[] = { -2.0f, 0.0f, 0.25f, 1.5f, 2.75f, 3.0f, 9.0f };
+    float out[7];
+    lookupLinear (positions, table, 4, out, 7);
+    const double expected[] = { 1.0, 1.0, 1.5, 1.0, 3.5, 5.0, 5.0 };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR (out[i], expected[i], 1.0e-6) << i;
+}
+
+class TableWaveshaperTest : public ::testing::Test
+{
+protected:
+    // Frame f holds the line a_f + b_f * j, so linear interpolation inside a frame is exact.
+    static double frameValue (int f, double j) { return 0.1 * f - 0.5 + (0.2 + 0.05 * f) * j / 2047.0; }
+
+    void makeTable (int frames)
+    {
+        table.assign ((size_t) frames * 2048, 0.0f);
+        for (int f = 0; f < frames; ++f)
+            for (int j = 0; j < 2048; ++j)
+                table[(size_t) f * 2048 + (size_t) j] = (float) frameValue (f, j);
+        shaper.table = table.data();
+        shaper.frameCount = (std::uint64_t) frames;
+        shaper.prepare (1, 48000.0);
+    }
+
+    double expected (double input, double framePosition, int frames) const
+    {
+        const double s = std::clamp (input, -1.0, 1.0);
+        const double readPosition = 1023.5 * s + 1023.5;
+        double sum = 0.0;
+        for (int f = 0; f < frames; ++f)
+            sum += std::max (0.0, 1.0 - std::abs (framePosition - f)) * frameValue (f, readPosition);
+        return sum;
+    }
+
+    std::vector<float> table;
+    TableWaveshaper shaper;
+};
+
+TEST_F (TableWaveshaperTest, BlendsTheTwoFramesAroundThePosition)
+{
+    makeTable (5);
+    const int n = 64;
+    for (const float position : { 0.0f, 0.375f, 0.6f, 1.0f })
+    {
+        for (const bool bipolar : { true, false })
+        {
+            std::vector<float> x (n), pos (n, position), fold (n, 0.0f);
+            for (int i = 0; i < n; ++i)
+                x[(size_t) i] = -1.5f + 3.0f * (float) i / (float) (n - 1);
+            std::vector<float> y = x;
+            shaper.process (y.data(), n, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), bipolar });
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR (y[(size_t) i], expected (x[(size_t) i], position * 4.0, 5), 1.0e-5)
+                    << "position " << position << " sample " << i;
+        }
+    }
+}
+
+TEST_F (TableWaveshaperTest, PositionBufferMovesAcrossFramesWithinABlock)
+{
+    makeTable (5);
+    const int n = 100;
+    std::vector<float> x (n, 0.3f), pos (n), fold (n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        pos[(size_t) i] = (float) i / (float) (n - 1);
+    shaper.process (x.data(), n, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), true });
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (x[(size_t) i], expected (0.3, pos[(size_t) i] * 4.0, 5), 1.0e-5) << i;
+}
+
+TEST_F (TableWaveshaperTest, FoldBendsTheSignalBeforeTheLookup)
+{
+    makeTable (1);
+    std::vector<float> x { 0.5f, -0.5f }, pos (2, 0.7f), fold (2, 1.0f);
+    std::vector<float> uni = x;
+    shaper.process (x.data(), 2, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), true });
+    EXPECT_NEAR (x[0], expected (0.01, 0.0, 1), 1.0e-5);
+    EXPECT_NEAR (x[1], expected (-0.01, 0.0, 1), 1.0e-5);
+
+    // Unipolar: the fold acts on (s + 1) / 2, here 0.75 and 0.25.
+    shaper.process (uni.data(), 2, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), false });
+    const auto bend = [] (double u) { return u * 0.02 / (1.98 - 1.96 * std::abs (u)); };
+    EXPECT_NEAR (uni[0], expected (2.0 * bend (0.75) - 1.0, 0.0, 1), 1.0e-5);
+    EXPECT_NEAR (uni[1], expected (2.0 * bend (0.25) - 1.0, 0.0, 1), 1.0e-5);
+}
+
+TEST_F (TableWaveshaperTest, ASingleFrameOrNoWholeFrameIgnoresThePosition)
+{
+    makeTable (1);
+    for (const std::uint64_t frames : { std::uint64_t (1), std::uint64_t (0) })
+    {
+        shaper.frameCount = frames;
+        std::vector<float> x { 0.2f, 0.2f }, pos { 0.0f, 1.0f }, fold (2, 0.0f);
+        shaper.process (x.data(), 2, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), true });
+        EXPECT_NEAR (x[0], expected (0.2, 0.0, 1), 1.0e-5);
+        EXPECT_EQ (x[0], x[1]);
+    }
+}

@@ -1,14 +1,6 @@
 #include "engine/dsp/BiFilterStage.h"
 
-namespace
-{
-// Note numbers to Hz, note 69 = 440 Hz: 8.175799 * e^(0.057762265 * note).
-void notesToFrequencies (float* data, int count)
-{
-    for (int i = 0; i < count; ++i)
-        data[i] = 8.175799f * std::exp (0.057762265f * data[i]);
-}
-} // namespace
+#include "engine/parameters/RangeConverters.h"
 
 BiFilterStage::BiFilterStage() : work (std::vector<float> (kMaxBlockSamples, 0.0f)), frequencies (std::vector<float> (kMaxBlockSamples, 0.0f))
 {

@@ -1,0 +1,220 @@
+#include "engine/dsp/Lfo2.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+QandelDSP::Lfo2Parameters freeParameters (const std::vector<float>& rate, const std::vector<float>& zeros)
+{
+    QandelDSP::Lfo2Parameters p;
+    p.freeRate = ParameterInput::fromBuffer (rate.data());
+    p.syncRate = ParameterInput::fromBuffer (zeros.data());
+    p.smooth = ParameterInput::fromBuffer (zeros.data());
+    return p;
+}
+} // namespace
+
+TEST (Lfo2, WaveformsOverOneCycle)
+{
+    const double fs = 1000.0;
+    const int n = 1000; // one cycle at 1 Hz
+    struct Case
+    {
+        int oscillatorWaveform;
+        double (*reference) (double);
+    };
+    const Case cases[] = {
+        { QandelDSP::OscillatorWaveform::Cosine, [] (double p) { return std::sin (2.0 * kPi * p); } },
+        { QandelDSP::OscillatorWaveform::Triangle, [] (double p) { return p < 0.25 ? 4 * p : (p < 0.75 ? 2 - 4 * p : 4 * p - 4); } },
+        { QandelDSP::OscillatorWaveform::Saw, [] (double p) { return 2 * p - 1; } },
+        { QandelDSP::OscillatorWaveform::InverseSaw, [] (double p) { return 1 - 2 * p; } },
+        { QandelDSP::OscillatorWaveform::Square, [] (double p) { return p == 0.0 ? 0.5 : (p < 0.5 ? 1.0 : (p > 0.5 ? -1.0 : 0.5)); } },
+    };
+    const std::vector<float> rate (n, 1.0f), zeros (n, 0.0f);
+    for (const auto& c : cases)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.oscillator.waveform = c.oscillatorWaveform;
+        lfo.prepare (1, fs);
+        std::vector<float> out (n);
+        lfo.process (out.data(), n, 0, freeParameters (rate, zeros));
+        for (int i = 0; i < n; ++i)
+        {
+            if (c.oscillatorWaveform == QandelDSP::OscillatorWaveform::Square && (i == 500))
+                continue; // exactly on the edge
+            ASSERT_NEAR (out[(size_t) i], c.reference (i / fs), 1.0e-4) << "waveform " << c.oscillatorWaveform << " sample " << i;
+        }
+    }
+}
+
+TEST (Lfo2, AmountBiasAndClamp)
+{
+    const int n = 100;
+    const std::vector<float> rate (n, 2.5f), zeros (n, 0.0f), amount (n, 3.0f), bias (n, 0.5f);
+    QandelDSP::Lfo2 lfo;
+    lfo.prepare (1, 1000.0);
+    auto p = freeParameters (rate, zeros);
+    p.amount = ParameterInput::fromBuffer (amount.data());
+    p.bias = ParameterInput::fromBuffer (bias.data());
+    std::vector<float> out (n);
+    lfo.process (out.data(), n, 0, p);
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (out[(size_t) i], std::clamp (3.0 * std::sin (2.0 * kPi * 2.5 * i / 1000.0) + 0.5, -1.0, 1.0), 1.0e-4) << i;
+}
+
+TEST (Lfo2, SyncRatesQuantiseTripletsUnlessAllowed)
+{
+    QandelDSP::Lfo2 lfo;
+    const std::pair<float, float> cases[] = {
+        { 1.0f / 3.0f, 0.25f }, { 1.0f / 6.0f, 0.125f }, { 1.0f / 12.0f, 0.0625f }, { 1.0f / 24.0f, 0.03125f },
+        { 0.375f, 0.375f },     { 0.1875f, 0.1875f },    { 4.0f, 4.0f },
+    };
+    for (const auto& [rate, expected] : cases)
+        EXPECT_FLOAT_EQ (lfo.quantiseSyncRate (rate), expected) << rate;
+    lfo.allowTriplets = true;
+    EXPECT_FLOAT_EQ (lfo.quantiseSyncRate (1.0f / 3.0f), 1.0f / 3.0f);
+
+    // In Sync mode a 1/3-bar rate at 120 BPM runs at 1/4 bar: one cycle per 0.5 s.
+    QandelDSP::Lfo2 synced;
+    synced.syncMode = QandelDSP::Lfo2::Sync;
+    synced.oscillator.waveform = QandelDSP::OscillatorWaveform::Saw;
+    synced.prepare (1, 1000.0);
+    const std::vector<float> syncRate (500, 1.0f / 3.0f), zeros (500, 0.0f);
+    auto p = freeParameters (zeros, zeros);
+    p.syncRate = ParameterInput::fromBuffer (syncRate.data());
+    std::vector<float> out (500);
+    synced.process (out.data(), 500, 0, p);
+    EXPECT_FLOAT_EQ (synced.beatPhasor.rateBars, 0.25f);
+    for (int i = 0; i < 500; i += 25)
+        ASSERT_NEAR (out[(size_t) i], 2.0 * (i / 500.0) - 1.0, 1.0e-4) << i;
+}
+
+TEST (Lfo2, BeatModeInstancesAgreeWhateverTheirStart)
+{
+    const int n = 256;
+    const std::vector<float> syncRate (n, 0.5f), zeros (n, 0.0f);
+    QandelDSP::Lfo2 a, b;
+    for (auto* lfo : { &a, &b })
+    {
+        lfo->syncMode = QandelDSP::Lfo2::Beat;
+        lfo->prepare (1, 48000.0);
+        lfo->beatPhasor.playing = true;
+    }
+    auto p = freeParameters (zeros, zeros);
+    p.syncRate = ParameterInput::fromBuffer (syncRate.data());
+    std::vector<float> outA (n), outB (n);
+    a.beatPhasor.beatPosition = 0.0;
+    a.process (outA.data(), n, 0, p); // a ran one block earlier
+    a.beatPhasor.beatPosition = 3.3;
+    b.beatPhasor.beatPosition = 3.3;
+    a.process (outA.data(), n, 0, p);
+    b.process (outB.data(), n, 0, p);
+    EXPECT_EQ (outA, outB);
+}
+
+TEST (Lfo2, RandomSourceHoldsOneValuePerCycleAndRepeatsAcrossInstances)
+{
+    const double fs = 1000.0;
+    const int n = 1000;
+    const std::vector<float> rate (n, 4.0f), zeros (n, 0.0f);
+    QandelDSP::Lfo2 a, b;
+    for (auto* lfo : { &a, &b })
+    {
+        lfo->source = 1;
+        lfo->randomOscillator.sampleAndHold.passThrough = false;
+        lfo->prepare (1, fs);
+    }
+    std::vector<float> outA (n), outB (n);
+    a.process (outA.data(), n, 0, freeParameters (rate, zeros));
+    b.process (outB.data(), n, 0, freeParameters (rate, zeros));
+    EXPECT_EQ (outA, outB);
+
+    int changes = 0;
+    for (int i = 1; i < n; ++i)
+        if (outA[(size_t) i] != outA[(size_t) i - 1])
+            ++changes;
+    EXPECT_GE (changes, 3);
+    EXPECT_LE (changes, 4);
+    // Each cycle's value is constant over the whole cycle (after the first crossing).
+    EXPECT_EQ (outA[260], outA[490]);
+}
+
+TEST (Noise, LinearCongruentialSequence)
+{
+    QandelDSP::Noise noise;
+    std::vector<float> values (1000);
+    noise.fill (values.data(), 500);
+    noise.fill (values.data() + 500, 500);
+    std::uint64_t s = 404933u;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const double expected = ((double) (s & 0x7FFFFFFFu) - 1073741824.0) / 1073741824.0;
+        ASSERT_NEAR (values[i], expected, 1.0e-7) << i;
+        ASSERT_GE (values[i], -1.0f);
+        ASSERT_LT (values[i], 1.0f);
+        s = (s * 435898247u + 382842987u) % 4294967296u;
+    }
+}
+
+TEST (SampleAndHold, StepsToTheValueSampledAtThePreviousCrossing)
+{
+    SampleAndHold sh;
+    sh.prepare (1, 1000.0);
+    const std::vector<float> values { 10, 11, 12, 13, 14, 15, 16, 17 };
+    const std::vector<float> source { 0.2f, 0.6f, 0.7f, 0.1f, 0.3f, 0.8f, 0.9f, 0.2f };
+    std::vector<float> out (8);
+    sh.process (values.data(), source.data(), out.data(), 0, 8);
+    EXPECT_EQ (out, (std::vector<float> { 0, 0, 0, 0, 0, 11, 11, 11 }));
+    sh.passThrough = true;
+    sh.process (values.data(), source.data(), out.data(), 0, 8);
+    EXPECT_EQ (out, values);
+}
+
+TEST (Smooth, OnePoleWithTimeInSamples)
+{
+    QandelDSP::Smooth smooth;
+    smooth.prepare (1, 48000.0);
+    std::vector<float> x (1000, 1.0f);
+    const std::vector<float> zero (1000, 0.0f), tenMs (1000, 10.0f);
+    smooth.process (x.data(), 1000, 0, { ParameterInput::fromBuffer (zero.data()) });
+    EXPECT_EQ (x[999], 1.0f);
+
+    smooth.process (x.data(), 500, 0, { ParameterInput::fromBuffer (tenMs.data()) });
+    smooth.process (x.data() + 500, 500, 0, { ParameterInput::fromBuffer (tenMs.data()) });
+    double y = 0.0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        y += (1.0 - y) / 480.0;
+        ASSERT_NEAR (x[(size_t) i], y, 1.0e-5) << i;
+    }
+}
+
+TEST (Oscillator, BandLimitedTablesFollowTheirHarmonicSums)
+{
+    const auto& tables = QandelDSP::BandLimitedTables::get();
+    ASSERT_EQ (tables.saw.size(), 752640u);
+    // Row 1 of the saw table is one sine; row 3 of the triangle is sin x - sin 3x / 9, normalised.
+    for (int i = 0; i < 1024; i += 64)
+        EXPECT_NEAR (tables.saw[1024 + (size_t) i], std::sin (2.0 * kPi * i / 1024.0), 1.0e-6);
+    double peak = 0.0;
+    for (int i = 0; i < 1024; ++i)
+        peak = std::max (peak, std::abs (std::sin (2.0 * kPi * i / 1024.0) - std::sin (6.0 * kPi * i / 1024.0) / 9.0));
+    for (int i = 0; i < 1024; i += 32)
+        EXPECT_NEAR (tables.triangle[3 * 1024 + (size_t) i],
+                     (std::sin (2.0 * kPi * i / 1024.0) - std::sin (6.0 * kPi * i / 1024.0) / 9.0) / peak, 1.0e-6);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ (tables.saw[(size_t) i], 0.0f);
+
+    QandelDSP::Oscillator osc;
+    osc.bandLimited = true;
+    osc.waveform = QandelDSP::OscillatorWaveform::Saw;
+    osc.prepare (1, 48000.0);
+    std::vector<float> out (480);
+    osc.process (out.data(), 480, 0, { ParameterInput::constant (100.0f), {}, nullptr, false });
+    for (const float v : out)
+        ASSERT_LE (std::abs (v), 1.0001f);
+}

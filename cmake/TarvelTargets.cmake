@@ -55,8 +55,3 @@ target_link_libraries(tarvel
         juce::juce_recommended_config_flags
     PUBLIC
         PkgConfig::TARVEL_SYSTEM_CODECS)
-
-# The module exists once the processor does; until then only the library and its tests build.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/source/engine/PluginEntry.cpp)
-    set_target_properties(tarvel_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
-endif()

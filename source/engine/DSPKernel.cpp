@@ -1,0 +1,275 @@
+#include "engine/DSPKernel.h"
+
+#include "engine/RandomGenerator.h"
+#include "engine/parameters/Modulation.h"
+#include "engine/parameters/ParameterBufferList.h"
+#include "engine/parameters/RangeConverters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace
+{
+// Frequencies without LinearFrequency are smoothed and modulated as note numbers.
+bool isNoteDomain (const Parameter& p) noexcept
+{
+    return p.unit == ParameterUnit::Frequency && ! p.hasFlag (ParameterFlags::LinearFrequency);
+}
+
+float convertOne (RangeConverter converter, float minimum, float maximum, float value) noexcept
+{
+    converter (minimum, maximum, &value, 1);
+    return value;
+}
+} // namespace
+
+DSPKernel::DSPKernel() = default;
+
+DSPKernel::~DSPKernel()
+{
+    for (auto* slot : displayValues)
+        delete[] slot;
+    for (auto* flag : modulatedFlags)
+        delete flag;
+}
+
+float DSPKernel::randomiseValue (std::map<int, float>, int, float proposed)
+{
+    return proposed;
+}
+
+std::string DSPKernel::mapParameterID (std::string id)
+{
+    return id;
+}
+
+void DSPKernel::prepare()
+{
+}
+
+void DSPKernel::allNotesOff()
+{
+}
+
+void DSPKernel::process (std::int64_t, std::int64_t, int)
+{
+    if (needsReset.exchange (false, std::memory_order_acq_rel))
+        reset();
+}
+
+void DSPKernel::handleMidiMessage (const std::uint8_t*, std::int64_t, std::int64_t)
+{
+}
+
+int DSPKernel::getLatencySamples()
+{
+    return 0;
+}
+
+Parameter& DSPKernel::parameterAt (int index) const
+{
+    if (parameterList == nullptr || index < 0 || index >= (int) parameterList->byIndex.size())
+        throw std::out_of_range ("parameter index outside the parameter table");
+    auto* parameter = dynamic_cast<Parameter*> (parameterList->byIndex[(size_t) index]);
+    if (parameter == nullptr)
+        throw std::out_of_range ("parameter index names no host parameter");
+    return *parameter;
+}
+
+void DSPKernel::setParameterList (ParameterList* list)
+{
+    if (parameterListAttached)
+        return;
+
+    parameterList.reset (list);
+    const size_t n = list->byIndex.size();
+    displayValues.assign (n, nullptr);
+    modulatedFlags.assign (n, nullptr);
+    for (auto& flag : modulatedFlags)
+        flag = new std::atomic<std::uint8_t> (0);
+
+    for (auto* entry : list->byIndex)
+    {
+        if (entry == nullptr)
+            continue;
+
+        if (entry->displaySlots > 0)
+            displayValues[(size_t) entry->index] = new std::atomic<float>[(size_t) entry->displaySlots] {};
+
+        auto* parameter = dynamic_cast<Parameter*> (entry);
+        if (parameter == nullptr || parameter->destinations == nullptr)
+            continue;
+
+        DestinationChoice choice { parameter->index, {} };
+        for (const auto& destination : parameter->destinations->destinations)
+        {
+            const std::string id = mapParameterID (destination.parameterID);
+            int target = -1;
+            for (auto* candidate : list->registered)
+                if (candidate->identifier == id)
+                {
+                    target = candidate->index;
+                    break;
+                }
+            choice.targets.push_back (target);
+        }
+        destinationChoices.push_back (std::move (choice));
+    }
+
+    parameterListAttached = true;
+}
+
+void DSPKernel::setParameter (int index, float value, std::uint64_t ramp)
+{
+    Parameter& p = parameterAt (index);
+    ParameterValue& current = *p.value;
+
+    if (p.isStepped())
+    {
+        float v = std::clamp (value, p.minimum * p.scale, p.maximum * p.scale);
+        if (current.smoother != nullptr)
+        {
+            if (current.integer)
+                v = std::round (v);
+            current.smoother->setTarget (v, 0, current.integer);
+        }
+        else
+        {
+            current.value.store (v, std::memory_order_relaxed);
+        }
+
+        if (auto* syncRate = dynamic_cast<SyncRateParameter*> (&p))
+        {
+            const auto position = (long) std::lround (v);
+            if (position >= 0 && position < (long) syncRate->fractions.size())
+            {
+                const SyncFraction& f = syncRate->fractions[(size_t) position];
+                parameterChanged (index, (float) f.numerator / (float) f.denominator);
+            }
+            return;
+        }
+        parameterChanged (index, value);
+        return;
+    }
+
+    const auto length = (std::uint64_t) std::max ((double) ramp, (double) rampSamples.load (std::memory_order_relaxed));
+    float target;
+    if (! p.values.empty())
+    {
+        const int i = std::clamp ((int) std::lround (value), 0, (int) p.maximum);
+        p.choiceIndex.store (std::clamp (value, 0.0f, p.maximum), std::memory_order_relaxed);
+        target = p.values.at ((size_t) i);
+    }
+    else if (isNoteDomain (p))
+    {
+        target = std::clamp (frequencyToNote (value), frequencyToNote (p.minimum), frequencyToNote (p.maximum));
+    }
+    else
+    {
+        target = std::clamp (value * p.scale, p.minimum * p.scale, p.maximum * p.scale);
+    }
+
+    current.set (target, length);
+}
+
+float DSPKernel::getParameterValue (int index) const
+{
+    const Parameter& p = parameterAt (index);
+    const float current = p.value->get();
+
+    if (! p.values.empty())
+        return p.choiceIndex.load (std::memory_order_relaxed);
+    if (p.isStepped())
+        return current;
+    if (isNoteDomain (p))
+        return noteToFrequency (current);
+    return current / p.scale;
+}
+
+std::vector<std::pair<Parameter*, float>> DSPKernel::randomiseParameters()
+{
+    needsReset.store (true, std::memory_order_release);
+
+    const std::vector<int> skip = parameterList->getRandomisationExclusions();
+    std::map<int, float> chosen;
+    std::vector<std::pair<Parameter*, float>> result;
+
+    for (auto* p : parameterList->registered)
+    {
+        if (std::find (skip.begin(), skip.end(), p->index) != skip.end())
+            continue;
+
+        float v;
+        if (p->unit == ParameterUnit::Switch)
+        {
+            v = RandomGenerator::next() % 1000 > 500 ? 1.0f : 0.0f;
+        }
+        else
+        {
+            const float r = RandomGenerator::nextUnitFloat();
+            v = p->toPlain != nullptr ? convertOne (p->toPlain, p->minimum, p->maximum, r) : p->minimum + (p->maximum - p->minimum) * r;
+            if (p->unit == ParameterUnit::Integer)
+                v = std::round (v);
+        }
+
+        v = randomiseValue (chosen, p->index, v);
+        chosen[p->index] = v;
+        result.emplace_back (p, v);
+    }
+    return result;
+}
+
+void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list)
+{
+    if (! publishDisplay.load (std::memory_order_relaxed))
+        return;
+
+    for (const auto& item : list)
+    {
+        if (item.index < 0 || item.index >= (int) displayValues.size() || displayValues[(size_t) item.index] == nullptr)
+            continue;
+        const Parameter* p = parameterList->getParameter (item.index);
+        if (p == nullptr)
+            continue;
+
+        modulatedFlags[(size_t) item.index]->store (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0, std::memory_order_relaxed);
+
+        const float* buffer = buffers != nullptr ? buffers->getBuffer (0, item.index) : nullptr;
+        if (buffer == nullptr)
+            continue;
+        float b = buffer[0];
+
+        float c;
+        if (! p->values.empty())
+        {
+            c = p->nearestValueIndex (b, 0.0f);
+        }
+        else
+        {
+            // A note-domain frequency runs in note numbers: back to Hz before clamping to its range.
+            if (isNoteDomain (*p))
+                b = noteToFrequency (b);
+            c = std::clamp (b / p->scale, p->minimum, p->maximum);
+        }
+
+        if (! p->hasFlag (ParameterFlags::DisplayPlain))
+            c = p->toNormalised != nullptr ? convertOne (p->toNormalised, p->minimum, p->maximum, c)
+                                           : (c - p->minimum) / (p->maximum - p->minimum);
+
+        displayValues[(size_t) item.index][0].store (c, std::memory_order_relaxed);
+    }
+
+    for (const auto& choice : destinationChoices)
+    {
+        const float s = getParameterValue (choice.choiceIndex);
+        if (! (s >= 0.0f))
+            continue;
+        const auto position = (size_t) s;
+        if (position >= choice.targets.size())
+            continue;
+        const int target = choice.targets[position];
+        if (target >= 0 && target < (int) modulatedFlags.size())
+            modulatedFlags[(size_t) target]->store (1, std::memory_order_relaxed);
+    }
+}

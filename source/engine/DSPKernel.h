@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/TransportState.h"
+#include "engine/parameters/ParameterList.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ModulatableParameter;
+
+class ParameterBufferList;
+
+// The per-instance processing object the processor drives: it owns the parameter list, turns
+// parameter changes into smoothed targets, holds the host's transport and the sample rate,
+// proposes random parameter values and publishes display values for the editor.
+//
+// Threads: setParameter runs on the audio thread (host automation) and on the message thread
+// (editor, presets, randomisation, state restore). Smoothed targets and stepped values are
+// atomics of the parameter model; a stepped change calls parameterChanged on the caller's
+// thread, so whatever a kernel writes there must be safe to read on the audio thread. The
+// display slots and flags are atomics written by the audio thread and polled by the editor.
+class DSPKernel
+{
+public:
+    // Largest number of samples one process call may handle (the work buffers' length).
+    static constexpr int maximumBlockSize = 4096;
+
+    DSPKernel();
+    virtual ~DSPKernel();
+
+    DSPKernel (const DSPKernel&) = delete;
+    DSPKernel& operator= (const DSPKernel&) = delete;
+
+    // Clears all DSP state.
+    virtual void reset() = 0;
+    // A kernel may replace a proposal using the values chosen so far for earlier parameters.
+    virtual float randomiseValue (std::map<int, float> chosen, int index, float proposed);
+    // Used when binding modulation destinations.
+    virtual std::string mapParameterID (std::string id);
+    // Allocates per-channel state from numChannels and sampleRate.
+    virtual void prepare();
+    virtual void allNotesOff();
+    // Processes numSamples (at most maximumBlockSize) from startSample of the channels the
+    // processor handed over. The base only performs a pending reset; kernels call it first.
+    virtual void process (std::int64_t numSamples, std::int64_t startSample, int busIndex);
+    virtual void handleMidiMessage (const std::uint8_t* bytes, std::int64_t time, std::int64_t samplePosition);
+    // A Stepped parameter changed; runs on the thread that changed it.
+    virtual void parameterChanged (int index, float value) = 0;
+    virtual int getLatencySamples();
+    // Moves a parameter to a plain value: stepped parameters at once, smoothed ones over at
+    // least rampSamples samples. An index outside the list throws std::out_of_range.
+    virtual void setParameter (int index, float value, std::uint64_t ramp);
+
+    // Takes ownership of the list (once) and allocates the display slots.
+    void setParameterList (ParameterList* list);
+    // The last value set for a parameter, in its plain domain.
+    float getParameterValue (int index) const;
+    // Proposed random plain values for every registered parameter; nothing is applied here.
+    std::vector<std::pair<Parameter*, float>> randomiseParameters();
+    // Audio thread, end of a block: writes the listed parameters' current (modulated) values
+    // into their display slots and marks the parameters some modulator targets.
+    void publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list);
+
+    Parameter& parameterAt (int index) const;
+
+    TransportState transport;
+    float** inputChannels = nullptr;
+    float inverseNyquist = 0.0f;
+    float nyquist = 0.0f;
+    // Shortest ramp for parameter changes; written by prepareToPlay, read by setParameter on any thread.
+    std::atomic<std::uint64_t> rampSamples { 0 };
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    // Per parameter index: the display slot (ParameterBase::displaySlots values) or null.
+    std::vector<std::atomic<float>*> displayValues;
+    // Per parameter index: 1 while the editor is to show the parameter as modulated.
+    std::vector<std::atomic<std::uint8_t>*> modulatedFlags;
+    std::atomic<bool> publishDisplay { true };
+    std::unique_ptr<ParameterList> parameterList;
+    bool parameterListAttached = false;
+    bool defaultsApplied = false;
+    // Set by preset loading, state restore and randomisation; the next process call resets.
+    std::atomic<bool> needsReset { false };
+
+private:
+    struct DestinationChoice
+    {
+        int choiceIndex;
+        // Per entry of the choice's destination list: the targeted parameter index, or -1.
+        std::vector<int> targets;
+    };
+    // Resolved per kernel, so the process-wide destination lists are never bound to an instance.
+    std::vector<DestinationChoice> destinationChoices;
+};

@@ -1,0 +1,6 @@
+#include "engine/FilterDSPKernel.h"
+
+bool FilterDSPKernel::acceptsNotes()
+{
+    return false;
+}

@@ -1,0 +1,447 @@
+#include "engine/PluginProcessor.h"
+
+#include "engine/RandomGenerator.h"
+#include "engine/SettingsFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace
+{
+// Float parameters with converters sit on a grid of 0.001 in the host's normalised range.
+float toNormalisedGrid (float x) noexcept
+{
+    return std::round (x / 0.001f) * 0.001f;
+}
+
+juce::String toJuceString (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.c_str(), (int) text.size());
+}
+
+bool isNoteEvent (const juce::MidiMessageMetadata& event) noexcept
+{
+    if (event.numBytes < 1)
+        return false;
+    const int type = event.data[0] & 0xF0;
+    return type == 0x80 || type == 0x90;
+}
+
+constexpr int presetListPollMilliseconds = 20;
+constexpr size_t segmentEventCapacity = 1024;
+} // namespace
+
+PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::string productIdentifierToUse,
+                                  std::unique_ptr<PresetHost> presetHost, const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      kernel (std::move (kernelToUse)),
+      parameters (*this, &undoManager, "Parameters", createParameterLayout()),
+      presetManager (std::move (presetHost))
+{
+    settings = createSettingsFile();
+    midiClockBase = juce::Time::getMillisecondCounterHiRes() * 10.0;
+
+    for (auto* parameter : kernel->parameterList->registered)
+    {
+        const juce::String id = toJuceString (parameter->identifier);
+        if (parameters.getParameter (id) != nullptr)
+            parameters.addParameterListener (id, this);
+        kernel->setParameter (parameter->index, parameter->defaultValue, kernel->rampSamples.load());
+    }
+
+    const juce::ValueTree defaultState = parameters.copyState();
+    presetManager->init (*this, *kernel, defaultState);
+    productIdentifier = std::move (productIdentifierToUse);
+
+    segmentEvents.reserve (segmentEventCapacity);
+    collectedOutput.ensureSize (4096);
+
+    if (presetManager->needsListSort())
+    {
+        presetListSortPending.store (true);
+        startTimer (presetListPollMilliseconds);
+    }
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    stopTimer();
+    for (auto* parameter : kernel->parameterList->registered)
+        parameters.removeParameterListener (toJuceString (parameter->identifier), this);
+
+    presetManager->saveFavourites();
+    kernel.reset();
+    settings.reset();
+    presetManager.reset();
+}
+
+const juce::String PluginProcessor::getName() const
+{
+    return "QANDEL Tarvel";
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int)
+{
+    const int channels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+    RandomGenerator::seed ((std::uint32_t) std::time (nullptr));
+
+    kernel->numChannels = channels;
+    const double rate = (double) (float) sampleRate;
+    kernel->sampleRate = rate;
+
+    const auto nyquist = (float) (rate * 0.5);
+    if (nyquist != kernel->nyquist)
+    {
+        kernel->nyquist = nyquist;
+        kernel->inverseNyquist = 1.0f / nyquist;
+    }
+
+    const auto ramp = (std::uint64_t) std::floor (rate * (double) 0.02f);
+    kernel->rampSamples.store (ramp);
+    kernel->parameterList->rampSamples = ramp;
+    kernel->prepare();
+}
+
+void PluginProcessor::releaseResources()
+{
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int blockLength = buffer.getNumSamples();
+    if (blockLength <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    if (presetListSortPending.load (std::memory_order_relaxed) && presetListSortPending.exchange (false))
+        presetListSortRequested.store (true, std::memory_order_release);
+
+    updateTransport();
+
+    const int latency = kernel->getLatencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    // The kernel's work buffers hold maximumBlockSize samples: longer blocks go in pieces, with
+    // the channel pointers and the transport moved on for each piece.
+    for (int pieceStart = 0; pieceStart < blockLength; pieceStart += DSPKernel::maximumBlockSize)
+    {
+        const int pieceLength = std::min (blockLength - pieceStart, DSPKernel::maximumBlockSize);
+        if (pieceStart > 0 && kernel->transport.isPlaying)
+        {
+            TransportState& transport = kernel->transport;
+            const int previous = DSPKernel::maximumBlockSize;
+            transport.timeInSamples += previous;
+            transport.ppqPosition += (double) previous / kernel->sampleRate * transport.bpm / 60.0;
+        }
+
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), pieceStart, pieceLength);
+        processPiece (piece, midi, pieceStart, pieceLength, blockLength);
+        collectMidiOutput (collectedOutput, pieceStart);
+    }
+
+    // The host's events are replaced by the kernel's output.
+    midi.clear();
+    if (! collectedOutput.isEmpty())
+    {
+        midi.addEvents (collectedOutput, 0, -1, 0);
+        collectedOutput.clear();
+    }
+}
+
+void PluginProcessor::processPiece (juce::AudioBuffer<float>& piece, const juce::MidiBuffer& midi, int pieceStart, int pieceLength,
+                                    int blockLength)
+{
+    std::int64_t segmentStart = 0;
+    segmentEvents.clear();
+
+    for (const auto event : midi)
+    {
+        // Events outside the block are placed at its last sample.
+        const int position = std::clamp (event.samplePosition, 0, blockLength - 1);
+        if (position < pieceStart || position >= pieceStart + pieceLength)
+            continue;
+        const std::int64_t local = position - pieceStart;
+
+        if (isNoteEvent (event) && local != segmentStart)
+        {
+            flushSegment (piece, segmentStart, local);
+            segmentStart = local;
+        }
+
+        if (segmentEvents.size() == segmentEvents.capacity())
+        {
+            // Very dense MIDI: hand over what has been collected so far; the order stays the same.
+            handleMidiSegment ({ segmentStart, segmentStart, segmentEvents });
+            segmentEvents.clear();
+        }
+        segmentEvents.emplace_back (event.data, event.numBytes, (int) local);
+    }
+
+    flushSegment (piece, segmentStart, pieceLength);
+}
+
+void PluginProcessor::flushSegment (juce::AudioBuffer<float>& piece, std::int64_t start, std::int64_t end)
+{
+    handleMidiSegment ({ start, end, segmentEvents });
+    segmentEvents.clear();
+    processAudioSegment (piece, end - start, start);
+}
+
+void PluginProcessor::updateTransport()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    TransportState& transport = kernel->transport;
+    if (const auto bpm = position->getBpm())
+        transport.bpm = *bpm;
+    if (const auto ppq = position->getPpqPosition())
+        transport.ppqPosition = *ppq;
+    if (const auto signature = position->getTimeSignature())
+    {
+        transport.numerator = (double) signature->numerator;
+        transport.denominator = signature->denominator;
+    }
+    if (const auto samples = position->getTimeInSamples())
+        transport.timeInSamples = *samples;
+    if (const auto loop = position->getLoopPoints())
+    {
+        transport.loopStart = loop->ppqStart;
+        transport.loopEnd = loop->ppqEnd;
+    }
+    transport.isPlaying = position->getIsPlaying();
+}
+
+double PluginProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool PluginProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool PluginProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool PluginProcessor::supportsMPE() const
+{
+    return false;
+}
+
+bool PluginProcessor::hasEditor() const
+{
+    return true;
+}
+
+int PluginProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int PluginProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void PluginProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String PluginProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void PluginProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    const juce::ValueTree state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+    kernel->needsReset.store (true);
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto mainOut = layout.getMainOutputChannelSet();
+    const auto mainIn = layout.getMainInputChannelSet();
+    if (mainOut != juce::AudioChannelSet::mono() && mainOut != juce::AudioChannelSet::stereo())
+        return false;
+    return mainIn == mainOut;
+}
+
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // Runs on whichever thread changed the parameter: compare bytes, allocate nothing.
+    const char* id = parameterID.toRawUTF8();
+    for (auto* parameter : kernel->parameterList->registered)
+        if (std::strcmp (parameter->identifier.c_str(), id) == 0)
+            kernel->setParameter (parameter->index, newValue, kernel->rampSamples.load (std::memory_order_relaxed));
+
+    presetManager->markModified();
+}
+
+bool PluginProcessor::forwardsMidiToNoteListener()
+{
+    return false;
+}
+
+void PluginProcessor::randomiseParameters()
+{
+    undoManager.beginNewTransaction();
+    for (const auto& [parameter, value] : kernel->randomiseParameters())
+    {
+        auto* hostParameter = parameters.getParameter (toJuceString (parameter->identifier));
+        if (hostParameter == nullptr)
+            continue;
+        const float current = hostParameter->convertFrom0to1 (hostParameter->getValue());
+        if (current != value)
+            hostParameter->setValueNotifyingHost (hostParameter->convertTo0to1 (value));
+    }
+}
+
+void PluginProcessor::handleMidiSegment (const MidiSegment& segment)
+{
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() * 10.0 - midiClockBase;
+    for (const auto& event : segment.events)
+    {
+        const double time = (double) event.samplePosition + elapsed;
+        kernel->handleMidiMessage (event.data, (std::int64_t) time, (std::int64_t) event.samplePosition);
+    }
+}
+
+void PluginProcessor::stopAllNotes()
+{
+    kernel->allNotesOff();
+}
+
+void PluginProcessor::collectMidiOutput (juce::MidiBuffer&, int)
+{
+}
+
+void PluginProcessor::loadPresetState (juce::ValueTree state)
+{
+    kernel->needsReset.store (true);
+    parameters.replaceState (state);
+}
+
+void PluginProcessor::saveFavourites (const juce::String& text)
+{
+    if (settings == nullptr)
+        return;
+    settings->setValue ("favorites", text);
+    settings->saveIfNeeded();
+}
+
+void PluginProcessor::loadFavourites()
+{
+    juce::String text;
+    if (settings != nullptr)
+    {
+        settings->reload();
+        text = settings->getValue ("favorites");
+    }
+    if (text.isNotEmpty())
+        presetManager->loadFavourites (text);
+}
+
+ParameterList* PluginProcessor::getParameterList()
+{
+    return kernel->parameterList.get();
+}
+
+juce::ValueTree PluginProcessor::copyState()
+{
+    return parameters.copyState();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const Parameter* p : kernel->parameterList->registered)
+    {
+        const juce::ParameterID id { toJuceString (p->identifier), 1 };
+        const juce::String name = toJuceString (p->identifier);
+
+        if (p->unit == ParameterUnit::Integer)
+        {
+            auto attributes = juce::AudioParameterIntAttributes().withStringFromValueFunction (
+                [p] (int value, int) { return toJuceString (p->valueToText != nullptr ? p->valueToText (value) : p->getText ((float) value)); });
+            layout.add (std::make_unique<juce::AudioParameterInt> (id, name, (int) p->minimum, (int) p->maximum, (int) p->defaultValue,
+                                                                   attributes));
+        }
+        else if (p->unit == ParameterUnit::Switch)
+        {
+            layout.add (std::make_unique<juce::AudioParameterBool> (id, name, p->defaultValue != 0.0f));
+        }
+        else
+        {
+            juce::NormalisableRange<float> range (p->minimum, p->maximum, 0.0f, 1.0f);
+            if (p->toPlain != nullptr && p->toNormalised != nullptr)
+            {
+                const RangeConverter toPlain = p->toPlain;
+                const RangeConverter toNormalised = p->toNormalised;
+                range = juce::NormalisableRange<float> (
+                    p->minimum, p->maximum,
+                    [toPlain] (float start, float end, float normalised)
+                    {
+                        float value = toNormalisedGrid (normalised);
+                        toPlain (start, end, &value, 1);
+                        return value;
+                    },
+                    [toNormalised] (float start, float end, float plain)
+                    {
+                        float value = plain;
+                        toNormalised (start, end, &value, 1);
+                        return toNormalisedGrid (value);
+                    });
+            }
+            auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                [p] (float value, int) { return toJuceString (p->getText (value)); });
+            layout.add (std::make_unique<juce::AudioParameterFloat> (id, name, range, p->defaultValue, attributes));
+        }
+    }
+    return layout;
+}
+
+std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
+{
+    auto file = SettingsFile::open();
+    file->setValue ("appName", "QANDEL Tarvel");
+    file->saveIfNeeded();
+    return file;
+}
+
+void PluginProcessor::timerCallback()
+{
+    if (! presetListSortRequested.exchange (false, std::memory_order_acquire))
+        return;
+    stopTimer();
+    presetManager->sortPresetList();
+    loadFavourites();
+    presetManager->listSorted();
+}

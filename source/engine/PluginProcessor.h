@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/DSPKernel.h"
+#include "engine/PresetHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// One run of a host block between two note events: the kernel hears its MIDI messages, then
+// processes its samples. Event positions are sample positions in the processed piece of the
+// host block; the data points into the host's MIDI buffer and is valid for the block only.
+struct MidiSegment
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::span<const juce::MidiMessageMetadata> events;
+};
+
+// The processor the host talks to: it owns the kernel, the host parameter tree, the undo
+// manager, the preset library and the settings file, and drives the kernel block by block.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        private juce::Timer
+{
+public:
+    PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::string productIdentifierToUse, std::unique_ptr<PresetHost> presetHost,
+                     const BusesProperties& buses);
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool supportsMPE() const override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // The host parameter tree's listener: newValue is the plain value.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    virtual bool forwardsMidiToNoteListener();
+    // Random values for every parameter, set through the host parameters in one undo transaction.
+    virtual void randomiseParameters();
+    virtual void handleMidiSegment (const MidiSegment& segment);
+    virtual void processAudioSegment (juce::AudioBuffer<float>& buffer, std::int64_t numSamples, std::int64_t startSample) = 0;
+    virtual void stopAllNotes();
+    // Moves the kernel's queued MIDI output into out; positions are shifted by sampleOffset.
+    virtual void collectMidiOutput (juce::MidiBuffer& out, int sampleOffset);
+
+    // What the preset library asks of the processor.
+    void loadPresetState (juce::ValueTree state);
+    void saveFavourites (const juce::String& text);
+    void loadFavourites();
+    ParameterList* getParameterList();
+    juce::ValueTree copyState();
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    std::unique_ptr<juce::PropertiesFile> createSettingsFile();
+    void updateTransport();
+
+    std::unique_ptr<DSPKernel> kernel;
+    // Declared before the parameter tree, which keeps a pointer to it.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<PresetHost> presetManager;
+    std::string productIdentifier;
+    int currentPageIndex = 0;
+    bool hasEditorSize = false;
+    float editorWidth = -1.0f;
+    float editorHeight = -1.0f;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    double midiClockBase = 0.0;
+
+private:
+    void timerCallback() override;
+    void processPiece (juce::AudioBuffer<float>& piece, const juce::MidiBuffer& midi, int pieceStart, int pieceLength, int blockLength);
+    void flushSegment (juce::AudioBuffer<float>& piece, std::int64_t start, std::int64_t end);
+
+    // Events of the segment being collected; capacity reserved up front.
+    std::vector<juce::MidiMessageMetadata> segmentEvents;
+    juce::MidiBuffer collectedOutput;
+    // The preset list is sorted on the message thread once the first block has arrived.
+    std::atomic<bool> presetListSortPending { false };
+    std::atomic<bool> presetListSortRequested { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};

@@ -38,8 +38,8 @@ void Quessel2DSPKernel::setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform)
     const int w = (waveform >= 0 && waveform <= 5) ? waveform : 0;
     lfo.waveform = w;
     lfo.source = w == 5 ? 1 : 0;
-    static constexpr int oscillatorWaveforms[] = { OscillatorWaveform::Cosine, OscillatorWaveform::Triangle, OscillatorWaveform::Saw,
-                                                   OscillatorWaveform::InverseSaw, OscillatorWaveform::Square };
+    static constexpr int oscillatorWaveforms[] = { QandelDSP::OscillatorWaveform::Cosine, QandelDSP::OscillatorWaveform::Triangle, QandelDSP::OscillatorWaveform::Saw,
+                                                   QandelDSP::OscillatorWaveform::InverseSaw, QandelDSP::OscillatorWaveform::Square };
     if (w < 5)
         lfo.oscillator.waveform = oscillatorWaveforms[w];
     else

@@ -1,0 +1,341 @@
+#include "engine/Quessel2DSPKernel.h"
+
+#include "engine/dsp/VectorPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace P = Quessel2ParameterIndex;
+
+namespace
+{
+// 0.999 in single precision: the DC blocker's pole.
+constexpr float dcBlockerCoefficient = 0.999f;
+
+// The parameters of one LFO, 14 slots apart.
+struct LfoSlots
+{
+    int freeRate, syncRate, timeOffset, timeShape, smooth, amount1, amount2;
+};
+
+constexpr LfoSlots lfoSlots[2] = {
+    { P::Lfo1FreeRate, P::Lfo1SyncRate, P::Lfo1TimeOffset, P::Lfo1TimeShape, P::Lfo1Smooth, P::Lfo1Amount1, P::Lfo1Amount2 },
+    { P::Lfo2FreeRate, P::Lfo2SyncRate, P::Lfo2TimeOffset, P::Lfo2TimeShape, P::Lfo2Smooth, P::Lfo2Amount1, P::Lfo2Amount2 },
+};
+} // namespace
+
+Quessel2DSPKernel::Quessel2DSPKernel()
+    : displayFold (std::numeric_limits<float>::infinity()),
+      bufferList (std::make_unique<ParameterBufferList> (P::NumParameters)),
+      workBuffer (kMaxBlockSamples, 0.0f),
+      scratchBuffer (kMaxBlockSamples, 0.0f),
+      inputGain (std::make_unique<Gain>()),
+      outputGain (std::make_unique<Gain>()),
+      dryWet (std::make_unique<QandelDSP::DryWet>()),
+      inputMeter (std::make_unique<PeakMeter>()),
+      outputMeter (std::make_unique<PeakMeter>()),
+      displayPositions (kMaxBlockSamples, 0.0f),
+      displayShaper (std::make_unique<Waveshaper>()),
+      tableShaper (std::make_unique<TableWaveshaper>()),
+      filterStage (std::make_unique<BiFilterStage>()),
+      envelopeFollower (std::make_unique<EnvelopeFollower>()),
+      envelopeGain (std::make_unique<Gain>()),
+      envelopeBuffer (kMaxBlockSamples, 0.0f),
+      envelopeList (std::make_unique<ModulationDestinationList> (ModulatorStage::EnvelopeFollower)),
+      sequencerStage (std::make_unique<CurveSequencerStage>()),
+      sequencerOutput (kMaxBlockSamples, 0.0f),
+      sequencerSource (kMaxBlockSamples, 0.0f),
+      dcBlocker (std::make_unique<QandelDSP::DCBlocker>())
+{
+    lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
+    lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
+
+    setParameterList (new Quessel2ParameterList());
+
+    // Every modulatable parameter gets one private copy of its block buffer for modulation.
+    for (const auto& m : modulatableParameterIndices())
+    {
+        bufferList->ensureBuffer (m.index);
+        bufferList->entries[(size_t) m.index]->allocateCopies (1);
+    }
+
+    for (int stage = ModulatorStage::Lfo1; stage <= ModulatorStage::Sequencer; ++stage)
+        stageLists.push_back (std::make_unique<ModulationDestinationList> (stage));
+
+    tableShaper->table = tables.currentSamples();
+    tableShaper->frameCount = (std::uint64_t) tables.currentFrameCount();
+    dryWet->fullGainAtCentre = false;
+    displayShaper->type = WaveshaperType::Fold;
+    displayShaper->positiveFold = true;
+    filterStage->setTwoStages();
+    for (auto& lfo : lfos)
+    {
+        lfo->smoothEnabled = true;
+        lfo->filterEnabled = true;
+    }
+
+    envelopeList->bindToParameters (*parameterList, bufferList.get());
+
+    sequencerStage->kind = 1;
+    sequencerStage->mode = 1;
+    auto& sequencer = sequencerStage->sequencer;
+    sequencer.songLocked = true;
+    sequencer.stepsPerTrigger = 1;
+    sequencer.ignoreTriggers = false;
+    sequencer.advanceFromAnyStep = true;
+    sequencer.loop = true;
+    sequencer.linked = false;
+    sequencer.restart();
+
+    sequencerStage->settingsMap.clear();
+    sequencerStage->settingsMap[P::SequencerState] = 0;
+    sequencerStage->settingsMap[P::SequencerRandomness] = 3;
+    sequencerStage->settingsMap[P::SequencerLength] = 4;
+
+    // The defaults reach the blocks without a ramp; every stepped default reaches
+    // parameterChanged, which sets placements, switches, routings and sequencer settings.
+    if (! defaultsApplied)
+    {
+        for (auto* parameter : parameterList->registered)
+        {
+            setParameter (parameter->index, parameter->defaultValue, rampSamples);
+            if (auto* smoother = parameter->value->smoother.get())
+                smoother->setTarget (smoother->getTarget(), 0, parameter->value->integer);
+        }
+        defaultsApplied = true;
+    }
+
+    updateTableDisplay (true, false);
+    applyChangesImmediately = false;
+}
+
+Quessel2DSPKernel::~Quessel2DSPKernel() = default;
+
+const float* Quessel2DSPKernel::parameterBuffer (int index) noexcept
+{
+    return bufferList->getBuffer (0, index);
+}
+
+void Quessel2DSPKernel::applyPendingChanges()
+{
+    pendingChanges.take ([this] (int index, float value) { applyParameterChange (index, value); });
+
+    if (tables.takePendingTable())
+    {
+        tableShaper->table = tables.currentSamples();
+        tableShaper->frameCount = (std::uint64_t) tables.currentFrameCount();
+        updateTableDisplay (true, false);
+    }
+}
+
+void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSample, int busIndex)
+{
+    const int n = (int) std::clamp<std::int64_t> (numSamplesIn, 0, kMaxBlockSamples);
+    if (n == 0 || inputBusChannels.empty() || outputBusChannels.empty() || inputBusChannels[0] == nullptr
+        || outputBusChannels[0] == nullptr)
+        return;
+
+    applyPendingChanges();
+    FilterDSPKernel::process (n, startSample, busIndex);
+    parameterList->fillBuffers ((std::uint64_t) n, bufferList.get());
+    blockProcessed = true;
+
+    float** input = inputBusChannels[0];
+    float** output = outputBusChannels[0];
+
+    // Modulators first, each after every modulator that may reach its parameters.
+    sequencerStage->setTransport (transport, transport.isPlaying);
+    sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
+                                   parameterBuffer (P::SequencerRandomness));
+    ippsCopy_32f (sequencerOutput.data(), sequencerSource.data(), n);
+    const int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
+    for (size_t r = 0; r < sequencerRoutings.size(); ++r)
+    {
+        auto& routing = sequencerRoutings[r];
+        routing.amount = parameterBuffer (sequencerAmounts[r]);
+        if (routing.destination != 0)
+            routing.apply (n, sequencerSource.data(), scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get());
+    }
+
+    if (envelopeEnabled)
+        processEnvelopeFollower (input[0], n);
+
+    for (int l = 1; l >= 0; --l)
+    {
+        auto& beat = lfos[(size_t) l]->beatPhasor;
+        beat.playing = transport.isPlaying;
+        beat.beatsPerSecond = transport.bpm / 60.0;
+        beat.beatPosition = beat.beatsPerSecond / beat.sampleRate * (double) startSample + std::max (transport.ppqPosition, 0.0);
+    }
+    processLfos (n);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* in = input[c];
+        float* work = workBuffer.data();
+        ippsCopy_32f (in, work, n);
+
+        inputGain->process (work, n, GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::InputGain)) });
+        inputMeter->process (work, n, c);
+
+        const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
+                                        parameterBuffer (P::Filter1Mix) };
+        const FilterSlotBuffers slot2 { parameterBuffer (P::Filter2Freq), parameterBuffer (P::Filter2Res), parameterBuffer (P::Filter2Gain),
+                                        parameterBuffer (P::Filter2Mix) };
+        filterStage->processPre (work, n, c, slot1, slot2);
+
+        TableWaveshaperParameters shaping;
+        shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
+        shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));
+        shaping.bipolar = bipolarFold.load (std::memory_order_relaxed);
+        tableShaper->process (work, n, c, shaping);
+
+        filterStage->processPost (work, n, c, slot1, slot2);
+
+        outputGain->process (work, n, GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::OutputGain)) });
+        dryWet->process (in, work, work, n, parameterBuffer (P::DryWet));
+
+        if (dcBlockerEnabled.load (std::memory_order_relaxed))
+            dcBlocker->process (work, n, c, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+        if (hardClipEnabled.load (std::memory_order_relaxed))
+        {
+            ippsThreshold_32f_I (work, n, -1.0f, ippCmpLess);
+            ippsThreshold_32f_I (work, n, 1.0f, ippCmpGreater);
+        }
+
+        outputMeter->process (work, n, c);
+        ippsCopy_32f (work, output[c], n);
+    }
+
+    if (publishDisplay.load (std::memory_order_relaxed))
+        publish (n);
+}
+
+void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
+{
+    const int n = numSamples;
+    ippsCopy_32f (input, envelopeBuffer.data(), n);
+    envelopeGain->process (envelopeBuffer.data(), n,
+                           GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerGain)) });
+
+    EnvelopeFollowerParameters follower;
+    follower.attack = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerAttack));
+    follower.release = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerRelease));
+    follower.scale = ParameterInput::constant (1.0f);
+    follower.inputGain = ParameterInput::constant (0.0f);
+    envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
+
+    const int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
+    for (size_t r = 0; r < envelopeRoutings.size(); ++r)
+    {
+        auto& routing = envelopeRoutings[r];
+        routing.amount = parameterBuffer (amounts[r]);
+        if (routing.destination != 0)
+            routing.apply (n, envelopeBuffer.data(), scratchBuffer.data(), envelopeList.get());
+    }
+}
+
+void Quessel2DSPKernel::processLfos (int numSamples)
+{
+    const int n = numSamples;
+    for (int l = 1; l >= 0; --l)
+    {
+        ModulatorOutput& out = lfoOutputs[(size_t) l];
+        if (! out.enabled)
+        {
+            out.displayValue.store (0.0f, std::memory_order_relaxed);
+            continue;
+        }
+
+        const LfoSlots& slots = lfoSlots[l];
+        QandelDSP::Lfo2Parameters parameters;
+        parameters.freeRate = ParameterInput::fromBuffer (parameterBuffer (slots.freeRate));
+        parameters.syncRate = ParameterInput::fromBuffer (parameterBuffer (slots.syncRate));
+        parameters.timeOffset = ParameterInput::fromBuffer (parameterBuffer (slots.timeOffset));
+        parameters.timeShape = ParameterInput::fromBuffer (parameterBuffer (slots.timeShape));
+        parameters.smooth = ParameterInput::fromBuffer (parameterBuffer (slots.smooth));
+        lfos[(size_t) l]->process (out.output.data(), n, 0, parameters);
+        out.displayValue.store (out.output[0], std::memory_order_relaxed);
+
+        const int amounts[2] = { slots.amount1, slots.amount2 };
+        for (int r = 0; r < 2; ++r)
+        {
+            auto& routing = lfoRoutings[(size_t) (2 * l + r)];
+            routing.amount = parameterBuffer (amounts[r]);
+            if (routing.destination != 0)
+                routing.apply (n, out.output.data(), scratchBuffer.data(), stageLists[(size_t) l].get());
+        }
+    }
+}
+
+void Quessel2DSPKernel::publish (int)
+{
+    publishDisplayValues (bufferList.get(), modulatableParameterIndices());
+
+    displayValues[P::Lfo1Meter][0].store (lfoOutputs[0].displayValue.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    displayValues[P::Lfo2Meter][0].store (lfoOutputs[1].displayValue.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
+    for (int c = 0; c < std::min (numChannels, 2); ++c)
+    {
+        displayValues[P::InputMeter][c].store (inputMeter->levels[c], std::memory_order_relaxed);
+        displayValues[P::OutputMeter][c].store (outputMeter->levels[c], std::memory_order_relaxed);
+    }
+
+    displayValues[P::EnvelopeFollowerMeter][0].store (1.0f - envelopeBuffer[0], std::memory_order_relaxed);
+
+    const auto& sequencer = sequencerStage->sequencer;
+    displayValues[P::SequencerFeedback][0].store ((float) std::max (sequencer.currentStep, 0) + (float) sequencer.stepPhase,
+                                                  std::memory_order_relaxed);
+    displayValues[P::SequencerFeedback][1].store (sequencer.lastOutput, std::memory_order_relaxed);
+
+    updateTableDisplay (false, false);
+}
+
+void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
+{
+    const int frames = std::clamp (tables.currentFrameCount(), 1, (int) TableStore::maxFrames);
+    if (tableChanged)
+        tableDisplayChanged.store (true, std::memory_order_release);
+
+    // Before the first block the fold buffer holds nothing yet: read the parameter instead.
+    const Parameter& foldParameter = parameterAt (P::WaveshaperFold);
+    float fold = blockProcessed ? parameterBuffer (P::WaveshaperFold)[0] : foldParameter.value->get() * foldParameter.scale;
+    if (! std::isfinite (fold))
+        fold = 0.0f;
+
+    if (fold == displayFold && ! force && ! tableChanged)
+        return;
+    displayFold = fold;
+
+    constexpr int points = TableStore::pointsPerFrame;
+    float* positions = displayPositions.data();
+    ippsVectorSlope_32f (positions, points, 0.0f, 0.0025f);
+
+    WaveshaperParameters bend;
+    bend.amount = ParameterInput::constant (fold);
+    if (bipolarFold.load (std::memory_order_relaxed))
+    {
+        ippsMulC_32f_I (2.0f, positions, points);
+        ippsAddC_32f_I (-1.0f, positions, points);
+        displayShaper->process (positions, points, 0, bend);
+        ippsMulC_32f_I (0.5f, positions, points);
+        ippsAddC_32f_I (0.5f, positions, points);
+    }
+    else
+    {
+        displayShaper->process (positions, points, 0, bend);
+    }
+    ippsMulC_32f_I ((float) TableStore::frameSize, positions, points);
+
+    float* curve = scratchBuffer.data();
+    const float* samples = tables.currentSamples();
+    tables.beginCurveUpdate();
+    for (int f = 0; f < frames; ++f)
+    {
+        lookupLinear (positions, samples + TableStore::frameSize * (std::uint64_t) f, TableStore::frameSize, curve, points);
+        for (int i = 0; i < points; ++i)
+            tables.writeCurvePoint ((std::uint64_t) (f * points + i), curve[i]);
+    }
+    tables.endCurveUpdate (frames);
+}

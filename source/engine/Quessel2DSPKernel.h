@@ -1,0 +1,118 @@
+#pragma once
+
+#include "engine/FilterDSPKernel.h"
+#include "engine/PendingParameterChanges.h"
+#include "engine/TableStore.h"
+#include "engine/dsp/BiFilterStage.h"
+#include "engine/dsp/DCBlocker.h"
+#include "engine/dsp/DryWet.h"
+#include "engine/dsp/EnvelopeFollower.h"
+#include "engine/dsp/Gain.h"
+#include "engine/dsp/Lfo2.h"
+#include "engine/dsp/PeakMeter.h"
+#include "engine/dsp/SequencerStage.h"
+#include "engine/dsp/TableWaveshaper.h"
+#include "engine/dsp/Waveshaper.h"
+#include "engine/parameters/Modulation.h"
+#include "engine/parameters/ParameterBufferList.h"
+#include "engine/parameters/Quessel2ParameterList.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// One modulator's output as the kernel keeps it.
+struct ModulatorOutput
+{
+    bool enabled = false;
+    std::atomic<float> displayValue { 0.0f };
+    std::vector<float> output = std::vector<float> (kMaxBlockSamples, 0.0f);
+};
+
+// The product's processing object: input gain and meter, two filters before or after a table
+// waveshaper, output gain, dry/wet, DC blocker, hard clip and output meter, moved by two LFOs,
+// an envelope follower and the motion sequencer.
+//
+// Threads. Stepped parameter changes may arrive on the message thread (editor, presets,
+// randomisation, state) while the audio thread runs a block. They are recorded in a lock-free
+// table and applied by the audio thread at the start of its next block (or at once while the
+// kernel is constructed or prepared, when no block can run), so block settings have one writer.
+// A new wavetable is handed over the same way (TableStore); the display curves are written by
+// the audio thread only and read whole through TableStore's sequence counter.
+class Quessel2DSPKernel : public FilterDSPKernel
+{
+public:
+    Quessel2DSPKernel();
+    ~Quessel2DSPKernel() override;
+
+    void reset() override;
+    float randomiseValue (std::map<int, float> chosen, int index, float proposed) override;
+    void prepare() override;
+    void process (std::int64_t numSamples, std::int64_t startSample, int busIndex) override;
+    void parameterChanged (int index, float value) override;
+
+    // Audio thread (or whoever owns the kernel while no block runs): applies the stepped
+    // changes and the table handed over since the last block.
+    void applyPendingChanges();
+
+    void processEnvelopeFollower (const float* input, int numSamples);
+    void processLfos (int numSamples);
+
+    // Recomputes the display curves when the table or the fold changed, or when forced.
+    // Audio thread, or the owner while no block runs.
+    void updateTableDisplay (bool tableChanged, bool force);
+
+    // Message thread: hands a new table to the audio thread (see TableStore::setTable).
+    bool setTable (const float* samples, std::uint64_t length) { return tables.setTable (samples, length); }
+
+    static constexpr std::uint64_t tableCapacity = TableStore::capacity;
+    static constexpr std::uint64_t displayCurveCapacity = TableStore::displayCurveCapacity;
+
+    TableStore tables;
+    std::atomic<int> currentTableIndex { 0 };
+    std::atomic<bool> dcBlockerEnabled { true };
+    std::atomic<bool> hardClipEnabled { true };
+    std::atomic<bool> tableDisplayChanged { true };
+    float displayFold;
+    std::atomic<bool> tableViewMode { false };
+    std::atomic<bool> bipolarFold { false };
+    std::atomic<bool> foldDisplayChanged { false };
+    std::atomic<bool> editorPresent { false };
+
+    std::unique_ptr<ParameterBufferList> bufferList;
+    std::vector<float> workBuffer, scratchBuffer;
+    std::unique_ptr<Gain> inputGain, outputGain;
+    std::unique_ptr<QandelDSP::DryWet> dryWet;
+    std::unique_ptr<PeakMeter> inputMeter, outputMeter;
+    std::vector<float> displayPositions;
+    std::unique_ptr<Waveshaper> displayShaper;
+    std::unique_ptr<TableWaveshaper> tableShaper;
+    std::unique_ptr<BiFilterStage> filterStage;
+    bool modulationListsBound = false;
+    std::vector<std::unique_ptr<QandelDSP::Lfo2>> lfos;
+    std::array<ModulatorOutput, 2> lfoOutputs;
+    std::array<ModulationRouting, 4> lfoRoutings;
+    std::vector<std::unique_ptr<ModulationDestinationList>> stageLists;
+    std::unique_ptr<EnvelopeFollower> envelopeFollower;
+    bool envelopeEnabled = false;
+    std::unique_ptr<Gain> envelopeGain;
+    std::vector<float> envelopeBuffer;
+    std::array<ModulationRouting, 2> envelopeRoutings;
+    std::unique_ptr<ModulationDestinationList> envelopeList;
+    std::unique_ptr<CurveSequencerStage> sequencerStage;
+    std::vector<float> sequencerOutput, sequencerSource;
+    std::array<ModulationRouting, 2> sequencerRoutings;
+    std::unique_ptr<QandelDSP::DCBlocker> dcBlocker;
+
+private:
+    void applyParameterChange (int index, float value);
+    void setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform);
+    const float* parameterBuffer (int index) noexcept;
+    void publish (int numSamples);
+
+    PendingParameterChanges pendingChanges { Quessel2ParameterIndex::NumParameters };
+    // While set, stepped changes apply at once (construction, prepare): no block can run then.
+    bool applyChangesImmediately = true;
+    bool blockProcessed = false;
+};

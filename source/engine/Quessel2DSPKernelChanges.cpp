@@ -1,0 +1,254 @@
+#include "engine/Quessel2DSPKernel.h"
+
+#include "engine/RandomGenerator.h"
+#include "engine/dsp/Oscillator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace P = Quessel2ParameterIndex;
+
+namespace
+{
+float randomUnit() { return (float) RandomGenerator::next() / (float) RandomGenerator::kRandomMax; }
+
+float uniform (float a, float b) { return randomUnit() * (b - a) + a; }
+
+// Bends 0...1 towards one end: k < 0 favours high values, k > 0 low ones.
+float shape (float x, float k) { return (x - x * k) / (k - 2.0f * std::fabs (x) * k + 1.0f); }
+
+// Rounds halves away from zero; NaN and out-of-range values give 0.
+int roundToInt (float v)
+{
+    const float r = std::round (v);
+    return (r >= -1.0e6f && r <= 1.0e6f) ? (int) r : 0;
+}
+} // namespace
+
+void Quessel2DSPKernel::parameterChanged (int index, float value)
+{
+    if (applyChangesImmediately)
+        applyParameterChange (index, value);
+    else
+        pendingChanges.post (index, value);
+}
+
+void Quessel2DSPKernel::setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform)
+{
+    const int w = (waveform >= 0 && waveform <= 5) ? waveform : 0;
+    lfo.waveform = w;
+    lfo.source = w == 5 ? 1 : 0;
+    static constexpr int oscillatorWaveforms[] = { QandelDSP::OscillatorWaveform::Cosine, QandelDSP::OscillatorWaveform::Triangle, QandelDSP::OscillatorWaveform::Saw,
+                                                   QandelDSP::OscillatorWaveform::InverseSaw, QandelDSP::OscillatorWaveform::Square };
+    if (w < 5)
+        lfo.oscillator.waveform = oscillatorWaveforms[w];
+    else
+        lfo.randomOscillator.sampleAndHold.passThrough = false;
+}
+
+void Quessel2DSPKernel::applyParameterChange (int index, float v)
+{
+    const int r = roundToInt (v);
+    const bool on = r != 0;
+
+    switch (index)
+    {
+        case P::FoldMode:
+            bipolarFold.store (v == 0.0f, std::memory_order_relaxed);
+            updateTableDisplay (false, true);
+            foldDisplayChanged.store (true, std::memory_order_release);
+            break;
+        case P::DCBlockerState:
+            dcBlockerEnabled.store (on, std::memory_order_relaxed);
+            break;
+        case P::HardClipState:
+            hardClipEnabled.store (on, std::memory_order_relaxed);
+            break;
+        case P::Filter1State:
+        case P::Filter2State:
+            filterStage->setPlacement (index == P::Filter1State ? 1 : 2, std::isfinite (v) ? std::trunc (v) : 0.0f);
+            break;
+        case P::Filter1Type:
+        case P::Filter2Type:
+        {
+            const int slot = index == P::Filter1Type ? 1 : 2;
+            filterStage->setFilterType (slot, std::isfinite (v) ? (int) std::clamp (std::trunc (v), -1.0f, 3.0f) : 0);
+            filterStage->getSlot (slot).filter->reset();
+            break;
+        }
+        case P::Lfo1State:
+        case P::Lfo2State:
+        {
+            const size_t l = index == P::Lfo1State ? 0 : 1;
+            if (! on)
+            {
+                lfos[l]->reset();
+                std::fill (lfoOutputs[l].output.begin(), lfoOutputs[l].output.end(), 0.0f);
+            }
+            lfoOutputs[l].enabled = on;
+            break;
+        }
+        case P::Lfo1Waveform:
+        case P::Lfo2Waveform:
+            setLfoWaveform (*lfos[index == P::Lfo1Waveform ? 0u : 1u], r);
+            break;
+        case P::Lfo1SyncMode:
+        case P::Lfo2SyncMode:
+            lfos[index == P::Lfo1SyncMode ? 0u : 1u]->syncMode = r;
+            break;
+        case P::Lfo1NoTriplets:
+        case P::Lfo2NoTriplets:
+            lfos[index == P::Lfo1NoTriplets ? 0u : 1u]->allowTriplets = r == 0;
+            break;
+        case P::Lfo1Destination1: lfoRoutings[0].destination = r; break;
+        case P::Lfo1Destination2: lfoRoutings[1].destination = r; break;
+        case P::Lfo2Destination1: lfoRoutings[2].destination = r; break;
+        case P::Lfo2Destination2: lfoRoutings[3].destination = r; break;
+        case P::EnvelopeFollowerState:
+            if (! on)
+            {
+                std::fill (envelopeBuffer.begin(), envelopeBuffer.end(), 0.0f);
+                envelopeFollower->reset();
+            }
+            envelopeEnabled = on;
+            break;
+        case P::EnvelopeFollowerDestination1: envelopeRoutings[0].destination = r; break;
+        case P::EnvelopeFollowerDestination2: envelopeRoutings[1].destination = r; break;
+        case P::SequencerSmooth:
+            sequencerStage->setSmoothingTime (v);
+            break;
+        case P::SequencerDestination1: sequencerRoutings[0].destination = r; break;
+        case P::SequencerDestination2: sequencerRoutings[1].destination = r; break;
+        default:
+            break;
+    }
+
+    // A destination outside its list (a value the host should never send) means "None".
+    auto limit = [] (ModulationRouting& routing, const ModulationDestinationList& list) {
+        if (routing.destination < 0 || routing.destination >= (int) list.destinations.size())
+            routing.destination = 0;
+    };
+    limit (lfoRoutings[0], *stageLists[0]);
+    limit (lfoRoutings[1], *stageLists[0]);
+    limit (lfoRoutings[2], *stageLists[1]);
+    limit (lfoRoutings[3], *stageLists[1]);
+    limit (envelopeRoutings[0], *envelopeList);
+    limit (envelopeRoutings[1], *envelopeList);
+    limit (sequencerRoutings[0], *stageLists[3]);
+    limit (sequencerRoutings[1], *stageLists[3]);
+
+    const auto setting = sequencerStage->settingsMap.find (index);
+    if (setting != sequencerStage->settingsMap.end())
+    {
+        switch (setting->second)
+        {
+            case 0: sequencerStage->enabled = on; break;
+            case 3: sequencerStage->sequencer.randomness = v; break;
+            case 4: sequencerStage->sequencer.stepCount = r; break;
+            default: break;
+        }
+    }
+
+    if (index >= P::SequencerStep01Curve && index <= P::SequencerStep16Value)
+    {
+        const int step = (index - P::SequencerStep01Curve) / 2;
+        if ((index - P::SequencerStep01Curve) % 2 == 1)
+            sequencerStage->setStepValue (step, v);
+        else
+            sequencerStage->sequencer.steps[step].curve = std::clamp (r, 0, 4);
+    }
+}
+
+void Quessel2DSPKernel::reset()
+{
+    inputGain->reset();
+    outputGain->reset();
+    dryWet->reset();
+    envelopeGain->reset();
+    envelopeFollower->reset();
+    dcBlocker->reset();
+}
+
+void Quessel2DSPKernel::prepare()
+{
+    inputGain->prepare (numChannels, sampleRate);
+    outputGain->prepare (numChannels, sampleRate);
+    tableShaper->prepare (numChannels, sampleRate);
+    filterStage->prepare (numChannels, sampleRate);
+    dcBlocker->prepare (numChannels, sampleRate);
+    for (auto& lfo : lfos)
+        lfo->prepare (1, sampleRate);
+    envelopeGain->prepare (1, sampleRate);
+    envelopeFollower->prepare (1, sampleRate);
+    // The sequencer's steps and glides follow the host's rate, not the one it was built with.
+    sequencerStage->prepare (sampleRate);
+
+    if (! modulationListsBound)
+    {
+        for (auto& list : stageLists)
+            list->bindToParameters (*parameterList, bufferList.get(), [this] (const std::string& id) { return mapParameterID (id); });
+        modulationListsBound = true;
+    }
+
+    // No block runs during prepare: take what the message thread handed over.
+    applyPendingChanges();
+}
+
+float Quessel2DSPKernel::randomiseValue (std::map<int, float>, int index, float p)
+{
+    switch (index)
+    {
+        case P::DryWet: return uniform (30.0f, 100.0f);
+        case P::InputGain: return 0.0f;
+        case P::WaveshaperPosition:
+        case P::WaveshaperFold: return uniform (0.0f, 100.0f);
+        case P::FoldMode: return (float) (RandomGenerator::next() % 2);
+        case P::DCBlockerState:
+        case P::HardClipState: return 1.0f;
+        case P::OutputGain: return shape (randomUnit(), -0.95f) * 45.0f - 45.0f;
+        case P::Filter1State:
+        case P::Filter2State:
+        case P::Filter1Type:
+        case P::Filter2Type: return (float) (RandomGenerator::next() % 3);
+        case P::Filter1Freq:
+        {
+            const float x = randomUnit();
+            return x * x * x * 1500.0f + 20.0f;
+        }
+        case P::Filter2Freq:
+        {
+            const float x = randomUnit();
+            return x * x * x * 15000.0f + 800.0f;
+        }
+        case P::Filter1Res:
+        case P::Filter2Res: return uniform (-10.0f, 10.0f);
+        case P::Filter1Gain:
+        case P::Filter2Gain: return uniform (-12.0f, 12.0f);
+        case P::Filter1Mix:
+        case P::Filter2Mix: return uniform (0.0f, 100.0f);
+        case P::Lfo1State:
+        case P::Lfo2State: return (float) (RandomGenerator::next() % 2);
+        case P::Lfo1TimeShape:
+        case P::Lfo2TimeShape: return RandomGenerator::next() % 3 == 0 ? p : 0.0f;
+        case P::Lfo1Smooth:
+        case P::Lfo2Smooth:
+            if (RandomGenerator::next() % 3 == 0)
+                return shape (randomUnit(), 0.8f) * 200.0f;
+            return 0.0f;
+        case P::Lfo1Destination1:
+        case P::Lfo1Destination2:
+        case P::Lfo2Destination1:
+        case P::Lfo2Destination2:
+        case P::EnvelopeFollowerDestination1:
+        case P::EnvelopeFollowerDestination2:
+        {
+            const int pick = RandomGenerator::next() % 8;
+            const float d = pick == 0 ? 11.0f : (pick == 1 ? 19.0f : p);
+            return RandomGenerator::next() % 3 == 0 ? d : 0.0f;
+        }
+        case P::SequencerState: return RandomGenerator::next() % 3 == 0 ? 1.0f : 0.0f;
+        case P::SequencerLength: return (float) (1 << (RandomGenerator::next() % 4 + 1));
+        case P::SequencerRandomness: return RandomGenerator::next() % 6 == 0 ? p : 0.0f;
+        default: return p;
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The waveshaper's wavetable and its display curves, shared between the table loader (message
+// thread), the audio thread and the editor.
+//
+// A new table is copied into a buffer the audio thread is not reading and handed over through
+// an atomic index; the audio thread takes it at a block boundary (takePendingTable). Two
+// buffers suffice: the loader reuses a table the audio thread has not taken yet.
+// The display curves (400 points per frame) are written by one thread at a time (the audio
+// thread, or the kernel's owner while no block runs) and read whole by the editor through a
+// sequence counter.
+class TableStore
+{
+public:
+    static constexpr std::uint64_t frameSize = 2048;
+    static constexpr std::uint64_t maxFrames = 256;
+    static constexpr std::uint64_t capacity = frameSize * maxFrames;  // 0x80000
+    static constexpr int pointsPerFrame = 400;
+    static constexpr std::uint64_t displayCurveCapacity = maxFrames * (std::uint64_t) pointsPerFrame;
+
+    TableStore();
+
+    // Message thread. Copies length samples as whole frames: a table longer than 256 frames is
+    // cut to 256, a table shorter than one frame is padded with zeros to one frame. Returns false
+    // (and hands nothing over) for no samples.
+    bool setTable (const float* samples, std::uint64_t length);
+
+    // Audio thread: makes the table handed over since the last call current. Returns true when
+    // the current table changed.
+    bool takePendingTable() noexcept;
+
+    // The table the audio thread reads: currentLength() samples, whole frames.
+    const float* currentSamples() const noexcept { return buffers[(size_t) current].samples.get(); }
+    std::uint64_t currentLength() const noexcept { return buffers[(size_t) current].length; }
+    int currentFrameCount() const noexcept { return (int) (currentLength() / frameSize); }
+
+    // Writer side of the display curves.
+    void beginCurveUpdate() noexcept;
+    void writeCurvePoint (std::uint64_t index, float value) noexcept { curves[index].store (value, std::memory_order_relaxed); }
+    void endCurveUpdate (int frameCount) noexcept;
+
+    // Any thread: copies the curves of every frame (frameCount × 400 floats, at most
+    // displayCurveCapacity) into destination as one consistent set; returns the frame count.
+    int readCurves (float* destination, std::uint64_t destinationSize) const noexcept;
+    int getCurveFrameCount() const noexcept { return curveFrames.load (std::memory_order_acquire); }
+
+private:
+    struct Buffer
+    {
+        std::unique_ptr<float[]> samples;
+        std::uint64_t length = frameSize;
+    };
+
+    Buffer buffers[2];
+    int current = 0;                 // audio thread
+    std::atomic<int> pending { -1 }; // a filled buffer waiting for the audio thread
+    std::atomic<int> spare { 1 };    // the buffer the loader may fill
+
+    std::unique_ptr<std::atomic<float>[]> curves;
+    std::atomic<std::uint32_t> curveVersion { 0 };
+    std::atomic<int> curveFrames { 1 };
+};

@@ -270,18 +270,44 @@ void PluginProcessor::changeProgramName (int, const juce::String&)
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    const juce::ValueTree state = parameters.copyState();
+    const juce::String presetName = presetManager->getCurrentPresetName();
+    juce::ValueTree state = parameters.copyState();
+    presetManager->addStateExtras (state);
+    state.setProperty ("PresetName", presetName, nullptr);
+    state.setProperty ("HasPresetBeenModified", presetManager->isModified(), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destination);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Parse fully first: a chunk that is not ours changes nothing.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
+
+    juce::ValueTree restored (parameters.state.getType());
+    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    // A parameter the chunk does not mention goes back to its default (the tree alone would
+    // keep its current value).
+    for (auto* parameter : kernel->parameterList->registered)
+    {
+        const juce::String id = juce::String::fromUTF8 (parameter->identifier.c_str());
+        juce::ValueTree child = restored.getChildWithProperty ("id", id);
+        if (! child.isValid())
+        {
+            child = juce::ValueTree ("PARAM");
+            child.setProperty ("id", id, nullptr);
+            restored.appendChild (child, nullptr);
+        }
+        if (! child.hasProperty ("value"))
+            child.setProperty ("value", parameter->defaultValue, nullptr);
+    }
+
     kernel->needsReset.store (true);
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (restored);
+    presetManager->restoreStateExtras (*xml);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -348,7 +374,7 @@ void PluginProcessor::loadPresetState (juce::ValueTree state)
     parameters.replaceState (state);
 }
 
-void PluginProcessor::saveFavourites (const juce::String& text)
+void PluginProcessor::saveFavourites (juce::String text)
 {
     if (settings == nullptr)
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/DSPKernel.h"
 #include "engine/PresetHost.h"
+#include "presets/PresetManagerDelegate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,6 +26,7 @@ struct MidiSegment
 // manager, the preset library and the settings file, and drives the kernel block by block.
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
+                        public PresetManagerDelegate,
                         private juce::Timer
 {
 public:
@@ -64,11 +66,11 @@ public:
     virtual void collectMidiOutput (juce::MidiBuffer& out, int sampleOffset);
 
     // What the preset library asks of the processor.
-    void loadPresetState (juce::ValueTree state);
-    void saveFavourites (const juce::String& text);
-    void loadFavourites();
-    ParameterList* getParameterList();
-    juce::ValueTree copyState();
+    void loadPresetState (juce::ValueTree state) override;
+    void saveFavourites (juce::String text) override;
+    void loadFavourites() override;
+    ParameterList* getParameterList() override;
+    juce::ValueTree copyState() override;
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     std::unique_ptr<juce::PropertiesFile> createSettingsFile();

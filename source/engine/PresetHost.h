@@ -31,6 +31,11 @@ public:
     virtual void markModified() = 0;
     virtual juce::String getCurrentPresetName() const = 0;
     virtual bool isModified() const = 0;
+    // Saved state: adds what the library keeps beside the parameters (the product's wavetable).
+    virtual void addStateExtras (juce::ValueTree& state) = 0;
+    // Restored state, after its parameters were applied: its extras (the wavetable), then its
+    // preset name (made current without loading) and modified flag.
+    virtual void restoreStateExtras (const juce::XmlElement& state) = 0;
 };
 
 // A preset host without presets: nothing to sort, load or save.
@@ -46,4 +51,6 @@ public:
     void markModified() override {}
     juce::String getCurrentPresetName() const override { return "Default"; }
     bool isModified() const override { return false; }
+    void addStateExtras (juce::ValueTree&) override {}
+    void restoreStateExtras (const juce::XmlElement&) override {}
 };

@@ -16,6 +16,7 @@
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/ParameterBufferList.h"
 #include "engine/parameters/Quessel2ParameterList.h"
+#include "presets/TableEntry.h"
 
 #include <array>
 #include <atomic>
@@ -69,8 +70,14 @@ public:
     static constexpr std::uint64_t tableCapacity = TableStore::capacity;
     static constexpr std::uint64_t displayCurveCapacity = TableStore::displayCurveCapacity;
 
+    // The wavetable registry, filled once while the preset library starts (message thread) and
+    // never changed afterwards; the kernel owns the entries.
+    std::vector<std::unique_ptr<TableEntry>> tableEntries;
     TableStore tables;
+    // The registry entry loaded last (null before any), its index and the file's sample count.
+    std::atomic<const TableEntry*> currentTableEntry { nullptr };
     std::atomic<int> currentTableIndex { 0 };
+    std::atomic<std::uint64_t> tableLength { TableStore::frameSize };
     std::atomic<bool> dcBlockerEnabled { true };
     std::atomic<bool> hardClipEnabled { true };
     std::atomic<bool> tableDisplayChanged { true };

@@ -1,10 +1,13 @@
 #include "engine/Quessel2Processor.h"
 
-#include "engine/PassThroughKernel.h"
+#include "engine/Quessel2DSPKernel.h"
+#include "engine/RandomGenerator.h"
+#include "presets/Quessel2PresetManager.h"
 
 Quessel2Processor::Quessel2Processor()
-    : EffectProcessor (std::make_unique<PassThroughKernel>(), "qndltarvel", std::make_unique<NullPresetHost>(), makeBuses())
+    : EffectProcessor (std::make_unique<Quessel2DSPKernel>(), "qndltarvel", std::make_unique<Quessel2PresetManager>(), makeBuses())
 {
+    getPresetManager().onTableChanged = [this] (bool editorPresent) { updateTableSelector (editorPresent); };
 }
 
 juce::AudioProcessor::BusesProperties Quessel2Processor::makeBuses()
@@ -14,12 +17,57 @@ juce::AudioProcessor::BusesProperties Quessel2Processor::makeBuses()
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
+Quessel2DSPKernel& Quessel2Processor::getKernel() const
+{
+    return static_cast<Quessel2DSPKernel&> (*kernel);
+}
+
+Quessel2PresetManager& Quessel2Processor::getPresetManager() const
+{
+    return static_cast<Quessel2PresetManager&> (*presetManager);
+}
+
 juce::AudioProcessorEditor* Quessel2Processor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+bool Quessel2Processor::loadTable (int index)
+{
+    return getPresetManager().loadTable (index);
+}
+
+bool Quessel2Processor::selectTable (int index)
+{
+    return undoManager.perform (new TableUndoableAction (this, getKernel().currentTableIndex.load(), index));
+}
+
 void Quessel2Processor::randomiseParameters()
 {
     EffectProcessor::randomiseParameters();
+
+    for (int pick = 0; pick < 2; ++pick)
+    {
+        const int count = (int) getKernel().tableEntries.size();
+        const int index = count >= 2 ? RandomGenerator::next() % count : 0;
+        undoManager.perform (new TableUndoableAction (this, getKernel().currentTableIndex.load(), index));
+    }
+}
+
+void Quessel2Processor::updateTableSelector (bool editorPresent)
+{
+    if (editorPresent)
+        tableSelectorPending.store (true);
+}
+
+bool TableUndoableAction::perform()
+{
+    processor->loadTable (newIndex);
+    return true;
+}
+
+bool TableUndoableAction::undo()
+{
+    processor->loadTable (oldIndex);
+    return true;
 }

@@ -2,8 +2,13 @@
 
 #include "engine/EffectProcessor.h"
 
+#include <atomic>
+
+class Quessel2DSPKernel;
+class Quessel2PresetManager;
+
 // The product's processor: stereo "Input" and "Output" buses, the product's kernel and preset
-// library, and its editor.
+// library, wavetable selection with undo, and its editor.
 class Quessel2Processor : public EffectProcessor
 {
 public:
@@ -11,7 +16,41 @@ public:
 
     // JUCE's generic editor until the product's own editor exists.
     juce::AudioProcessorEditor* createEditor() override;
+    // The parameters, then the wavetable: two undoable table picks in the same transaction.
     void randomiseParameters() override;
 
+    // The undoable table choice; the caller begins the undo transaction. Returns the undo
+    // manager's result (true).
+    bool selectTable (int index);
+    // Loads registry entry index without recording an undo step; false when nothing loaded.
+    bool loadTable (int index);
+    // Called after a restored state selected its table: an open editor shows the current table
+    // at its next tick.
+    void updateTableSelector (bool editorPresent);
+
+    Quessel2DSPKernel& getKernel() const;
+    Quessel2PresetManager& getPresetManager() const;
+
     static BusesProperties makeBuses();
+
+    // Set when an open editor's table drop-down should re-read the current table.
+    std::atomic<bool> tableSelectorPending { false };
+};
+
+// One table change on the undo manager: perform loads newIndex, undo loads oldIndex.
+class TableUndoableAction : public juce::UndoableAction
+{
+public:
+    TableUndoableAction (Quessel2Processor* owner, int previousIndex, int nextIndex)
+        : processor (owner), oldIndex (previousIndex), newIndex (nextIndex)
+    {
+    }
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 10; }
+
+    Quessel2Processor* processor;
+    int oldIndex;
+    int newIndex;
 };

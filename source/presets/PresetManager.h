@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PresetHost.h"
 #include "presets/PresetManagerDelegate.h"
 #include "presets/PresetObjects.h"
 #include "presets/PresetParser.h"
@@ -40,7 +41,7 @@ struct FavouriteEntry
 // processor's deferred sort. Changes to the preset list and to the presets' categories happen
 // under listLock; the category check reads its files without the lock and stores categories
 // only into presets that are still listed with the same file.
-class PresetManager : public PresetDirectoryDelegate
+class PresetManager : public PresetDirectoryDelegate, public PresetHost
 {
 public:
     PresetManager (std::string extension, const void* archive, size_t archiveSize,
@@ -48,6 +49,17 @@ public:
     ~PresetManager() override;
 
     void init (PresetManagerDelegate* presetDelegate, DSPKernel* kernel, juce::ValueTree initialState);
+
+    // What the processor asks of the library.
+    void init (PluginProcessor& processor, DSPKernel& kernel, const juce::ValueTree& defaultState) override;
+    bool needsListSort() const override { return needsSort; }
+    void sortPresetList() override;
+    void listSorted() override;
+    void markModified() override;
+    juce::String getCurrentPresetName() const override;
+    bool isModified() const override { return modified; }
+    void addStateExtras (juce::ValueTree& state) override;
+    void restoreStateExtras (const juce::XmlElement& state) override;
 
     virtual bool loadPreset (Preset* preset);
     virtual void attachKernel (DSPKernel* kernel);
@@ -69,8 +81,8 @@ public:
     bool deletePreset (Preset* preset);
     juce::File getUserPresetFile (juce::String presetName);
     void deleteLegacyUserPreset (juce::String presetName);
-    void saveFavourites();
-    void loadFavourites (juce::String text);
+    void saveFavourites() override;
+    void loadFavourites (const juce::String& text) override;
     void checkCategories();
 
     // A preset name that can become a file name inside the Presets folder: not empty or blank,

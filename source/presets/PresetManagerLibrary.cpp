@@ -255,7 +255,7 @@ void PresetManager::saveFavourites()
         delegate->saveFavourites (text);
 }
 
-void PresetManager::loadFavourites (juce::String text)
+void PresetManager::loadFavourites (const juce::String& text)
 {
     juce::StringArray lines;
     lines.addTokens (text, "\n", "\"");

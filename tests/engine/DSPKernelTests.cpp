@@ -1,5 +1,5 @@
 #include "engine/DSPKernel.h"
-#include "engine/PassThroughKernel.h"
+#include "PassThroughKernel.h"
 #include "engine/RandomGenerator.h"
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/ParameterBufferList.h"

@@ -2,7 +2,7 @@
 
 #include "engine/EffectProcessor.h"
 #include "engine/MidiKernel.h"
-#include "engine/PassThroughKernel.h"
+#include "PassThroughKernel.h"
 #include "engine/RandomGenerator.h"
 #include "engine/SettingsFile.h"
 
@@ -44,6 +44,8 @@ public:
     void markModified() override { ++log->modified; }
     juce::String getCurrentPresetName() const override { return "Default"; }
     bool isModified() const override { return log->modified > 0; }
+    void addStateExtras (juce::ValueTree&) override {}
+    void restoreStateExtras (const juce::XmlElement&) override {}
 
     std::shared_ptr<PresetHostLog> log;
 };

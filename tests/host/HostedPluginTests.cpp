@@ -328,28 +328,38 @@ TEST (HostedPlugin, GainStepRampsOverTwentyMilliseconds)
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (sampleRate, 2048);
 
+        // With the DC blocker and the clip off, a constant input leaves the shaper as a constant
+        // c, and the output gain scales it: the output shows the gain ramp sample by sample.
+        findParameter (*plugin, "DCBlockerState")->setValue (0.0f);
+        findParameter (*plugin, "HardClipState")->setValue (0.0f);
         juce::AudioBuffer<float> buffer (2, 2048);
-        buffer.clear();
-        process (*plugin, buffer, 0, 256);
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 2048);
+            process (*plugin, buffer, 0, 2048);
+        }
+        const double shaped = buffer.getSample (0, 2047);
+        ASSERT_GT (std::fabs (shaped), 0.1);
 
-        auto* inputGain = findParameter (*plugin, "InputGain");
-        ASSERT_NE (inputGain, nullptr);
-        inputGain->setValue (0.375f); // +6 dB on -12...36
+        auto* outputGain = findParameter (*plugin, "OutputGain");
+        ASSERT_NE (outputGain, nullptr);
+        outputGain->setValue (0.875f); // +6 dB on -36...12
 
         for (int channel = 0; channel < 2; ++channel)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 2048);
         process (*plugin, buffer, 0, 2048);
 
-        const double finalValue = 0.5 * std::pow (10.0, 6.0 / 20.0);
+        const double finalValue = shaped * std::pow (10.0, 6.0 / 20.0);
         for (int channel = 0; channel < 2; ++channel)
         {
             const float* out = buffer.getReadPointer (channel);
             for (int n = 0; n < 2048; ++n)
             {
                 const double decibels = 6.0 * std::min (n, rampLength) / rampLength;
-                ASSERT_NEAR (out[n], 0.5 * std::pow (10.0, decibels / 20.0), 2e-5) << "sample " << n;
+                ASSERT_NEAR (out[n], shaped * std::pow (10.0, decibels / 20.0), 2e-5) << "sample " << n;
             }
-            EXPECT_LT (out[rampLength - 1], finalValue - 1e-4);
+            EXPECT_LT (std::fabs (out[rampLength - 1]), std::fabs (finalValue) - 1e-4);
             EXPECT_NEAR (out[rampLength], finalValue, 1e-6);
         }
         plugin->releaseResources();

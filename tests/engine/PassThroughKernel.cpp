@@ -1,4 +1,4 @@
-#include "engine/PassThroughKernel.h"
+#include "PassThroughKernel.h"
 
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/Quessel2ParameterList.h"

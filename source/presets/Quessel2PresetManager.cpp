@@ -1,0 +1,160 @@
+#include "presets/Quessel2PresetManager.h"
+
+#include "engine/Quessel2DSPKernel.h"
+#include "presets/FactoryResources.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr std::int64_t frameSize = (std::int64_t) TableStore::frameSize;
+constexpr std::int64_t largestTable = (std::int64_t) TableStore::capacity;
+
+// The name of a table file: its file name without the extension, unless the only dot starts it.
+std::string tableNameOf (const juce::File& file)
+{
+    const juce::String fileName = file.getFileName();
+    const int dot = fileName.lastIndexOfChar ('.');
+    return (dot > 0 ? fileName.substring (0, dot) : fileName).toStdString();
+}
+} // namespace
+
+Quessel2PresetManager::Quessel2PresetManager()
+    : PresetManager ("tvprs", FactoryResources::factoryPresetArchive, FactoryResources::factoryPresetArchiveSize, "Default",
+                     new Quessel2PresetParser (nullptr))
+{
+    productParser = static_cast<Quessel2PresetParser*> (parser);
+    productParser->delegate = this;
+    audioFormats.registerFormat (new juce::WavAudioFormat(), true);
+}
+
+Quessel2PresetManager::~Quessel2PresetManager() = default;
+
+void Quessel2PresetManager::attachKernel (DSPKernel* newKernel)
+{
+    kernel = dynamic_cast<Quessel2DSPKernel*> (newKernel);
+    if (kernel != nullptr)
+        productParser->currentTableEntry = [k = kernel] { return k->currentTableEntry.load(); };
+    else
+        productParser->currentTableEntry = nullptr;
+}
+
+void Quessel2PresetManager::registerTable (std::string category, const juce::File& file, bool isUser)
+{
+    if (kernel == nullptr)
+        return;
+    auto entry = std::make_unique<TableEntry>();
+    entry->category = std::move (category);
+    entry->name = tableNameOf (file);
+    entry->path = file.getFullPathName().toStdString();
+    entry->isUser = isUser;
+    kernel->tableEntries.push_back (std::move (entry));
+}
+
+void Quessel2PresetManager::sortRegistry()
+{
+    auto& entries = kernel->tableEntries;
+    std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return tableEntryLess (a.get(), b.get()); });
+}
+
+void Quessel2PresetManager::scanFactoryTables()
+{
+    const juce::File folder = getFactoryFolder ("Tables");
+    if (kernel == nullptr || folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return;
+
+    for (const auto& category : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+    {
+        const std::string categoryName = category.getFile().getFileName().toStdString();
+        for (const auto& table : juce::RangedDirectoryIterator (category.getFile(), false, "*." + juce::String (tableExtension),
+                                                                juce::File::findFiles))
+            registerTable (categoryName, table.getFile(), false);
+    }
+    sortRegistry();
+}
+
+void Quessel2PresetManager::scanUserTables()
+{
+    const juce::File folder = getUserFolder ("Tables");
+    if (kernel == nullptr || folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return;
+
+    for (const auto& table : juce::RangedDirectoryIterator (folder, false, "*." + juce::String (tableExtension), juce::File::findFiles))
+        registerTable ("User", table.getFile(), true);
+    sortRegistry();
+}
+
+void Quessel2PresetManager::selectTable (juce::String name, juce::String category)
+{
+    if (kernel == nullptr)
+        return;
+
+    const std::string wantedName = name.toStdString();
+    const std::string wantedCategory = category.toStdString();
+    const auto& entries = kernel->tableEntries;
+
+    int chosen = -1, candidate = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (entries[i]->name != wantedName)
+            continue;
+        if (wantedCategory.empty() || entries[i]->category == wantedCategory)
+        {
+            chosen = (int) i;
+            break;
+        }
+        candidate = (int) i;
+    }
+    if (chosen < 0)
+        chosen = candidate >= 0 ? candidate : (int) entries.size();
+    loadTable (chosen);
+}
+
+void Quessel2PresetManager::tableChanged()
+{
+    if (onTableChanged && kernel != nullptr)
+        onTableChanged (kernel->editorPresent.load());
+}
+
+void Quessel2PresetManager::presetLoaded (Preset* preset, PresetLoadResult result)
+{
+    if (preset != nullptr && preset->kind == PresetKind::Default)
+    {
+        selectTable ("Soft Clip 1", "Basics");
+        return;
+    }
+
+    const auto found = result.extras.find ("Wavetable");
+    const juce::String text = found != result.extras.end() ? found->second : juce::String();
+    const auto reference = TableReference::parse (text);
+    selectTable (reference.name, reference.category);
+}
+
+bool Quessel2PresetManager::loadTable (int index)
+{
+    if (kernel == nullptr || index < 0 || index >= (int) kernel->tableEntries.size())
+        return false;
+
+    const TableEntry* entry = kernel->tableEntries[(size_t) index].get();
+    const juce::File file (juce::String::fromUTF8 (entry->path.c_str()));
+    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? audioFormats.createReaderFor (file) : nullptr);
+    if (reader == nullptr || reader->numChannels < 1)
+        return false;
+
+    const std::int64_t fileLength = reader->lengthInSamples;
+    if (fileLength < frameSize)
+        return false;
+
+    const auto toRead = (int) std::min (fileLength, largestTable);
+    juce::AudioBuffer<float> samples (1, toRead);
+    if (! reader->read (&samples, 0, toRead, 0, true, false))
+        return false;
+
+    if (! kernel->setTable (samples.getReadPointer (0), (std::uint64_t) toRead))
+        return false;
+
+    kernel->tableLength.store ((std::uint64_t) std::min (fileLength, largestTable));
+    kernel->currentTableIndex.store (index);
+    kernel->currentTableEntry.store (entry);
+    return true;
+}

@@ -1,7 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/RandomGenerator.h"
-#include "engine/SettingsFile.h"
+#include "platform/FolderProvider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -456,7 +456,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 
 std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
 {
-    auto file = SettingsFile::open();
+    const juce::File location = FolderProvider::getSettingsFile();
+    location.getParentDirectory().createDirectory();
+    auto file = std::make_unique<juce::PropertiesFile> (location, FolderProvider::getSettingsOptions());
     file->setValue ("appName", "QANDEL Tarvel");
     file->saveIfNeeded();
     return file;

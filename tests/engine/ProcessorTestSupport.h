@@ -4,7 +4,7 @@
 #include "engine/MidiKernel.h"
 #include "PassThroughKernel.h"
 #include "engine/RandomGenerator.h"
-#include "engine/SettingsFile.h"
+#include "platform/FolderProvider.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

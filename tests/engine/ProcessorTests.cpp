@@ -2,6 +2,7 @@
 #include "TemporaryHome.h"
 
 #include "engine/Quessel2Processor.h"
+#include "platform/FolderProvider.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_F (ProcessorTest, ConstructionWritesTheSettingsFileAndPushesEveryDefault)
         EXPECT_EQ (processor.productIdentifier, "qndltarvel");
 
         ASSERT_TRUE (home.settingsFile().existsAsFile());
-        juce::PropertiesFile stored (home.settingsFile(), SettingsFile::getOptions());
+        juce::PropertiesFile stored (home.settingsFile(), FolderProvider::getSettingsOptions());
         EXPECT_EQ (stored.getValue ("appName"), "QANDEL Tarvel");
 
         for (auto* parameter : processor.kernel->parameterList->registered)
@@ -171,7 +172,7 @@ TEST_F (ProcessorTest, FavouritesGoToTheSettingsFileAtOnce)
     TestEffectProcessor processor (log);
     processor.saveFavourites ("Factory/Warm\nUser/Mine");
 
-    juce::PropertiesFile stored (home.settingsFile(), SettingsFile::getOptions());
+    juce::PropertiesFile stored (home.settingsFile(), FolderProvider::getSettingsOptions());
     EXPECT_EQ (stored.getValue ("favorites"), "Factory/Warm\nUser/Mine");
 
     // Loading rereads the file: a change written by another instance is seen.

@@ -1,0 +1,208 @@
+#include "presets/PresetTestSupport.h"
+
+#include "engine/Quessel2DSPKernel.h"
+#include "engine/RandomGenerator.h"
+#include "engine/Quessel2Processor.h"
+#include "presets/Quessel2PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#ifndef TARVEL_TEST_FACTORY_FOLDER
+#error "The tests need the generated factory folder"
+#endif
+
+namespace P = Quessel2ParameterIndex;
+
+namespace
+{
+// A product processor over the generated factory tables and a temporary user folder.
+struct ProductProcessor : ::testing::Test
+{
+    ProductProcessor()
+    {
+        FolderProvider::setOverrides ({ folders.root.getChildFile ("Documents"), juce::File (TARVEL_TEST_FACTORY_FOLDER),
+                                        folders.root.getChildFile ("Config/QANDEL Tarvel.settings") });
+        processor = std::make_unique<Quessel2Processor>();
+    }
+
+    ~ProductProcessor() override { processor.reset(); }
+
+    Quessel2DSPKernel& kernel() const { return processor->getKernel(); }
+    juce::RangedAudioParameter& host (const char* id) const { return *processor->parameters.getParameter (id); }
+
+    void setPlain (const char* id, float value) const
+    {
+        auto& p = host (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    juce::MemoryBlock saveState() const
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return block;
+    }
+
+    static std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    int tableIndex (const std::string& reference) const
+    {
+        for (size_t i = 0; i < kernel().tableEntries.size(); ++i)
+            if (kernel().tableEntries[i]->category + "/" + kernel().tableEntries[i]->name == reference)
+                return (int) i;
+        return -1;
+    }
+
+    TemporaryFolders folders;
+    std::unique_ptr<Quessel2Processor> processor;
+};
+} // namespace
+
+TEST_F (ProductProcessor, StateChunkCarriesPresetNameModifiedFlagAndTable)
+{
+    const auto chunk = saveState();
+    ASSERT_GT (chunk.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (chunk.getData(), "VC2!", 4), 0);
+    std::uint32_t length = 0;
+    std::memcpy (&length, static_cast<const char*> (chunk.getData()) + 4, 4);
+    EXPECT_EQ ((size_t) length, chunk.getSize() - 9);
+    EXPECT_EQ (static_cast<const char*> (chunk.getData())[chunk.getSize() - 1], 0);
+
+    const auto xml = xmlOf (chunk);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getStringAttribute ("PresetName"), "DEFAULT");
+    EXPECT_EQ (xml->getStringAttribute ("HasPresetBeenModified"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("Wavetable"), "Basics/Soft Clip 1");
+    EXPECT_EQ (xml->getNumChildElements(), 96);
+
+    setPlain ("DryWet", 40.0f);
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("HasPresetBeenModified"), "1");
+}
+
+TEST_F (ProductProcessor, RestoringAStateBringsBackParametersPresetAndTable)
+{
+    setPlain ("DryWet", 37.0f);
+    setPlain ("Filter1State", 2.0f);
+    const int hard = tableIndex ("Basics/Hard Clip");
+    ASSERT_GE (hard, 0);
+    processor->selectTable (hard);
+    ASSERT_TRUE (processor->getPresetManager().selectPresetByName ("WUB WUB WUB", false));
+    const auto saved = saveState();
+
+    // Change everything, then restore.
+    setPlain ("DryWet", 90.0f);
+    setPlain ("Filter1State", 0.0f);
+    processor->selectTable (0);
+    processor->getPresetManager().selectPresetByName ("DEFAULT", false);
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    EXPECT_FLOAT_EQ (host ("DryWet").convertFrom0to1 (host ("DryWet").getValue()), 37.0f);
+    EXPECT_EQ (kernel().getParameterValue (P::Filter1State), 2.0f);
+    EXPECT_EQ (kernel().currentTableIndex.load(), hard);
+    ASSERT_NE (processor->getPresetManager().currentPreset, nullptr);
+    EXPECT_EQ (processor->getPresetManager().currentPreset->name, "WUB WUB WUB");
+    EXPECT_TRUE (processor->getPresetManager().modified) << "the chunk said modified";
+    EXPECT_TRUE (kernel().needsReset);
+
+    // Restoring twice gives the same result.
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (kernel().currentTableIndex.load(), hard);
+    EXPECT_EQ (processor->getPresetManager().currentPreset->name, "WUB WUB WUB");
+}
+
+TEST_F (ProductProcessor, RestoredFlagsAndNamesFollowTheChunk)
+{
+    auto xml = xmlOf (saveState());
+    xml->setTagName ("parameters");  // lower-case root: accepted
+    xml->setAttribute ("HasPresetBeenModified", "0");
+    xml->setAttribute ("PresetName", "wub wub wub");
+    xml->getChildByAttribute ("id", "DryWet")->setAttribute ("value", 12.0);
+    // A parameter the chunk leaves out goes back to its default.
+    xml->removeChildElement (xml->getChildByAttribute ("id", "OutputGain"), true);
+    setPlain ("OutputGain", -20.0f);
+
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_FALSE (processor->getPresetManager().modified) << "the chunk's flag overrides the change the restore made";
+    EXPECT_EQ (processor->getPresetManager().currentPreset->name, "WUB WUB WUB");
+    EXPECT_FLOAT_EQ (host ("DryWet").convertFrom0to1 (host ("DryWet").getValue()), 12.0f);
+    EXPECT_FLOAT_EQ (host ("OutputGain").convertFrom0to1 (host ("OutputGain").getValue()), 0.0f);
+    EXPECT_EQ (processor->parameters.state.getType().toString(), "Parameters");
+}
+
+TEST_F (ProductProcessor, CorruptChunksChangeNothing)
+{
+    setPlain ("DryWet", 44.0f);
+    const auto before = saveState();
+
+    auto validXml = xmlOf (before);
+    validXml->setTagName ("Something");
+    juce::MemoryBlock otherRoot;
+    juce::AudioProcessor::copyXmlToBinary (*validXml, otherRoot);
+
+    juce::MemoryBlock truncated (before.getData(), 8);
+    juce::MemoryBlock wrongMagic (before);
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    const char notXml[] = "VC2!\x10\x00\x00\x00this is no xml!!";
+    juce::MemoryBlock garbage (notXml, sizeof (notXml));
+
+    for (const auto* chunk : { &otherRoot, &truncated, &wrongMagic, &garbage })
+    {
+        processor->setStateInformation (chunk->getData(), (int) chunk->getSize());
+        EXPECT_FLOAT_EQ (host ("DryWet").convertFrom0to1 (host ("DryWet").getValue()), 44.0f);
+    }
+    processor->setStateInformation (nullptr, 0);
+    EXPECT_EQ (saveState(), before);
+}
+
+TEST_F (ProductProcessor, TableSelectionUndoesAndRedoes)
+{
+    const int count = (int) kernel().tableEntries.size();
+    ASSERT_GE (count, 6);
+    processor->loadTable (2);
+    processor->undoManager.clearUndoHistory();
+
+    processor->undoManager.beginNewTransaction();
+    processor->selectTable (5);
+    EXPECT_EQ (kernel().currentTableIndex.load(), 5);
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_EQ (kernel().currentTableIndex.load(), 2);
+    ASSERT_TRUE (processor->undoManager.redo());
+    EXPECT_EQ (kernel().currentTableIndex.load(), 5);
+
+    TableUndoableAction action (processor.get(), 1, 2);
+    EXPECT_EQ (action.getSizeInUnits(), 10);
+    // An index outside the registry loads nothing, and the action still counts as done.
+    processor->undoManager.beginNewTransaction();
+    EXPECT_TRUE (processor->selectTable (count + 3));
+    EXPECT_EQ (kernel().currentTableIndex.load(), 5);
+}
+
+TEST_F (ProductProcessor, RandomisingAlsoPicksATableInTheSameTransaction)
+{
+    const int count = (int) kernel().tableEntries.size();
+    RandomGenerator::seed (2024);
+    for (int run = 0; run < 20; ++run)
+    {
+        processor->undoManager.clearUndoHistory();
+        processor->randomiseParameters();
+        const int index = kernel().currentTableIndex.load();
+        EXPECT_GE (index, 0);
+        EXPECT_LT (index, count);
+
+        juce::Array<const juce::UndoableAction*> actions;
+        processor->undoManager.getActionsInCurrentTransaction (actions);
+        int tableActions = 0;
+        for (const auto* a : actions)
+            tableActions += dynamic_cast<const TableUndoableAction*> (a) != nullptr ? 1 : 0;
+        EXPECT_EQ (tableActions, 2);
+    }
+}

@@ -1,3 +1,5 @@
+#include "HostSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -105,61 +107,6 @@ std::vector<Expected> expectedParameters()
     return p;
 }
 
-juce::PluginDescription findDescription()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, TARVEL_VST3_BUNDLE);
-    if (found.isEmpty())
-        return {};
-    return *found[0];
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize)
-{
-    juce::VST3PluginFormat format;
-    juce::String error;
-    const auto description = findDescription();
-    auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
-    EXPECT_NE (instance, nullptr) << error;
-    return instance;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (1024) == name)
-            return parameter;
-    ADD_FAILURE() << "no parameter " << name;
-    return nullptr;
-}
-
-// The plain value of a parameter as the plug-in stores it in its state.
-double storedPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
-        return std::nan ("");
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-    if (xml == nullptr)
-        return std::nan ("");
-    EXPECT_EQ (xml->getTagName(), "Parameters");
-    for (auto* child : xml->getChildIterator())
-        if (child->getStringAttribute ("id") == id)
-            return child->getDoubleAttribute ("value");
-    return std::nan ("");
-}
-
-void process (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int start, int length)
-{
-    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-    juce::MidiBuffer midi;
-    plugin.processBlock (block, midi);
-}
 } // namespace
 
 TEST (HostedPlugin, DescribesItselfAsTheProduct)

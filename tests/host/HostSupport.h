@@ -1,0 +1,18 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// What every hosting test does with the built module: find it, load it, reach its parameters
+// and its state, run blocks.
+juce::PluginDescription findDescription();
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize);
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+// The plain value of a parameter as the plug-in stores it in its state.
+double storedPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id);
+void process (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int start, int length);
+
+// The plug-in's own state chunk inside the host's saved state, and back.
+std::unique_ptr<juce::XmlElement> componentState (juce::AudioPluginInstance& plugin);
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state);

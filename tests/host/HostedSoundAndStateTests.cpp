@@ -133,9 +133,6 @@ TEST (HostedSound, KnownInputGivesTheExpectedOutput)
         ASSERT_NEAR (driven.getSample (1, i), shapeThroughTable (table, testSignal (1, i) * std::pow (10.0, 12.0 / 20.0)), 2e-5) << i;
 
     // The DC blocker after the table: y = 0.999 y1 + x - x1 of the shaped signal.
-    setPlain01 (*plugin, "InputGain", 0.25f);
-    setPlain01 (*plugin, "DCBlockerState", 1.0f);
-    plugin->reset();
     auto fresh = loadPlugin (sampleRate, 512);
     fresh->prepareToPlay (sampleRate, 512);
     setPlain01 (*fresh, "HardClipState", 0.0f);
@@ -152,6 +149,7 @@ TEST (HostedSound, KnownInputGivesTheExpectedOutput)
 
     setPlain01 (*fresh, "DryWet", 0.0f);
     setPlain01 (*fresh, "DCBlockerState", 0.0f);
+    render (*fresh);  // past the 20 ms ramp
     const auto dry = render (*fresh);
     for (int i = 0; i < length; ++i)
         ASSERT_EQ (dry.getSample (0, i), testSignal (0, i)) << i;

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-// The vector helpers below never cross a call boundary that another compilation unit sees.
+// The vector helpers below are always inlined into each compiled version of their caller, so a
+// 64-byte vector never crosses a call between code built for different instruction sets (whose
+// calling conventions for it differ).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
@@ -17,27 +19,27 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
 using Vec8 = double __attribute__ ((vector_size (64)));
 using Vec8f = float __attribute__ ((vector_size (32)));
 
-inline Vec8 load8 (const double* p) noexcept
+[[gnu::always_inline]] inline Vec8 load8 (const double* p) noexcept
 {
     Vec8 v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 
-inline Vec8 load8 (const float* p) noexcept
+[[gnu::always_inline]] inline Vec8 load8 (const float* p) noexcept
 {
     Vec8f v;
     std::memcpy (&v, p, sizeof (v));
     return __builtin_convertvector (v, Vec8);
 }
 
-inline void store8 (float* p, Vec8 v) noexcept
+[[gnu::always_inline]] inline void store8 (float* p, Vec8 v) noexcept
 {
     const Vec8f f = __builtin_convertvector (v, Vec8f);
     std::memcpy (p, &f, sizeof (f));
 }
 
-inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
+[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
 
 // True when every sample is finite (x - x is 0 only then); no early exit, so it vectorises.
 bool allFinite (const float* x, int n) noexcept

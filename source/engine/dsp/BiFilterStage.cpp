@@ -57,12 +57,18 @@ void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, B
         return;
 
     std::copy (buffer, buffer + n, work.data());
-    std::copy (b.frequency, b.frequency + n, frequencies.data());
-    notesToFrequencies (frequencies.data(), n);
 
-    filter.process (work.data(), n, channel,
-                    BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
-                                             ParameterInput::fromBuffer (b.gain) });
+    // The filter reads one frequency per update interval: only those notes become Hz.
+    BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
+                               ParameterInput::fromBuffer (b.gain) };
+    const int interval = filter.updateInterval (n, p);
+    for (int t = 0; t < n; t += interval)
+    {
+        frequencies[(size_t) t] = b.frequency[t];
+        notesToFrequencies (frequencies.data() + t, 1);
+    }
+
+    filter.process (work.data(), n, channel, p);
     mix.process (buffer, work.data(), buffer, n, b.mix);
 }
 

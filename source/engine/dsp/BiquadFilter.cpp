@@ -1,70 +1,64 @@
 #include "engine/dsp/BiquadFilter.h"
 
-IPPBiquadState::IPPBiquadState()
-{
-    int size = 0;
-    ippsIIRGetStateSize_BiQuad_32f (1, &size);
-    stateBuffer = ippsMalloc_8u (size);
-}
-
-IPPBiquadState::~IPPBiquadState() { ippsFree (stateBuffer); }
-
-void IPPBiquadState::run (const float* taps, float* buffer, int numSamples)
-{
-    float delay[2] = { 0.0f, 0.0f };
-    if (state != nullptr)
-        ippsIIRGetDlyLine_32f (state, delay);
-
-    ippsIIRInit_BiQuad_32f (&state, taps, 1, delay, stateBuffer);
-    ippsIIR_32f_I (buffer, numSamples, state);
-
-    // A non-finite input would otherwise stay in the recursion for good.
-    ippsIIRGetDlyLine_32f (state, delay);
-    if (! std::isfinite (delay[0]) || ! std::isfinite (delay[1]))
-    {
-        const float silence[2] = { 0.0f, 0.0f };
-        ippsIIRSetDlyLine_32f (state, silence);
-    }
-}
-
 BiquadFilter::BiquadFilter (int filterType, int stages) : type (filterType), stageCount (stages), maxStages (stages) {}
 
 void BiquadFilter::prepare (int channels, double rate)
 {
     ProcessBlock::prepare (channels, rate);
-    if ((float) rate != coefficients.sampleRate)
-        dirty = true;
     coefficients.sampleRate = (float) rate;
 
     preparedChannels = std::max (channels, 0);
-    states.clear();
-    states.reserve ((size_t) (preparedChannels * maxStages));
-    for (int i = 0; i < preparedChannels * maxStages; ++i)
-        states.push_back (std::make_unique<IPPBiquadState>());
+    delays.assign ((size_t) (2 * preparedChannels * std::max (maxStages, 0)), 0.0f);
+    designs.assign (preparedChannels > 1 ? (size_t) (kMaxBlockSamples / 64) : 0u, CachedDesign {});
+    invalidateDesigns();
 }
 
 void BiquadFilter::reset()
 {
-    for (auto& s : states)
-        s->clear();
+    // The section memory is kept on purpose (see the class comment).
 }
 
-void BiquadFilter::updateCoefficients (float f, float r, float g)
+void BiquadFilter::invalidateDesigns() noexcept
+{
+    for (auto& d : designs)
+        d.valid = false;
+    ownDesign.valid = false;
+    currentSlot = -1;
+}
+
+int BiquadFilter::updateInterval (int numSamples, const BiquadFilterParameters& p) const noexcept
+{
+    const int n = std::max (numSamples, 1);
+    if (p.frequency.hasBuffer() && p.resonance.hasBuffer())
+        return (int) std::clamp<std::uint64_t> (blockSize, 1, (std::uint64_t) n);
+    return n;
+}
+
+const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float r, float g) noexcept
 {
     // NaN inputs keep the current design instead of poisoning the filter; an infinite frequency
-    // is limited like any other out-of-range frequency.
-    if (std::isnan (f) || ! std::isfinite (r) || ! std::isfinite (g))
-        return;
+    // is limited like any other out-of-range frequency. A type without a design keeps it too.
+    if (std::isnan (f) || ! std::isfinite (r) || ! std::isfinite (g) || type < BiquadFilterType::LowPass
+        || type > BiquadFilterType::AllPass)
+        return currentDesign().design;
 
-    if (dirty || f != lastFrequency || r != lastResonance || g != lastGain || type != lastType)
+    if (currentDesign().matches (f, r, g, type))
+        return currentDesign().design;
+
+    const bool hasSlot = subBlock >= 0 && (size_t) subBlock < designs.size();
+    CachedDesign* slot = hasSlot ? &designs[(size_t) subBlock] : &ownDesign;
+    if (! slot->matches (f, r, g, type))
     {
         coefficients.compute (f, r, g, type);
-        lastFrequency = f;
-        lastResonance = r;
-        lastGain = g;
-        lastType = type;
-        dirty = false;
+        slot->frequency = f;
+        slot->resonance = r;
+        slot->gain = g;
+        slot->type = type;
+        slot->valid = true;
+        slot->design.set (coefficients);
     }
+    currentSlot = hasSlot ? subBlock : -1;
+    return slot->design;
 }
 
 void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)
@@ -74,19 +68,21 @@ void BiquadFilter::process (float* buffer, int numSamples, int channel, const Bi
         return;
 
     const int sections = std::clamp (stageCount, 0, maxStages);
-    const int chunk = (p.frequency.hasBuffer() && p.resonance.hasBuffer()) ? (int) std::clamp<std::uint64_t> (blockSize, 1, (std::uint64_t) n) : n;
+    const int chunk = updateInterval (n, p);
 
-    for (int t = 0; t < n; t += chunk)
+    for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
     {
         const int length = std::min (chunk, n - t);
-        updateCoefficients (p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
+        const BiquadSectionDesign& design = designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
 
-        const float taps[6] = { coefficients.b0, coefficients.b1, coefficients.b2, 1.0f, coefficients.a1, coefficients.a2 };
         for (int s = 0; s < sections; ++s)
         {
-            auto* state = static_cast<IPPBiquadState*> (states[(size_t) (channel + s * preparedChannels)].get());
-            state->run (taps, buffer + t, length);
-            state->finishBlock();
+            float* z = delays.data() + 2 * (channel + s * preparedChannels);
+            processBiquadSection (design, z, buffer + t, length);
+
+            // A non-finite input would otherwise stay in the recursion for good.
+            if (! std::isfinite (z[0]) || ! std::isfinite (z[1]))
+                z[0] = z[1] = 0.0f;
         }
     }
 }

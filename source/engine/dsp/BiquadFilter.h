@@ -1,10 +1,7 @@
 #pragma once
 
-#include "engine/dsp/BiquadCoefficients.h"
+#include "engine/dsp/BiquadSection.h"
 #include "engine/dsp/ProcessBlock.h"
-#include "engine/dsp/VectorPrimitives.h"
-
-#include <memory>
 
 struct BiquadFilterParameters
 {
@@ -13,39 +10,12 @@ struct BiquadFilterParameters
     ParameterInput gain;      // dB
 };
 
-// Per-section filter memory.
-class BiquadState
-{
-public:
-    virtual ~BiquadState() = default;
-    virtual void clear() = 0;
-    virtual void finishBlock() = 0;
-};
-
-// Section state kept in the vector library's one-section IIR state. The 2-value delay line is read
-// back before every re-initialisation, so new coefficients never clear the memory; clear and
-// finishBlock do nothing, so only a new prepare starts a section from silence.
-class IPPBiquadState : public BiquadState
-{
-public:
-    IPPBiquadState();
-    ~IPPBiquadState() override;
-
-    IPPBiquadState (const IPPBiquadState&) = delete;
-    IPPBiquadState& operator= (const IPPBiquadState&) = delete;
-
-    void clear() override {}
-    void finishBlock() override {}
-
-    // Rebuilds the library state from the taps and the current delay line and filters in place.
-    void run (const float* taps, float* buffer, int numSamples);
-
-    IppsIIRState_32f* state = nullptr;
-    Ipp8u* stateBuffer = nullptr;
-};
-
 // A cascade of identical second-order sections per channel whose coefficients follow frequency,
 // resonance and gain inputs, updated at most once per blockSize samples.
+//
+// Each section keeps two state words per channel (transposed direct form II). New coefficients
+// never clear them, and neither does reset(): only a new prepare starts the sections from
+// silence, so the ringing carries on through design and type changes.
 class BiquadFilter : public MultiChannelProcessBlock<BiquadFilterParameters>
 {
 public:
@@ -55,16 +25,41 @@ public:
     void reset() override;
     void process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& parameters) override;
 
-    std::vector<std::unique_ptr<BiquadState>> states; // channel c, section s at c + s * numChannels
+    // Samples between coefficient updates for these inputs in a block of numSamples: blockSize
+    // when frequency and resonance come as buffers (only their values at multiples of it are
+    // read), else the whole block.
+    int updateInterval (int numSamples, const BiquadFilterParameters& parameters) const noexcept;
+
     int type;
     int stageCount;
     int maxStages;
-    float lastFrequency = 0.0f, lastResonance = 0.0f, lastGain = 0.0f;
-    bool dirty = true;
-    int lastType = -1;
+    // The design calculator; holds the coefficients of the last design made.
     BiquadCoefficients coefficients;
 
 private:
-    void updateCoefficients (float f, float r, float g);
+    // A design and the inputs it was made from. Every channel reads the same inputs at the
+    // same sub-block, so the second channel finds the first one's designs here instead of
+    // making them again; a parameter that holds still finds them in the next block too.
+    struct CachedDesign
+    {
+        bool matches (float f, float r, float g, int t) const noexcept
+        {
+            return valid && frequency == f && resonance == r && gain == g && type == t;
+        }
+
+        float frequency = 0.0f, resonance = 0.0f, gain = 0.0f;
+        int type = -1;
+        bool valid = false;
+        BiquadSectionDesign design;
+    };
+
+    const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept;
+    const CachedDesign& currentDesign() const noexcept { return currentSlot < 0 ? ownDesign : designs[(size_t) currentSlot]; }
+    void invalidateDesigns() noexcept;
+
+    std::vector<float> delays;              // 2 words for channel c, section s at 2 * (c + s * channels)
+    std::vector<CachedDesign> designs;      // one per sub-block of a block, when there is more than one channel
+    CachedDesign ownDesign;                 // where designs go that have no sub-block slot
+    int currentSlot = -1;                   // the design in use: its slot, or -1 for ownDesign
     int preparedChannels = 0;
 };

@@ -3,7 +3,7 @@
 namespace QandelDSP
 {
 DryWet::DryWet (bool fullGain, bool power)
-    : fullGainAtCentre (fullGain), powerCurve (power), mix (makeWorkBuffer()), dryGain (makeWorkBuffer()), wetGain (makeWorkBuffer())
+    : fullGainAtCentre (fullGain), powerCurve (power)
 {
 }
 
@@ -13,39 +13,29 @@ void DryWet::process (const float* dry, const float* wet, float* out, int numSam
     if (n == 0)
         return;
 
-    float* m = mix.data();
-    float* d = dryGain.data();
-    float* w = wetGain.data();
-
-    for (int i = 0; i < n; ++i)
-        m[i] = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
-
+    // One pass per law, no intermediate buffers; the arithmetic is the same per sample.
     if (fullGainAtCentre)
     {
         for (int i = 0; i < n; ++i)
         {
-            w[i] = std::min (2.0f * m[i], 1.0f);
-            d[i] = std::min (2.0f - 2.0f * m[i], 1.0f);
-        }
-        if (powerCurve)
-        {
-            for (int i = 0; i < n; ++i)
+            const float m = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
+            float w = std::min (2.0f * m, 1.0f);
+            float d = std::min (2.0f - 2.0f * m, 1.0f);
+            if (powerCurve)
             {
-                w[i] = w[i] * std::sqrt (w[i]);
-                d[i] = d[i] * std::sqrt (d[i]);
+                w = w * std::sqrt (w);
+                d = d * std::sqrt (d);
             }
+            out[i] = dry[i] * d + wet[i] * w;
         }
     }
     else
     {
         for (int i = 0; i < n; ++i)
         {
-            w[i] = m[i];
-            d[i] = 1.0f - m[i];
+            const float m = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
+            out[i] = dry[i] * (1.0f - m) + wet[i] * m;
         }
     }
-
-    for (int i = 0; i < n; ++i)
-        out[i] = dry[i] * d[i] + wet[i] * w[i];
 }
 } // namespace QandelDSP

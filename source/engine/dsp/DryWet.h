@@ -17,8 +17,5 @@ public:
     bool fullGainAtCentre;
     // With fullGainAtCentre: each side's gain raised to the power 1.5.
     bool powerCurve;
-
-private:
-    std::vector<float> mix, dryGain, wetGain;
 };
 } // namespace QandelDSP

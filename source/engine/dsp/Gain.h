@@ -18,6 +18,9 @@ public:
     // ln(10) / 20: e^(dB * this) is 10^(dB / 20).
     static constexpr float kDecibelsToExponent = 0.11512925f;
 
+    // The linear factor of a gain in dB; the per-sample and the one-factor paths both use it.
+    static float factorFor (float decibels) noexcept;
+
 private:
     std::vector<float> factors;
 };

@@ -1,36 +1,90 @@
 #include "engine/dsp/PeakMeter.h"
 
-PeakMeter::PeakMeter (bool offset) : offsetLevels (offset), windows { makeWorkBuffer(), makeWorkBuffer() } {}
+namespace
+{
+constexpr std::int64_t ringMask = kMaxBlockSamples - 1;
+static_assert ((kMaxBlockSamples & (kMaxBlockSamples - 1)) == 0, "the ring indexes with a mask");
+static_assert (kMaxBlockSamples % PeakMeter::kChunk == 0, "chunks tile the ring");
+
+float maxOf (const float* data, int n) noexcept
+{
+    float m = 0.0f;
+    for (int i = 0; i < n; ++i)
+        m = data[i] > m ? data[i] : m;
+    return m;
+}
+} // namespace
+
+PeakMeter::PeakMeter (bool offset) : offsetLevels (offset)
+{
+    for (auto& h : histories)
+    {
+        // Before the first block the window holds silence.
+        h.magnitudes.assign ((size_t) kMaxBlockSamples, 0.0f);
+        h.chunkMaxima.assign ((size_t) kChunks, 0.0f);
+    }
+}
 
 void PeakMeter::process (float* buffer, int numSamples, int channel, const ProcessBlockParameters&)
 {
     process (static_cast<const float*> (buffer), numSamples, channel);
 }
 
+float PeakMeter::windowPeak (const History& h, int size) const noexcept
+{
+    const float* ring = h.magnitudes.data();
+    const std::int64_t end = h.written;
+    std::int64_t i = end - size;
+    float peak = 0.0f;
+
+    // Samples before the first whole chunk, the whole chunks, then the tail of the current chunk.
+    const std::int64_t firstWhole = std::min (end, (i + kChunk - 1) & ~(std::int64_t) (kChunk - 1));
+    for (; i < firstWhole; ++i)
+        peak = std::max (peak, ring[i & ringMask]);
+    for (; i + kChunk <= end; i += kChunk)
+        peak = std::max (peak, h.chunkMaxima[(size_t) ((i >> 6) & (kChunks - 1))]);
+    const int tail = (int) (end - i);
+    if (tail > 0)
+        peak = std::max (peak, maxOf (ring + (i & ringMask), tail));
+    return peak;
+}
+
 void PeakMeter::process (const float* buffer, int numSamples, int channel)
 {
+    static_assert (kChunk == 64, "windowPeak divides by shifting");
     const int n = limitLength (numSamples);
     if (n == 0 || channel < 0 || channel > 1)
         return;
 
-    const int size = std::clamp (windowSize, 1, kMaxBlockSamples);
-    float* window = windows[channel].data();
+    History& h = histories[channel];
+    float* ring = h.magnitudes.data();
 
-    for (int start = 0; start < n; start += size)
+    // A non-finite sample would freeze the reading for a whole window; it is measured as silence.
+    const std::int64_t start = h.written;
+    int done = 0;
+    while (done < n)
     {
-        const int c = std::min (size, n - start);
-        std::copy_backward (window, window + (size - c), window + size);
-        // A non-finite sample would freeze the reading for a whole window; it is measured as silence.
-        for (int i = 0; i < c; ++i)
+        const int at = (int) ((start + done) & ringMask);
+        const int run = std::min (n - done, kMaxBlockSamples - at);
+        for (int k = 0; k < run; ++k)
         {
-            const float x = buffer[start + i];
-            window[i] = std::isfinite (x) ? x : 0.0f;
+            const float x = buffer[done + k];
+            const float a = std::abs (x);
+            ring[at + k] = a <= 3.40282347e38f ? a : 0.0f;
         }
+        done += run;
+    }
+    h.written = start + n;
+
+    // Every chunk completed by this block gets its maximum.
+    for (std::int64_t chunkEnd = (start & ~(std::int64_t) (kChunk - 1)) + kChunk; chunkEnd <= h.written; chunkEnd += kChunk)
+    {
+        const std::int64_t chunkStart = chunkEnd - kChunk;
+        h.chunkMaxima[(size_t) ((chunkStart >> 6) & (kChunks - 1))] = maxOf (ring + (chunkStart & ringMask), kChunk);
     }
 
-    float peak = 0.0f;
-    for (int i = 0; i < size; ++i)
-        peak = std::max (peak, std::abs (window[i]));
+    const int size = std::clamp (windowSize, 1, kMaxBlockSamples);
+    const float peak = windowPeak (h, size);
 
     float dB = 20.0f * std::log10 (std::max (peak, 1.0e-6f));
     if (offsetLevels)

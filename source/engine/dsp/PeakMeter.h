@@ -18,6 +18,22 @@ public:
     // Levels as max(dB + 100, 0): silence reads 0 and full scale 100.
     bool offsetLevels;
 
+    // The history holds the magnitudes of the last kMaxBlockSamples samples (the largest window)
+    // in a ring, with the maximum of every aligned chunk of kChunk samples kept beside it, so a
+    // reading scans two partial chunks and one maximum per whole chunk instead of the window.
+    static constexpr int kChunk = 64;
+    static constexpr int kChunks = kMaxBlockSamples / kChunk;
+
 private:
-    std::vector<float> windows[2];
+    struct History
+    {
+        std::vector<float> magnitudes;
+        std::vector<float> chunkMaxima;
+        // Samples written so far; positions in the ring are this modulo kMaxBlockSamples.
+        std::int64_t written = 0;
+    };
+
+    float windowPeak (const History& history, int size) const noexcept;
+
+    History histories[2];
 };

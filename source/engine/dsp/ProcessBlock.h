@@ -36,10 +36,17 @@ struct ParameterInput
     {
         if (! hasBuffer())
             return true;
+        if (n <= 1)
+            return true;
+        // Most moving buffers differ at the ends: a cheap early answer before the full scan,
+        // which has no early exit so that it vectorises.
+        const float v = buffer[0];
+        if (buffer[n - 1] != v)
+            return false;
+        bool same = true;
         for (int i = 1; i < n; ++i)
-            if (buffer[i] != buffer[0])
-                return false;
-        return true;
+            same &= buffer[i] == v;
+        return same;
     }
 };
 

@@ -1,4 +1,60 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/TableWaveshaper.h"
+
+namespace
+{
+// Linear interpolation in one table at position p, without branches: the position is limited to
+// the table (NaN reads the last sample, as a position past the end does) and the index to the
+// second-last sample, so an end position reads the last sample with a weight of exactly 1.
+inline float interpolate (const float* table, int offset, float p, float lastIndex, int lastPair) noexcept
+{
+    p = p < lastIndex ? p : lastIndex;
+    p = p > 0.0f ? p : 0.0f;
+    int index = (int) p;
+    index = index < lastPair ? index : lastPair;
+    const float t = p - (float) index;
+    // One 32-bit index into one base pointer, which the vectoriser turns into gathers.
+    const int at = offset + index;
+    return table[at] * (1.0f - t) + t * table[at + 1];
+}
+
+TARVEL_VECTOR_CLONES
+void lookupLinearKernel (const float* positions, const float* table, int tableLength, float* out, int count) noexcept
+{
+    const float lastIndex = (float) (tableLength - 1);
+    const int lastPair = tableLength - 2;
+    for (int i = 0; i < count; ++i)
+        out[i] = interpolate (table, 0, positions[i], lastIndex, lastPair);
+}
+
+// Every sample reads the two frames around its position (the only ones with a weight above 0),
+// each with the weight 1 - |position - frame|.
+TARVEL_VECTOR_CLONES
+void readFrames (const float* lookupPositions, const float* framePositions, const float* table, int frameLength, int lastFrame,
+                 float* out, int n) noexcept
+{
+    const float lastIndex = (float) (frameLength - 1);
+    const int lastPair = frameLength - 2;
+    const float lastFrameValue = (float) lastFrame;
+    for (int i = 0; i < n; ++i)
+    {
+        const float pos = framePositions[i];
+        const float inside = pos < 0.0f ? 0.0f : (pos > lastFrameValue ? lastFrameValue : pos);
+        const int a = (int) inside;
+        const int b = a < lastFrame ? a + 1 : a;
+        const float da = std::abs (pos - (float) a), db = std::abs (pos - (float) b);
+        const float wa = 1.0f - (da < 1.0f ? da : 1.0f);
+        // At the last frame there is no second one: its weight is multiplied by 0.
+        const float wb = (float) (b - a) * (1.0f - (db < 1.0f ? db : 1.0f));
+        const float p = lookupPositions[i];
+        const float la = interpolate (table, a * frameLength, p, lastIndex, lastPair);
+        const float lb = interpolate (table, b * frameLength, p, lastIndex, lastPair);
+        out[i] = la * wa + lb * wb;
+    }
+}
+} // namespace
 
 void lookupLinear (const float* positions, const float* table, std::uint64_t tableLength, float* out, int count)
 {
@@ -7,30 +63,16 @@ void lookupLinear (const float* positions, const float* table, std::uint64_t tab
         std::fill (out, out + std::max (count, 0), 0.0f);
         return;
     }
-
-    const double lastIndex = (double) (tableLength - 1);
-    for (int i = 0; i < count; ++i)
+    if (tableLength == 1)
     {
-        const double p = positions[i];
-        if (p < 0.0)
-        {
-            out[i] = table[0];
-        }
-        else if (p < lastIndex)
-        {
-            const auto index = (std::uint64_t) p;
-            const double t = p - (double) index;
-            out[i] = (float) ((double) table[index] * (1.0 - t) + t * (double) table[index + 1]);
-        }
-        else
-        {
-            out[i] = table[tableLength - 1];
-        }
+        std::fill (out, out + std::max (count, 0), table[0]);
+        return;
     }
+    lookupLinearKernel (positions, table, (int) std::min<std::uint64_t> (tableLength, 1u << 30), out, count);
 }
 
 TableWaveshaper::TableWaveshaper()
-    : shaped (makeWorkBuffer()), framePositions (makeWorkBuffer()), frameLookup (makeWorkBuffer()), frameWeights (makeWorkBuffer())
+    : shaped (makeWorkBuffer()), framePositions (makeWorkBuffer())
 {
     foldShaper.type = WaveshaperType::Fold;
     foldShaper.positiveFold = true;
@@ -83,32 +125,13 @@ void TableWaveshaper::process (float* buffer, int numSamples, int channel, const
     const float lastFrame = (float) (frames - 1);
 
     float* pos = framePositions.data();
-    float minPos = 0.0f, maxPos = 0.0f;
     for (int i = 0; i < n; ++i)
-    {
-        const float position = DspMath::finiteOr (p.position.at (i), 0.0f);
-        pos[i] = position * lastFrame;
-        minPos = i == 0 ? pos[i] : std::min (minPos, pos[i]);
-        maxPos = i == 0 ? pos[i] : std::max (maxPos, pos[i]);
-    }
-
-    const auto first = (std::uint64_t) std::clamp (std::floor (minPos), 0.0f, lastFrame);
-    const auto last = (std::uint64_t) std::clamp (std::ceil (maxPos), 0.0f, lastFrame);
+        pos[i] = DspMath::finiteOr (p.position.at (i), 0.0f) * lastFrame;
 
     for (int i = 0; i < n; ++i)
         s[i] = 1023.5f * s[i] + 1023.5f;
 
-    std::fill (buffer, buffer + n, 0.0f);
-    float* lookup = frameLookup.data();
-    float* weight = frameWeights.data();
-    for (std::uint64_t f = first; f <= last; ++f)
-    {
-        lookupLinear (s, table + f * frameSize, frameSize, lookup, n);
-        const float frame = (float) f;
-        for (int i = 0; i < n; ++i)
-            weight[i] = 1.0f - std::clamp (std::abs (pos[i] - frame), 0.0f, 1.0f);
-        multiplyAdd (lookup, weight, buffer, buffer, n);
-    }
+    readFrames (s, pos, table, (int) frameSize, (int) frames - 1, buffer, n);
 
     if (highPass)
         filter.process (buffer, n, channel,

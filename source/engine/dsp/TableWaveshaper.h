@@ -30,7 +30,7 @@ public:
     const float* table = nullptr;
 
 private:
-    std::vector<float> shaped, framePositions, frameLookup, frameWeights;
+    std::vector<float> shaped, framePositions;
     Waveshaper foldShaper;
     BiquadFilter filter { BiquadFilterType::HighPass, 1 };
 };

@@ -24,6 +24,19 @@ const char* const envelopeDestinations[] = { "EnvelopeFollowerGain", "EnvelopeFo
                                              "EnvelopeFollowerAmount1", "EnvelopeFollowerAmount2" };
 
 std::array<std::unique_ptr<ModulationDestinationList>, 4> destinationListCache;
+
+// True when every value equals the first (a NaN anywhere gives false). No early exit, so the
+// loop vectorises; the ends are compared first because a moving buffer usually differs there.
+bool holdsOneValue (const float* data, int n) noexcept
+{
+    const float v = data[0];
+    if (data[n - 1] != v)
+        return false;
+    bool same = true;
+    for (int i = 1; i < n; ++i)
+        same &= data[i] == v;
+    return same;
+}
 std::mutex destinationListCacheLock;
 } // namespace
 
@@ -167,27 +180,61 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     Parameter& parameter = *entry.boundParameter;
     const int n = numSamples;
 
+    // A musical frequency arrives as note numbers, and its converters go to Hz and back to note
+    // numbers on both sides of the sum: in the note domain the round trips cancel, so the whole
+    // routing runs there (the same values up to float rounding, without four exp/log passes).
+    if (entry.noteDomain && entry.toNormalised == frequencyToNormalised && entry.toPlain == frequencyFromNormalised
+        && entry.minimum > 0.0f && entry.maximum > entry.minimum)
+    {
+        const float lo = frequencyToNote (entry.minimum);
+        const float hi = frequencyToNote (entry.maximum);
+        const float span = hi - lo;
+        const float m = 0.01f;
+        for (int i = 0; i < n; ++i)
+        {
+            float note = b[i];
+            note = note < lo ? lo : note;
+            note = note > hi ? hi : note;
+            float x = (note - lo) / span + source[i] * m * amount[i];
+            x = x < 0.0f ? 0.0f : x;
+            x = x > 1.0f ? 1.0f : x;
+            note = x * span + lo;
+            note = note < lo ? lo : note;
+            b[i] = note > hi ? hi : note;
+        }
+        return;
+    }
+
+    // The conversion into the modulation domain is per sample; a destination that holds still
+    // (the usual case) needs it once.
+    const bool valueList = entry.stepped && ! parameter.values.empty();
+    const bool convertsIn = entry.noteDomain || entry.toNormalised != nullptr || valueList;
+    const bool constantDestination = convertsIn && holdsOneValue (b, n);
+    const int converted = constantDestination ? 1 : n;
+
     if (entry.noteDomain)
-        notesToFrequencies (b, n);
+        notesToFrequencies (b, converted);
 
     float m = entry.depth;
     if (entry.toNormalised != nullptr)
     {
-        entry.toNormalised (entry.minimum, entry.maximum, b, n);
+        entry.toNormalised (entry.minimum, entry.maximum, b, converted);
         m = 0.01f;
     }
 
-    const bool valueList = entry.stepped && ! parameter.values.empty();
     if (valueList)
     {
         float hint = parameter.modulationHint;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < converted; ++i)
         {
             hint = parameter.nearestValueIndex (b[i], hint);
             b[i] = hint;
         }
         parameter.modulationHint = hint;
     }
+
+    if (constantDestination)
+        ippsSet_32f (b[0], b, n);
 
     ippsMulC_32f (source, m, scratch, n);
     ippsMul_32f_I (amount, scratch, n);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -33,6 +35,44 @@ TEST (Gain, ConstantAndPerSampleDecibels)
     EXPECT_NEAR (ones[0], 1.0, 1.0e-6);
     EXPECT_NEAR (ones[1], 0.5, 1.0e-5);
     EXPECT_NEAR (ones[2], 2.0, 1.0e-5);
+}
+
+// A constant dB buffer takes the one-factor path; it must give what the per-sample path gives
+// for the same values (here forced by changing only the last sample), and both match 10^(dB/20).
+TEST (Gain, ConstantBufferPathEqualsThePerSamplePath)
+{
+    const int n = 200;
+    std::vector<float> signal (n);
+    for (int i = 0; i < n; ++i)
+        signal[(size_t) i] = (float) std::sin (0.05 * i) + 0.1f;
+
+    for (const float dB : { -60.0f, -6.0206f, -0.5f, 0.0f, 3.0f, 12.5f, 24.0f })
+    {
+        std::vector<float> constant (n, dB), almost (n, dB);
+        almost[n - 1] = dB + 1.0f;
+
+        Gain gain;
+        std::vector<float> viaConstant = signal, viaSamples = signal;
+        gain.process (viaConstant.data(), n, GainParameters { ParameterInput::fromBuffer (constant.data()) });
+        gain.process (viaSamples.data(), n, GainParameters { ParameterInput::fromBuffer (almost.data()) });
+
+        const double factor = std::pow (10.0, dB / 20.0);
+        for (int i = 0; i < n - 1; ++i)
+        {
+            ASSERT_EQ (viaConstant[(size_t) i], viaSamples[(size_t) i]) << dB << " dB at " << i;
+            ASSERT_NEAR (viaConstant[(size_t) i], signal[(size_t) i] * factor, 2.0e-6 * std::abs (signal[(size_t) i] * factor) + 1.0e-12);
+        }
+        EXPECT_NEAR (viaSamples[n - 1], signal[n - 1] * std::pow (10.0, (dB + 1.0) / 20.0), 1.0e-5 * std::abs (viaSamples[n - 1]));
+    }
+
+    // A ramp through the per-sample path, against the formula.
+    std::vector<float> ramp (n), ones (n, 1.0f);
+    for (int i = 0; i < n; ++i)
+        ramp[(size_t) i] = -30.0f + 0.3f * (float) i;
+    Gain gain;
+    gain.process (ones.data(), n, GainParameters { ParameterInput::fromBuffer (ramp.data()) });
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (ones[(size_t) i], std::pow (10.0, ramp[(size_t) i] / 20.0), 2.0e-6 * std::pow (10.0, ramp[(size_t) i] / 20.0)) << i;
 }
 
 TEST (DryWet, GainsOfBothLaws)
@@ -111,6 +151,44 @@ TEST (PeakMeter, LevelsOfSineSilenceAndAHeldPeak)
     PeakMeter raw (false);
     raw.process (&pulse, 1, 0);
     EXPECT_NEAR (raw.levels[0], 20.0 * std::log10 (0.5), 1.0e-4);
+}
+
+// The level after every block is the largest magnitude of the last windowSize samples of the
+// stream (silence before the first), whatever the block sizes; non-finite samples count as 0.
+TEST (PeakMeter, LevelIsTheMaximumOverTheLastWindowForRandomBlockSizes)
+{
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+
+    for (const int window : { 1024, 1, 100, 4096 })
+    {
+        PeakMeter meter (false);
+        meter.windowSize = window;
+        std::vector<float> history;
+        std::vector<float> block (4096);
+        for (int round = 0; round < 300; ++round)
+        {
+            const int n = round % 37 == 0 ? 4096 : 1 + (int) (next() % (round % 5 == 0 ? 700u : 90u));
+            for (int i = 0; i < n; ++i)
+            {
+                // Magnitudes spread over decades, so the maximum is a single clear sample.
+                const float magnitude = std::pow (10.0f, -5.0f * (float) (next() % 10000u) / 10000.0f);
+                block[(size_t) i] = (next() & 1u) != 0 ? magnitude : -magnitude;
+            }
+            if (round % 11 == 0)
+                block[(size_t) (next() % (std::uint32_t) n)] = std::numeric_limits<float>::infinity();
+            meter.process (block.data(), n, 1);
+            history.insert (history.end(), block.begin(), block.begin() + n);
+
+            double peak = 0.0;
+            const size_t from = history.size() > (size_t) window ? history.size() - (size_t) window : 0;
+            for (size_t i = from; i < history.size(); ++i)
+                if (std::isfinite (history[i]))
+                    peak = std::max (peak, (double) std::abs (history[i]));
+            const double expected = 20.0 * std::log10 (std::max (peak, 1.0e-6));
+            ASSERT_NEAR (meter.levels[1], expected, 1.0e-4) << "window " << window << " round " << round;
+        }
+    }
 }
 
 TEST (DCBlocker, ConstantInputDecaysAndMatchesTheRecursionAcrossBlocks)

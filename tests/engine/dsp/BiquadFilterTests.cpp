@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -272,4 +274,163 @@ TEST (BiFilterStage, PlacementTypeAndMix)
     std::vector<float> off = input;
     stage.processPre (off.data(), n, 0, slot1Full, slot2Dry);
     EXPECT_EQ (off, input);
+}
+
+namespace
+{
+// Transposed direct form II in double precision with float coefficients, one design per call.
+struct ReferenceSection
+{
+    double z1 = 0.0, z2 = 0.0;
+
+    void run (const BiquadCoefficients& c, float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double in = x[i];
+            const double y = (double) c.b0 * in + z1;
+            z1 = (double) c.b1 * in - (double) c.a1 * y + z2;
+            z2 = (double) c.b2 * in - (double) c.a2 * y;
+            x[i] = (float) y;
+        }
+    }
+};
+} // namespace
+
+// Block processing against the plain recursion, for designs from a low cut-off (poles close to
+// 1) to a resonant one near Nyquist, over block lengths that leave remainders of every size.
+TEST (BiquadFilter, BlockProcessingFollowsTheRecursionForEveryDesign)
+{
+    const double fs = 48000.0;
+    struct Design
+    {
+        int type;
+        float f0, resonance, gain;
+    };
+    const Design designs[] = {
+        { BiquadFilterType::HighPass, 20.0f, -3.0f, 0.0f },   { BiquadFilterType::LowPass, 30.0f, 12.0f, 0.0f },
+        { BiquadFilterType::LowPass, 1000.0f, -3.0f, 0.0f },  { BiquadFilterType::Bell, 300.0f, 6.0f, -12.0f },
+        { BiquadFilterType::Notch, 5000.0f, 0.0f, 0.0f },     { BiquadFilterType::LowPass, 20000.0f, 18.0f, 0.0f },
+        { BiquadFilterType::HighShelf, 8000.0f, 9.0f, 0.0f }, { BiquadFilterType::AllPass, 100.0f, 3.0f, 0.0f },
+    };
+    const int lengths[] = { 1, 15, 16, 17, 64, 100, 511, 4096 };
+
+    for (const auto& d : designs)
+    {
+        BiquadFilter filter (d.type, 1);
+        filter.prepare (1, fs);
+        BiquadCoefficients c;
+        c.sampleRate = (float) fs;
+        c.compute (d.f0, d.resonance, d.gain, d.type);
+        ReferenceSection reference;
+
+        // A constant with a sine on top: the constant checks the response at DC.
+        std::uint32_t seed = 99u;
+        int t = 0;
+        for (int round = 0; round < 40; ++round)
+        {
+            const int n = lengths[round % 8];
+            std::vector<float> x ((size_t) n);
+            for (int i = 0; i < n; ++i, ++t)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                x[(size_t) i] = 0.5f + 0.3f * (float) std::sin (0.05 * t) + 0.1f * ((float) (seed >> 8) / 16777216.0f - 0.5f);
+            }
+            std::vector<float> expected = x;
+            reference.run (c, expected.data(), n);
+            filter.process (x.data(), n, 0,
+                            { ParameterInput::constant (d.f0), ParameterInput::constant (d.resonance), ParameterInput::constant (d.gain) });
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR (x[(size_t) i], expected[(size_t) i], 1.0e-5 + 1.0e-5 * std::abs (expected[(size_t) i]))
+                    << "type " << d.type << " f0 " << d.f0 << " round " << round << " sample " << i;
+            // The reference keeps its state in double; the filter's is float between calls.
+            reference.z1 = (float) reference.z1;
+            reference.z2 = (float) reference.z2;
+        }
+    }
+}
+
+// An infinite sample reaches only the outputs from its own position on (not the earlier samples
+// of the same block), and the filter is silent-clean again after the block.
+TEST (BiquadFilter, NonFiniteSampleReachesOnlyLaterOutputs)
+{
+    BiquadFilter filter (BiquadFilterType::LowPass, 2);
+    filter.prepare (1, 48000.0);
+    const BiquadFilterParameters p { ParameterInput::constant (2000.0f), ParameterInput::constant (0.0f), ParameterInput::constant (0.0f) };
+
+    std::vector<float> x (64);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float) std::sin (0.1 * (double) i);
+    std::vector<float> clean = x;
+    BiquadFilter twin (BiquadFilterType::LowPass, 2);
+    twin.prepare (1, 48000.0);
+    twin.process (clean.data(), 64, 0, p);
+
+    x[37] = std::numeric_limits<float>::infinity();
+    filter.process (x.data(), 64, 0, p);
+    for (int i = 0; i < 37; ++i)
+        ASSERT_EQ (x[(size_t) i], clean[(size_t) i]) << i;
+    EXPECT_FALSE (std::isfinite (x[37]));
+
+    std::vector<float> silence (64, 0.0f);
+    filter.process (silence.data(), 64, 0, p);
+    for (const float v : silence)
+        ASSERT_EQ (v, 0.0f);
+}
+
+// With per-sample inputs a stereo filter makes each sub-block's design once and the second
+// channel (and later blocks with the same values) reuse it. The reference designs every sub-block
+// afresh (and keeps the last design where an input is NaN).
+TEST (BiquadFilter, SharedAndSkippedDesignsGiveTheSameOutputAsDesigningEveryTime)
+{
+    const double fs = 48000.0;
+    const int n = 512;
+    BiquadFilter stereo (BiquadFilterType::Bell, 2);
+    stereo.prepare (2, fs);
+    ReferenceSection reference[2][2];
+    BiquadCoefficients design[2];
+    for (auto& d : design)
+        d.sampleRate = (float) fs;
+
+    std::vector<float> frequency (n), resonance (n), gain (n);
+    for (int block = 0; block < 6; ++block)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            // Blocks 2 to 4 hold still: 3 reuses the designs of 2, and 4 differs from 3 in the
+            // resonance alone, 5 in the gain alone. The others move, some sub-blocks repeating an
+            // earlier value.
+            const bool still = block >= 2 && block <= 5;
+            frequency[(size_t) i] = still ? 700.0f : 300.0f + 100.0f * (float) ((i / 64 + block) % 5);
+            resonance[(size_t) i] = still ? (block >= 4 ? 4.0f : 3.0f) : 1.0f + 0.5f * (float) block;
+            gain[(size_t) i] = still ? (block == 5 ? -3.0f : -6.0f) : -6.0f + (float) ((i / 128) % 3);
+        }
+        if (block == 1)
+            gain[256] = std::numeric_limits<float>::quiet_NaN(); // keeps the design of sub-block 3
+        const BiquadFilterParameters p { ParameterInput::fromBuffer (frequency.data()), ParameterInput::fromBuffer (resonance.data()),
+                                         ParameterInput::fromBuffer (gain.data()) };
+
+        for (int c = 0; c < 2; ++c)
+        {
+            std::vector<float> x (n);
+            for (int i = 0; i < n; ++i)
+                x[(size_t) i] = (float) std::sin ((0.02 + 0.03 * c) * (block * n + i));
+            std::vector<float> expected = x;
+            stereo.process (x.data(), n, c, p);
+
+            for (int t = 0; t < n; t += 64)
+            {
+                if (! std::isnan (gain[(size_t) t]))
+                    design[c].compute (frequency[(size_t) t], resonance[(size_t) t], gain[(size_t) t], BiquadFilterType::Bell);
+                for (auto& section : reference[c])
+                {
+                    section.run (design[c], expected.data() + t, 64);
+                    section.z1 = (float) section.z1;
+                    section.z2 = (float) section.z2;
+                }
+            }
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR (x[(size_t) i], expected[(size_t) i], 1.0e-5) << "block " << block << " channel " << c << " sample " << i;
+        }
+    }
 }

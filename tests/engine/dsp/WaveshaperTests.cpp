@@ -222,6 +222,29 @@ TEST_F (TableWaveshaperTest, PositionBufferMovesAcrossFramesWithinABlock)
         ASSERT_NEAR (x[(size_t) i], expected (0.3, pos[(size_t) i] * 4.0, 5), 1.0e-5) << i;
 }
 
+// Positions beyond the table fade out the nearest end frame (and read nothing a whole frame past
+// it); exact frame positions read that frame alone; inputs sweep the whole lookup range.
+TEST_F (TableWaveshaperTest, PositionsOutsideTheTableAndOnFramesMatchTheCrossfade)
+{
+    for (const int frames : { 2, 7 })
+    {
+        makeTable (frames);
+        const int n = 160;
+        std::vector<float> x (n), pos (n), fold (n, 0.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            x[(size_t) i] = -1.2f + 2.4f * (float) ((i * 37) % n) / (float) (n - 1);
+            // -0.5 ... 1.5 in steps that hit every frame exactly, plus points in between.
+            pos[(size_t) i] = i % 3 == 0 ? (float) (i / 3 % (frames + 2) - 1) / (float) (frames - 1) : -0.5f + 2.0f * (float) i / (float) (n - 1);
+        }
+        std::vector<float> y = x;
+        shaper.process (y.data(), n, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), true });
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (y[(size_t) i], expected (x[(size_t) i], pos[(size_t) i] * (frames - 1.0), frames), 1.0e-5)
+                << frames << " frames, position " << pos[(size_t) i] << ", sample " << i;
+    }
+}
+
 TEST_F (TableWaveshaperTest, FoldBendsTheSignalBeforeTheLookup)
 {
     makeTable (1);

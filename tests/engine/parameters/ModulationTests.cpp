@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -195,4 +196,59 @@ TEST (ModulationHelpers, ConstantZeroAndModulatableTable)
     EXPECT_EQ (table[27].flag, 0);
     EXPECT_EQ (table.back().index, 103);
     EXPECT_EQ (table.back().flag, 1);
+}
+
+// Per-sample modulation of destinations that move themselves (a ramp) or hold still, through the
+// note-domain and the cubic converters, against double-precision references of the mapping.
+TEST_F (RoutingFixture, MovingAndStillDestinationsFollowTheMappingPerSample)
+{
+    const auto noteToHz = [] (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); };
+    const auto hzToNote = [] (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); };
+
+    for (const bool moving : { true, false })
+    {
+        // Filter1Freq: normalised position in log-frequency between 20 Hz and 20 kHz.
+        parameters.fillBuffers (blockSize, &buffers);
+        const auto& freq = sequencerList.destinations[(size_t) position ("Filter1Freq")];
+        float* b = buffers.getBuffer (0, parameters.findParameter ("Filter1Freq")->index);
+        std::vector<float> start (blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            start[(size_t) i] = moving ? 10.0f + 1.7f * (float) i : 60.0f; // from below the range to above it
+            b[i] = start[(size_t) i];
+            source[(size_t) i] = (float) std::sin (0.3 * i);
+            amount[(size_t) i] = 40.0f + (float) i;
+        }
+        ModulationRouting routing;
+        routing.destination = position ("Filter1Freq");
+        routing.amount = amount.data();
+        routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+
+        const double lo = hzToNote (freq.minimum), hi = hzToNote (freq.maximum);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double hz = std::clamp (noteToHz (start[(size_t) i]), (double) freq.minimum, (double) freq.maximum);
+            const double x = std::clamp ((hzToNote (hz) - lo) / (hi - lo) + source[(size_t) i] * 0.01 * amount[(size_t) i], 0.0, 1.0);
+            ASSERT_NEAR (b[i], lo + x * (hi - lo), 2.0e-3) << (moving ? "moving " : "still ") << i;
+        }
+
+        // Lfo1FreeRate: cubic mapping between its bounds.
+        parameters.fillBuffers (blockSize, &buffers);
+        const auto& rate = sequencerList.destinations[(size_t) position ("Lfo1FreeRate")];
+        b = buffers.getBuffer (0, parameters.findParameter ("Lfo1FreeRate")->index);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            start[(size_t) i] = moving ? 0.01f + 0.7f * (float) i : 3.0f;
+            b[i] = start[(size_t) i];
+        }
+        routing.destination = position ("Lfo1FreeRate");
+        routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+        const double span = (double) rate.maximum - rate.minimum;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double v = std::clamp ((double) start[(size_t) i], (double) rate.minimum, (double) rate.maximum);
+            const double x = std::clamp (std::cbrt ((v - rate.minimum) / span) + source[(size_t) i] * 0.01 * amount[(size_t) i], 0.0, 1.0);
+            ASSERT_NEAR (b[i], rate.minimum + x * x * x * span, 1.0e-4 * span) << (moving ? "moving " : "still ") << i;
+        }
+    }
 }

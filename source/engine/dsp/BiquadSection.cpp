@@ -1,0 +1,147 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
+#include "engine/dsp/BiquadSection.h"
+
+#include <cstring>
+
+// The vector helpers below are always inlined into each compiled version of their caller, so a
+// 64-byte vector never crosses a call between code built for different instruction sets (whose
+// calling conventions for it differ).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+constexpr int kBlock = BiquadSectionDesign::kBlock;
+
+// Eight doubles. GCC lowers the operations to whatever the target has (two AVX-512 lanes' worth
+// of work become four SSE2 operations), lane by lane, so every version rounds alike.
+using Vec8 = double __attribute__ ((vector_size (64)));
+using Vec8f = float __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline Vec8 load8 (const double* p) noexcept
+{
+    Vec8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+[[gnu::always_inline]] inline Vec8 load8 (const float* p) noexcept
+{
+    Vec8f v;
+    std::memcpy (&v, p, sizeof (v));
+    return __builtin_convertvector (v, Vec8);
+}
+
+[[gnu::always_inline]] inline void store8 (float* p, Vec8 v) noexcept
+{
+    const Vec8f f = __builtin_convertvector (v, Vec8f);
+    std::memcpy (p, &f, sizeof (f));
+}
+
+[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
+
+// True when every sample is finite (x - x is 0 only then); no early exit, so it vectorises.
+bool allFinite (const float* x, int n) noexcept
+{
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+        finite &= (x[i] - x[i]) == 0.0f;
+    return finite;
+}
+
+void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
+{
+    const double b0 = d.b0, b1 = d.b1, b2 = d.b2, a1 = d.a1, a2 = d.a2;
+    for (int i = 0; i < n; ++i)
+    {
+        const double in = x[i];
+        const double y = b0 * in + z1;
+        z1 = b1 * in - a1 * y + z2;
+        z2 = b2 * in - a2 * y;
+        x[i] = (float) y;
+    }
+}
+} // namespace
+
+void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
+{
+    b0 = c.b0;
+    b1 = c.b1;
+    b2 = c.b2;
+    a1 = c.a1;
+    a2 = c.a2;
+
+    // Zero input from the state (1, 0): y0 = 1, y1 = -a1, y[k] = -a1 y[k-1] - a2 y[k-2]. The state
+    // (0, 1) gives the same sequence one sample later.
+    // The second half comes from the first without a chain of dependent steps: the sequence
+    // obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
+    static_assert (kBlock == 16, "the second half is eight samples on");
+    double g[kBlock];
+    g[0] = 1.0;
+    g[1] = -a1;
+    for (int k = 2; k <= 8; ++k)
+        g[k] = -a1 * g[k - 1] - a2 * g[k - 2];
+    const double g8 = g[8], a2g7 = a2 * g[7];
+    for (int k = 1; k < 8; ++k)
+        g[k + 8] = g8 * g[k] - a2g7 * g[k - 1];
+
+    // The impulse: h0 = b0, then the state it leaves, (b1 - a1 b0, b2 - a2 b0), rings on.
+    const double s1 = b1 - a1 * b0;
+    const double s2 = b2 - a2 * b0;
+    for (int k = 0; k < kBlock; ++k)
+    {
+        impulse[k] = 0.0;
+        fromZ1[k] = g[k];
+        fromZ2[k] = k == 0 ? 0.0 : g[k - 1];
+    }
+    impulse[kBlock] = b0;
+    for (int k = 1; k < kBlock; ++k)
+        impulse[kBlock + k] = s1 * g[k - 1] + (k >= 2 ? s2 * g[k - 2] : 0.0);
+}
+
+TARVEL_VECTOR_CLONES
+void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int n) noexcept
+{
+    double z1 = z[0], z2 = z[1];
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+    {
+        float* block = x + i;
+        if (! allFinite (block, kBlock) || (z1 - z1) != 0.0 || (z2 - z2) != 0.0)
+        {
+            recursion (d, z1, z2, block, kBlock);
+            continue;
+        }
+
+        const Vec8 inLow = load8 (block), inHigh = load8 (block + 8);
+
+        // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
+        // lower half are 0), so the lower half stops at input 7.
+        Vec8 low = load8 (d.impulse + kBlock) * splat8 (inLow[0]);
+        Vec8 high = load8 (d.impulse + kBlock + 8) * splat8 (inLow[0]);
+        for (int j = 1; j < 8; ++j)
+        {
+            const Vec8 xj = splat8 (inLow[j]);
+            low += load8 (d.impulse + kBlock - j) * xj;
+            high += load8 (d.impulse + kBlock + 8 - j) * xj;
+        }
+        for (int j = 0; j < 8; ++j)
+            high += load8 (d.impulse + kBlock - j) * splat8 (inHigh[j]);
+
+        const Vec8 state1 = splat8 (z1), state2 = splat8 (z2);
+        low += load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2;
+        high += load8 (d.fromZ1 + 8) * state1 + load8 (d.fromZ2 + 8) * state2;
+
+        // The state after the block, as the recursion leaves it after its last two samples.
+        const double z2Before = d.b2 * inHigh[6] - d.a2 * high[6];
+        z1 = d.b1 * inHigh[7] - d.a1 * high[7] + z2Before;
+        z2 = d.b2 * inHigh[7] - d.a2 * high[7];
+
+        store8 (block, low);
+        store8 (block + 8, high);
+    }
+    recursion (d, z1, z2, x + i, n - i);
+    z[0] = (float) z1;
+    z[1] = (float) z2;
+}

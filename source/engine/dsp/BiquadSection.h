@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/dsp/BiquadCoefficients.h"
+
+// One second-order section (transposed direct form II) prepared for block processing.
+//
+// The recursion costs a chain of dependent multiplies and adds per sample. Over kBlock samples
+// the section is linear in its input and its two state words, so each output is a fixed
+// weighted sum of the block's inputs (the impulse response) and of the state at the block's
+// start (the response to each state word). Those sums are independent of each other and run
+// in vector lanes; only the state carries from one block to the next, and it is taken from the
+// last two samples with the recursion's own formulas. The state words mean what they mean in
+// the recursion, so coefficients can change between blocks with the memory kept.
+//
+// The block arithmetic runs in double precision. In single precision the rounded weights would
+// describe a slightly different filter, and near DC, where the poles of a low cut-off sit close
+// to 1, that difference shows (a 20 Hz high-pass would no longer remove a constant). In double
+// the result stays within the float recursion's own rounding of the exact filter.
+struct BiquadSectionDesign
+{
+    static constexpr int kBlock = 16;
+
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    // kBlock zeros, then the impulse response h[0...kBlock-1]: output k of a block gets
+    // h[k - j] * x[j], which is impulse[kBlock - j + k] (0 for j > k).
+    alignas (64) double impulse[2 * kBlock] = {};
+    // Output k of a block started from the state (1, 0), and from (0, 1), with no input.
+    alignas (64) double fromZ1[kBlock] = {};
+    alignas (64) double fromZ2[kBlock] = {};
+
+    // A section that passes its input through.
+    BiquadSectionDesign() noexcept { set (BiquadCoefficients {}); }
+
+    void set (const BiquadCoefficients& coefficients) noexcept;
+};
+
+// Filters buffer in place through the section; z holds the two state words and is updated.
+// Blocks holding a non-finite sample run through the plain recursion, so such a sample reaches
+// exactly the outputs it reaches there.
+void processBiquadSection (const BiquadSectionDesign& design, float* z, float* buffer, int numSamples) noexcept;

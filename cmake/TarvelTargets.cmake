@@ -32,8 +32,9 @@ file(GLOB_RECURSE TARVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/*.h)
 target_sources(tarvel PRIVATE ${TARVEL_SOURCES})
 # Lets the compiler vectorise loops with comparisons and square roots. Neither option changes a
-# result: they only drop floating-point exception flags and errno, which nothing reads.
-set_source_files_properties(${TARVEL_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno")
+# result: they only drop floating-point exception flags and errno, which nothing reads. Keeping
+# a*b+c unfused makes the vector versions chosen at run time compute exactly what the others do.
+set_source_files_properties(${TARVEL_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno;-ffp-contract=off")
 
 target_include_directories(tarvel PUBLIC
     ${CMAKE_SOURCE_DIR}/source

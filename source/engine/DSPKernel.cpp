@@ -71,7 +71,7 @@ Parameter& DSPKernel::parameterAt (int index) const
 {
     if (parameterList == nullptr || index < 0 || index >= (int) parameterList->byIndex.size())
         throw std::out_of_range ("parameter index outside the parameter table");
-    auto* parameter = dynamic_cast<Parameter*> (parameterList->byIndex[(size_t) index]);
+    auto* parameter = parameterList->getParameter (index);
     if (parameter == nullptr)
         throw std::out_of_range ("parameter index names no host parameter");
     return *parameter;

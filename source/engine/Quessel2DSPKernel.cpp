@@ -170,35 +170,38 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     }
     processLfos (n);
 
+    // The chain's parameter buffers, modulation included, are the same for every channel.
+    const GainParameters inputGainParameters { ParameterInput::fromBuffer (parameterBuffer (P::InputGain)) };
+    const GainParameters outputGainParameters { ParameterInput::fromBuffer (parameterBuffer (P::OutputGain)) };
+    const float* mix = parameterBuffer (P::DryWet);
+    const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
+                                    parameterBuffer (P::Filter1Mix) };
+    const FilterSlotBuffers slot2 { parameterBuffer (P::Filter2Freq), parameterBuffer (P::Filter2Res), parameterBuffer (P::Filter2Gain),
+                                    parameterBuffer (P::Filter2Mix) };
+    TableWaveshaperParameters shaping;
+    shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
+    shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));
+    shaping.bipolar = bipolarFold.load (std::memory_order_relaxed);
+    const bool blockDc = dcBlockerEnabled.load (std::memory_order_relaxed);
+    const bool clip = hardClipEnabled.load (std::memory_order_relaxed);
+
     for (int c = 0; c < numChannels; ++c)
     {
         const float* in = input[c];
         float* work = workBuffer.data();
         ippsCopy_32f (in, work, n);
 
-        inputGain->process (work, n, GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::InputGain)) });
+        inputGain->process (work, n, inputGainParameters);
         inputMeter->process (work, n, c);
-
-        const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
-                                        parameterBuffer (P::Filter1Mix) };
-        const FilterSlotBuffers slot2 { parameterBuffer (P::Filter2Freq), parameterBuffer (P::Filter2Res), parameterBuffer (P::Filter2Gain),
-                                        parameterBuffer (P::Filter2Mix) };
         filterStage->processPre (work, n, c, slot1, slot2);
-
-        TableWaveshaperParameters shaping;
-        shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
-        shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));
-        shaping.bipolar = bipolarFold.load (std::memory_order_relaxed);
         tableShaper->process (work, n, c, shaping);
-
         filterStage->processPost (work, n, c, slot1, slot2);
+        outputGain->process (work, n, outputGainParameters);
+        dryWet->process (in, work, work, n, mix);
 
-        outputGain->process (work, n, GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::OutputGain)) });
-        dryWet->process (in, work, work, n, parameterBuffer (P::DryWet));
-
-        if (dcBlockerEnabled.load (std::memory_order_relaxed))
+        if (blockDc)
             dcBlocker->process (work, n, c, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
-        if (hardClipEnabled.load (std::memory_order_relaxed))
+        if (clip)
         {
             ippsThreshold_32f_I (work, n, -1.0f, ippCmpLess);
             ippsThreshold_32f_I (work, n, 1.0f, ippCmpGreater);

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-ParameterList::ParameterList (int numSlots) : byIndex ((size_t) (numSlots > 0 ? numSlots : 0), nullptr)
+ParameterList::ParameterList (int numSlots)
+    : byIndex ((size_t) (numSlots > 0 ? numSlots : 0), nullptr), parameterByIndex (byIndex.size(), nullptr)
 {
 }
 
@@ -24,6 +25,7 @@ void ParameterList::placeEntry (ParameterBase* entry)
     }
     delete byIndex[(size_t) entry->index];
     byIndex[(size_t) entry->index] = entry;
+    parameterByIndex[(size_t) entry->index] = dynamic_cast<Parameter*> (entry);
 }
 
 void ParameterList::registerParameter (Parameter* parameter)
@@ -67,9 +69,9 @@ void ParameterList::fillBuffers (std::uint64_t numSamples, ParameterBufferList* 
 
 Parameter* ParameterList::getParameter (int index) const noexcept
 {
-    if (index < 0 || index >= (int) byIndex.size())
+    if (index < 0 || index >= (int) parameterByIndex.size())
         return nullptr;
-    return dynamic_cast<Parameter*> (byIndex[(size_t) index]);
+    return parameterByIndex[(size_t) index];
 }
 
 Parameter* ParameterList::findParameter (const std::string& identifier) const noexcept

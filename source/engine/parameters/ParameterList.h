@@ -41,4 +41,8 @@ public:
     std::uint64_t rampSamples = 0;
     std::vector<ParameterBase*> byIndex;
     std::vector<Parameter*> registered;
+
+private:
+    // byIndex's host parameters (null for display slots), so lookups need no dynamic_cast.
+    std::vector<Parameter*> parameterByIndex;
 };

@@ -11,7 +11,10 @@
     #pragma GCC optimize ("fp-contract=off")
 #endif
 
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// The sanitizers' runtimes are not ready when the loader resolves the clones, so sanitizer
+// builds keep the one default version.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
+    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
     #define TARVEL_VECTOR_CLONES __attribute__ ((target_clones ("default", "avx2", "arch=x86-64-v4")))
 #else
     #define TARVEL_VECTOR_CLONES

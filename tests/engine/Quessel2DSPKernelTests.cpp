@@ -222,6 +222,8 @@ TEST (Quessel2DSPKernel, LfoRoutedToDryWetMovesTheMix)
     const float expected = std::clamp (50.0f + 100.0f * lfo, 0.0f, 100.0f);
     EXPECT_NEAR (h.display (P::DryWet), expected / 100.0f, 0.02f);  // published normalised
     EXPECT_NEAR (h.display (P::Lfo1Meter), lfo, 1e-6);
+    EXPECT_EQ (h.kernel->modulatedFlags[P::DryWet]->load(), 1) << "the editor shows DryWet as modulated";
+    EXPECT_EQ (h.kernel->modulatedFlags[P::OutputGain]->load(), 0);
 
     h.set (P::Lfo1State, 0.0f);
     h.run (64);

@@ -1,6 +1,7 @@
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/ParameterBufferList.h"
 #include "engine/parameters/Quessel2ParameterList.h"
+#include "engine/dsp/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -251,4 +252,27 @@ TEST_F (RoutingFixture, MovingAndStillDestinationsFollowTheMappingPerSample)
             ASSERT_NEAR (b[i], rate.minimum + x * x * x * span, 1.0e-4 * span) << (moving ? "moving " : "still ") << i;
         }
     }
+}
+
+TEST_F (RoutingFixture, RoutingAndSmoothingAllocateNothing)
+{
+    for (auto* p : parameters.registered)
+        p->value->set (p->maximum, 500);
+    const float* first = route ("Filter1Freq", 0.3f, 40.0f);
+    ASSERT_NE (first, nullptr);
+
+    std::vector<ModulationRouting> routings;
+    for (const char* id : { "Filter1Freq", "Lfo1SyncRate", "Lfo1FreeRate", "DryWet", "WaveshaperPosition" })
+        routings.push_back ({ position (id), amount.data() });
+    std::fill (source.begin(), source.end(), 0.5f);
+    std::fill (amount.begin(), amount.end(), 60.0f);
+
+    ScopedAllocationCounter counter;
+    for (int block = 0; block < 4; ++block)
+    {
+        parameters.fillBuffers (blockSize, &buffers);
+        for (const auto& routing : routings)
+            routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+    }
+    EXPECT_EQ (counter.count(), 0);
 }

@@ -6,15 +6,6 @@
 
 namespace
 {
-std::unique_ptr<PresetManager> startManager (FakePresetDelegate& delegate)
-{
-    auto manager = std::make_unique<PresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
-                                                    FactoryResources::factoryPresetArchiveSize, "Default",
-                                                    new Quessel2PresetParser (nullptr));
-    delegate.manager = manager.get();
-    manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
-    return manager;
-}
 
 Preset* findPreset (PresetManager& manager, const juce::String& name, int kind)
 {
@@ -44,7 +35,7 @@ protected:
 
 TEST_F (PresetManagerSaving, SaveWritesListsAndOverwrites)
 {
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
     setStateValue (delegate.state, "DryWet", 42.0f);
 
     ASSERT_TRUE (manager->savePreset ("My Bass", { "Soft" }));
@@ -73,7 +64,7 @@ TEST_F (PresetManagerSaving, SaveWritesListsAndOverwrites)
 
 TEST_F (PresetManagerSaving, UnsafeNamesAreRefusedAndWriteNothing)
 {
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
     const auto before = filesBelow (folders.root);
 
     const juce::String names[] = { "", "   ", "../escape", "a/b", "a\\b", "..", ".hidden", "tab\there", "bell\x07" };
@@ -90,7 +81,7 @@ TEST_F (PresetManagerSaving, UnsafeNamesAreRefusedAndWriteNothing)
 
 TEST_F (PresetManagerSaving, FailedWriteReportsFalseAndKeepsTheTwin)
 {
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
     // A folder where the preset file would go cannot be written over.
     ASSERT_TRUE (folders.presetsFolder().getChildFile ("Blocked.tvprs").createDirectory());
     const auto twin = folders.userFolder().getChildFile ("Blocked.tvprs");
@@ -103,7 +94,7 @@ TEST_F (PresetManagerSaving, FailedWriteReportsFalseAndKeepsTheTwin)
 
 TEST_F (PresetManagerSaving, DeleteRemovesOwnFileAndTwinAndRewritesFavourites)
 {
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
     ASSERT_TRUE (manager->savePreset ("My Bass", {}));
     const auto twin = folders.userFolder().getChildFile ("my bass.tvprs");
     ASSERT_TRUE (twin.replaceWithText ("<plist/>"));
@@ -136,7 +127,7 @@ TEST_F (PresetManagerSaving, RootOnlyUserPresetCanBeDeleted)
     const auto rootFile = folders.userFolder().getChildFile ("Old Style.tvprs");
     folders.userFolder().createDirectory();
     ASSERT_TRUE (rootFile.replaceWithText ("<plist><dict></dict></plist>"));
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
 
     auto* preset = findPreset (*manager, "OLD STYLE", PresetKind::User);
     ASSERT_NE (preset, nullptr);
@@ -147,7 +138,7 @@ TEST_F (PresetManagerSaving, RootOnlyUserPresetCanBeDeleted)
 
 TEST_F (PresetManagerSaving, FavouritesTextParsing)
 {
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
     ASSERT_TRUE (manager->savePreset ("My Bass", {}));
     auto* bass = findPreset (*manager, "MY BASS", PresetKind::User);
     auto* bell = findPreset (*manager, "BELL BOOM", PresetKind::Archive);
@@ -169,7 +160,7 @@ TEST_F (PresetManagerSaving, FavouritesTravelBetweenInstancesThroughTheSettingsF
 {
     {
         FakePresetDelegate first;
-        auto manager = startManager (first);
+        auto manager = startPresetManager (first);
         ASSERT_TRUE (manager->savePreset ("My Bass", {}));
         findPreset (*manager, "MY BASS", PresetKind::User)->setFavourite (true);
         findPreset (*manager, "BELL BOOM", PresetKind::Archive)->setFavourite (true);
@@ -180,7 +171,7 @@ TEST_F (PresetManagerSaving, FavouritesTravelBetweenInstancesThroughTheSettingsF
     EXPECT_EQ (settings.getValue ("favorites"), "FACTORY/BELL BOOM\nUSER/MY BASS\n");
 
     FakePresetDelegate second;
-    auto manager = startManager (second);
+    auto manager = startPresetManager (second);
     std::vector<juce::String> favourites;
     for (auto* p : manager->presets)
         if (p->favourite)
@@ -199,7 +190,7 @@ TEST_F (PresetManagerSaving, CategoryCheckSeesALaterChangeAndReportsOnce)
     ASSERT_TRUE (file.replaceWithText ("<plist><dict><key>Categories</key><array><string>soft</string></array></dict></plist>"));
 
     testing::internal::CaptureStdout();
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
     ASSERT_TRUE (file.replaceWithText ("<plist><dict><key>Categories</key><array><string>hard</string>"
                                        "<string>sequence</string></array></dict></plist>"));
     for (auto& task : manager->pendingTasks)
@@ -215,7 +206,7 @@ TEST_F (PresetManagerSaving, CategoryCheckSeesALaterChangeAndReportsOnce)
 TEST_F (PresetManagerSaving, DestroyingStopsTheCheckEarly)
 {
     testing::internal::CaptureStdout();
-    auto manager = startManager (delegate);
+    auto manager = startPresetManager (delegate);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     manager.reset();
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;

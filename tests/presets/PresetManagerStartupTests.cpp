@@ -47,15 +47,7 @@ void writePresetFile (const juce::File& file, const juce::String& categories, fl
 class PresetManagerStartup : public ::testing::Test
 {
 protected:
-    std::unique_ptr<PresetManager> start()
-    {
-        auto manager = std::make_unique<PresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
-                                                        FactoryResources::factoryPresetArchiveSize, "Default",
-                                                        new Quessel2PresetParser (nullptr));
-        delegate.manager = manager.get();
-        manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
-        return manager;
-    }
+    std::unique_ptr<PresetManager> start() { return startPresetManager (delegate); }
 
     TemporaryFolders folders;
     FakePresetDelegate delegate;

@@ -3,6 +3,7 @@
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/Quessel2ParameterList.h"
 #include "platform/FolderProvider.h"
+#include "presets/FactoryResources.h"
 #include "presets/PresetManager.h"
 #include "presets/Quessel2PresetParser.h"
 
@@ -102,6 +103,16 @@ public:
     PresetManager* manager = nullptr;
     int loadCount = 0;
 };
+
+// A plain preset manager with the factory archive, started on the delegate's parameter state.
+inline std::unique_ptr<PresetManager> startPresetManager (FakePresetDelegate& delegate)
+{
+    auto manager = std::make_unique<PresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
+                                                    FactoryResources::factoryPresetArchiveSize, "Default", new Quessel2PresetParser (nullptr));
+    delegate.manager = manager.get();
+    manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
+    return manager;
+}
 
 inline std::vector<juce::String> presetNames (const std::vector<Preset*>& presets)
 {

@@ -71,7 +71,7 @@ PluginProcessor::~PluginProcessor()
     for (auto* parameter : kernel->parameterList->registered)
         parameters.removeParameterListener (toJuceString (parameter->identifier), this);
 
-    presetManager->saveFavourites();
+    presetManager->saveFavouritesIfChanged();
     kernel.reset();
     settings.reset();
     presetManager.reset();

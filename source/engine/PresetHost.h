@@ -25,8 +25,9 @@ public:
     virtual void listSorted() = 0;
     // Re-marks the favourites from the settings file's text.
     virtual void loadFavourites (const juce::String& text) = 0;
-    // Writes the favourites through the processor's saveFavourites.
-    virtual void saveFavourites() = 0;
+    // Writes the favourites through the processor's saveFavourites, when this instance changed
+    // them since it last loaded or saved them.
+    virtual void saveFavouritesIfChanged() = 0;
     // A parameter changed: the current preset counts as modified and the editor is told.
     virtual void markModified() = 0;
     virtual juce::String getCurrentPresetName() const = 0;
@@ -47,7 +48,7 @@ public:
     void sortPresetList() override {}
     void listSorted() override {}
     void loadFavourites (const juce::String&) override {}
-    void saveFavourites() override {}
+    void saveFavouritesIfChanged() override {}
     void markModified() override {}
     juce::String getCurrentPresetName() const override { return "Default"; }
     bool isModified() const override { return false; }

@@ -57,17 +57,18 @@ void Quessel2Processor::randomiseParameters()
 void Quessel2Processor::updateTableSelector (bool editorPresent)
 {
     if (editorPresent)
-        tableSelectorPending.store (true);
+        pendingTableSelection.store (getKernel().currentTableIndex.load());
 }
 
 bool TableUndoableAction::perform()
 {
-    processor->loadTable (newIndex);
-    return true;
+    return processor->loadTable (newIndex);
 }
 
 bool TableUndoableAction::undo()
 {
+    // The step is consumed even when the old table can no longer be read: reporting failure
+    // here would make the undo manager drop the whole history.
     processor->loadTable (oldIndex);
     return true;
 }

@@ -24,17 +24,19 @@ public:
     bool selectTable (int index);
     // Loads registry entry index without recording an undo step; false when nothing loaded.
     bool loadTable (int index);
-    // Called after a restored state selected its table: an open editor shows the current table
-    // at its next tick.
+    // Called after a restored state selected its table, on the host's thread: an open editor's
+    // table drop-down picks up the current table at its next tick (takePendingTableSelection).
     void updateTableSelector (bool editorPresent);
+    // Message thread (the editor's timer): the table index to show, or -1 when nothing changed.
+    int takePendingTableSelection() { return pendingTableSelection.exchange (-1); }
 
     Quessel2DSPKernel& getKernel() const;
     Quessel2PresetManager& getPresetManager() const;
 
     static BusesProperties makeBuses();
 
-    // Set when an open editor's table drop-down should re-read the current table.
-    std::atomic<bool> tableSelectorPending { false };
+private:
+    std::atomic<int> pendingTableSelection { -1 };
 };
 
 // One table change on the undo manager: perform loads newIndex, undo loads oldIndex.
@@ -46,6 +48,7 @@ public:
     {
     }
 
+    // False when newIndex loads nothing, so that no empty step enters the undo history.
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override { return 10; }

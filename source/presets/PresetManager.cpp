@@ -142,17 +142,16 @@ void PresetManager::readFactoryArchive()
         if (name == "Presets/")
             continue;
 
+        // A folder entry opens its pack; an entry that comes before its folder's entry still
+        // belongs to the pack its path names.
+        PresetDirectory* pack = packForArchivePath (name);
         if (name.endsWithChar ('/'))
         {
-            auto dirName = name.dropLastCharacters (1).toUpperCase();
-            if (dirName.containsChar ('/'))
-                dirName = dirName.fromFirstOccurrenceOf ("/", false, false);
-            current = new PresetDirectory (DirectoryKind::Pack, dirName);
-            directories.push_back (current);
+            current = pack;
             continue;
         }
-
-        // Entries that come before any folder entry belong to no pack and are skipped.
+        if (pack != nullptr)
+            current = pack;
         if (current == nullptr)
             continue;
 
@@ -178,6 +177,22 @@ void PresetManager::readFactoryArchive()
             current->image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
         }
     }
+}
+
+PresetDirectory* PresetManager::packForArchivePath (const juce::String& path)
+{
+    // "Presets/<Pack>/" and the entries below it name the pack <PACK>; a top-level folder is
+    // a pack of its own name; entries directly in "Presets/" or at the root name none.
+    const juce::String folder = path.endsWithChar ('/') ? path.dropLastCharacters (1) : path.upToLastOccurrenceOf ("/", false, false);
+    if (folder.isEmpty() || folder == "Presets")
+        return nullptr;
+    const juce::String packName = (folder.containsChar ('/') ? folder.fromFirstOccurrenceOf ("/", false, false) : folder).toUpperCase();
+    for (auto* directory : directories)
+        if (directory->info.kind == DirectoryKind::Pack && directory->name == packName)
+            return directory;
+    auto* directory = new PresetDirectory (DirectoryKind::Pack, packName);
+    directories.push_back (directory);
+    return directory;
 }
 
 void PresetManager::addArchivePreset (int index, PresetDirectory* directory, juce::String presetName)

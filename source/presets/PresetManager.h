@@ -68,6 +68,9 @@ public:
     virtual void scanUserTables();
 
     bool selectPresetByName (juce::String presetName, bool load);
+    // After a save or save-as: the user preset of that name, never a factory preset that happens
+    // to share it.
+    bool selectUserPresetByName (juce::String presetName, bool load);
     std::vector<Preset*> getFilteredPresets();
 
     // A copy of a listed preset's categories, safe while the category check runs.
@@ -81,7 +84,10 @@ public:
     bool deletePreset (Preset* preset);
     juce::File getUserPresetFile (juce::String presetName);
     void deleteLegacyUserPreset (juce::String presetName);
-    void saveFavourites() override;
+    void saveFavourites();
+    // Saves the favourites only when this instance's marks differ from what it last loaded or
+    // saved, so closing one instance never overwrites another instance's newer favourites.
+    void saveFavouritesIfChanged() override;
     void loadFavourites (const juce::String& text) override;
     void checkCategories();
 
@@ -100,6 +106,8 @@ public:
     std::atomic<bool> listChanged { false };
     std::atomic<bool> needsSort { true };
     juce::String statePresetName;
+    // The favourites text this instance last loaded or saved.
+    juce::String lastFavouritesText;
     PresetDirectory* userDirectory = nullptr;
     std::vector<PresetDirectory*> directories;
     std::vector<Preset*> presets;
@@ -133,6 +141,9 @@ protected:
     std::recursive_mutex listLock;
 
 private:
+    juce::String makeFavouritesText();
+    bool selectPreset (const juce::String& presetName, bool load, bool userOnly);
+    PresetDirectory* packForArchivePath (const juce::String& path);
     juce::String readArchiveEntry (int index);
     juce::File findPresetFileIgnoringCase (const juce::File& folder, const juce::String& presetName);
     void removeUserPresets();

@@ -51,13 +51,23 @@ void PresetManager::presetLoaded (Preset*, PresetLoadResult) {}
 
 bool PresetManager::selectPresetByName (juce::String presetName, bool load)
 {
+    return selectPreset (presetName, load, false);
+}
+
+bool PresetManager::selectUserPresetByName (juce::String presetName, bool load)
+{
+    return selectPreset (presetName, load, true);
+}
+
+bool PresetManager::selectPreset (const juce::String& presetName, bool load, bool userOnly)
+{
     const auto target = presetName.toUpperCase();
     Preset* found = nullptr;
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
         for (auto* preset : presets)
         {
-            if (preset->name == target)
+            if (preset->name == target && (! userOnly || preset->kind == PresetKind::User))
             {
                 found = preset;
                 break;
@@ -241,32 +251,40 @@ bool PresetManager::deletePreset (Preset* preset)
     return true;
 }
 
-void PresetManager::saveFavourites()
+juce::String PresetManager::makeFavouritesText()
 {
     juce::String text;
-    {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-            if (preset->favourite)
-                text << (preset->directory != nullptr ? preset->directory->name : juce::String()) << "/"
-                     << preset->name << "\n";
-    }
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    for (auto* preset : presets)
+        if (preset->favourite)
+            text << (preset->directory != nullptr ? preset->directory->name : juce::String()) << "/" << preset->name << "\n";
+    return text;
+}
+
+void PresetManager::saveFavourites()
+{
+    const juce::String text = makeFavouritesText();
+    lastFavouritesText = text;
     if (delegate != nullptr)
         delegate->saveFavourites (text);
 }
 
+void PresetManager::saveFavouritesIfChanged()
+{
+    if (makeFavouritesText() != lastFavouritesText)
+        saveFavourites();
+}
+
 void PresetManager::loadFavourites (const juce::String& text)
 {
-    juce::StringArray lines;
-    lines.addTokens (text, "\n", "\"");
-
+    // One line per favourite, split plainly: a quote in a preset name must not swallow the
+    // lines after it. The directory name ends at the first "/"; the preset name may hold more.
     std::vector<FavouriteEntry> entries;
-    for (const auto& line : lines)
+    for (const auto& line : juce::StringArray::fromLines (text))
     {
-        juce::StringArray tokens;
-        tokens.addTokens (line, "/", "\"");
-        if (tokens.size() == 2)
-            entries.push_back ({ tokens[0], tokens[1] });
+        const int slash = line.indexOfChar ('/');
+        if (slash > 0 && slash < line.length() - 1)
+            entries.push_back ({ line.substring (0, slash), line.substring (slash + 1) });
     }
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
@@ -283,6 +301,7 @@ void PresetManager::loadFavourites (const juce::String& text)
             }
         }
     }
+    lastFavouritesText = makeFavouritesText();
 }
 
 void PresetManager::checkCategories()

@@ -88,7 +88,19 @@ bool presetLess (const Preset* a, const Preset* b)
     const bool bDefault = b->kind == PresetKind::Default;
     if (aDefault != bDefault)
         return aDefault;
-    return a->name.compare (b->name) < 0;
+    if (const int byName = a->name.compare (b->name); byName != 0)
+        return byName < 0;
+    // Presets of the same name (a user preset saved under a factory name) keep one fixed order,
+    // whatever order the list was built in.
+    if (a->kind != b->kind)
+        return a->kind < b->kind;
+    const juce::String aDirectory = a->directory != nullptr ? a->directory->name : juce::String();
+    const juce::String bDirectory = b->directory != nullptr ? b->directory->name : juce::String();
+    if (const int byDirectory = aDirectory.compare (bDirectory); byDirectory != 0)
+        return byDirectory < 0;
+    if (const int byFile = a->file.compare (b->file); byFile != 0)
+        return byFile < 0;
+    return a->archiveIndex < b->archiveIndex;
 }
 
 bool directoryLess (const PresetDirectory* a, const PresetDirectory* b)

@@ -3,6 +3,7 @@
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/ParameterList.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -73,6 +74,21 @@ void setStateValue (juce::ValueTree& state, const juce::String& key, const juce:
     if (child.isValid())
         child.setProperty ("value", text, nullptr);
 }
+
+// A number read from a preset: "nan", "inf" and unreadable text keep the state's value (the
+// default); a value outside the parameter's range, a destination past its list included, is
+// clamped to the range.
+void setNumericValue (juce::ValueTree& state, const Parameter* parameter, const juce::String& key, const juce::String& text)
+{
+    const std::string digits = text.trim().toStdString();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || ! std::isfinite (value))
+        return;
+    if (parameter != nullptr)
+        value = std::clamp (value, (double) parameter->minimum, (double) parameter->maximum);
+    setStateValue (state, key, PresetParser::formatReal ((float) value));
+}
 } // namespace
 
 juce::String PresetParser::formatReal (float value)
@@ -113,7 +129,7 @@ PresetLoadResult PresetParser::readPreset (juce::ValueTree state, juce::XmlDocum
         }
         else if (tag == "real" || tag == "integer")
         {
-            setStateValue (result.state, key, text);
+            setNumericValue (result.state, findRegistered (parameters, key), key, text);
         }
         else if (tag == "string")
         {

@@ -40,7 +40,7 @@ public:
     }
     void listSorted() override { ++log->listsSorted; }
     void loadFavourites (const juce::String& text) override { log->favouriteTexts.add (text); }
-    void saveFavourites() override { ++log->saves; }
+    void saveFavouritesIfChanged() override { ++log->saves; }
     void markModified() override { ++log->modified; }
     juce::String getCurrentPresetName() const override { return "Default"; }
     bool isModified() const override { return log->modified > 0; }

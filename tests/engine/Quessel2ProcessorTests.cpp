@@ -180,10 +180,12 @@ TEST_F (ProductProcessor, TableSelectionUndoesAndRedoes)
 
     TableUndoableAction action (processor.get(), 1, 2);
     EXPECT_EQ (action.getSizeInUnits(), 10);
-    // An index outside the registry loads nothing, and the action still counts as done.
+    // An index outside the registry loads nothing and leaves no empty step to undo.
     processor->undoManager.beginNewTransaction();
-    EXPECT_TRUE (processor->selectTable (count + 3));
+    EXPECT_FALSE (processor->selectTable (count + 3));
     EXPECT_EQ (kernel().currentTableIndex.load(), 5);
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_EQ (kernel().currentTableIndex.load(), 2) << "the undo reached the last real table change";
 }
 
 TEST_F (ProductProcessor, RandomisingAlsoPicksATableInTheSameTransaction)
@@ -205,4 +207,22 @@ TEST_F (ProductProcessor, RandomisingAlsoPicksATableInTheSameTransaction)
             tableActions += dynamic_cast<const TableUndoableAction*> (a) != nullptr ? 1 : 0;
         EXPECT_EQ (tableActions, 2);
     }
+}
+
+TEST_F (ProductProcessor, RestoredTableReachesAnOpenEditorOnly)
+{
+    const int hard = tableIndex ("Basics/Hard Clip");
+    processor->selectTable (hard);
+    const auto saved = saveState();
+    processor->selectTable (0);
+
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (processor->takePendingTableSelection(), -1) << "no editor, nothing to tell";
+
+    processor->selectTable (0);
+    kernel().editorPresent = true;
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (processor->takePendingTableSelection(), hard);
+    EXPECT_EQ (processor->takePendingTableSelection(), -1) << "taken once";
+    kernel().editorPresent = false;
 }

@@ -214,3 +214,71 @@ TEST_F (PresetManagerSaving, DestroyingStopsTheCheckEarly)
     // A full check of the 38 presets takes more than 150 ms; a stop waits for one visit.
     EXPECT_LT (elapsed, 100.0);
 }
+
+TEST_F (PresetManagerSaving, FavouriteLinesSplitPlainlyAtTheFirstSlash)
+{
+    auto manager = startPresetManager (delegate);
+    ASSERT_TRUE (manager->savePreset ("My \"Big", {}));
+    ASSERT_TRUE (manager->savePreset ("Lead", {}));
+    auto* quoted = findPreset (*manager, "MY \"BIG", PresetKind::User);
+    auto* lead = findPreset (*manager, "LEAD", PresetKind::User);
+    auto* bell = findPreset (*manager, "BELL BOOM", PresetKind::Archive);
+    ASSERT_NE (quoted, nullptr);
+
+    // A quote no longer joins the lines after it.
+    manager->loadFavourites ("USER/MY \"BIG\nUSER/LEAD\nFACTORY/BELL BOOM\n");
+    EXPECT_TRUE (quoted->favourite);
+    EXPECT_TRUE (lead->favourite);
+    EXPECT_TRUE (bell->favourite);
+
+    manager->saveFavourites();
+    juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+    const auto written = settings.getValue ("favorites");
+    manager->loadFavourites ({});
+    manager->loadFavourites (written);
+    EXPECT_TRUE (quoted->favourite && lead->favourite && bell->favourite) << written;
+}
+
+TEST_F (PresetManagerSaving, AnInstanceSavesOnlyFavouritesItChanged)
+{
+    auto readSettings = [] {
+        juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+        return settings.getValue ("favorites");
+    };
+
+    FakePresetDelegate firstDelegate, secondDelegate;
+    auto first = startPresetManager (firstDelegate);
+    auto second = startPresetManager (secondDelegate);
+
+    // The second instance marks a favourite; the first, which changed nothing, closes later.
+    findPreset (*second, "BELL BOOM", PresetKind::Archive)->setFavourite (true);
+    second->saveFavourites();
+    first->saveFavouritesIfChanged();
+    EXPECT_EQ (readSettings(), "FACTORY/BELL BOOM\n");
+
+    // A change of its own is saved.
+    findPreset (*first, "DEFAULT", PresetKind::Default)->setFavourite (true);
+    first->saveFavouritesIfChanged();
+    EXPECT_EQ (readSettings(), "ALL/DEFAULT\n");
+}
+
+TEST_F (PresetManagerSaving, SavingUnderAFactoryNameSelectsTheUsersPreset)
+{
+    auto manager = startPresetManager (delegate);
+    setStateValue (delegate.state, "DryWet", 42.0f);
+    ASSERT_TRUE (manager->savePreset ("Bell Boom", { "bass" }));
+    manager->performDeferredSort();
+
+    ASSERT_TRUE (manager->selectUserPresetByName ("Bell Boom", true));
+    ASSERT_NE (manager->currentPreset, nullptr);
+    EXPECT_EQ (manager->currentPreset->kind, PresetKind::User);
+    EXPECT_FLOAT_EQ (stateValue (delegate.state, "DryWet"), 42.0f) << "the user's sound, not the factory preset";
+
+    // Presets of one name keep a fixed order whatever order the list was built in.
+    std::vector<Preset*> shuffled = manager->presets;
+    std::reverse (shuffled.begin(), shuffled.end());
+    std::stable_sort (shuffled.begin(), shuffled.end(), presetLess);
+    std::vector<Preset*> sorted = manager->presets;
+    std::stable_sort (sorted.begin(), sorted.end(), presetLess);
+    EXPECT_EQ (shuffled, sorted);
+}

@@ -236,3 +236,38 @@ TEST_F (PresetManagerStartup, PackFoldersMode)
     ASSERT_TRUE (manager->loadPreset (growl));
     EXPECT_FLOAT_EQ (stateValue (delegate.state, "DryWet"), 12.0f);
 }
+
+TEST_F (PresetManagerStartup, ArchiveEntryBeforeItsFolderEntryJoinsThePackOfItsPath)
+{
+    const juce::String preset = "<plist><dict><key>DryWet</key><real>10</real></dict></plist>";
+    juce::ZipFile::Builder builder;
+    auto add = [&builder] (const juce::String& name, const juce::String& contents) {
+        builder.addEntry (new juce::MemoryInputStream (contents.toRawUTF8(), contents.getNumBytesAsUTF8(), true), 0, name,
+                          juce::Time (2020, 0, 1, 0, 0));
+    };
+    add ("Presets/", {});
+    add ("Presets/Late/Early Bird.tvprs", preset);  // before its folder's entry
+    add ("Presets/Late/", {});
+    add ("Presets/Late/Second.tvprs", preset);
+    add ("Presets/Other/", {});
+    add ("Presets/Late/Third.tvprs", preset);        // after another pack's folder
+    juce::MemoryOutputStream zip;
+    ASSERT_TRUE (builder.writeToStream (zip, nullptr));
+
+    PresetManager manager ("tvprs", zip.getData(), zip.getDataSize(), "Default", new Quessel2PresetParser (nullptr));
+    delegate.manager = &manager;
+    manager.init (&delegate, nullptr, makeHostState (delegate.parameters));
+
+    std::map<juce::String, juce::String> packOf;
+    for (auto* p : manager.presets)
+        if (p->kind == PresetKind::Archive)
+            packOf[p->name] = p->directory != nullptr ? p->directory->name : juce::String();
+    EXPECT_EQ (packOf["EARLY BIRD"], "LATE");
+    EXPECT_EQ (packOf["SECOND"], "LATE");
+    EXPECT_EQ (packOf["THIRD"], "LATE");
+
+    int latePacks = 0;
+    for (auto* d : manager.directories)
+        latePacks += d->name == "LATE" ? 1 : 0;
+    EXPECT_EQ (latePacks, 1);
+}

@@ -309,3 +309,30 @@ TEST_F (PresetFileFormat, PackInfo)
     EXPECT_EQ (second.description, "desktop");
     EXPECT_FALSE (second.hasPackMarker);
 }
+
+TEST_F (PresetFileFormat, NonFiniteAndOutOfRangeNumbersAreMadeSafe)
+{
+    PresetParser parser;
+    const juce::String text = "<plist><dict>"
+                              "<key>DryWet</key><real>nan</real>"
+                              "<key>OutputGain</key><real>inf</real>"
+                              "<key>Filter1Freq</key><real>-inf</real>"
+                              "<key>InputGain</key><real>99</real>"
+                              "<key>WaveshaperFold</key><real>1e9</real>"
+                              "<key>Lfo1Destination1</key><real>40</real>"
+                              "<key>SequencerDestination2</key><real>-3</real>"
+                              "<key>SequencerLength</key><integer>0</integer>"
+                              "<key>Filter2Gain</key><real>12abc</real>"
+                              "</dict></plist>";
+    const auto result = readText (parser, makeHostState (parameters), text, &parameters);
+
+    EXPECT_FLOAT_EQ (stateValue (result.state, "DryWet"), 100.0f);       // nan: the default
+    EXPECT_FLOAT_EQ (stateValue (result.state, "OutputGain"), 0.0f);     // inf: the default
+    EXPECT_FLOAT_EQ (stateValue (result.state, "Filter1Freq"), 40.0f);   // -inf: the default
+    EXPECT_FLOAT_EQ (stateValue (result.state, "Filter2Gain"), 0.0f);    // not a number: the default
+    EXPECT_FLOAT_EQ (stateValue (result.state, "InputGain"), 36.0f);
+    EXPECT_FLOAT_EQ (stateValue (result.state, "WaveshaperFold"), 100.0f);
+    EXPECT_FLOAT_EQ (stateValue (result.state, "Lfo1Destination1"), 13.0f);  // past the list: its last entry
+    EXPECT_FLOAT_EQ (stateValue (result.state, "SequencerDestination2"), 0.0f);
+    EXPECT_FLOAT_EQ (stateValue (result.state, "SequencerLength"), 1.0f);
+}

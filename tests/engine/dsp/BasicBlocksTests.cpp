@@ -223,6 +223,33 @@ TEST (DCBlocker, ConstantInputDecaysAndMatchesTheRecursionAcrossBlocks)
     EXPECT_EQ (blocker.y1[1], 0.0f);
 }
 
+// The recursion runs four samples per step with a tail: blocks of every length in turn (and a
+// coefficient far from 1, where a wrong power of R would show at once) must follow the plain
+// double-precision recursion, with the state carried between the blocks.
+TEST (DCBlocker, BlocksOfAnyLengthFollowTheRecursion)
+{
+    for (const float r : { 0.999f, 0.5f, -0.8f })
+    {
+        QandelDSP::DCBlocker blocker;
+        blocker.prepare (1, 48000.0);
+        std::vector<float> x (700);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) (0.2 + 0.6 * std::sin (0.09 * (double) i) + 0.3 * std::cos (2.1 * (double) i));
+        std::vector<float> y = x;
+        for (int start = 0, length = 1; start < (int) y.size(); start += length, length = length % 9 + 1)
+            blocker.process (y.data() + start, std::min (length, (int) y.size() - start), 0, { r });
+
+        double x1 = 0.0, y1 = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double out = (double) r * y1 + x[i] - x1;
+            x1 = x[i];
+            y1 = out;
+            ASSERT_NEAR (y[i], out, 1.0e-5) << r << " at " << i;
+        }
+    }
+}
+
 TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSample)
 {
     EnvelopeFollower follower;

@@ -43,10 +43,11 @@ struct ParameterInput
         const float v = buffer[0];
         if (buffer[n - 1] != v)
             return false;
-        bool same = true;
+        // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
+        int differing = 0;
         for (int i = 1; i < n; ++i)
-            same &= buffer[i] == v;
-        return same;
+            differing |= buffer[i] != v ? 1 : 0;
+        return differing == 0;
     }
 };
 

@@ -299,3 +299,30 @@ TEST (EnvelopeFollower, InputGainAndScale)
     follower.reset();
     EXPECT_EQ (follower.envelope[0], 0.0f);
 }
+
+// The scan that decides between one factor per block and one per sample: float equality, so
+// -0 equals +0 and a NaN anywhere (even in the first sample) makes the buffer vary.
+TEST (ParameterInput, IsConstantComparesEverySampleAsFloats)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::vector<float> values;
+        bool constant;
+    };
+    const Case cases[] = {
+        { { 2.0f }, true },
+        { std::vector<float> (37, 0.25f), true },
+        { { 0.0f, -0.0f, 0.0f, -0.0f, 0.0f }, true },
+        { { 1.0f, 1.0f, 1.0f, 1.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f }, false },
+        { { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, nan, 1.0f }, false },
+        { { nan, nan, nan }, false },
+        { { 3.0f, 3.0f, 4.0f }, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto input = ParameterInput::fromBuffer (c.values.data());
+        EXPECT_EQ (input.isConstant ((int) c.values.size()), c.constant) << c.values.size() << " values";
+    }
+    EXPECT_TRUE (ParameterInput::constant (nan).isConstant (64)) << "a constant is constant whatever its value";
+}

@@ -1,9 +1,12 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/dsp/Oscillator.h"
+#include "engine/dsp/ProcessBlock.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -83,4 +86,23 @@ TEST (FastMath, VectorSineOfPhasesEqualsTheScalarFunction)
                         ASSERT_EQ (buffer[(size_t) i], expected) << quadrants << " " << offset << " " << i;
                 }
             }
+}
+
+// The vectorisable wrap gives exactly x - trunc (x), signed zeros included.
+TEST (DspMath, WrapUnitIsExactlyXMinusTrunc)
+{
+    std::vector<float> values { 0.0f, -0.0f, 0.5f, -0.5f, 0.999999f, -0.999999f, 1.0f, -1.0f, 3.25f, -3.25f, -3.0f, 1.0e-30f,
+                                -1.0e-30f, 4194303.5f, -4194303.5f, 8388607.5f, -8388607.5f, 8388608.0f, -8388609.0f, 3.0e9f,
+                                -3.0e9f, 1.0e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min() };
+    for (int i = -5000; i <= 5000; ++i)
+        values.push_back ((float) i * 0.01237f);
+
+    for (const float x : values)
+    {
+        const float expected = x - std::trunc (x);
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (DspMath::wrapUnit (x)), std::bit_cast<std::uint32_t> (expected)) << x;
+    }
+    for (const float x : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() })
+        EXPECT_TRUE (std::isnan (DspMath::wrapUnit (x))) << x;
 }

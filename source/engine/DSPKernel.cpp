@@ -6,6 +6,7 @@
 #include "engine/parameters/RangeConverters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -235,10 +236,19 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
         modulatedFlags[(size_t) item.index]->store (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0, std::memory_order_relaxed);
 
-        const float* buffer = buffers != nullptr ? buffers->getBuffer (0, item.index) : nullptr;
+        const float* buffer = buffers != nullptr ? buffers->readBuffer (0, item.index) : nullptr;
         if (buffer == nullptr)
             continue;
         float b = buffer[0];
+
+        // A value that holds still publishes what it published last time, unconverted.
+        ParameterBuffer& entry = *buffers->entries[(size_t) item.index];
+        const auto inputBits = std::bit_cast<std::uint32_t> (b);
+        if (entry.published && entry.publishedInputBits == inputBits)
+        {
+            displayValues[(size_t) item.index][0].store (entry.publishedValue, std::memory_order_relaxed);
+            continue;
+        }
 
         float c;
         if (! p->values.empty())
@@ -257,6 +267,9 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
             c = p->toNormalised != nullptr ? convertOne (p->toNormalised, p->minimum, p->maximum, c)
                                            : (c - p->minimum) / (p->maximum - p->minimum);
 
+        entry.publishedInputBits = inputBits;
+        entry.publishedValue = c;
+        entry.published = true;
         displayValues[(size_t) item.index][0].store (c, std::memory_order_relaxed);
     }
 

@@ -114,7 +114,7 @@ Quessel2DSPKernel::~Quessel2DSPKernel() = default;
 
 const float* Quessel2DSPKernel::parameterBuffer (int index) noexcept
 {
-    return bufferList->getBuffer (0, index);
+    return bufferList->readBuffer (0, index);
 }
 
 void Quessel2DSPKernel::applyPendingChanges()

@@ -7,7 +7,7 @@
 // without branches or library calls so that loops over them vectorise (the C library's expf
 // and logf do not vectorise without -ffast-math, which Release builds do not use).
 // NaN propagates; exp overflows to +inf and underflows to 0; log of 0 is -inf, of a negative
-// number NaN.
+// number NaN. Sine and cosine take their angle in turns (cycles).
 namespace FastMath
 {
 inline float exp (float x) noexcept
@@ -87,4 +87,43 @@ inline float log (float x) noexcept
     result = isInfinite ? x : result;
     return isNan ? x : result;
 }
+
+// sin (2 pi (turns + quadrants / 4)) for a whole number of quarter turns, accurate to about
+// 1e-7. The angle is reduced in turns, where the reduction is exact, to within an eighth of a
+// turn of a quarter, and the polynomials of that small range are combined by quadrant.
+// NaN and infinities give NaN.
+inline float sinOfTurnsShifted (float turns, std::int32_t quadrants) noexcept
+{
+    const bool finite = turns - turns == 0.0f;
+    // Beyond 2^23 every float is a whole number of turns.
+    const bool whole = ! (turns < 8388608.0f && turns > -8388608.0f);
+    const float x = whole ? 0.0f : turns;
+
+    // Whole turns away (exact), then the nearest quarter: t = 4 x lies in (-4, 4), and the
+    // magic constant rounds it to the nearest whole number.
+    const float fraction = x - (float) (std::int32_t) x;
+    const float t = fraction * 4.0f;
+    const float nearest = (t + 12582912.0f) - 12582912.0f;
+    const float r = (t - nearest) * 1.57079632679489662f;   // |r| <= pi / 4
+    const auto quadrant = ((std::int32_t) nearest + quadrants) & 3;
+
+    const float z = r * r;
+    float s = -1.9515295891e-4f;
+    s = s * z + 8.3321608736e-3f;
+    s = s * z - 1.6666654611e-1f;
+    s = s * z * r + r;
+
+    float c = 2.443315711809948e-5f;
+    c = c * z - 1.388731625493765e-3f;
+    c = c * z + 4.166664568298827e-2f;
+    c = c * z * z - 0.5f * z + 1.0f;
+
+    const float magnitude = (quadrant & 1) != 0 ? c : s;
+    const float result = (quadrant & 2) != 0 ? -magnitude : magnitude;
+    return finite ? result : turns - turns;
+}
+
+// sin (2 pi turns) and cos (2 pi turns).
+inline float sinOfTurns (float turns) noexcept { return sinOfTurnsShifted (turns, 0); }
+inline float cosOfTurns (float turns) noexcept { return sinOfTurnsShifted (turns, 1); }
 } // namespace FastMath

@@ -1,8 +1,19 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/Gain.h"
 
 #include "engine/dsp/FastMath.h"
 
-Gain::Gain() : factors (makeWorkBuffer()) {}
+// buffer[i] *= factorFor (dB[i]): the exp vectorises, in each compiled version alike.
+TARVEL_VECTOR_CLONES
+void applyDecibelGains (float* buffer, const float* dB, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        buffer[i] *= FastMath::exp (dB[i] * Gain::kDecibelsToExponent);
+}
+
+Gain::Gain() = default;
 
 float Gain::factorFor (float decibels) noexcept { return FastMath::exp (decibels * kDecibelsToExponent); }
 
@@ -22,10 +33,5 @@ void Gain::process (float* buffer, int numSamples, const GainParameters& paramet
         return;
     }
 
-    const float* dB = parameters.gain.buffer;
-    float* f = factors.data();
-    for (int i = 0; i < n; ++i)
-        f[i] = factorFor (dB[i]);
-    for (int i = 0; i < n; ++i)
-        buffer[i] *= f[i];
+    applyDecibelGains (buffer, parameters.gain.buffer, n);
 }

@@ -7,6 +7,9 @@ struct GainParameters
     ParameterInput gain; // dB
 };
 
+// buffer[i] *= Gain::factorFor (dB[i]) for i < n, vectorised.
+void applyDecibelGains (float* buffer, const float* dB, int n) noexcept;
+
 // Multiplies a buffer by a gain in decibels, one factor per block or one per sample.
 class Gain : public MonoProcessBlock<GainParameters>
 {
@@ -20,7 +23,4 @@ public:
 
     // The linear factor of a gain in dB; the per-sample and the one-factor paths both use it.
     static float factorFor (float decibels) noexcept;
-
-private:
-    std::vector<float> factors;
 };

@@ -1,5 +1,9 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/Oscillator.h"
 
+#include "engine/dsp/FastMath.h"
 #include "engine/dsp/TableWaveshaper.h"
 
 namespace QandelDSP
@@ -36,6 +40,15 @@ void buildTable (std::vector<float>& table, Term term)
     }
 }
 } // namespace
+
+// buffer[i] = sin (2 pi (buffer[i] + offset) + quadrants pi / 2). The reduction of the angle
+// to a cycle is exact, so the offset needs no separate wrap.
+TARVEL_VECTOR_CLONES
+void sineOfPhases (float* buffer, int n, float offset, int quadrants) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        buffer[i] = FastMath::sinOfTurnsShifted (buffer[i] + offset, quadrants);
+}
 
 const BandLimitedTables& BandLimitedTables::get()
 {
@@ -104,23 +117,20 @@ void Oscillator::process (float* buffer, int numSamples, int channel, const Osci
 
     const int w = waveform;
     const float o = w >= 0 && (size_t) w < phaseOffsets.size() ? phaseOffsets[(size_t) w] : 0.0f;
+    if (w == OscillatorWaveform::Cosine || w == OscillatorWaveform::Sine)
+    {
+        sineOfPhases (buffer, n, o > 0.0f ? o : 0.0f, w == OscillatorWaveform::Cosine ? 1 : 0);
+        return;
+    }
+
     if (o > 0.0f)
         for (int i = 0; i < n; ++i)
             buffer[i] = DspMath::wrapUnit (buffer[i] + o);
 
-    constexpr float twoPi = 6.2831855f;
     const bool useTables = bandLimited && tables != nullptr;
 
     switch (w)
     {
-        case OscillatorWaveform::Cosine:
-            for (int i = 0; i < n; ++i)
-                buffer[i] = std::cos (buffer[i] * twoPi);
-            break;
-        case OscillatorWaveform::Sine:
-            for (int i = 0; i < n; ++i)
-                buffer[i] = std::sin (buffer[i] * twoPi);
-            break;
         case OscillatorWaveform::Triangle:
             if (useTables)
                 readBandLimited (tables->triangle, buffer, buffer, n, p);

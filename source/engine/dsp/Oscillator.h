@@ -42,6 +42,10 @@ struct BandLimitedTables
     static const BandLimitedTables& get();
 };
 
+// buffer[i] = sin (2 pi (buffer[i] + offset) + quadrants pi / 2), vectorised: quadrants 1 is the
+// cosine.
+void sineOfPhases (float* buffer, int numSamples, float offset, int quadrants) noexcept;
+
 // Periodic waveforms of a phase (its own or the one given in the buffer).
 class Oscillator : public MultiChannelProcessBlock<OscillatorParameters>
 {

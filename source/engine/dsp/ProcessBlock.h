@@ -43,10 +43,11 @@ struct ParameterInput
         const float v = buffer[0];
         if (buffer[n - 1] != v)
             return false;
-        bool same = true;
+        // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
+        int differing = 0;
         for (int i = 1; i < n; ++i)
-            same &= buffer[i] == v;
-        return same;
+            differing |= buffer[i] != v ? 1 : 0;
+        return differing == 0;
     }
 };
 
@@ -97,7 +98,14 @@ namespace DspMath
 inline float clampFinite (float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
 
 inline double wrapUnit (double x) noexcept { return x - std::trunc (x); }
-inline float wrapUnit (float x) noexcept { return x - std::trunc (x); }
+// x - trunc (x), written so that loops over it vectorise: below 2^23 trunc is the conversion
+// to int with the sign kept (so -0.5 still gives -0.5 - -0), above it every float is whole.
+// NaN and infinities give NaN, as x - trunc (x) does.
+inline float wrapUnit (float x) noexcept
+{
+    const float whole = std::abs (x) < 8388608.0f ? std::copysign ((float) (std::int32_t) x, x) : x;
+    return x - whole;
+}
 
 inline float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
 inline double finiteOr (double x, double fallback) noexcept { return std::isfinite (x) ? x : fallback; }

@@ -21,6 +21,12 @@ struct ParameterBuffer
     float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
     bool* copied = nullptr;    // per copy: filled from source in this block
     std::uint64_t copyCount = 1;
+
+    // The last value published for the editor and the buffer value it was made from, so that a
+    // value that holds still is not converted again every block.
+    std::uint32_t publishedInputBits = 0;
+    float publishedValue = 0.0f;
+    bool published = false;
 };
 
 // The kernel's per-parameter block buffers, indexed by parameter index.
@@ -46,6 +52,10 @@ public:
     // requested copy, refreshed from source on its first request in the block, else source.
     // Null for an index without an entry.
     float* getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept;
+
+    // The same values getBuffer would give, for reading only: a copy not yet requested in this
+    // block still equals source, so source is read instead of being copied.
+    const float* readBuffer (std::uint64_t copyIndex, int parameterIndex) const noexcept;
 
     std::vector<ParameterBuffer*> entries;
     std::uint64_t numSamples = 0;

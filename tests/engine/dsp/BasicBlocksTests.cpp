@@ -223,6 +223,33 @@ TEST (DCBlocker, ConstantInputDecaysAndMatchesTheRecursionAcrossBlocks)
     EXPECT_EQ (blocker.y1[1], 0.0f);
 }
 
+// The recursion runs four samples per step with a tail: blocks of every length in turn (and a
+// coefficient far from 1, where a wrong power of R would show at once) must follow the plain
+// double-precision recursion, with the state carried between the blocks.
+TEST (DCBlocker, BlocksOfAnyLengthFollowTheRecursion)
+{
+    for (const float r : { 0.999f, 0.5f, -0.8f })
+    {
+        QandelDSP::DCBlocker blocker;
+        blocker.prepare (1, 48000.0);
+        std::vector<float> x (700);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) (0.2 + 0.6 * std::sin (0.09 * (double) i) + 0.3 * std::cos (2.1 * (double) i));
+        std::vector<float> y = x;
+        for (int start = 0, length = 1; start < (int) y.size(); start += length, length = length % 9 + 1)
+            blocker.process (y.data() + start, std::min (length, (int) y.size() - start), 0, { r });
+
+        double x1 = 0.0, y1 = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double out = (double) r * y1 + x[i] - x1;
+            x1 = x[i];
+            y1 = out;
+            ASSERT_NEAR (y[i], out, 1.0e-5) << r << " at " << i;
+        }
+    }
+}
+
 TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSample)
 {
     EnvelopeFollower follower;
@@ -271,4 +298,31 @@ TEST (EnvelopeFollower, InputGainAndScale)
     EXPECT_NEAR (block[5], 3.0, 1.0e-4);
     follower.reset();
     EXPECT_EQ (follower.envelope[0], 0.0f);
+}
+
+// The scan that decides between one factor per block and one per sample: float equality, so
+// -0 equals +0 and a NaN anywhere (even in the first sample) makes the buffer vary.
+TEST (ParameterInput, IsConstantComparesEverySampleAsFloats)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::vector<float> values;
+        bool constant;
+    };
+    const Case cases[] = {
+        { { 2.0f }, true },
+        { std::vector<float> (37, 0.25f), true },
+        { { 0.0f, -0.0f, 0.0f, -0.0f, 0.0f }, true },
+        { { 1.0f, 1.0f, 1.0f, 1.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f }, false },
+        { { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, nan, 1.0f }, false },
+        { { nan, nan, nan }, false },
+        { { 3.0f, 3.0f, 4.0f }, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto input = ParameterInput::fromBuffer (c.values.data());
+        EXPECT_EQ (input.isConstant ((int) c.values.size()), c.constant) << c.values.size() << " values";
+    }
+    EXPECT_TRUE (ParameterInput::constant (nan).isConstant (64)) << "a constant is constant whatever its value";
 }

@@ -158,3 +158,29 @@ TEST (ParameterSmoothingStress, TargetsFromAnotherThreadWhileBlocksRun)
     EXPECT_GE (lowest, 0.0f);
     EXPECT_LE (highest, 1.0f);
 }
+
+TEST_F (SmoothingFixture, ReadingGivesWhatGetBufferGivesWithoutCopying)
+{
+    buffers.entries[0]->allocateCopies (1);
+    level.setTarget (2.0f, 0, false);
+    list.fillBuffers (16, &buffers);
+
+    // Before any request the copy still equals source: reading shows source itself.
+    const float* read = buffers.readBuffer (0, 0);
+    EXPECT_EQ (read, buffers.entries[0]->source);
+    EXPECT_FALSE (buffers.entries[0]->copied[0]) << "reading must not refresh the copy";
+
+    // Once requested (and modulated), reading shows the copy with the modulation.
+    float* copy = buffers.getBuffer (0, 0);
+    copy[3] += 1.0f;
+    EXPECT_EQ (buffers.readBuffer (0, 0), copy);
+    EXPECT_EQ (buffers.readBuffer (7, 0), copy) << "an unknown copy index falls back to copy 0";
+    EXPECT_EQ (buffers.readBuffer (0, 0)[3], 3.0f);
+
+    // The next block reads the parameter's own values again; entries without copies read source.
+    list.fillBuffers (16, &buffers);
+    EXPECT_EQ (buffers.readBuffer (0, 0)[3], 2.0f);
+    EXPECT_EQ (buffers.readBuffer (0, 1), buffers.entries[1]->source);
+    EXPECT_EQ (buffers.readBuffer (0, 99), nullptr);
+    EXPECT_EQ (buffers.readBuffer (0, -1), nullptr);
+}

@@ -24,7 +24,8 @@ cmake --build build/test-release -j"$jobs"
 run_ctest build/test-release
 
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
-cmake -S . -B build/test-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=address,undefined
+cmake -S . -B build/test-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=address,undefined \
+    -DTARVEL_BUILD_BENCHMARKS=OFF
 cmake --build build/test-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
@@ -32,7 +33,8 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_ctest build/test-asan
 
 echo "=== ThreadSanitizer build and stress tests"
-cmake -S . -B build/test-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=thread
+cmake -S . -B build/test-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=thread \
+    -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF
 cmake --build build/test-tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
     run_ctest build/test-tsan -L stress --no-tests=error

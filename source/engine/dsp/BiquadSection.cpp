@@ -41,13 +41,16 @@ using Vec8f = float __attribute__ ((vector_size (32)));
 
 [[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
 
-// True when every sample is finite (x - x is 0 only then); no early exit, so it vectorises.
-bool allFinite (const float* x, int n) noexcept
+using Vec4 = double __attribute__ ((vector_size (32)));
+
+// 0 when every lane and both state words are finite, NaN otherwise: x - x is 0 only for a finite
+// x (NaN for NaN and for either infinity), and a sum of zeros stays 0 while a NaN in it spreads.
+// Taken as a tree of vector adds, without a branch per sample.
+[[gnu::always_inline]] inline double zeroIfFinite (Vec8 low, Vec8 high, double z1, double z2) noexcept
 {
-    bool finite = true;
-    for (int i = 0; i < n; ++i)
-        finite &= (x[i] - x[i]) == 0.0f;
-    return finite;
+    const Vec8 lanes = (low - low) + (high - high);
+    const Vec4 quarter = __builtin_shufflevector (lanes, lanes, 0, 1, 2, 3) + __builtin_shufflevector (lanes, lanes, 4, 5, 6, 7);
+    return ((quarter[0] + quarter[1]) + (quarter[2] + quarter[3])) + ((z1 - z1) + (z2 - z2));
 }
 
 void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
@@ -108,13 +111,14 @@ void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int
     for (; i + kBlock <= n; i += kBlock)
     {
         float* block = x + i;
-        if (! allFinite (block, kBlock) || (z1 - z1) != 0.0 || (z2 - z2) != 0.0)
+        // Floats become doubles with their infinities and NaNs kept, so the check runs on the
+        // converted block.
+        const Vec8 inLow = load8 (block), inHigh = load8 (block + 8);
+        if (zeroIfFinite (inLow, inHigh, z1, z2) != 0.0)
         {
             recursion (d, z1, z2, block, kBlock);
             continue;
         }
-
-        const Vec8 inLow = load8 (block), inHigh = load8 (block + 8);
 
         // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
         // lower half are 0), so the lower half stops at input 7.

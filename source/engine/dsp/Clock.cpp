@@ -49,9 +49,11 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
 
     const double blockStart = position + (double) samplesBefore * beatsPerSample;
 
+    // The tick that arms a step is the same for the whole block. The sample's place in its step
+    // (an integer division) matters only for a swung odd step, so it is taken only there.
+    const std::int64_t armingTick = floorMod (stepOffset + ticksPerStep, ticksPerStep);
     for (int i = 0; i < n; ++i)
     {
-        const std::int64_t r = floorMod (start + i, stepLength);
         // Positions are computed from the block start rather than summed, and the tick is taken
         // with a small tolerance, so a step boundary that falls exactly on a sample is not lost to
         // rounding (steps of exactly 6000 samples at 120 BPM and 48 kHz, not 5999 and 6001).
@@ -60,7 +62,7 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
 
         if (tick != lastTick)
         {
-            if (floorMod (stepOffset + ticksPerStep, ticksPerStep) == floorMod (tick, ticksPerStep))
+            if (armingTick == floorMod (tick, ticksPerStep))
                 armed = true;
             lastTick = tick;
         }
@@ -68,7 +70,12 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
         if (armed)
         {
             const bool oddStep = floorMod (tick / ticksPerStep - (tick % ticksPerStep < 0 ? 1 : 0), 2) == 1;
-            const bool swungAway = oddStep && swing > 0.0 && ! ((double) r >= (double) delay && (double) r < 0.95 * (double) stepLength);
+            bool swungAway = false;
+            if (oddStep && swing > 0.0)
+            {
+                const std::int64_t r = floorMod (start + i, stepLength);
+                swungAway = ! ((double) r >= (double) delay && (double) r < 0.95 * (double) stepLength);
+            }
             if (! swungAway)
             {
                 armed = false;

@@ -5,8 +5,8 @@
 
 #include "engine/dsp/FastMath.h"
 
-// buffer[i] *= factorFor (dB[i]): the exp vectorises, in each compiled version alike.
-TARVEL_VECTOR_CLONES
+// buffer[i] *= factorFor (dB[i]). Compiled once: this GCC vectorises the exp for SSE2 only (its
+// AVX2 and AVX-512 versions come out one sample at a time, which is slower).
 void applyDecibelGains (float* buffer, const float* dB, int n) noexcept
 {
     for (int i = 0; i < n; ++i)

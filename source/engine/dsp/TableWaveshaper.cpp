@@ -3,6 +3,13 @@
 
 #include "engine/dsp/TableWaveshaper.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+    #include <immintrin.h>
+    #define TARVEL_TABLE_GATHER 1
+#else
+    #define TARVEL_TABLE_GATHER 0
+#endif
+
 namespace
 {
 // Linear interpolation in one table at position p, without branches: the position is limited to
@@ -32,7 +39,7 @@ void lookupLinearKernel (const float* positions, const float* table, int tableLe
 // Every sample reads the two frames around its position (the only ones with a weight above 0),
 // each with the weight 1 - |position - frame|.
 TARVEL_VECTOR_CLONES
-void readFrames (const float* lookupPositions, const float* framePositions, const float* table, int frameLength, int lastFrame,
+void readFramesScalar (const float* lookupPositions, const float* framePositions, const float* table, int frameLength, int lastFrame,
                  float* out, int n) noexcept
 {
     const float lastIndex = (float) (frameLength - 1);
@@ -53,6 +60,72 @@ void readFrames (const float* lookupPositions, const float* framePositions, cons
         const float lb = interpolate (table, b * frameLength, p, lastIndex, lastPair);
         out[i] = la * wa + lb * wb;
     }
+}
+
+#if TARVEL_TABLE_GATHER
+// readFramesScalar eight samples at a time with gathers, which the compiler does not emit for
+// the loop above. The operations and their order are the scalar loop's (min and max pick their
+// second operand on NaN, as the scalar limits do), so the results are the same bits.
+__attribute__ ((target ("avx2"))) void readFramesGather (const float* lookupPositions, const float* framePositions, const float* table,
+                                                         int frameLength, int lastFrame, float* out, int n) noexcept
+{
+    const __m256 lastIndex = _mm256_set1_ps ((float) (frameLength - 1));
+    const __m256i lastPair = _mm256_set1_epi32 (frameLength - 2);
+    const __m256 lastFrameValue = _mm256_set1_ps ((float) lastFrame);
+    const __m256i lastFrameIndex = _mm256_set1_epi32 (lastFrame);
+    const __m256i length = _mm256_set1_epi32 (frameLength);
+    const __m256i one = _mm256_set1_epi32 (1);
+    const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f);
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 pos = _mm256_loadu_ps (framePositions + i);
+        const __m256 inside = _mm256_max_ps (_mm256_min_ps (pos, lastFrameValue), zero);
+        const __m256i a = _mm256_cvttps_epi32 (inside);
+        const __m256i step = _mm256_and_si256 (_mm256_cmpgt_epi32 (lastFrameIndex, a), one);
+        const __m256i b = _mm256_add_epi32 (a, step);
+        const __m256 da = _mm256_and_ps (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (a)), magnitude);
+        const __m256 db = _mm256_and_ps (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (b)), magnitude);
+        const __m256 wa = _mm256_sub_ps (unit, _mm256_min_ps (da, unit));
+        const __m256 wb = _mm256_mul_ps (_mm256_cvtepi32_ps (step), _mm256_sub_ps (unit, _mm256_min_ps (db, unit)));
+
+        __m256 p = _mm256_min_ps (_mm256_loadu_ps (lookupPositions + i), lastIndex);
+        p = _mm256_max_ps (p, zero);
+        const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), lastPair);
+        const __m256 t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
+        const __m256 u = _mm256_sub_ps (unit, t);
+
+        const __m256i atA = _mm256_add_epi32 (_mm256_mullo_epi32 (a, length), index);
+        const __m256i atB = _mm256_add_epi32 (_mm256_mullo_epi32 (b, length), index);
+        const __m256 la = _mm256_add_ps (_mm256_mul_ps (_mm256_i32gather_ps (table, atA, 4), u),
+                                         _mm256_mul_ps (t, _mm256_i32gather_ps (table + 1, atA, 4)));
+        const __m256 lb = _mm256_add_ps (_mm256_mul_ps (_mm256_i32gather_ps (table, atB, 4), u),
+                                         _mm256_mul_ps (t, _mm256_i32gather_ps (table + 1, atB, 4)));
+        _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
+    }
+    readFramesScalar (lookupPositions + i, framePositions + i, table, frameLength, lastFrame, out + i, n - i);
+}
+
+const bool hasGather = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#endif
+
+void readFrames (const float* lookupPositions, const float* framePositions, const float* table, int frameLength, int lastFrame,
+                 float* out, int n) noexcept
+{
+#if TARVEL_TABLE_GATHER
+    if (hasGather)
+    {
+        readFramesGather (lookupPositions, framePositions, table, frameLength, lastFrame, out, n);
+        return;
+    }
+#endif
+    readFramesScalar (lookupPositions, framePositions, table, frameLength, lastFrame, out, n);
 }
 } // namespace
 

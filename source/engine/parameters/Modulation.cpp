@@ -205,6 +205,20 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
         return;
     }
 
+    // A linear destination (no converters, not stepped) needs only the sum and the clamp: one
+    // pass with the general path's operations in its order, instead of five passes over b.
+    if (! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
+    {
+        const float m = entry.depth, lo = entry.minimum, hi = entry.maximum;
+        for (int i = 0; i < n; ++i)
+        {
+            float v = b[i] + (source[i] * m) * amount[i];
+            v = v < lo ? lo : v;
+            b[i] = v > hi ? hi : v;
+        }
+        return;
+    }
+
     // The conversion into the modulation domain is per sample; a destination that holds still
     // (the usual case) needs it once.
     const bool valueList = entry.stepped && ! parameter.values.empty();

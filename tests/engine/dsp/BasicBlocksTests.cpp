@@ -75,6 +75,33 @@ TEST (Gain, ConstantBufferPathEqualsThePerSamplePath)
         ASSERT_NEAR (ones[(size_t) i], std::pow (10.0, ramp[(size_t) i] / 20.0), 2.0e-6 * std::pow (10.0, ramp[(size_t) i] / 20.0)) << i;
 }
 
+// Per-sample decibels run several samples at a time; each sample must get the bits a one-sample
+// call gives, out to overflow, underflow, the clamp edges, infinities and NaN.
+TEST (Gain, PerSampleBlocksEqualOneSampleCalls)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> edges { -inf, -2000.0f, -759.0f, -758.4f, -150.0f, -0.001f, 0.0f, 0.001f, 6.0206f,
+                                     100.0f, 770.0f, 770.6f, 771.0f, 2000.0f, inf, std::numeric_limits<float>::quiet_NaN() };
+    std::vector<float> dB;
+    for (int i = 0; i < 5; ++i)
+        for (const float e : edges)
+            dB.push_back (e * (1.0f + 0.0003f * (float) i));
+    const int n = (int) dB.size();
+
+    std::vector<float> block (dB.size(), 0.75f), single (dB.size(), 0.75f);
+    Gain gain;
+    gain.process (block.data(), n, GainParameters { ParameterInput::fromBuffer (dB.data()) });
+    for (int i = 0; i < n; ++i)
+        gain.process (single.data() + i, 1, GainParameters { ParameterInput::fromBuffer (dB.data() + i) });
+    for (int i = 0; i < n; ++i)
+    {
+        if (std::isnan (single[(size_t) i]))
+            ASSERT_TRUE (std::isnan (block[(size_t) i])) << dB[(size_t) i];
+        else
+            ASSERT_EQ (block[(size_t) i], single[(size_t) i]) << dB[(size_t) i];
+    }
+}
+
 TEST (DryWet, GainsOfBothLaws)
 {
     struct Case

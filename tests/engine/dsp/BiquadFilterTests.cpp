@@ -378,6 +378,38 @@ TEST (BiquadFilter, NonFiniteSampleReachesOnlyLaterOutputs)
         ASSERT_EQ (v, 0.0f);
 }
 
+// The block path checks a whole block for non-finite samples at once: each kind of non-finite
+// value at every place of a block (and the largest finite float, which is no such sample) must
+// leave the outputs before it exactly as a clean run has them.
+TEST (BiquadFilter, EveryNonFiniteKindAtEveryBlockPlaceIsFound)
+{
+    const BiquadFilterParameters p { ParameterInput::constant (2000.0f), ParameterInput::constant (0.0f), ParameterInput::constant (0.0f) };
+    const float values[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max() };
+
+    std::vector<float> clean (64);
+    for (size_t i = 0; i < clean.size(); ++i)
+        clean[i] = (float) std::sin (0.1 * (double) i);
+    BiquadFilter twin (BiquadFilterType::LowPass, 2);
+    twin.prepare (1, 48000.0);
+    twin.process (clean.data(), 64, 0, p);
+
+    for (const float value : values)
+        for (int place = 32; place < 48; ++place)
+        {
+            BiquadFilter filter (BiquadFilterType::LowPass, 2);
+            filter.prepare (1, 48000.0);
+            std::vector<float> x (64);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = (float) std::sin (0.1 * (double) i);
+            x[(size_t) place] = value;
+            filter.process (x.data(), 64, 0, p);
+            for (int i = 0; i < place; ++i)
+                ASSERT_EQ (x[(size_t) i], clean[(size_t) i]) << value << " at " << place << ", sample " << i;
+            EXPECT_EQ (std::isfinite (x[(size_t) place]), std::isfinite (value)) << value << " at " << place;
+        }
+}
+
 // With per-sample inputs a stereo filter makes each sub-block's design once and the second
 // channel (and later blocks with the same values) reuse it. The reference designs every sub-block
 // afresh (and keeps the last design where an input is NaN).

@@ -210,6 +210,42 @@ TEST_F (TableWaveshaperTest, BlendsTheTwoFramesAroundThePosition)
     }
 }
 
+// Whole blocks read several samples at once; one-sample blocks take the sample-at-a-time path.
+// Both must give the same bits for every kind of position: inside, on and beyond the frames,
+// with a table of uneven values so that any difference in the interpolation shows.
+TEST_F (TableWaveshaperTest, BlockReadsEqualSampleBySampleReads)
+{
+    for (const int frames : { 1, 2, 7 })
+    {
+        makeTable (frames);
+        std::uint32_t seed = 7u;
+        for (auto& v : table)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
+        }
+
+        const int n = 203;
+        std::vector<float> x (n), pos (n), fold (n, 0.3f);
+        for (int i = 0; i < n; ++i)
+        {
+            x[(size_t) i] = -1.2f + 2.4f * (float) ((i * 37) % n) / (float) (n - 1);
+            pos[(size_t) i] = -0.3f + 1.6f * (float) i / (float) (n - 1);
+        }
+        pos[5] = 1.0f;
+        pos[6] = 0.0f;
+        pos[7] = 1.0f / (float) std::max (frames - 1, 1);
+
+        std::vector<float> block = x, single = x;
+        shaper.process (block.data(), n, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), false });
+        for (int i = 0; i < n; ++i)
+            shaper.process (single.data() + i, 1, 0,
+                            { ParameterInput::fromBuffer (pos.data() + i), ParameterInput::fromBuffer (fold.data() + i), false });
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (block[(size_t) i], single[(size_t) i]) << frames << " frames, sample " << i;
+    }
+}
+
 TEST_F (TableWaveshaperTest, PositionBufferMovesAcrossFramesWithinABlock)
 {
     makeTable (5);

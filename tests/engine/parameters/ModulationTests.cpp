@@ -254,6 +254,40 @@ TEST_F (RoutingFixture, MovingAndStillDestinationsFollowTheMappingPerSample)
     }
 }
 
+// Linear destinations per sample: each moves by source x amount % of its span, clamped to its
+// bounds, from values inside, at and beyond the bounds, against a double-precision reference.
+TEST_F (RoutingFixture, LinearDestinationsFollowTheSumPerSample)
+{
+    for (const char* id : { "DryWet", "WaveshaperPosition", "OutputGain", "WaveshaperFold" })
+    {
+        parameters.fillBuffers (blockSize, &buffers);
+        const auto& entry = sequencerList.destinations[(size_t) position (id)];
+        ASSERT_EQ (entry.toNormalised, nullptr) << id;
+        ASSERT_FALSE (entry.stepped || entry.noteDomain) << id;
+
+        float* b = buffers.getBuffer (0, parameters.findParameter (id)->index);
+        const double lo = entry.minimum, hi = entry.maximum, span = hi - lo;
+        std::vector<float> start (blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            start[(size_t) i] = (float) (lo - 0.2 * span + 1.4 * span * i / (blockSize - 1));
+            b[i] = start[(size_t) i];
+            source[(size_t) i] = (float) std::sin (0.37 * i);
+            amount[(size_t) i] = -100.0f + 200.0f * (float) ((i * 7) % blockSize) / (float) blockSize;
+        }
+        ModulationRouting routing;
+        routing.destination = position (id);
+        routing.amount = amount.data();
+        routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double expected = std::clamp ((double) start[(size_t) i] + source[(size_t) i] * 0.01 * amount[(size_t) i] * span, lo, hi);
+            ASSERT_NEAR (b[i], expected, 1.0e-6 * std::max (1.0, std::abs (expected))) << id << " sample " << i;
+        }
+    }
+}
+
 TEST_F (RoutingFixture, RoutingAndSmoothingAllocateNothing)
 {
     for (auto* p : parameters.registered)

@@ -55,6 +55,13 @@ public:
     std::uint64_t autoAdvances = 0;
 
 private:
+    // Blocks are cut into chunks of this many samples so the per-sample step phases fit on the stack.
+    static constexpr int kChunk = 256;
+
     void changeStep();
     void advance (int steps);
+    void processChunk (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples,
+                       double beatsPerSample, int count, double spb);
+    int quietRun (const float* triggers, double* phases, int begin, int numSamples, double beatsPerSample, double spb) noexcept;
+    void renderRun (const float* depth, const float* randomness, const double* phases, float* out, int begin, int end);
 };

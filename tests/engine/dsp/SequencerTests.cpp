@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -291,4 +294,90 @@ TEST (Sequencer, PlainStepsCountTriggersOrFollowTheSong)
     sequencer.process (one.data(), out.data(), 1, 0);
     EXPECT_EQ (sequencer.currentStep, 10);
     EXPECT_FLOAT_EQ (out[0], 0.9f);
+}
+
+// A block is rendered a run of samples at a time between step changes; fed one sample per call
+// every sample is its own run, which is the plain per-sample machine. Both must agree bit for bit.
+TEST (CurveSequencer, WholeBlocksMatchOneSampleAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        bool songLocked, useTriggers, ignoreTriggers, loop, withDepth, withRandomness, bipolar;
+        int smoothSamples;
+    };
+    const Case cases[] = {
+        { "song locked, triggers", true, true, false, true, true, true, true, 30 },
+        { "free running, no triggers", false, false, false, true, true, true, false, 30 },
+        { "free running, triggers, one shot", false, true, false, false, true, true, true, 7 },
+        { "ignore triggers", false, true, true, true, true, true, false, 30 },
+        { "no depth or randomness buffers", true, true, false, true, false, false, true, 300 },
+        { "glide longer than a step", false, false, false, true, true, true, true, 5000 },
+    };
+
+    constexpr int total = 3000;
+    std::vector<float> triggers (total, 0.0f), depth (total), randomness (total);
+    for (int i = 0; i < total; ++i)
+    {
+        triggers[(size_t) i] = i % 97 == 5 || i % 251 == 0 ? 1.0f : 0.0f;
+        depth[(size_t) i] = 0.5f + 0.5f * (float) std::sin (0.01 * i);
+        randomness[(size_t) i] = 0.3f + 0.2f * (float) std::cos (0.003 * i);
+    }
+    const int blockSizes[] = { 64, 512, 3, 300, 1, 257, 128 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto make = [&c]
+        {
+            CurveSequencer s;
+            s.prepare (1, 48000.0);
+            s.bpm = 1500.0;
+            s.stepsPerBeat = 4.0;
+            s.stepCount = 7;
+            s.songLocked = c.songLocked;
+            s.ignoreTriggers = c.ignoreTriggers;
+            s.loop = c.loop;
+            s.bipolarOutput = c.bipolar;
+            s.smoothSamples = c.smoothSamples;
+            s.base = 0.25f;
+            s.startStep = 2;
+            for (int i = 0; i < Sequencer::kMaxSteps; ++i)
+            {
+                s.steps[i].level = (float) ((i * 5) % 9) / 8.0f;
+                s.steps[i].curve = i % 6; // every curve, and one value that is none of them
+            }
+            s.restart();
+            return s;
+        };
+
+        RandomGenerator::seed (77u);
+        auto single = make();
+        std::vector<float> expected (total);
+        for (int i = 0; i < total; ++i)
+            single.process (c.useTriggers ? triggers.data() + i : nullptr, c.withDepth ? depth.data() + i : nullptr,
+                            c.withRandomness ? randomness.data() + i : nullptr, expected.data() + i, 1);
+
+        RandomGenerator::seed (77u);
+        auto blocks = make();
+        std::vector<float> actual (total);
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int length = std::min (blockSizes[k % 7], total - start);
+            blocks.process (c.useTriggers ? triggers.data() + start : nullptr, c.withDepth ? depth.data() + start : nullptr,
+                            c.withRandomness ? randomness.data() + start : nullptr, actual.data() + start, length);
+            start += length;
+        }
+
+        int changes = 0;
+        for (int i = 1; i < total; ++i)
+            changes += expected[(size_t) i] != expected[(size_t) i - 1] ? 1 : 0;
+        EXPECT_GT (changes, 100);
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (actual[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                << "sample " << i;
+        EXPECT_EQ (blocks.currentStep, single.currentStep);
+        EXPECT_EQ (blocks.samplesSinceStep, single.samplesSinceStep);
+        EXPECT_EQ (blocks.lastOutput, single.lastOutput);
+    }
 }

@@ -52,22 +52,27 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
     // The tick that arms a step is the same for the whole block. The sample's place in its step
     // (an integer division) matters only for a swung odd step, so it is taken only there.
     const std::int64_t armingTick = floorMod (stepOffset + ticksPerStep, ticksPerStep);
+    // The loop state lives in locals so it stays in registers; the members get it back at the end.
+    const double tickScale = (double) ticksPerBeat;
+    std::int64_t last = lastTick;
+    bool arm = armed;
+    double pos = position;
     for (int i = 0; i < n; ++i)
     {
         // Positions are computed from the block start rather than summed, and the tick is taken
         // with a small tolerance, so a step boundary that falls exactly on a sample is not lost to
         // rounding (steps of exactly 6000 samples at 120 BPM and 48 kHz, not 5999 and 6001).
-        position = blockStart + (double) (i + 1) * beatsPerSample;
-        const auto tick = (std::int64_t) std::floor ((double) ticksPerBeat * position + kTickTolerance);
+        pos = blockStart + (double) (i + 1) * beatsPerSample;
+        const auto tick = (std::int64_t) std::floor (tickScale * pos + kTickTolerance);
 
-        if (tick != lastTick)
+        if (tick != last)
         {
             if (armingTick == floorMod (tick, ticksPerStep))
-                armed = true;
-            lastTick = tick;
+                arm = true;
+            last = tick;
         }
 
-        if (armed)
+        if (arm)
         {
             const bool oddStep = floorMod (tick / ticksPerStep - (tick % ticksPerStep < 0 ? 1 : 0), 2) == 1;
             bool swungAway = false;
@@ -78,11 +83,14 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
             }
             if (! swungAway)
             {
-                armed = false;
+                arm = false;
                 out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
             }
         }
     }
+    position = pos;
+    lastTick = last;
+    armed = arm;
 }
 
 void Clock::processFree (float* out, int numSamples)

@@ -80,14 +80,19 @@ double measuredGain (BiquadFilter& filter, double f, double fs, const BiquadFilt
 }
 } // namespace
 
+namespace
+{
+// One filter design under test: type, cut-off or centre in Hz, resonance and gain in dB.
+struct Design
+{
+    int type;
+    float f0, resonance, gain;
+};
+} // namespace
+
 TEST (BiquadFilter, SteadyStateSineGainOfEveryTypeMatchesTheAnalyticResponse)
 {
     const double fs = 48000.0;
-    struct Design
-    {
-        int type;
-        float f0, resonance, gain;
-    };
     const Design designs[] = {
         { BiquadFilterType::LowPass, 1000.0f, -3.0103f, 0.0f },  { BiquadFilterType::LowPass, 5000.0f, 6.0f, 0.0f },
         { BiquadFilterType::HighPass, 800.0f, -3.0103f, 0.0f },  { BiquadFilterType::BandPass, 2000.0f, 3.0f, 0.0f },
@@ -302,11 +307,6 @@ struct ReferenceSection
 TEST (BiquadFilter, BlockProcessingFollowsTheRecursionForEveryDesign)
 {
     const double fs = 48000.0;
-    struct Design
-    {
-        int type;
-        float f0, resonance, gain;
-    };
     const Design designs[] = {
         { BiquadFilterType::HighPass, 20.0f, -3.0f, 0.0f },   { BiquadFilterType::LowPass, 30.0f, 12.0f, 0.0f },
         { BiquadFilterType::LowPass, 1000.0f, -3.0f, 0.0f },  { BiquadFilterType::Bell, 300.0f, 6.0f, -12.0f },

@@ -1,3 +1,4 @@
+#include "TransportFixtures.h"
 #include "AllocationCounter.h"
 
 #include "engine/dsp/BiFilterStage.h"
@@ -128,14 +129,6 @@ struct Chain
                        lfo2Out = std::vector<float> (4096);
 };
 
-TransportState playingAt (double bpm, double beats)
-{
-    TransportState t;
-    t.bpm = bpm;
-    t.ppqPosition = beats;
-    t.isPlaying = true;
-    return t;
-}
 } // namespace
 
 TEST (DspRobustness, EmptyAndFullBlocksOffResolutionAndZeroTempoStayFinite)
@@ -158,7 +151,7 @@ TEST (DspRobustness, EmptyAndFullBlocksOffResolutionAndZeroTempoStayFinite)
         const auto phaseBefore = chain.lfo1.phasor.phases[0];
         const auto envelopeBefore = chain.envelope.envelope[0];
         const int stepBefore = chain.sequencer.sequencer.currentStep;
-        chain.run (signal, c.n, playingAt (c.bpm, 8.0));
+        chain.run (signal, c.n, playingTransport (c.bpm, 8.0));
         EXPECT_TRUE (chain.stateFinite()) << c.n << " " << c.bpm << " " << c.resolution;
         EXPECT_TRUE (allFinite (signal)) << c.n;
         EXPECT_TRUE (allFinite (chain.sequencerOut) && allFinite (chain.envelopeOut) && allFinite (chain.lfo1Out) && allFinite (chain.lfo2Out));
@@ -176,23 +169,23 @@ TEST (DspRobustness, NaNParametersAndInputDoNotPoisonTheState)
 {
     Chain chain;
     std::vector<float> signal (4096, 0.25f);
-    chain.run (signal, 4096, playingAt (120.0, 1.0));
+    chain.run (signal, 4096, playingTransport (120.0, 1.0));
 
     // NaN in every parameter buffer: outputs and state stay finite.
     chain.setParameters (kNaN, kNaN);
     std::fill (signal.begin(), signal.end(), 0.25f);
-    chain.run (signal, 4096, playingAt (kNaN, kNaN));
+    chain.run (signal, 4096, playingTransport (kNaN, kNaN));
     EXPECT_TRUE (chain.stateFinite());
     EXPECT_TRUE (allFinite (chain.sequencerOut) && allFinite (chain.lfo1Out) && allFinite (chain.lfo2Out) && allFinite (chain.envelopeOut));
 
     // NaN in the signal: the state recovers, so the next block is finite again.
     chain.setParameters (1000.0f, 4.0f);
     std::fill (signal.begin(), signal.end(), kNaN);
-    chain.run (signal, 4096, playingAt (120.0, 3.0));
+    chain.run (signal, 4096, playingTransport (120.0, 3.0));
     EXPECT_TRUE (chain.stateFinite());
     EXPECT_TRUE (allFinite (chain.envelopeOut));
     std::fill (signal.begin(), signal.end(), 0.25f);
-    chain.run (signal, 4096, playingAt (120.0, 5.0));
+    chain.run (signal, 4096, playingTransport (120.0, 5.0));
     EXPECT_TRUE (chain.stateFinite());
     EXPECT_TRUE (allFinite (signal));
 }
@@ -211,7 +204,7 @@ TEST (DspRobustness, ProcessingAllocatesNothing)
     ScopedAllocationCounter counter;
     for (int block = 0; block < 8; ++block)
     {
-        chain.run (signal, block % 2 == 0 ? 4096 : 64, playingAt (120.0, block * 0.5));
+        chain.run (signal, block % 2 == 0 ? 4096 : 64, playingTransport (120.0, block * 0.5));
         chain.filters.setFilterType (1, block % 3);
     }
     EXPECT_EQ (counter.count(), 0);

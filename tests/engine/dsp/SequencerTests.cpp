@@ -1,3 +1,4 @@
+#include "TransportFixtures.h"
 #include "engine/RandomGenerator.h"
 #include "engine/dsp/SequencerStage.h"
 
@@ -21,14 +22,6 @@ std::vector<int> triggerPositions (const std::vector<float>& triggers)
     return positions;
 }
 
-TransportState transportAt (double bpm, double beats)
-{
-    TransportState t;
-    t.bpm = bpm;
-    t.ppqPosition = beats;
-    t.isPlaying = true;
-    return t;
-}
 } // namespace
 
 TEST (Clock, SyncedStepsLast6000SamplesAt120BpmAnd48kHz)
@@ -115,7 +108,7 @@ protected:
         for (int start = 0; start < n; start += 4096)
         {
             const int length = std::min (4096, n - start);
-            stage.setTransport (transportAt (120.0, beats + start * 2.0 / 48000.0), true);
+            stage.setTransport (playingTransport (120.0, beats + start * 2.0 / 48000.0), true);
             stage.processCurves (out.data() + start, length, res.data(), rnd.data());
         }
         for (auto& v : out)
@@ -237,7 +230,7 @@ TEST_F (CurveSequencerStageTest, BipolarOutputOffResolutionAndStoppedHost)
     stage.setStepValue (0, 0.5f);
     stage.sequencer.steps[0].curve = CurveType::Hold;
     std::vector<float> out (100), res (100, 4.0f);
-    stage.setTransport (transportAt (120.0, -1.0 / 48000.0), true);
+    stage.setTransport (playingTransport (120.0, -1.0 / 48000.0), true);
     stage.processCurves (out.data(), 100, res.data(), nullptr);
     EXPECT_NEAR (out[50], 0.0, 1.0e-6); // level 0.5 maps to 0
 
@@ -249,7 +242,7 @@ TEST_F (CurveSequencerStageTest, BipolarOutputOffResolutionAndStoppedHost)
         ASSERT_TRUE (std::isfinite (v));
 
     // Host stopped: no triggers, the phase follows the reported position.
-    TransportState stopped = transportAt (120.0, 5.0);
+    TransportState stopped = playingTransport (120.0, 5.0);
     stopped.isPlaying = false;
     stage.setTransport (stopped, false);
     stage.processCurves (out.data(), 100, res.data(), nullptr);

@@ -1,3 +1,6 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/Quessel2DSPKernel.h"
 
 #include "engine/dsp/VectorPrimitives.h"
@@ -23,6 +26,18 @@ constexpr LfoSlots lfoSlots[2] = {
     { P::Lfo1FreeRate, P::Lfo1SyncRate, P::Lfo1TimeOffset, P::Lfo1TimeShape, P::Lfo1Smooth, P::Lfo1Amount1, P::Lfo1Amount2 },
     { P::Lfo2FreeRate, P::Lfo2SyncRate, P::Lfo2TimeOffset, P::Lfo2TimeShape, P::Lfo2Smooth, P::Lfo2Amount1, P::Lfo2Amount2 },
 };
+// The hard clip and the hand-over to the host in one pass: out = min (max (x, -1), 1), with a
+// NaN passed through as the two thresholds pass it.
+TARVEL_VECTOR_CLONES
+void clipInto (const float* work, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float x = work[i];
+        x = x < -1.0f ? -1.0f : x;
+        out[i] = x > 1.0f ? 1.0f : x;
+    }
+}
 } // namespace
 
 Quessel2DSPKernel::Quessel2DSPKernel()
@@ -202,13 +217,10 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
         if (blockDc)
             dcBlocker->process (work, n, c, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
         if (clip)
-        {
-            ippsThreshold_32f_I (work, n, -1.0f, ippCmpLess);
-            ippsThreshold_32f_I (work, n, 1.0f, ippCmpGreater);
-        }
-
-        outputMeter->process (work, n, c);
-        ippsCopy_32f (work, output[c], n);
+            clipInto (work, output[c], n);
+        else
+            ippsCopy_32f (work, output[c], n);
+        outputMeter->process (output[c], n, c);
     }
 
     if (publishDisplay.load (std::memory_order_relaxed))

@@ -1,4 +1,68 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/DryWet.h"
+
+namespace
+{
+// One pass per law, no intermediate buffers; the arithmetic is the same per sample in every
+// compiled version. out may be dry or wet, so nothing is declared __restrict.
+TARVEL_VECTOR_CLONES
+void mixLinear (const float* dry, const float* wet, float* out, int n, const float* mixPercent) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
+        out[i] = dry[i] * (1.0f - m) + wet[i] * m;
+    }
+}
+
+// The same law with one mix for the whole block: the gains every sample would compute, once.
+TARVEL_VECTOR_CLONES
+void mixConstant (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = dry[i] * dryGain + wet[i] * wetGain;
+}
+
+void fullGainSides (float mixPercent, bool powerCurve, float& dryGain, float& wetGain) noexcept
+{
+    const float m = DspMath::clampFinite (mixPercent * 0.01f, 0.0f, 1.0f);
+    float w = std::min (2.0f * m, 1.0f);
+    float d = std::min (2.0f - 2.0f * m, 1.0f);
+    if (powerCurve)
+    {
+        w = w * std::sqrt (w);
+        d = d * std::sqrt (d);
+    }
+    dryGain = d;
+    wetGain = w;
+}
+
+TARVEL_VECTOR_CLONES
+void mixFullGain (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float d, w;
+        fullGainSides (mixPercent[i], powerCurve, d, w);
+        out[i] = dry[i] * d + wet[i] * w;
+    }
+}
+
+bool holdsOneMix (const float* mixPercent, int n) noexcept
+{
+    // A mix nobody moves is one value all through; a moving one usually differs at the end.
+    const float first = mixPercent[0];
+    if (mixPercent[n - 1] != first)
+        return false;
+    // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
+    int differing = 0;
+    for (int i = 1; i < n; ++i)
+        differing |= mixPercent[i] != first ? 1 : 0;
+    return differing == 0;
+}
+} // namespace
 
 namespace QandelDSP
 {
@@ -13,29 +77,26 @@ void DryWet::process (const float* dry, const float* wet, float* out, int numSam
     if (n == 0)
         return;
 
-    // One pass per law, no intermediate buffers; the arithmetic is the same per sample.
+    if (holdsOneMix (mixPercent, n))
+    {
+        float d, w;
+        if (fullGainAtCentre)
+        {
+            fullGainSides (mixPercent[0], powerCurve, d, w);
+        }
+        else
+        {
+            const float m = DspMath::clampFinite (mixPercent[0] * 0.01f, 0.0f, 1.0f);
+            d = 1.0f - m;
+            w = m;
+        }
+        mixConstant (dry, wet, out, n, d, w);
+        return;
+    }
+
     if (fullGainAtCentre)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
-            float w = std::min (2.0f * m, 1.0f);
-            float d = std::min (2.0f - 2.0f * m, 1.0f);
-            if (powerCurve)
-            {
-                w = w * std::sqrt (w);
-                d = d * std::sqrt (d);
-            }
-            out[i] = dry[i] * d + wet[i] * w;
-        }
-    }
+        mixFullGain (dry, wet, out, n, mixPercent, powerCurve);
     else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
-            out[i] = dry[i] * (1.0f - m) + wet[i] * m;
-        }
-    }
+        mixLinear (dry, wet, out, n, mixPercent);
 }
 } // namespace QandelDSP

@@ -1,4 +1,9 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/PeakMeter.h"
+
+#include <cstring>
 
 namespace
 {
@@ -6,12 +11,32 @@ constexpr std::int64_t ringMask = kMaxBlockSamples - 1;
 static_assert ((kMaxBlockSamples & (kMaxBlockSamples - 1)) == 0, "the ring indexes with a mask");
 static_assert (kMaxBlockSamples % PeakMeter::kChunk == 0, "chunks tile the ring");
 
+// The ring holds magnitudes only: non-negative, finite and never -0, whose bit patterns order
+// as the values do. An integer maximum is exact, in any order, and vectorises.
+TARVEL_VECTOR_CLONES
 float maxOf (const float* data, int n) noexcept
 {
-    float m = 0.0f;
+    std::uint32_t m = 0;
     for (int i = 0; i < n; ++i)
-        m = data[i] > m ? data[i] : m;
-    return m;
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        m = bits > m ? bits : m;
+    }
+    float value;
+    std::memcpy (&value, &m, sizeof (value));
+    return value;
+}
+
+// A non-finite sample would freeze the reading for a whole window; it is measured as silence.
+TARVEL_VECTOR_CLONES
+void writeMagnitudes (const float* buffer, float* ring, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float a = std::abs (buffer[k]);
+        ring[k] = a <= 3.40282347e38f ? a : 0.0f;
+    }
 }
 } // namespace
 
@@ -59,19 +84,13 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
     History& h = histories[channel];
     float* ring = h.magnitudes.data();
 
-    // A non-finite sample would freeze the reading for a whole window; it is measured as silence.
     const std::int64_t start = h.written;
     int done = 0;
     while (done < n)
     {
         const int at = (int) ((start + done) & ringMask);
         const int run = std::min (n - done, kMaxBlockSamples - at);
-        for (int k = 0; k < run; ++k)
-        {
-            const float x = buffer[done + k];
-            const float a = std::abs (x);
-            ring[at + k] = a <= 3.40282347e38f ? a : 0.0f;
-        }
+        writeMagnitudes (buffer + done, ring + at, run);
         done += run;
     }
     h.written = start + n;
@@ -86,8 +105,15 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
     const int size = std::clamp (windowSize, 1, kMaxBlockSamples);
     const float peak = windowPeak (h, size);
 
+    // The window's peak often holds from one block to the next: its level is known then.
+    if (h.levelValid && peak == h.levelPeak && offsetLevels == h.levelOffset)
+        return;
+
     float dB = 20.0f * std::log10 (std::max (peak, 1.0e-6f));
     if (offsetLevels)
         dB = std::max (dB + 100.0f, 0.0f);
     levels[channel] = dB;
+    h.levelPeak = peak;
+    h.levelOffset = offsetLevels;
+    h.levelValid = true;
 }

@@ -31,6 +31,9 @@ private:
         std::vector<float> chunkMaxima;
         // Samples written so far; positions in the ring are this modulo kMaxBlockSamples.
         std::int64_t written = 0;
+        // The peak and the setting levels[channel] was last computed from.
+        float levelPeak = 0.0f;
+        bool levelOffset = true, levelValid = false;
     };
 
     float windowPeak (const History& history, int size) const noexcept;

@@ -152,11 +152,17 @@ ParameterRange makeDestinationRange (ModulationDestinationList* list)
 
 bool isConstantZero (const float* data, int numSamples) noexcept
 {
-    if (numSamples <= 0)
-        return true;
-    float lo = 0.0f, hi = 0.0f;
-    ippsMinMax_32f (data, numSamples, &lo, &hi);
-    return lo == hi;
+    // The smallest and the largest value are equal when every value that is a number equals the
+    // first (a NaN after the first is passed over by a minimum or maximum); a NaN first value
+    // leaves both NaN, which is not equal. The scan has no early exit so that it vectorises.
+    const float first = data[0];
+    if (first != first)
+        return false;
+    // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
+    int moving = 0;
+    for (int i = 1; i < numSamples; ++i)
+        moving |= (data[i] != first && data[i] == data[i]) ? 1 : 0;
+    return moving == 0;
 }
 
 void ModulationRouting::apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept

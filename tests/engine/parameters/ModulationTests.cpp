@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace P = Quessel2ParameterIndex;
@@ -184,10 +185,24 @@ TEST_F (RoutingFixture, CubicRateDestinationUsesItsConverters)
 
 TEST (ModulationHelpers, ConstantZeroAndModulatableTable)
 {
-    const float flat[] = { 0, 0, 0 };
-    const float bump[] = { 0, 0, 0.1f };
-    EXPECT_TRUE (isConstantZero (flat, 3));
-    EXPECT_FALSE (isConstantZero (bump, 3));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        std::vector<float> values;
+        bool constant;
+    } cases[] = {
+        { { 0, 0, 0 }, true },
+        { { 0, 0, 0.1f }, false },
+        { { 0.1f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false },
+        { { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3 }, false },
+        { { 2, 2, 2 }, true },
+        { { 0, -0.0f, 0 }, true },
+        { { 0, nan, 0 }, true }, // a minimum or maximum passes a later NaN over
+        { { nan, 0, 0 }, false },
+        { { 0 }, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isConstantZero (c.values.data(), (int) c.values.size()), c.constant) << c.values.size();
 
     const auto& table = modulatableParameterIndices();
     ASSERT_EQ (table.size(), 34u);

@@ -72,20 +72,3 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
     return copy;
 }
 
-const float* ParameterBufferList::readBuffer (std::uint64_t copyIndex, int parameterIndex) const noexcept
-{
-    if (parameterIndex < 0 || parameterIndex >= (int) entries.size())
-        return nullptr;
-
-    const ParameterBuffer& entry = *entries[(size_t) parameterIndex];
-    if (! entry.keepsCopies || entry.copies == nullptr)
-        return entry.source;
-
-    const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
-    const float* copy = entry.copies[i];
-    if (copy == nullptr)
-        return entry.source;
-
-    // Without a source, getBuffer hands out the copy as it stands.
-    return entry.copied[i] || entry.source == nullptr ? copy : entry.source;
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,23 @@ public:
 
     // The same values getBuffer would give, for reading only: a copy not yet requested in this
     // block still equals source, so source is read instead of being copied.
-    const float* readBuffer (std::uint64_t copyIndex, int parameterIndex) const noexcept;
+    const float* readBuffer (std::uint64_t copyIndex, int parameterIndex) const noexcept
+    {
+        if (parameterIndex < 0 || parameterIndex >= (int) entries.size())
+            return nullptr;
+
+        const ParameterBuffer& entry = *entries[(std::size_t) parameterIndex];
+        if (! entry.keepsCopies || entry.copies == nullptr)
+            return entry.source;
+
+        const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
+        const float* copy = entry.copies[i];
+        if (copy == nullptr)
+            return entry.source;
+
+        // Without a source, getBuffer hands out the copy as it stands.
+        return entry.copied[i] || entry.source == nullptr ? copy : entry.source;
+    }
 
     std::vector<ParameterBuffer*> entries;
     std::uint64_t numSamples = 0;

@@ -35,36 +35,57 @@ void ParameterList::registerParameter (Parameter* parameter)
 
     placeEntry (parameter);
     registered.push_back (parameter);
+    if (auto* smoother = parameter->value != nullptr ? parameter->value->smoother.get() : nullptr)
+    {
+        smoother->requestFlag = &targetsRequested;
+        smoothed.push_back ({ smoother, parameter->index });
+    }
 }
 
 void ParameterList::fillBuffers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept
 {
-    for (auto* parameter : registered)
+    const std::size_t entryCount = bufferList != nullptr ? bufferList->entries.size() : 0;
+    const bool requested = targetsRequested.exchange (false, std::memory_order_acquire);
+    if (requested || rampsRunning || numSamples != lastSamples || bufferList != lastBufferList || entryCount != lastEntryCount)
     {
-        ParameterSmoother* smoother = parameter->value->smoother.get();
-        if (smoother == nullptr)
-            continue;
-
-        smoother->applyPendingTarget();
-        const bool rewritten = smoother->fill ((int) numSamples);
-
-        if (bufferList == nullptr)
-            continue;
-
-        bufferList->numSamples = numSamples;
-        if (parameter->index >= (int) bufferList->entries.size())
-            continue;
-
-        ParameterBuffer& entry = *bufferList->entries[(size_t) parameter->index];
-        if (rewritten)
-        {
-            entry.source = smoother->getBuffer();
-            entry.changed = true;
-        }
-        if (entry.keepsCopies && entry.copied != nullptr)
-            for (std::uint64_t i = 0; i < entry.copyCount; ++i)
-                entry.copied[i] = false;
+        fillSmoothers (numSamples, bufferList);
+        lastSamples = numSamples;
+        lastBufferList = bufferList;
+        lastEntryCount = entryCount;
     }
+
+    if (bufferList == nullptr)
+        return;
+
+    // Every private copy is stale at the start of a block.
+    bufferList->numSamples = numSamples;
+    for (auto* entry : bufferList->entries)
+        if (entry->keepsCopies && entry->copied != nullptr)
+            for (std::uint64_t i = 0; i < entry->copyCount; ++i)
+                entry->copied[i] = false;
+}
+
+void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept
+{
+    bool running = false;
+    for (const auto& item : smoothed)
+    {
+        ParameterSmoother& smoother = *item.smoother;
+        smoother.applyPendingTarget();
+        const bool rewritten = smoother.fill ((int) numSamples);
+        running = running || smoother.remaining > 0 || ! smoother.filled;
+
+        if (bufferList == nullptr || item.index >= (int) bufferList->entries.size())
+            continue;
+
+        // The source is the smoother's own buffer whether or not it was rewritten now: a list
+        // that joins later finds it too.
+        ParameterBuffer& entry = *bufferList->entries[(size_t) item.index];
+        entry.source = smoother.getBuffer();
+        if (rewritten)
+            entry.changed = true;
+    }
+    rampsRunning = running;
 }
 
 Parameter* ParameterList::getParameter (int index) const noexcept

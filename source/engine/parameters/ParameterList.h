@@ -2,6 +2,7 @@
 
 #include "engine/parameters/Parameter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,26 @@ public:
     std::vector<Parameter*> registered;
 
 private:
+    struct SmoothedParameter
+    {
+        ParameterSmoother* smoother;
+        int index;
+    };
+
+    void fillSmoothers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept;
+
+    // The registered parameters that have a smoother, in registration order.
+    std::vector<SmoothedParameter> smoothed;
+    // Set by any smoother of this list when a target is set; taken by fillBuffers.
+    std::atomic<bool> targetsRequested { true };
+    // What the last full pass over the smoothers left behind: when no target was set since, no
+    // ramp is running and the block length and buffer list are the same, every buffer already
+    // holds what a new pass would write, and the pass is skipped.
+    bool rampsRunning = true;
+    std::uint64_t lastSamples = 0;
+    const ParameterBufferList* lastBufferList = nullptr;
+    std::size_t lastEntryCount = 0;
+
     // byIndex's host parameters (null for display slots), so lookups need no dynamic_cast.
     std::vector<Parameter*> parameterByIndex;
 };

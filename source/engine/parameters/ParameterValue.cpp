@@ -25,6 +25,8 @@ void ParameterSmoother::setTarget (float newTarget, std::uint64_t rampSamples, b
     const std::uint64_t ramp = std::min<std::uint64_t> (rampSamples, rampMask);
     const std::uint64_t word = ((std::uint64_t) std::bit_cast<std::uint32_t> (rampTarget) << 32) | pendingFlag | ramp;
     pending.store (word, std::memory_order_release);
+    if (requestFlag != nullptr)
+        requestFlag->store (true, std::memory_order_release);
 }
 
 void ParameterSmoother::applyPendingTarget() noexcept

@@ -42,6 +42,10 @@ public:
 
     float* getBuffer() const noexcept { return buffer.get(); }
 
+    // Set to true after every setTarget when not null: lets the owner of many smoothers see at a
+    // glance that one of them has a request waiting. Set before the smoother is shared.
+    std::atomic<bool>* requestFlag = nullptr;
+
     // Ramp state, owned by the audio thread.
     float end = 0.0f;
     float step = 0.0f;

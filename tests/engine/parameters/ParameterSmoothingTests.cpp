@@ -118,6 +118,35 @@ TEST_F (SmoothingFixture, CopiesAreRefreshedOncePerBlockAndKeepModulation)
     EXPECT_EQ (buffers.getBuffer (0, 99), nullptr);
 }
 
+// Blocks in which no smoother has anything to do are passed over; everything that could make a
+// buffer stale must still reach it.
+TEST_F (SmoothingFixture, IdleBlocksStillSeeNewTargetsLengthsAndBufferLists)
+{
+    level.setTarget (3.0f, 0, false);
+    block (64);
+    block (64);
+
+    // A longer block: the constant must cover it whole.
+    const float* b = block (256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (b[i], 3.0f) << i;
+
+    // Another buffer list is filled as well, though nothing else changed.
+    ParameterBufferList other { 3 };
+    list.fillBuffers (256, &other);
+    ASSERT_NE (other.entries[0]->source, nullptr);
+    EXPECT_EQ (other.entries[0]->source[200], 3.0f);
+
+    // A target set during idle blocks ramps from the next block on, from another thread too.
+    std::thread ([this] { level.setTarget (5.0f, 100, false); }).join();
+    b = block (64);
+    EXPECT_NEAR (b[10], 3.0 + 0.2, 1e-5);
+    b = block (64);
+    EXPECT_EQ (b[63], 5.0f);
+    b = block (64);
+    EXPECT_EQ (b[0], 5.0f);
+}
+
 TEST_F (SmoothingFixture, SteppedParametersHaveNoBuffer)
 {
     list.registered[2]->value->set (1.0f, 500);

@@ -23,6 +23,38 @@ float convertOne (RangeConverter converter, float minimum, float maximum, float 
     converter (minimum, maximum, &value, 1);
     return value;
 }
+// What the editor shows of a parameter whose block buffer holds b: a choice's index, or the value
+// clamped to the range, normalised unless the parameter is shown plain.
+float displayValueOf (const Parameter& p, float b) noexcept
+{
+    const bool normalised = ! p.hasFlag (ParameterFlags::DisplayPlain);
+    float c;
+    if (! p.values.empty())
+    {
+        c = p.nearestValueIndex (b, 0.0f);
+    }
+    else if (normalised && isNoteDomain (p) && p.toNormalised == frequencyToNormalised && p.scale == 1.0f && p.minimum > 0.0f
+        && p.maximum > p.minimum)
+    {
+        // The buffer holds note numbers, in which a musical frequency's normalised position is a
+        // straight line: no round trip through Hz and back.
+        const float lo = frequencyToNote (p.minimum), hi = frequencyToNote (p.maximum);
+        return (std::clamp (b, lo, hi) - lo) / (hi - lo);
+    }
+    else
+    {
+        // A note-domain frequency runs in note numbers: back to Hz before clamping to its range.
+        if (isNoteDomain (p))
+            b = noteToFrequency (b);
+        c = std::clamp (b / p.scale, p.minimum, p.maximum);
+    }
+
+    if (! normalised)
+        return c;
+    if (p.toNormalised == cubicToNormalised && p.maximum > p.minimum)
+        return std::cbrt ((c - p.minimum) / (p.maximum - p.minimum));
+    return p.toNormalised != nullptr ? convertOne (p.toNormalised, p.minimum, p.maximum, c) : (c - p.minimum) / (p.maximum - p.minimum);
+}
 } // namespace
 
 DSPKernel::DSPKernel() = default;
@@ -239,7 +271,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
         const float* buffer = buffers != nullptr ? buffers->readBuffer (0, item.index) : nullptr;
         if (buffer == nullptr)
             continue;
-        float b = buffer[0];
+        const float b = buffer[0];
 
         // A value that holds still publishes what it published last time, unconverted.
         ParameterBuffer& entry = *buffers->entries[(size_t) item.index];
@@ -250,23 +282,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
             continue;
         }
 
-        float c;
-        if (! p->values.empty())
-        {
-            c = p->nearestValueIndex (b, 0.0f);
-        }
-        else
-        {
-            // A note-domain frequency runs in note numbers: back to Hz before clamping to its range.
-            if (isNoteDomain (*p))
-                b = noteToFrequency (b);
-            c = std::clamp (b / p->scale, p->minimum, p->maximum);
-        }
-
-        if (! p->hasFlag (ParameterFlags::DisplayPlain))
-            c = p->toNormalised != nullptr ? convertOne (p->toNormalised, p->minimum, p->maximum, c)
-                                           : (c - p->minimum) / (p->maximum - p->minimum);
-
+        const float c = displayValueOf (*p, b);
         entry.publishedInputBits = inputBits;
         entry.publishedValue = c;
         entry.published = true;

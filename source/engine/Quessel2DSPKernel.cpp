@@ -284,8 +284,9 @@ void Quessel2DSPKernel::processLfos (int numSamples)
     }
 }
 
-void Quessel2DSPKernel::publish (int)
+void Quessel2DSPKernel::publish (int numSamples)
 {
+    samplesSinceCurves += numSamples;
     publishDisplayValues (bufferList.get(), modulatableParameterIndices());
 
     displayValues[P::Lfo1Meter][0].store (lfoOutputs[0].displayValue.load (std::memory_order_relaxed), std::memory_order_relaxed);
@@ -321,7 +322,10 @@ void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
 
     if (fold == displayFold && ! force && ! tableChanged)
         return;
+    if (! force && ! tableChanged && samplesSinceCurves < curveRedrawInterval)
+        return;
     displayFold = fold;
+    samplesSinceCurves = 0;
 
     constexpr int points = TableStore::pointsPerFrame;
     float* positions = displayPositions.data();

@@ -82,6 +82,11 @@ public:
     std::atomic<bool> hardClipEnabled { true };
     std::atomic<bool> tableDisplayChanged { true };
     float displayFold;
+    // Audio samples since the curves were last drawn for a new fold. A fold that moves with a
+    // modulator is drawn again at most every curveRedrawInterval samples (a table or fold-mode
+    // change at once): the editor cannot show more, and each drawing reads every frame.
+    static constexpr int curveRedrawInterval = 1024;
+    std::int64_t samplesSinceCurves = curveRedrawInterval;
     std::atomic<bool> tableViewMode { false };
     std::atomic<bool> bipolarFold { false };
     std::atomic<bool> foldDisplayChanged { false };

@@ -356,6 +356,43 @@ TEST (Quessel2DSPKernel, TableDisplayFollowsTablesAndFoldMode)
     EXPECT_TRUE (h.kernel->foldDisplayChanged);
 }
 
+// A fold that moves every block is drawn again at most every curveRedrawInterval samples, and
+// the last fold always reaches the curves within that time.
+TEST (Quessel2DSPKernel, MovingFoldRedrawsTheCurvesAtABoundedRate)
+{
+    KernelHarness h;
+    h.setTable (KernelHarness::identityTable());
+    h.set (P::WaveshaperFold, 0.0f);
+    h.run (64);
+    std::vector<float> flat (TableStore::displayCurveCapacity), curves (TableStore::displayCurveCapacity);
+    h.kernel->tables.readCurves (flat.data(), flat.size());
+
+    constexpr int interval = Quessel2DSPKernel::curveRedrawInterval;
+    const auto drawn = [&] {
+        h.kernel->tables.readCurves (curves.data(), curves.size());
+        return curves != flat;
+    };
+
+    int redraws = 0;
+    for (int block = 0; block < 4 * interval / 64; ++block)
+    {
+        h.set (P::WaveshaperFold, 10.0f + (float) block);
+        h.run (64);
+        if (drawn())
+        {
+            ++redraws;
+            flat = curves;
+        }
+    }
+    EXPECT_GE (redraws, 3);
+    EXPECT_LE (redraws, 5);
+
+    // The fold stops: its final value is drawn within one interval.
+    for (int block = 0; block < interval / 64; ++block)
+        h.run (64);
+    EXPECT_EQ (h.kernel->displayFold, h.kernel->bufferList->readBuffer (0, P::WaveshaperFold)[0]);
+}
+
 TEST (Quessel2DSPKernel, RandomisationFollowsTheProductRules)
 {
     Quessel2DSPKernel kernel;

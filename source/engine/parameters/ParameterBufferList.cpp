@@ -2,6 +2,8 @@
 
 #include "engine/dsp/VectorPrimitives.h"
 
+#include <algorithm>
+
 ParameterBuffer::~ParameterBuffer()
 {
     if (copies != nullptr)
@@ -29,6 +31,10 @@ void ParameterBuffer::allocateCopies (std::uint64_t count)
     for (std::uint64_t i = 0; i < count; ++i)
         copies[i] = new float[ParameterBufferList::bufferSize]();
     keepsCopies = true;
+
+    if (owner != nullptr
+        && std::find (owner->entriesWithCopies.begin(), owner->entriesWithCopies.end(), this) == owner->entriesWithCopies.end())
+        owner->entriesWithCopies.push_back (this);
 }
 
 ParameterBufferList::ParameterBufferList (int numParameters)
@@ -46,7 +52,18 @@ ParameterBufferList::~ParameterBufferList()
 void ParameterBufferList::ensureBuffer (int parameterIndex)
 {
     while ((int) entries.size() <= parameterIndex)
+    {
         entries.push_back (new ParameterBuffer());
+        entries.back()->owner = this;
+    }
+}
+
+void ParameterBufferList::markCopiesStale() noexcept
+{
+    for (auto* entry : entriesWithCopies)
+        if (entry->copied != nullptr)
+            for (std::uint64_t i = 0; i < entry->copyCount; ++i)
+                entry->copied[i] = false;
 }
 
 float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept

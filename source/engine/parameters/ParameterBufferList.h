@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+class ParameterBufferList;
+
 // One parameter's block buffer for the current block, with optional private copies to which
 // modulation is added.
 struct ParameterBuffer
@@ -22,6 +24,9 @@ struct ParameterBuffer
     float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
     bool* copied = nullptr;    // per copy: filled from source in this block
     std::uint64_t copyCount = 1;
+
+    // The list that made this entry (told when the entry gets copies), or null.
+    ParameterBufferList* owner = nullptr;
 
     // The last value published for the editor and the buffer value it was made from, so that a
     // value that holds still is not converted again every block.
@@ -74,6 +79,14 @@ public:
         return entry.copied[i] || entry.source == nullptr ? copy : entry.source;
     }
 
+    // Audio thread, at the start of a block: every private copy becomes stale.
+    void markCopiesStale() noexcept;
+
     std::vector<ParameterBuffer*> entries;
     std::uint64_t numSamples = 0;
+
+private:
+    friend struct ParameterBuffer;
+    // The entries that keep copies, so that a block's start visits only those.
+    std::vector<ParameterBuffer*> entriesWithCopies;
 };

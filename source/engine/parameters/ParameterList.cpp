@@ -57,12 +57,8 @@ void ParameterList::fillBuffers (std::uint64_t numSamples, ParameterBufferList* 
     if (bufferList == nullptr)
         return;
 
-    // Every private copy is stale at the start of a block.
     bufferList->numSamples = numSamples;
-    for (auto* entry : bufferList->entries)
-        if (entry->keepsCopies && entry->copied != nullptr)
-            for (std::uint64_t i = 0; i < entry->copyCount; ++i)
-                entry->copied[i] = false;
+    bufferList->markCopiesStale();
 }
 
 void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept

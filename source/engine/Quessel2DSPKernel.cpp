@@ -200,18 +200,19 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     const bool blockDc = dcBlockerEnabled.load (std::memory_order_relaxed);
     const bool clip = hardClipEnabled.load (std::memory_order_relaxed);
 
+    inputGain->beginBlock (inputGainParameters, n);
+    outputGain->beginBlock (outputGainParameters, n);
+
     for (int c = 0; c < numChannels; ++c)
     {
         const float* in = input[c];
         float* work = workBuffer.data();
-        ippsCopy_32f (in, work, n);
-
-        inputGain->process (work, n, inputGainParameters);
+        inputGain->applyBlock (in, work, n);
         inputMeter->process (work, n, c);
         filterStage->processPre (work, n, c, slot1, slot2);
         tableShaper->process (work, n, c, shaping);
         filterStage->processPost (work, n, c, slot1, slot2);
-        outputGain->process (work, n, outputGainParameters);
+        outputGain->applyBlock (work, work, n);
         dryWet->process (in, work, work, n, mix);
 
         if (blockDc)

@@ -13,7 +13,46 @@ void applyDecibelGains (float* buffer, const float* dB, int n) noexcept
         buffer[i] *= FastMath::exp (dB[i] * Gain::kDecibelsToExponent);
 }
 
-Gain::Gain() = default;
+namespace
+{
+TARVEL_VECTOR_CLONES
+void scaleBy (const float* input, float* output, int n, float factor) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        output[i] = input[i] * factor;
+}
+
+TARVEL_VECTOR_CLONES
+void scaleByEach (const float* input, float* output, int n, const float* factors) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        output[i] = input[i] * factors[i];
+}
+} // namespace
+
+Gain::Gain() : blockFactors ((size_t) kMaxBlockSamples, 1.0f) {}
+
+void Gain::beginBlock (const GainParameters& parameters, int numSamples) noexcept
+{
+    blockLength = limitLength (numSamples);
+    perSample = parameters.gain.hasBuffer() && ! parameters.gain.isConstant (blockLength);
+    if (! perSample)
+    {
+        blockFactor = blockLength > 0 ? factorFor (parameters.gain.first()) : 1.0f;
+        return;
+    }
+    std::fill (blockFactors.begin(), blockFactors.begin() + blockLength, 1.0f);
+    applyDecibelGains (blockFactors.data(), parameters.gain.buffer, blockLength);
+}
+
+void Gain::applyBlock (const float* input, float* output, int numSamples) const noexcept
+{
+    const int n = std::min (limitLength (numSamples), blockLength);
+    if (perSample)
+        scaleByEach (input, output, n, blockFactors.data());
+    else
+        scaleBy (input, output, n, blockFactor);
+}
 
 float Gain::factorFor (float decibels) noexcept { return FastMath::exp (decibels * kDecibelsToExponent); }
 
@@ -27,9 +66,7 @@ void Gain::process (float* buffer, int numSamples, const GainParameters& paramet
     // needs one factor, exactly the one every sample would get.
     if (! parameters.gain.hasBuffer() || parameters.gain.isConstant (n))
     {
-        const float factor = factorFor (parameters.gain.first());
-        for (int i = 0; i < n; ++i)
-            buffer[i] *= factor;
+        scaleBy (buffer, buffer, n, factorFor (parameters.gain.first()));
         return;
     }
 

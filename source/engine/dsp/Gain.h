@@ -18,9 +18,21 @@ public:
 
     void process (float* buffer, int numSamples, const GainParameters& parameters) override;
 
+    // For channels that share their parameters in a block: the factors are worked out once by
+    // beginBlock, then applyBlock gives each channel exactly what process would give it
+    // (output[i] = input[i] * factor; input may be output).
+    void beginBlock (const GainParameters& parameters, int numSamples) noexcept;
+    void applyBlock (const float* input, float* output, int numSamples) const noexcept;
+
     // ln(10) / 20: e^(dB * this) is 10^(dB / 20).
     static constexpr float kDecibelsToExponent = 0.11512925f;
 
     // The linear factor of a gain in dB; the per-sample and the one-factor paths both use it.
     static float factorFor (float decibels) noexcept;
+
+private:
+    std::vector<float> blockFactors;
+    float blockFactor = 1.0f;
+    bool perSample = false;
+    int blockLength = 0;
 };

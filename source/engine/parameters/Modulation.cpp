@@ -1,3 +1,6 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/parameters/Modulation.h"
 
 #include "engine/dsp/VectorPrimitives.h"
@@ -32,12 +35,69 @@ bool holdsOneValue (const float* data, int n) noexcept
     const float v = data[0];
     if (data[n - 1] != v)
         return false;
-    bool same = true;
+    // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
+    int differing = 0;
     for (int i = 1; i < n; ++i)
-        same &= data[i] == v;
-    return same;
+        differing |= data[i] != v ? 1 : 0;
+    return differing == 0;
 }
 std::mutex destinationListCacheLock;
+
+// The routing's one-pass forms. Each does what the general path's passes do, operation for
+// operation in the same order, so the results are the same to the bit.
+
+// A musical frequency in note numbers, summed in its normalised note range.
+TARVEL_VECTOR_CLONES
+void addInNoteRange (float* b, const float* source, const float* amount, int n, float lo, float hi) noexcept
+{
+    const float span = hi - lo;
+    const float m = 0.01f;
+    for (int i = 0; i < n; ++i)
+    {
+        float note = b[i];
+        note = note < lo ? lo : note;
+        note = note > hi ? hi : note;
+        float x = (note - lo) / span + source[i] * m * amount[i];
+        x = x < 0.0f ? 0.0f : x;
+        x = x > 1.0f ? 1.0f : x;
+        note = x * span + lo;
+        note = note < lo ? lo : note;
+        b[i] = note > hi ? hi : note;
+    }
+}
+
+// A linear destination: the sum and the clamp.
+TARVEL_VECTOR_CLONES
+void addLinear (float* b, const float* source, const float* amount, int n, float depth, float lo, float hi) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float v = b[i] + (source[i] * depth) * amount[i];
+        v = v < lo ? lo : v;
+        b[i] = v > hi ? hi : v;
+    }
+}
+
+// A cubic destination whose normalised values are in b (or, with constantBase, b[0] for every
+// sample): sum, clamp to 0...1, cube, scale into the range and clamp.
+TARVEL_VECTOR_CLONES
+void addCubic (float* b, bool constantBase, const float* source, const float* amount, int n, float minimum, float maximum) noexcept
+{
+    const float m = 0.01f;
+    const float span = maximum - minimum;
+    const float base = b[0];
+    for (int i = 0; i < n; ++i)
+    {
+        float x = (constantBase ? base : b[i]) + (source[i] * m) * amount[i];
+        x = x < 0.0f ? 0.0f : x;
+        x = x > 1.0f ? 1.0f : x;
+        x = x * x * x;
+        x = x * span;
+        x = x + minimum;
+        x = x < minimum ? minimum : x;
+        b[i] = x > maximum ? maximum : x;
+    }
+}
 } // namespace
 
 ModulationDestinationList::ModulationDestinationList (int stage)
@@ -152,6 +212,8 @@ ParameterRange makeDestinationRange (ModulationDestinationList* list)
 
 bool isConstantZero (const float* data, int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return true;
     // The smallest and the largest value are equal when every value that is a number equals the
     // first (a NaN after the first is passed over by a minimum or maximum); a NaN first value
     // leaves both NaN, which is not equal. The scan has no early exit so that it vectorises.
@@ -192,22 +254,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     if (entry.noteDomain && entry.toNormalised == frequencyToNormalised && entry.toPlain == frequencyFromNormalised
         && entry.minimum > 0.0f && entry.maximum > entry.minimum)
     {
-        const float lo = frequencyToNote (entry.minimum);
-        const float hi = frequencyToNote (entry.maximum);
-        const float span = hi - lo;
-        const float m = 0.01f;
-        for (int i = 0; i < n; ++i)
-        {
-            float note = b[i];
-            note = note < lo ? lo : note;
-            note = note > hi ? hi : note;
-            float x = (note - lo) / span + source[i] * m * amount[i];
-            x = x < 0.0f ? 0.0f : x;
-            x = x > 1.0f ? 1.0f : x;
-            note = x * span + lo;
-            note = note < lo ? lo : note;
-            b[i] = note > hi ? hi : note;
-        }
+        addInNoteRange (b, source, amount, n, frequencyToNote (entry.minimum), frequencyToNote (entry.maximum));
         return;
     }
 
@@ -215,13 +262,17 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // pass with the general path's operations in its order, instead of five passes over b.
     if (! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
     {
-        const float m = entry.depth, lo = entry.minimum, hi = entry.maximum;
-        for (int i = 0; i < n; ++i)
-        {
-            float v = b[i] + (source[i] * m) * amount[i];
-            v = v < lo ? lo : v;
-            b[i] = v > hi ? hi : v;
-        }
+        addLinear (b, source, amount, n, entry.depth, entry.minimum, entry.maximum);
+        return;
+    }
+
+    // A cubic destination: into the normalised domain (once when the destination holds still),
+    // then one pass.
+    if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
+    {
+        const bool constantBase = holdsOneValue (b, n);
+        entry.toNormalised (entry.minimum, entry.maximum, b, constantBase ? 1 : n);
+        addCubic (b, constantBase, source, amount, n, entry.minimum, entry.maximum);
         return;
     }
 

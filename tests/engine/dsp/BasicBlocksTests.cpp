@@ -75,6 +75,39 @@ TEST (Gain, ConstantBufferPathEqualsThePerSamplePath)
         ASSERT_NEAR (ones[(size_t) i], std::pow (10.0, ramp[(size_t) i] / 20.0), 2.0e-6 * std::pow (10.0, ramp[(size_t) i] / 20.0)) << i;
 }
 
+// Factors worked out once per block and applied to several channels give each channel the bits
+// process gives it, from another buffer or in place, for constant, moving and fixed inputs.
+TEST (Gain, BlockFactorsAppliedPerChannelEqualProcess)
+{
+    const int n = 150;
+    std::vector<float> moving (n), constant (n, -4.5f);
+    for (int i = 0; i < n; ++i)
+        moving[(size_t) i] = -20.0f + 0.25f * (float) i;
+    const GainParameters cases[] = { { ParameterInput::fromBuffer (moving.data()) }, { ParameterInput::fromBuffer (constant.data()) },
+                                     { ParameterInput::constant (7.0f) } };
+
+    for (const auto& parameters : cases)
+    {
+        Gain shared, single;
+        shared.beginBlock (parameters, n);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::vector<float> signal (n);
+            for (int i = 0; i < n; ++i)
+                signal[(size_t) i] = (float) std::sin (0.07 * i + channel) * 0.9f;
+            std::vector<float> expected = signal, applied (n, 0.0f), inPlace = signal;
+            single.process (expected.data(), n, parameters);
+            shared.applyBlock (signal.data(), applied.data(), n);
+            shared.applyBlock (inPlace.data(), inPlace.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (applied[(size_t) i], expected[(size_t) i]) << channel << " " << i;
+                ASSERT_EQ (inPlace[(size_t) i], expected[(size_t) i]) << channel << " " << i;
+            }
+        }
+    }
+}
+
 // Per-sample decibels run several samples at a time; each sample must get the bits a one-sample
 // call gives, out to overflow, underflow, the clamp edges, infinities and NaN.
 TEST (Gain, PerSampleBlocksEqualOneSampleCalls)

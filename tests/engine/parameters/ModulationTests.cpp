@@ -183,6 +183,47 @@ TEST_F (RoutingFixture, CubicRateDestinationUsesItsConverters)
     EXPECT_NEAR (b[0], 0.015625 + 0.125 * (40.0 - 0.015625), 1e-3);
 }
 
+// A cubic destination sums in its normalised (cube-root) domain, per sample, whether the
+// destination holds still or ramps; computed here in double from the range's formulas.
+TEST_F (RoutingFixture, CubicDestinationSumsInTheCubeRootDomainPerSample)
+{
+    const double lo = 0.015625, hi = 40.0;
+    const auto reference = [&] (double value, double modulation) {
+        const double normalised = std::cbrt ((std::clamp (value, lo, hi) - lo) / (hi - lo));
+        const double x = std::clamp (normalised + modulation, 0.0, 1.0);
+        return lo + x * x * x * (hi - lo);
+    };
+
+    for (const bool ramping : { false, true })
+    {
+        ParameterSmoother& smoother = *parameters.getParameter (P::Lfo1FreeRate)->value->smoother;
+        smoother.setTarget (2.0f, 0, false);
+        parameters.fillBuffers (blockSize, &buffers);
+        if (ramping)
+            smoother.setTarget (12.0f, 200, false);
+        parameters.fillBuffers (blockSize, &buffers);
+        std::vector<float> before (buffers.readBuffer (0, P::Lfo1FreeRate), buffers.readBuffer (0, P::Lfo1FreeRate) + blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            source[(size_t) i] = std::sin (0.2f * (float) i);
+            amount[(size_t) i] = 100.0f - 3.0f * (float) i;
+        }
+        ModulationRouting routing;
+        routing.destination = position ("Lfo1FreeRate");
+        routing.amount = amount.data();
+        routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+        const float* b = buffers.readBuffer (0, P::Lfo1FreeRate);
+
+        EXPECT_EQ (before.front() != before.back(), ramping);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double expected = reference (before[(size_t) i], 0.01 * source[(size_t) i] * amount[(size_t) i]);
+            ASSERT_NEAR (b[i], expected, 1e-4 * std::max (1.0, expected)) << "ramping " << ramping << " sample " << i;
+        }
+    }
+}
+
 TEST (ModulationHelpers, ConstantZeroAndModulatableTable)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

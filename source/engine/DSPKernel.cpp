@@ -253,11 +253,18 @@ std::vector<std::pair<Parameter*, float>> DSPKernel::randomiseParameters()
     return result;
 }
 
-void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list)
+bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list) noexcept
 {
-    if (! publishDisplay.load (std::memory_order_relaxed))
-        return;
+    if (list.size() > (std::size_t) maxPublishSlots)
+        return false;
+    bool same = publishSlotsListSize == list.size() && publishSlotsBuffers == buffers
+                && (buffers == nullptr || publishSlotsEntryCount == buffers->entries.size());
+    for (std::size_t i = 0; same && i < list.size(); ++i)
+        same = publishSlotsList[i] == list[i].index;
+    if (same)
+        return true;
 
+    publishSlotCount = 0;
     for (const auto& item : list)
     {
         if (item.index < 0 || item.index >= (int) displayValues.size() || displayValues[(size_t) item.index] == nullptr)
@@ -265,28 +272,54 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
         const Parameter* p = parameterList->getParameter (item.index);
         if (p == nullptr)
             continue;
+        ParameterBuffer* entry = buffers != nullptr && item.index < (int) buffers->entries.size() ? buffers->entries[(size_t) item.index] : nullptr;
+        publishSlots[(size_t) publishSlotCount++] = { p, entry, displayValues[(size_t) item.index], modulatedFlags[(size_t) item.index], item.index };
+    }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        publishSlotsList[i] = list[i].index;
+    publishSlotsListSize = list.size();
+    publishSlotsBuffers = buffers;
+    publishSlotsEntryCount = buffers != nullptr ? buffers->entries.size() : 0;
+    return true;
+}
 
-        modulatedFlags[(size_t) item.index]->store (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0, std::memory_order_relaxed);
+void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list)
+{
+    if (! publishDisplay.load (std::memory_order_relaxed))
+        return;
 
-        const float* buffer = buffers != nullptr ? buffers->readBuffer (0, item.index) : nullptr;
+    // The routes are resolved once per list; a list too long for the table is never passed here
+    // by the kernels, and is skipped rather than resolved on the audio thread.
+    if (! resolvePublishSlots (buffers, list))
+        return;
+
+    for (int s = 0; s < publishSlotCount; ++s)
+    {
+        const PublishSlot& slot = publishSlots[(size_t) s];
+        const Parameter& p = *slot.parameter;
+        slot.flag->store (p.hasFlag (ParameterFlags::ShowModulated) ? 1 : 0, std::memory_order_relaxed);
+
+        if (slot.entry == nullptr)
+            continue;
+        const float* buffer = buffers->readBuffer (0, slot.index);
         if (buffer == nullptr)
             continue;
         const float b = buffer[0];
 
         // A value that holds still publishes what it published last time, unconverted.
-        ParameterBuffer& entry = *buffers->entries[(size_t) item.index];
+        ParameterBuffer& entry = *slot.entry;
         const auto inputBits = std::bit_cast<std::uint32_t> (b);
         if (entry.published && entry.publishedInputBits == inputBits)
         {
-            displayValues[(size_t) item.index][0].store (entry.publishedValue, std::memory_order_relaxed);
+            slot.display[0].store (entry.publishedValue, std::memory_order_relaxed);
             continue;
         }
 
-        const float c = displayValueOf (*p, b);
+        const float c = displayValueOf (p, b);
         entry.publishedInputBits = inputBits;
         entry.publishedValue = c;
         entry.published = true;
-        displayValues[(size_t) item.index][0].store (c, std::memory_order_relaxed);
+        slot.display[0].store (c, std::memory_order_relaxed);
     }
 
     for (const auto& choice : destinationChoices)

@@ -3,6 +3,7 @@
 #include "engine/TransportState.h"
 #include "engine/parameters/ParameterList.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -14,6 +15,7 @@
 struct ModulatableParameter;
 
 class ParameterBufferList;
+struct ParameterBuffer;
 
 // The per-instance processing object the processor drives: it owns the parameter list, turns
 // parameter changes into smoothed targets, holds the host's transport and the sample rate,
@@ -88,6 +90,28 @@ public:
     std::atomic<bool> needsReset { false };
 
 private:
+    // One listed parameter's publishing route, resolved once for a list and a buffer list so that
+    // each block walks a flat table.
+    struct PublishSlot
+    {
+        const Parameter* parameter;
+        ParameterBuffer* entry;
+        std::atomic<float>* display;
+        std::atomic<std::uint8_t>* flag;
+        int index;
+    };
+    static constexpr int maxPublishSlots = 64;
+
+    bool resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list) noexcept;
+
+    std::array<PublishSlot, maxPublishSlots> publishSlots {};
+    int publishSlotCount = 0;
+    // The list the slots were resolved for: its indices, in order.
+    std::array<int, maxPublishSlots> publishSlotsList {};
+    std::size_t publishSlotsListSize = 0;
+    const ParameterBufferList* publishSlotsBuffers = nullptr;
+    std::size_t publishSlotsEntryCount = 0;
+
     struct DestinationChoice
     {
         int choiceIndex;

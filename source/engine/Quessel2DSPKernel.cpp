@@ -231,9 +231,8 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
 {
     const int n = numSamples;
-    ippsCopy_32f (input, envelopeBuffer.data(), n);
-    envelopeGain->process (envelopeBuffer.data(), n,
-                           GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerGain)) });
+    envelopeGain->beginBlock (GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerGain)) }, n);
+    envelopeGain->applyBlock (input, envelopeBuffer.data(), n);
 
     EnvelopeFollowerParameters follower;
     follower.attack = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerAttack));

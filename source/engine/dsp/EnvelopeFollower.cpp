@@ -1,4 +1,44 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/EnvelopeFollower.h"
+
+#include <cstring>
+
+namespace
+{
+// The largest magnitude in data with NaN passed over, as a running std::max of std::abs gives it.
+// Magnitudes' bit patterns order as their values do, so an integer maximum (exact, in any order)
+// finds it; a NaN counts as 0.
+TARVEL_VECTOR_CLONES
+float peakOf (const float* data, int n) noexcept
+{
+    std::uint32_t m = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        bits &= 0x7fffffffu;
+        bits = bits > 0x7f800000u ? 0u : bits;
+        m = bits > m ? bits : m;
+    }
+    float peak;
+    std::memcpy (&peak, &m, sizeof (peak));
+    return peak;
+}
+
+// The envelope's straight line from e, clamped, squared and scaled, in one pass.
+TARVEL_VECTOR_CLONES
+void renderEnvelope (float* b, int n, float e, float slope, float lower, float upper, const float* scale, float scaleValue) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float v = std::clamp (e + slope * (float) i, lower, upper);
+        v = v * v;
+        b[i] = v * (scale != nullptr ? scale[i] : scaleValue);
+    }
+}
+} // namespace
 
 EnvelopeFollower::EnvelopeFollower() : work (makeWorkBuffer()) {}
 
@@ -25,13 +65,26 @@ void EnvelopeFollower::process (float* b, int numSamples, int channel, const Env
     const float release = p.release.first();
     const float e = envelope[(size_t) channel];
 
-    std::copy (b, b + n, work.data());
-    gain.process (work.data(), n, GainParameters { p.inputGain });
-
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max (peak, std::abs (work[(size_t) i]));
-    // NaN in the input is skipped by the max above; an infinite peak is held at the maximum.
+    // The measured copy is the input times the gain. One positive factor for the whole block
+    // scales the peak as it scales every sample (rounding keeps the order), so the peak of the
+    // input times the factor is the peak of the copy.
+    float peak;
+    const float factor = p.inputGain.isConstant (n) ? Gain::factorFor (p.inputGain.first()) : 0.0f;
+    if (factor == 1.0f)
+    {
+        peak = peakOf (b, n);
+    }
+    else if (factor > 0.0f && factor <= 3.40282347e38f)
+    {
+        peak = peakOf (b, n) * factor;
+    }
+    else
+    {
+        std::copy (b, b + n, work.data());
+        gain.process (work.data(), n, GainParameters { p.inputGain });
+        peak = peakOf (work.data(), n);
+    }
+    // NaN in the input is passed over by the peak; an infinite peak is held at the maximum.
     const float level = std::sqrt (std::min (peak, 1.0e30f));
 
     const auto speed = [this] (float ms)
@@ -55,18 +108,7 @@ void EnvelopeFollower::process (float* b, int numSamples, int channel, const Env
         upper = maximum;
     }
 
-    for (int i = 0; i < n; ++i)
-        b[i] = std::clamp (e + slope * (float) i, lower, upper);
-
-    envelope[(size_t) channel] = DspMath::clampFinite (b[n - 1] + slope, lower, upper);
-
-    for (int i = 0; i < n; ++i)
-        b[i] *= b[i];
-
-    if (p.scale.hasBuffer())
-        for (int i = 0; i < n; ++i)
-            b[i] *= p.scale.buffer[i];
-    else
-        for (int i = 0; i < n; ++i)
-            b[i] *= p.scale.value;
+    const float last = std::clamp (e + slope * (float) (n - 1), lower, upper);
+    envelope[(size_t) channel] = DspMath::clampFinite (last + slope, lower, upper);
+    renderEnvelope (b, n, e, slope, lower, upper, p.scale.hasBuffer() ? p.scale.buffer : nullptr, p.scale.value);
 }

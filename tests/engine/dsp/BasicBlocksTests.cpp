@@ -360,6 +360,65 @@ TEST (EnvelopeFollower, InputGainAndScale)
     EXPECT_EQ (follower.envelope[0], 0.0f);
 }
 
+// The measured peak, through every way the input gain can come (none, one factor, a factor per
+// sample), with negative, NaN and infinite samples: against a plain loop in double.
+TEST (EnvelopeFollower, MeasuredPeakFollowsTheInputGain)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const int n = 40;
+    std::vector<float> perSample (n);
+    for (int i = 0; i < n; ++i)
+        perSample[(size_t) i] = -12.0f + 0.5f * (float) i;
+
+    struct Case
+    {
+        std::vector<float> signal;
+        ParameterInput gain;
+    };
+    std::vector<float> quiet (n), spiky (n);
+    for (int i = 0; i < n; ++i)
+    {
+        quiet[(size_t) i] = 0.2f * (float) std::sin (0.3 * i);
+        spiky[(size_t) i] = i == 7 ? nan : -0.05f * (float) (i % 9);
+    }
+    const Case cases[] = {
+        { quiet, ParameterInput::constant (0.0f) },    { quiet, ParameterInput::constant (-7.5f) },
+        { spiky, ParameterInput::constant (3.0f) },    { spiky, ParameterInput::fromBuffer (perSample.data()) },
+        { quiet, ParameterInput::fromBuffer (perSample.data()) },
+    };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& test = cases[c];
+        double peak = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double dB = test.gain.hasBuffer() ? test.gain.buffer[i] : test.gain.value;
+            const double x = std::abs ((double) test.signal[(size_t) i] * std::pow (10.0, dB / 20.0));
+            peak = std::isnan (x) ? peak : std::max (peak, x);
+        }
+
+        EnvelopeFollower follower;
+        follower.prepare (1, 48000.0);
+        std::vector<float> block = test.signal;
+        follower.process (block.data(), n, 0,
+                          { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::constant (1.0f), test.gain });
+        // Attack 0 reaches the level (the square root of the peak) at the second sample; the
+        // output is its square.
+        EXPECT_NEAR (block[1], peak, 2.0e-6 * peak + 1.0e-12) << "case " << c;
+    }
+
+    // An infinite sample holds the envelope at its maximum.
+    EnvelopeFollower follower;
+    follower.prepare (1, 48000.0);
+    std::vector<float> block (n, 0.1f);
+    block[3] = -inf;
+    follower.process (block.data(), n, 0,
+                      { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::constant (1.0f), ParameterInput::constant (0.0f) });
+    EXPECT_EQ (block[1], 1.0f);
+    EXPECT_TRUE (std::isfinite (follower.envelope[0]));
+}
+
 // The scan that decides between one factor per block and one per sample: float equality, so
 // -0 equals +0 and a NaN anywhere (even in the first sample) makes the buffer vary.
 TEST (ParameterInput, IsConstantComparesEverySampleAsFloats)

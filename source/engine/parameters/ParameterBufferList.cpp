@@ -60,10 +60,15 @@ void ParameterBufferList::ensureBuffer (int parameterIndex)
 
 void ParameterBufferList::markCopiesStale() noexcept
 {
+    // Usually one copy per entry: a plain store, where a loop would become a call to memset.
     for (auto* entry : entriesWithCopies)
-        if (entry->copied != nullptr)
-            for (std::uint64_t i = 0; i < entry->copyCount; ++i)
-                entry->copied[i] = false;
+    {
+        if (entry->copied == nullptr)
+            continue;
+        entry->copied[0] = false;
+        for (std::uint64_t i = 1; i < entry->copyCount; ++i)
+            entry->copied[i] = false;
+    }
 }
 
 float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept

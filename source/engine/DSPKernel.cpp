@@ -304,10 +304,18 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
         const float* buffer = buffers->readBuffer (0, slot.index);
         if (buffer == nullptr)
             continue;
-        const float b = buffer[0];
 
-        // A value that holds still publishes what it published last time, unconverted.
+        // A value that holds still publishes what it published last time, unconverted; an
+        // unmodulated source the list has not rewritten since holds still without a look.
         ParameterBuffer& entry = *slot.entry;
+        if (entry.published && buffer == entry.source && buffer == entry.publishedFrom && entry.rewrites == entry.publishedRewrites)
+        {
+            slot.display[0].store (entry.publishedValue, std::memory_order_relaxed);
+            continue;
+        }
+        const float b = buffer[0];
+        entry.publishedFrom = buffer;
+        entry.publishedRewrites = entry.rewrites;
         const auto inputBits = std::bit_cast<std::uint32_t> (b);
         if (entry.published && entry.publishedInputBits == inputBits)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/UniqueFolder.h"
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
@@ -20,8 +21,7 @@ public:
         if (const char* config = std::getenv ("XDG_CONFIG_HOME"))
             previousConfig = config;
 
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvel-home", "");
-        folder.createDirectory();
+        folder = makeUniqueTemporaryFolder ("tarvel-home");
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_CONFIG_HOME");
     }

@@ -1,4 +1,5 @@
 #include "platform/FolderProvider.h"
+#include "support/UniqueFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ TEST (FolderProvider, FactoryFolderIsTheBundlesResources)
 
 TEST (FolderProvider, OverridesAndDerivedLocations)
 {
-    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvel-folders", "");
+    const auto unique = makeUniqueTemporaryFolder ("tarvel-folders");
+    const auto temp = unique.getChildFile ("root");
     FolderProvider::setOverrides ({ temp.getChildFile ("Docs"), temp.getChildFile ("Bundle/Contents/Resources"),
                                     temp.getChildFile ("settings.settings") });
     EXPECT_EQ (FolderProvider::getDocumentsFolder(), temp.getChildFile ("Docs"));
@@ -24,12 +26,13 @@ TEST (FolderProvider, OverridesAndDerivedLocations)
     // Asking for locations creates nothing.
     EXPECT_FALSE (temp.exists());
     FolderProvider::clearOverrides();
+    unique.deleteRecursively();
 }
 
 // Without overrides the locations follow the home folder, here a temporary one.
 TEST (FolderProvider, DefaultsFollowTheHomeFolder)
 {
-    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvel-home", "");
+    const auto temp = makeUniqueTemporaryFolder ("tarvel-home");
     const char* previous = std::getenv ("HOME");
     const std::string saved = previous != nullptr ? previous : "";
     setenv ("HOME", temp.getFullPathName().toRawUTF8(), 1);
@@ -50,4 +53,5 @@ TEST (FolderProvider, DefaultsFollowTheHomeFolder)
         setenv ("HOME", saved.c_str(), 1);
     else
         unsetenv ("HOME");
+    temp.deleteRecursively();
 }

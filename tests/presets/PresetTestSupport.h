@@ -6,6 +6,7 @@
 #include "presets/FactoryResources.h"
 #include "presets/PresetManager.h"
 #include "presets/Quessel2PresetParser.h"
+#include "support/UniqueFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ struct TemporaryFolders
     juce::File userFolder() const { return root.getChildFile ("Documents/QANDEL/QANDEL Tarvel"); }
     juce::File presetsFolder() const { return userFolder().getChildFile ("Presets"); }
 
-    juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("tarvel-presets-test", "", false) };
+    juce::File root { makeUniqueTemporaryFolder ("tarvel-presets-test") };
 };
 
 // The state tree the host parameter tree holds: one "PARAM" child per host parameter, ordered

@@ -28,11 +28,17 @@ struct ParameterBuffer
     // The list that made this entry (told when the entry gets copies), or null.
     ParameterBufferList* owner = nullptr;
 
+    // Counts the times the list rewrote source.
+    std::uint64_t rewrites = 0;
+
     // The last value published for the editor and the buffer value it was made from, so that a
-    // value that holds still is not converted again every block.
+    // value that holds still is not converted again every block; and the buffer it was read
+    // from with the rewrite count then, so that a source nobody rewrote is not even read again.
     std::uint32_t publishedInputBits = 0;
     float publishedValue = 0.0f;
     bool published = false;
+    const float* publishedFrom = nullptr;
+    std::uint64_t publishedRewrites = 0;
 };
 
 // The kernel's per-parameter block buffers, indexed by parameter index.

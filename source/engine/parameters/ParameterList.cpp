@@ -79,7 +79,10 @@ void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList
         ParameterBuffer& entry = *bufferList->entries[(size_t) item.index];
         entry.source = smoother.getBuffer();
         if (rewritten)
+        {
             entry.changed = true;
+            ++entry.rewrites;
+        }
     }
     rampsRunning = running;
 }

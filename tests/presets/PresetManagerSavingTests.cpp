@@ -205,14 +205,27 @@ TEST_F (PresetManagerSaving, CategoryCheckSeesALaterChangeAndReportsOnce)
 
 TEST_F (PresetManagerSaving, DestroyingStopsTheCheckEarly)
 {
+    // A whole check of the 38 presets, timed on this machine as loaded as it is now.
+    double whole = 0.0;
+    {
+        testing::internal::CaptureStdout();
+        auto manager = startPresetManager (delegate);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        for (auto& task : manager->pendingTasks)
+            task.wait();
+        whole = juce::Time::getMillisecondCounterHiRes() - started;
+        testing::internal::GetCapturedStdout();
+    }
+
     testing::internal::CaptureStdout();
     auto manager = startPresetManager (delegate);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     manager.reset();
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_EQ (juce::String (testing::internal::GetCapturedStdout()), "finished checking categories\n");
-    // A full check of the 38 presets takes more than 150 ms; a stop waits for one visit.
-    EXPECT_LT (elapsed, 100.0);
+    // The whole check spaces its visits 4 ms apart; a stop waits for one visit at most.
+    EXPECT_GT (whole, 150.0);
+    EXPECT_LT (elapsed, whole / 2.0);
 }
 
 TEST_F (PresetManagerSaving, FavouriteLinesSplitPlainlyAtTheFirstSlash)

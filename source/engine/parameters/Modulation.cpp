@@ -271,7 +271,10 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
     {
         const bool constantBase = holdsOneValue (b, n);
-        entry.toNormalised (entry.minimum, entry.maximum, b, constantBase ? 1 : n);
+        if (constantBase)
+            b[0] = cubicToNormalisedValue (entry.minimum, entry.maximum, b[0]);
+        else
+            entry.toNormalised (entry.minimum, entry.maximum, b, n);
         addCubic (b, constantBase, source, amount, n, entry.minimum, entry.maximum);
         return;
     }

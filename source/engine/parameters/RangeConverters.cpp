@@ -1,5 +1,6 @@
 #include "engine/parameters/RangeConverters.h"
 
+#include "engine/dsp/FastMath.h"
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <cmath>
@@ -89,6 +90,16 @@ void cubicToNormalised (float minimum, float maximum, float* data, int count) no
     ippsSubC_32f (data, minimum, data, count);
     ippsDivC_32f (data, maximum - minimum, data, count);
     ippsPowx_32f (data, 1.0f / 3.0f, data, count);
+}
+
+float cubicToNormalisedValue (float minimum, float maximum, float value) noexcept
+{
+    float x = value < minimum ? minimum : value;
+    x = x > maximum ? maximum : x;
+    x = (x - minimum) / (maximum - minimum);
+    // The cube root as the vector primitive takes a fractional power.
+    constexpr float third = 1.0f / 3.0f;
+    return x == 0.0f ? 0.0f : FastMath::exp (third * FastMath::log (x));
 }
 
 StandardParameterRanges::StandardParameterRanges()

@@ -17,6 +17,8 @@ void frequencyToNormalised (float minimum, float maximum, float* data, int count
 // Cubic mapping: finer steps at the low end.
 void cubicFromNormalised (float minimum, float maximum, float* data, int count) noexcept;
 void cubicToNormalised (float minimum, float maximum, float* data, int count) noexcept;
+// cubicToNormalised of one value, to the bit, without the passes over a buffer.
+float cubicToNormalisedValue (float minimum, float maximum, float value) noexcept;
 
 // The framework's ready-made range records.
 struct StandardParameterRanges

@@ -73,6 +73,19 @@ TEST (RangeConverters, CubicRangeRoundTrips)
         EXPECT_NEAR (v[i], original[i], 1e-4);
 }
 
+// The one-value form must give what the buffer form gives, bit for bit, or a destination's
+// normalised value would depend on whether it held still.
+TEST (RangeConverters, CubicOneValueEqualsTheBufferForm)
+{
+    std::vector<float> values { -5.0f, 0.0f, 0.015625f, 0.02f, 0.5f, 1.0f, 2.0f, 7.25f, 39.99f, 40.0f, 41.0f, 1.0e30f };
+    for (int i = 0; i < 300; ++i)
+        values.push_back (0.015625f + 0.1337f * (float) i);
+    std::vector<float> buffer = values;
+    cubicToNormalised (0.015625f, 40.0f, buffer.data(), (int) buffer.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ (cubicToNormalisedValue (0.015625f, 40.0f, values[i]), buffer[i]) << values[i];
+}
+
 TEST (RangeConverters, StandardRangesCarryTheirConverters)
 {
     const StandardParameterRanges r;

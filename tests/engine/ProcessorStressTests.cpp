@@ -44,6 +44,10 @@ TEST (ProcessorStress, ProcessingWhileParametersChangeAndRandomise)
     {
         const char* ids[] = { "InputGain", "OutputGain", "DryWet", "Filter1Freq", "Filter1State", "Lfo1SyncRate", "SequencerResolution",
                               "HardClipState" };
+        // Changes start once blocks run, so that the two threads overlap however they are scheduled.
+        while (blocks.load() == 0)
+            std::this_thread::yield();
+
         for (int round = 0; round < 300; ++round)
         {
             for (const char* id : ids)

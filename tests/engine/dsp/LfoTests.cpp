@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -217,4 +218,91 @@ TEST (Oscillator, BandLimitedTablesFollowTheirHarmonicSums)
     osc.process (out.data(), 480, 0, { ParameterInput::constant (100.0f), {}, nullptr, false });
     for (const float v : out)
         ASSERT_LE (std::abs (v), 1.0001f);
+}
+
+TEST (Lfo2, AmountBiasOrNeitherThenClampWithNaNAsZero)
+{
+    const int n = 200;
+    const double fs = 1000.0;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> amount (n, 2.0f), bias (n, 0.25f);
+    amount[50] = nan;
+    bias[120] = nan;
+    struct Case
+    {
+        const char* name;
+        bool useAmount, useBias;
+    };
+    const Case cases[] = { { "amount", true, false }, { "bias", false, true }, { "both", true, true }, { "neither", false, false } };
+    const std::vector<float> rate (n, 3.0f), zeros (n, 0.0f);
+    for (const auto& c : cases)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.prepare (1, fs);
+        auto p = freeParameters (rate, zeros);
+        if (c.useAmount)
+            p.amount = ParameterInput::fromBuffer (amount.data());
+        if (c.useBias)
+            p.bias = ParameterInput::fromBuffer (bias.data());
+        std::vector<float> out (n);
+        lfo.process (out.data(), n, 0, p);
+        for (int i = 0; i < n; ++i)
+        {
+            double v = std::sin (2.0 * kPi * 3.0 * i / fs);
+            if (c.useAmount)
+                v *= amount[(size_t) i];
+            if (c.useBias)
+                v += bias[(size_t) i];
+            const double expected = std::isnan (v) ? 0.0 : std::clamp (v, -1.0, 1.0);
+            ASSERT_NEAR (out[(size_t) i], expected, 1.0e-4) << c.name << " sample " << i;
+        }
+    }
+}
+
+TEST (Smooth, MovingTimeTakesEachSamplesCoefficient)
+{
+    // Per-sample times (with NaN, negative and zero ones read as the shortest time) against a
+    // double-precision one-pole; and a block whose time steps once gives exactly what two
+    // blocks of constant times give.
+    const double fs = 48000.0;
+    const int n = 600;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> x (n), times (n);
+    for (int i = 0; i < n; ++i)
+    {
+        x[(size_t) i] = (float) std::sin (0.05 * i);
+        times[(size_t) i] = 1.0f + 0.05f * (float) i;
+    }
+    times[100] = nan;
+    times[200] = -3.0f;
+    times[300] = 0.0f;
+
+    QandelDSP::Smooth smooth;
+    smooth.prepare (1, fs);
+    std::vector<float> y = x;
+    smooth.process (y.data(), n, 0, { ParameterInput::fromBuffer (times.data()) });
+    double state = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = times[(size_t) i] >= 0.01f ? times[(size_t) i] : 0.01;
+        const double a = std::clamp (1000.0 / (t * fs), -1.0, 1.0);
+        state = (1.0 - a) * state + a * x[(size_t) i];
+        ASSERT_NEAR (y[(size_t) i], state, 1.0e-5) << i;
+    }
+
+    const std::pair<float, float> steps[] = { { 10.0f, 20.0f }, { 0.5f, 0.005f }, { 3.0f, nan }, { -1.0f, 400.0f } };
+    for (const auto& [first, second] : steps)
+    {
+        std::vector<float> stepped (n, first), firstTimes (n, first), secondTimes (n, second);
+        std::fill (stepped.begin() + n / 2, stepped.end(), second);
+        QandelDSP::Smooth whole, split;
+        whole.prepare (1, fs);
+        split.prepare (1, fs);
+        std::vector<float> a = x, b = x;
+        whole.process (a.data(), n, 0, { ParameterInput::fromBuffer (stepped.data()) });
+        split.process (b.data(), n / 2, 0, { ParameterInput::fromBuffer (firstTimes.data()) });
+        split.process (b.data() + n / 2, n - n / 2, 0, { ParameterInput::fromBuffer (secondTimes.data()) });
+        EXPECT_EQ (a, b) << first << " then " << second;
+        EXPECT_EQ (whole.previous, split.previous) << first << " then " << second;
+    }
 }

@@ -103,6 +103,18 @@ static void Lfo_SyncedPlaying (benchmark::State& state)
     runBlocks (state, 1, [] (LfoRig& rig, float* out, int n) { rig.runSynced (out, n); });
 }
 
+// The stepped random waveform instead of the sine, on the same moving rate.
+static void Lfo_FreeRandomSteps (benchmark::State& state)
+{
+    runBlocks (state, 1, [] (LfoRig& rig, float* out, int n)
+               {
+                   rig.free.source = 1;
+                   rig.free.randomOscillator.sampleAndHold.passThrough = false;
+                   rig.runFree (out, n);
+               });
+}
+
 BENCHMARK (Lfo_KernelPair)->Arg (64)->Arg (512);
 BENCHMARK (Lfo_FreeSineModulatedRate)->Arg (64)->Arg (512);
 BENCHMARK (Lfo_SyncedPlaying)->Arg (64)->Arg (512);
+BENCHMARK (Lfo_FreeRandomSteps)->Arg (64)->Arg (512);

@@ -161,6 +161,28 @@ TEST (Noise, LinearCongruentialSequence)
     }
 }
 
+TEST (Noise, SameSequenceForAnyBlockLengths)
+{
+    // Short blocks step one state at a time, long ones several states side by side; every
+    // partition of the sequence must give the same values.
+    const int blockLengths[] = { 1, 7, 15, 16, 17, 63, 64, 4096 };
+    for (const int length : blockLengths)
+    {
+        QandelDSP::Noise noise;
+        std::vector<float> values (3 * 4096);
+        for (int start = 0; start + length <= (int) values.size(); start += length)
+            noise.fill (values.data() + start, length);
+        const int filled = (int) values.size() / length * length;
+        std::uint64_t s = 404933u;
+        for (int i = 0; i < filled; ++i)
+        {
+            const double expected = ((double) (s & 0x7FFFFFFFu) - 1073741824.0) / 1073741824.0;
+            ASSERT_NEAR (values[(size_t) i], expected, 1.0e-7) << "blocks of " << length << ", value " << i;
+            s = (s * 435898247u + 382842987u) % 4294967296u;
+        }
+    }
+}
+
 TEST (SampleAndHold, StepsToTheValueSampledAtThePreviousCrossing)
 {
     SampleAndHold sh;

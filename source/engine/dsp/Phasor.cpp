@@ -3,6 +3,8 @@
 
 #include "engine/dsp/Phasor.h"
 
+#include "engine/dsp/FastMath.h"
+
 namespace
 {
 // A non-finite rate stands for 0 Hz, so it cannot poison the running phase.
@@ -41,17 +43,11 @@ bool allEqualTo (const float* values, int n, float value) noexcept
     return differing == 0;
 }
 
-// DspMath::wrapUnit with a non-finite result read as phase 0, written so that it vectorises
-// for every instruction set: from SSE4.1 on, the compiler turns the conversion to int there into
-// a rounding instruction behind a branch. Below 2^23 the sum with 2^23 rounds to the nearest whole
-// number, which steps down once when above; beyond, every float is whole and the phase is 0.
+// A wrapped phase, with a non-finite one read as phase 0.
 [[gnu::always_inline]] inline float wrappedPhase (float x) noexcept
 {
-    const float magnitude = std::abs (x);
-    const bool small = magnitude < 8388608.0f;
-    const float nearest = (magnitude + 8388608.0f) - 8388608.0f;
-    const float truncated = nearest > magnitude ? nearest - 1.0f : nearest;
-    return small ? x - std::copysign (truncated, x) : 0.0f;
+    const float wrapped = FastMath::wrapTurns (x);
+    return wrapped == wrapped ? wrapped : 0.0f;
 }
 
 // x = wrappedPhase (x + offset + channelOffset), adding only the offsets that are present, in

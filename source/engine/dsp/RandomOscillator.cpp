@@ -3,26 +3,17 @@
 
 #include "engine/dsp/RandomOscillator.h"
 
+#include "engine/dsp/FastMath.h"
+
 namespace QandelDSP
 {
 namespace
 {
-// buffer[i] = DspMath::wrapUnit (buffer[i] + shift), written with selects only so that it
-// vectorises for every instruction set (from SSE4.1 on, the library form becomes a branch around
-// a rounding instruction). Below 2^23 the sum with 2^23 rounds to the nearest whole number,
-// which steps down once when above; beyond, every float is whole, and x - x gives 0, or NaN for
-// infinities and NaN, as x - trunc (x) does.
 TARVEL_VECTOR_CLONES
 void shiftAndWrap (float* buffer, int n, float shift) noexcept
 {
     for (int i = 0; i < n; ++i)
-    {
-        const float x = buffer[i] + shift;
-        const float magnitude = std::abs (x);
-        const float nearest = (magnitude + 8388608.0f) - 8388608.0f;
-        const float truncated = nearest > magnitude ? nearest - 1.0f : nearest;
-        buffer[i] = magnitude < 8388608.0f ? x - std::copysign (truncated, x) : x - x;
-    }
+        buffer[i] = FastMath::wrapTurns (buffer[i] + shift);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 
 #include "engine/dsp/Smooth.h"
 
+#include <bit>
+
 namespace QandelDSP
 {
 namespace
@@ -17,6 +19,11 @@ bool holdsOneValue (const float* values, int n) noexcept
     for (int i = 1; i < n; ++i)
         differing |= values[i] != first ? 1 : 0;
     return differing == 0;
+}
+
+[[gnu::always_inline]] inline bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
 }
 
 // The coefficient of a time in ms; NaN times read as the shortest time.
@@ -64,10 +71,18 @@ void Smooth::process (float* x, int numSamples, int channel, const SmoothParamet
     {
         const float a = coefficientOf (p.time.first(), scale);
         const float b = 1.0f - a;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            y = b * y + a * x[i];
-            x[i] = y;
+            const float input = x[i];
+            const float next = b * y + a * input;
+            x[i++] = next;
+            // An output that a step leaves unchanged is a fixed point for that input: every
+            // further step with the same input computes the same numbers, so held inputs (a
+            // square or stepped random LFO, once settled) need no arithmetic.
+            if (sameBits (next, y))
+                while (i < n && sameBits (x[i], input))
+                    x[i++] = next;
+            y = next;
         }
     }
     else

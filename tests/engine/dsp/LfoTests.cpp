@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -326,5 +327,51 @@ TEST (Smooth, MovingTimeTakesEachSamplesCoefficient)
         split.process (b.data() + n / 2, n - n / 2, 0, { ParameterInput::fromBuffer (secondTimes.data()) });
         EXPECT_EQ (a, b) << first << " then " << second;
         EXPECT_EQ (whole.previous, split.previous) << first << " then " << second;
+    }
+}
+
+TEST (Smooth, HeldInputsSettleExactlyAsTheRecursionDoes)
+{
+    // Inputs held long enough for the output to stop changing (where the smoother may stop
+    // computing) give, bit for bit, what the single-precision recursion gives, in blocks of any
+    // length, and the state carries on from the same value.
+    const double fs = 48000.0;
+    const int total = 3 * 4096;
+    struct Case
+    {
+        const char* name;
+        float timeMs, first, second; // the input holds first, then second from the middle on
+        float start;
+    };
+    const Case cases[] = { { "short time, step up", 0.05f, 1.0f, -0.3f, 0.0f },
+                           { "long time, step up", 10.0f, 0.7f, 0.2f, 0.0f },
+                           { "negative zero held", 0.05f, -0.0f, 0.0f, -0.0f },
+                           { "zero after negative zero", 0.05f, 0.0f, -0.0f, -0.0f },
+                           { "tiny values", 0.05f, 1.0e-38f, -1.0e-39f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        const float scale = (float) (1000.0 / fs);
+        const float a = std::clamp (scale / std::max (c.timeMs, 0.01f), -1.0f, 1.0f), b = 1.0f - a;
+        std::vector<float> input (total, c.first);
+        std::fill (input.begin() + total / 2, input.end(), c.second);
+        std::vector<float> expected (total);
+        float y = c.start;
+        for (int i = 0; i < total; ++i)
+            expected[(size_t) i] = y = b * y + a * input[(size_t) i];
+
+        for (const int length : { 1, 64, 4096 })
+        {
+            QandelDSP::Smooth smooth;
+            smooth.prepare (1, fs);
+            smooth.previous[0] = c.start;
+            const std::vector<float> times (4096, c.timeMs);
+            std::vector<float> out = input;
+            for (int start = 0; start < total; start += length)
+                smooth.process (out.data() + start, length, 0, { ParameterInput::fromBuffer (times.data()) });
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                    << c.name << ", blocks of " << length << ", sample " << i;
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (smooth.previous[0]), std::bit_cast<std::uint32_t> (y)) << c.name;
+        }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 // Single-precision exp and natural log accurate to about two units in the last place, written
@@ -121,6 +122,19 @@ inline float sinOfTurnsShifted (float turns, std::int32_t quadrants) noexcept
     const float magnitude = (quadrant & 1) != 0 ? c : s;
     const float result = (quadrant & 2) != 0 ? -magnitude : magnitude;
     return finite ? result : turns - turns;
+}
+
+// x - trunc (x): the fraction of a number of turns, with the sign of x, for every float exactly
+// what DspMath::wrapUnit gives (whole numbers give +0, infinities and NaN give NaN). Written with
+// selects only: the conversion to int there becomes, from SSE4.1 on, a rounding instruction
+// behind a branch, and loops stop vectorising. Below 2^23 the sum with 2^23 rounds to the nearest
+// whole number, which steps down once when above; from 2^23 on every float is whole.
+inline float wrapTurns (float x) noexcept
+{
+    const float magnitude = std::abs (x);
+    const float nearest = (magnitude + 8388608.0f) - 8388608.0f;
+    const float truncated = nearest > magnitude ? nearest - 1.0f : nearest;
+    return magnitude < 8388608.0f ? x - std::copysign (truncated, x) : x - x;
 }
 
 // sin (2 pi turns) and cos (2 pi turns).

@@ -1,7 +1,34 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/Lfo2.h"
 
 namespace QandelDSP
 {
+namespace
+{
+// Limits to -1...1, with NaN read as 0.
+[[gnu::always_inline]] inline float limited (float x) noexcept { return x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f; }
+
+// x = limited (x * amount + bias), with only the buffers that are present, in one pass.
+TARVEL_VECTOR_CLONES
+void scaleOffsetAndLimit (float* x, int n, const float* amount, const float* bias) noexcept
+{
+    if (amount != nullptr && bias != nullptr)
+        for (int i = 0; i < n; ++i)
+            x[i] = limited (x[i] * amount[i] + bias[i]);
+    else if (amount != nullptr)
+        for (int i = 0; i < n; ++i)
+            x[i] = limited (x[i] * amount[i]);
+    else if (bias != nullptr)
+        for (int i = 0; i < n; ++i)
+            x[i] = limited (x[i] + bias[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            x[i] = limited (x[i]);
+}
+} // namespace
+
 Lfo2::Lfo2()
     : syncRates { 256.0f, 128.0f, 64.0f, 32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.375f, 1.0f / 3.0f,
                   1.0f / 3.0f, 0.25f, 0.1875f, 1.0f / 6.0f, 0.125f, 1.0f / 12.0f, 0.0625f, 1.0f / 24.0f, 0.03125f, 0.015625f,
@@ -75,14 +102,6 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
                         BiquadFilterParameters { ParameterInput::constant (1000.0f), ParameterInput::constant (-3.0f),
                                                  ParameterInput::constant (0.0f) });
 
-    if (p.amount.hasBuffer())
-        for (int i = 0; i < n; ++i)
-            buffer[i] *= p.amount.buffer[i];
-    if (p.bias.hasBuffer())
-        for (int i = 0; i < n; ++i)
-            buffer[i] += p.bias.buffer[i];
-
-    for (int i = 0; i < n; ++i)
-        buffer[i] = buffer[i] == buffer[i] ? std::clamp (buffer[i], -1.0f, 1.0f) : 0.0f;
+    scaleOffsetAndLimit (buffer, n, p.amount.hasBuffer() ? p.amount.buffer : nullptr, p.bias.hasBuffer() ? p.bias.buffer : nullptr);
 }
 } // namespace QandelDSP

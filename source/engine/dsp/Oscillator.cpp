@@ -50,6 +50,43 @@ void sineOfPhases (float* buffer, int n, float offset, int quadrants) noexcept
         buffer[i] = FastMath::sinOfTurnsShifted (buffer[i] + offset, quadrants);
 }
 
+namespace
+{
+TARVEL_VECTOR_CLONES
+void wrapWithOffset (float* buffer, int n, float offset) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        buffer[i] = FastMath::wrapTurns (buffer[i] + offset);
+}
+
+// The waveforms computed straight from the phase, in place.
+TARVEL_VECTOR_CLONES
+void waveOfPhases (float* buffer, int n, int waveform) noexcept
+{
+    switch (waveform)
+    {
+        case OscillatorWaveform::Triangle:
+            for (int i = 0; i < n; ++i)
+                buffer[i] = 1.0f - 4.0f * std::min (buffer[i], 1.0f - buffer[i]);
+            break;
+        case OscillatorWaveform::Saw:
+            for (int i = 0; i < n; ++i)
+                buffer[i] = 2.0f * buffer[i] - 1.0f;
+            break;
+        case OscillatorWaveform::Square:
+            for (int i = 0; i < n; ++i)
+                buffer[i] = buffer[i] < 0.5f ? -1.0f : (buffer[i] > 0.5f ? 1.0f : 0.5f);
+            break;
+        case OscillatorWaveform::InverseSaw:
+            for (int i = 0; i < n; ++i)
+                buffer[i] = 1.0f - 2.0f * buffer[i];
+            break;
+        default:
+            break;
+    }
+}
+} // namespace
+
 const BandLimitedTables& BandLimitedTables::get()
 {
     static const BandLimitedTables tables = []
@@ -124,8 +161,7 @@ void Oscillator::process (float* buffer, int numSamples, int channel, const Osci
     }
 
     if (o > 0.0f)
-        for (int i = 0; i < n; ++i)
-            buffer[i] = DspMath::wrapUnit (buffer[i] + o);
+        wrapWithOffset (buffer, n, o);
 
     const bool useTables = bandLimited && tables != nullptr;
 
@@ -135,15 +171,13 @@ void Oscillator::process (float* buffer, int numSamples, int channel, const Osci
             if (useTables)
                 readBandLimited (tables->triangle, buffer, buffer, n, p);
             else
-                for (int i = 0; i < n; ++i)
-                    buffer[i] = 1.0f - 4.0f * std::min (buffer[i], 1.0f - buffer[i]);
+                waveOfPhases (buffer, n, w);
             break;
         case OscillatorWaveform::Saw:
             if (useTables)
                 readBandLimited (tables->saw, buffer, buffer, n, p);
             else
-                for (int i = 0; i < n; ++i)
-                    buffer[i] = 2.0f * buffer[i] - 1.0f;
+                waveOfPhases (buffer, n, w);
             break;
         case OscillatorWaveform::Square:
             if (useTables)
@@ -158,16 +192,14 @@ void Oscillator::process (float* buffer, int numSamples, int channel, const Osci
             }
             else
             {
-                for (int i = 0; i < n; ++i)
-                    buffer[i] = buffer[i] < 0.5f ? -1.0f : (buffer[i] > 0.5f ? 1.0f : 0.5f);
+                waveOfPhases (buffer, n, w);
             }
             break;
         case OscillatorWaveform::Noise:
             noise.fill (buffer, n);
             break;
         case OscillatorWaveform::InverseSaw:
-            for (int i = 0; i < n; ++i)
-                buffer[i] = 1.0f - 2.0f * buffer[i];
+            waveOfPhases (buffer, n, w);
             break;
         default:
             std::fill (buffer, buffer + n, 0.0f);

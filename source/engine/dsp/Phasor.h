@@ -48,6 +48,17 @@ protected:
     void accumulateConstant (float* out, int n, int channel, float rate);
     // Per-sample rates in Hz (rates may be out); restarts at triggers when synced.
     void accumulateBuffer (float* out, int n, int channel, const float* rates, const float* trigger);
+    // What accumulateBuffer gives for a rate buffer holding rate throughout (lastRate in its last
+    // sample, which may differ from rate only in the sign of a zero), without the buffer.
+    void accumulateUniform (float* out, int n, int channel, float rate, float lastRate, const float* trigger);
+
+    // Runs segment (from, to, startValue) -> valueAfter over the block, split at the restarts
+    // when synced; returns the value after the last segment.
+    template <typename Segment>
+    float accumulateSegments (int n, int channel, const float* trigger, Segment&& segment);
+
+    // True when the fold time shape would pass every phase of the block through unchanged.
+    bool shapeLeavesPhases (const float* shape, int n) const noexcept;
 
     std::vector<float> accumulator;
 };
@@ -62,8 +73,6 @@ public:
 class BeatPhasor : public PhasorBase<BeatPhasorParameters>
 {
 public:
-    BeatPhasor();
-
     void process (float* buffer, int numSamples, int channel, const BeatPhasorParameters& parameters) override;
 
     float rateBars = 1.0f;
@@ -72,9 +81,6 @@ public:
     double beatPosition = 0.0;
     double beatsPerSecond = 2.0;
     bool playing = false;
-
-private:
-    std::vector<float> rates;
 };
 
 extern template class PhasorBase<PhasorParameters>;

@@ -1,7 +1,22 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/RandomOscillator.h"
+
+#include "engine/dsp/FastMath.h"
 
 namespace QandelDSP
 {
+namespace
+{
+TARVEL_VECTOR_CLONES
+void shiftAndWrap (float* buffer, int n, float shift) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        buffer[i] = FastMath::wrapTurns (buffer[i] + shift);
+}
+} // namespace
+
 RandomOscillator::RandomOscillator() : noiseBuffer (makeWorkBuffer()) {}
 
 void RandomOscillator::prepare (int channels, double rate)
@@ -25,8 +40,7 @@ void RandomOscillator::process (float* buffer, int numSamples, int channel, cons
 
     noise.fill (noiseBuffer.data(), n);
     // Shifted so the value crosses 0.5 upwards just where the phase wraps.
-    for (int i = 0; i < n; ++i)
-        buffer[i] = DspMath::wrapUnit (buffer[i] + 0.49999f);
+    shiftAndWrap (buffer, n, 0.49999f);
     sampleAndHold.process (noiseBuffer.data(), buffer, buffer, channel, n);
 }
 } // namespace QandelDSP

@@ -1,7 +1,49 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/Smooth.h"
+
+#include <bit>
 
 namespace QandelDSP
 {
+namespace
+{
+// What ParameterInput::isConstant answers for a buffer, in a pass that vectorises for every
+// instruction set.
+TARVEL_VECTOR_CLONES
+bool holdsOneValue (const float* values, int n) noexcept
+{
+    const float first = values[0];
+    int differing = 0;
+    for (int i = 1; i < n; ++i)
+        differing |= values[i] != first ? 1 : 0;
+    return differing == 0;
+}
+
+[[gnu::always_inline]] inline bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
+
+// The coefficient of a time in ms; NaN times read as the shortest time.
+[[gnu::always_inline]] inline float coefficientOf (float time, float scale) noexcept
+{
+    const float t = time >= 0.01f ? time : 0.01f;
+    return std::clamp (scale / t, -1.0f, 1.0f);
+}
+
+TARVEL_VECTOR_CLONES
+void coefficientsOf (const float* times, float* a, float* b, int n, float scale) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        a[i] = coefficientOf (times[i], scale);
+        b[i] = 1.0f - a[i];
+    }
+}
+} // namespace
+
 Smooth::Smooth() : coefficients (makeWorkBuffer()), complements (makeWorkBuffer()) {}
 
 void Smooth::prepare (int channels, double rate)
@@ -18,26 +60,41 @@ void Smooth::process (float* x, int numSamples, int channel, const SmoothParamet
     if (n == 0 || channel < 0 || (size_t) channel >= previous.size())
         return;
 
-    if (p.time.first() == 0.0f && p.time.isConstant (n))
+    const bool constantTime = ! p.time.hasBuffer() || n <= 1
+                              || (p.time.buffer[n - 1] == p.time.buffer[0] && holdsOneValue (p.time.buffer, n));
+    if (p.time.first() == 0.0f && constantTime)
         return;
 
-    float* a = coefficients.data();
-    float* b = complements.data();
-    p.time.fill (a, n);
     const float scale = (float) (1000.0 / sampleRate);
-    for (int i = 0; i < n; ++i)
-    {
-        // NaN times read as the shortest time.
-        const float t = a[i] >= 0.01f ? a[i] : 0.01f;
-        a[i] = std::clamp (scale / t, -1.0f, 1.0f);
-        b[i] = 1.0f - a[i];
-    }
-
     float y = previous[(size_t) channel];
-    for (int i = 0; i < n; ++i)
+    if (constantTime)
     {
-        y = b[i] * y + a[i] * x[i];
-        x[i] = y;
+        const float a = coefficientOf (p.time.first(), scale);
+        const float b = 1.0f - a;
+        for (int i = 0; i < n;)
+        {
+            const float input = x[i];
+            const float next = b * y + a * input;
+            x[i++] = next;
+            // An output that a step leaves unchanged is a fixed point for that input: every
+            // further step with the same input computes the same numbers, so held inputs (a
+            // square or stepped random LFO, once settled) need no arithmetic.
+            if (sameBits (next, y))
+                while (i < n && sameBits (x[i], input))
+                    x[i++] = next;
+            y = next;
+        }
+    }
+    else
+    {
+        float* a = coefficients.data();
+        float* b = complements.data();
+        coefficientsOf (p.time.buffer, a, b, n, scale);
+        for (int i = 0; i < n; ++i)
+        {
+            y = b[i] * y + a[i] * x[i];
+            x[i] = y;
+        }
     }
     previous[(size_t) channel] = std::isfinite (y) ? y : 0.0f;
 }

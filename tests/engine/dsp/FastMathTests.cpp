@@ -106,3 +106,38 @@ TEST (DspMath, WrapUnitIsExactlyXMinusTrunc)
                            -std::numeric_limits<float>::infinity() })
         EXPECT_TRUE (std::isnan (DspMath::wrapUnit (x))) << x;
 }
+
+// The branch-free wrap gives, bit for bit, x - trunc (x): around the ties of its rounding step
+// (halves), just below whole numbers, across 2^23 and 2^24 where the rounding step changes, for
+// signed zeros and non-finite values, and for a sweep of arbitrary bit patterns.
+TEST (FastMath, WrapTurnsIsExactlyXMinusTrunc)
+{
+    std::vector<float> values { 0.0f,       -0.0f,       0.5f,        -0.5f,       1.5f,        -1.5f,       2.5f,
+                                -2.5f,      3.5f,        -3.5f,       8388607.5f,  -8388607.5f, 8388608.0f,  8388609.0f,
+                                -8388609.0f, 16777215.0f, 16777216.0f, 16777217.0f, 1.0e30f,     -1.0e30f,
+                                std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                                -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min() };
+    for (int k = -40; k <= 40; ++k)
+        for (const float whole : { (float) k, std::ldexp ((float) k, 17) })
+            values.insert (values.end(), { whole, std::nextafter (whole, -1.0e9f), std::nextafter (whole, 1.0e9f) });
+    std::uint32_t bits = 12345u;
+    for (int i = 0; i < 1000000; ++i)
+    {
+        bits = bits * 1664525u + 1013904223u;
+        values.push_back (std::bit_cast<float> (bits));
+    }
+
+    for (const float x : values)
+    {
+        if (! std::isfinite (x))
+        {
+            EXPECT_TRUE (std::isnan (FastMath::wrapTurns (x))) << x;
+            continue;
+        }
+        const float expected = x - std::trunc (x);
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (FastMath::wrapTurns (x)), std::bit_cast<std::uint32_t> (expected)) << x;
+    }
+    for (const float x : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() })
+        EXPECT_TRUE (std::isnan (FastMath::wrapTurns (x))) << x;
+}

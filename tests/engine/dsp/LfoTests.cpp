@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
 #include <vector>
 
 namespace
@@ -160,6 +162,28 @@ TEST (Noise, LinearCongruentialSequence)
     }
 }
 
+TEST (Noise, SameSequenceForAnyBlockLengths)
+{
+    // Short blocks step one state at a time, long ones several states side by side; every
+    // partition of the sequence must give the same values.
+    const int blockLengths[] = { 1, 7, 15, 16, 17, 63, 64, 4096 };
+    for (const int length : blockLengths)
+    {
+        QandelDSP::Noise noise;
+        std::vector<float> values (3 * 4096);
+        for (int start = 0; start + length <= (int) values.size(); start += length)
+            noise.fill (values.data() + start, length);
+        const int filled = (int) values.size() / length * length;
+        std::uint64_t s = 404933u;
+        for (int i = 0; i < filled; ++i)
+        {
+            const double expected = ((double) (s & 0x7FFFFFFFu) - 1073741824.0) / 1073741824.0;
+            ASSERT_NEAR (values[(size_t) i], expected, 1.0e-7) << "blocks of " << length << ", value " << i;
+            s = (s * 435898247u + 382842987u) % 4294967296u;
+        }
+    }
+}
+
 TEST (SampleAndHold, StepsToTheValueSampledAtThePreviousCrossing)
 {
     SampleAndHold sh;
@@ -217,4 +241,137 @@ TEST (Oscillator, BandLimitedTablesFollowTheirHarmonicSums)
     osc.process (out.data(), 480, 0, { ParameterInput::constant (100.0f), {}, nullptr, false });
     for (const float v : out)
         ASSERT_LE (std::abs (v), 1.0001f);
+}
+
+TEST (Lfo2, AmountBiasOrNeitherThenClampWithNaNAsZero)
+{
+    const int n = 200;
+    const double fs = 1000.0;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> amount (n, 2.0f), bias (n, 0.25f);
+    amount[50] = nan;
+    bias[120] = nan;
+    struct Case
+    {
+        const char* name;
+        bool useAmount, useBias;
+    };
+    const Case cases[] = { { "amount", true, false }, { "bias", false, true }, { "both", true, true }, { "neither", false, false } };
+    const std::vector<float> rate (n, 3.0f), zeros (n, 0.0f);
+    for (const auto& c : cases)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.prepare (1, fs);
+        auto p = freeParameters (rate, zeros);
+        if (c.useAmount)
+            p.amount = ParameterInput::fromBuffer (amount.data());
+        if (c.useBias)
+            p.bias = ParameterInput::fromBuffer (bias.data());
+        std::vector<float> out (n);
+        lfo.process (out.data(), n, 0, p);
+        for (int i = 0; i < n; ++i)
+        {
+            double v = std::sin (2.0 * kPi * 3.0 * i / fs);
+            if (c.useAmount)
+                v *= amount[(size_t) i];
+            if (c.useBias)
+                v += bias[(size_t) i];
+            const double expected = std::isnan (v) ? 0.0 : std::clamp (v, -1.0, 1.0);
+            ASSERT_NEAR (out[(size_t) i], expected, 1.0e-4) << c.name << " sample " << i;
+        }
+    }
+}
+
+TEST (Smooth, MovingTimeTakesEachSamplesCoefficient)
+{
+    // Per-sample times (with NaN, negative and zero ones read as the shortest time) against a
+    // double-precision one-pole; and a block whose time steps once gives exactly what two
+    // blocks of constant times give.
+    const double fs = 48000.0;
+    const int n = 600;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> x (n), times (n);
+    for (int i = 0; i < n; ++i)
+    {
+        x[(size_t) i] = (float) std::sin (0.05 * i);
+        times[(size_t) i] = 1.0f + 0.05f * (float) i;
+    }
+    times[100] = nan;
+    times[200] = -3.0f;
+    times[300] = 0.0f;
+
+    QandelDSP::Smooth smooth;
+    smooth.prepare (1, fs);
+    std::vector<float> y = x;
+    smooth.process (y.data(), n, 0, { ParameterInput::fromBuffer (times.data()) });
+    double state = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = times[(size_t) i] >= 0.01f ? times[(size_t) i] : 0.01;
+        const double a = std::clamp (1000.0 / (t * fs), -1.0, 1.0);
+        state = (1.0 - a) * state + a * x[(size_t) i];
+        ASSERT_NEAR (y[(size_t) i], state, 1.0e-5) << i;
+    }
+
+    const std::pair<float, float> steps[] = { { 10.0f, 20.0f }, { 0.5f, 0.005f }, { 3.0f, nan }, { -1.0f, 400.0f } };
+    for (const auto& [first, second] : steps)
+    {
+        std::vector<float> stepped (n, first), firstTimes (n, first), secondTimes (n, second);
+        std::fill (stepped.begin() + n / 2, stepped.end(), second);
+        QandelDSP::Smooth whole, split;
+        whole.prepare (1, fs);
+        split.prepare (1, fs);
+        std::vector<float> a = x, b = x;
+        whole.process (a.data(), n, 0, { ParameterInput::fromBuffer (stepped.data()) });
+        split.process (b.data(), n / 2, 0, { ParameterInput::fromBuffer (firstTimes.data()) });
+        split.process (b.data() + n / 2, n - n / 2, 0, { ParameterInput::fromBuffer (secondTimes.data()) });
+        EXPECT_EQ (a, b) << first << " then " << second;
+        EXPECT_EQ (whole.previous, split.previous) << first << " then " << second;
+    }
+}
+
+TEST (Smooth, HeldInputsSettleExactlyAsTheRecursionDoes)
+{
+    // Inputs held long enough for the output to stop changing (where the smoother may stop
+    // computing) give, bit for bit, what the single-precision recursion gives, in blocks of any
+    // length, and the state carries on from the same value.
+    const double fs = 48000.0;
+    const int total = 3 * 4096;
+    struct Case
+    {
+        const char* name;
+        float timeMs, first, second; // the input holds first, then second from the middle on
+        float start;
+    };
+    const Case cases[] = { { "short time, step up", 0.05f, 1.0f, -0.3f, 0.0f },
+                           { "long time, step up", 10.0f, 0.7f, 0.2f, 0.0f },
+                           { "negative zero held", 0.05f, -0.0f, 0.0f, -0.0f },
+                           { "zero after negative zero", 0.05f, 0.0f, -0.0f, -0.0f },
+                           { "tiny values", 0.05f, 1.0e-38f, -1.0e-39f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        const float scale = (float) (1000.0 / fs);
+        const float a = std::clamp (scale / std::max (c.timeMs, 0.01f), -1.0f, 1.0f), b = 1.0f - a;
+        std::vector<float> input (total, c.first);
+        std::fill (input.begin() + total / 2, input.end(), c.second);
+        std::vector<float> expected (total);
+        float y = c.start;
+        for (int i = 0; i < total; ++i)
+            expected[(size_t) i] = y = b * y + a * input[(size_t) i];
+
+        for (const int length : { 1, 64, 4096 })
+        {
+            QandelDSP::Smooth smooth;
+            smooth.prepare (1, fs);
+            smooth.previous[0] = c.start;
+            const std::vector<float> times (4096, c.timeMs);
+            std::vector<float> out = input;
+            for (int start = 0; start < total; start += length)
+                smooth.process (out.data() + start, length, 0, { ParameterInput::fromBuffer (times.data()) });
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                    << c.name << ", blocks of " << length << ", sample " << i;
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (smooth.previous[0]), std::bit_cast<std::uint32_t> (y)) << c.name;
+        }
+    }
 }

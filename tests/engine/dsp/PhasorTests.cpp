@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -175,4 +176,121 @@ TEST (TriggerDetector, PulseMaximaAndRisingCrossings)
     crossings.detect (low, 1);
     const float high[] = { 0.8f };
     EXPECT_EQ (crossings.detect (high, 1), (std::vector<std::uint64_t> { 0 }));
+}
+
+TEST (Phasor, OffsetsWrapEveryKindOfValueToAPhase)
+{
+    // A phasor at 0 Hz writes exactly its offsets, wrapped: x - trunc (x), non-finite as 0.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values { 0.0f,       -0.0f,      0.25f,       -0.25f,      1.0f,       -1.0f,      0.99999994f, -3.75f,
+                                      7.5f,       123.456f,   -0.5f,       8388607.5f,  -8388607.5f, 8388608.0f, 8388609.0f, -8388609.0f,
+                                      1.0e30f,    -1.0e30f,   1.0e-40f,    -1.0e-40f,   inf,        -inf,       nan };
+    const int n = (int) values.size();
+    const std::vector<float> half (n, 0.5f);
+    struct Case
+    {
+        const char* name;
+        const float* offset;
+        const float* channelOffset;
+    };
+    const Case cases[] = { { "offset", values.data(), nullptr },
+                           { "channel offset", nullptr, values.data() },
+                           { "both", values.data(), half.data() } };
+    for (const auto& c : cases)
+    {
+        Phasor phasor;
+        phasor.prepare (1, 48000.0);
+        std::vector<float> out (n);
+        float* channelOffsets[] = { const_cast<float*> (c.channelOffset) };
+        phasor.process (out.data(), n, 0,
+                        { c.channelOffset != nullptr ? channelOffsets : nullptr, c.offset, nullptr, nullptr, ParameterInput::constant (0.0f) });
+        for (int i = 0; i < n; ++i)
+        {
+            float x = 0.0f;
+            if (c.offset != nullptr)
+                x += c.offset[i];
+            if (c.channelOffset != nullptr)
+                x += c.channelOffset[i];
+            const double wrapped = std::isfinite (x) ? (double) x - std::trunc ((double) x) : 0.0;
+            EXPECT_EQ (out[(size_t) i], (float) wrapped) << c.name << " " << values[(size_t) i];
+            EXPECT_FALSE (std::signbit (out[(size_t) i]) && out[(size_t) i] == 0.0f) << c.name << " " << values[(size_t) i];
+        }
+    }
+}
+
+TEST (Phasor, TimeShapeOfZeroLeavesPhasesAsNoShapeDoes)
+{
+    // Only a shape that is zero (of either sign) throughout the block may leave the fold out; one
+    // non-zero sample anywhere folds that sample and leaves the others as they were. The offset
+    // keeps every phase away from 0, which the fold leaves alone.
+    const int n = 300;
+    const double fs = 1000.0;
+    const std::vector<float> offset (n, 0.3f);
+    struct Case
+    {
+        const char* name;
+        int foldedSample; // -1: none
+        float zero;
+    };
+    const Case cases[] = { { "all zero", -1, 0.0f }, { "all negative zero", -1, -0.0f }, { "first sample", 0, 0.0f },
+                           { "middle sample", 150, 0.0f }, { "last sample", n - 1, 0.0f } };
+    for (const auto& c : cases)
+    {
+        Phasor plain, shaped;
+        plain.prepare (1, fs);
+        shaped.prepare (1, fs);
+        std::vector<float> shape (n, c.zero), rates (n), expected (n), out (n);
+        for (int i = 0; i < n; ++i)
+            rates[(size_t) i] = 3.0f + 0.01f * (float) i;
+        if (c.foldedSample >= 0)
+            shape[(size_t) c.foldedSample] = 0.8f;
+        plain.process (expected.data(), n, 0, { nullptr, offset.data(), nullptr, nullptr, ParameterInput::fromBuffer (rates.data()) });
+        shaped.process (out.data(), n, 0, { nullptr, offset.data(), shape.data(), nullptr, ParameterInput::fromBuffer (rates.data()) });
+        for (int i = 0; i < n; ++i)
+        {
+            if (i != c.foldedSample)
+            {
+                ASSERT_EQ (out[(size_t) i], expected[(size_t) i]) << c.name << " sample " << i;
+                continue;
+            }
+            const double x = expected[(size_t) i], k = 0.98 * 0.8;
+            EXPECT_NEAR (out[(size_t) i], x * (1.0 - k) / (1.0 + k - 2.0 * k * x), 1.0e-6) << c.name;
+            EXPECT_NE (out[(size_t) i], expected[(size_t) i]) << c.name;
+        }
+        EXPECT_EQ (shaped.phases[0], plain.phases[0]) << c.name;
+    }
+}
+
+TEST (Phasor, DifferentRatesWithOneIncrementStillSumOneByOne)
+{
+    // Two neighbouring rates whose increments round to the same float: a block alternating them
+    // is not a uniform rate, and its phase is the running sum of the increments, added one by
+    // one in single precision (the running sum is exact behaviour that blocks of any length
+    // repeat), not a ramp of one slope.
+    const double fs = 48000.0;
+    const float scale = (float) (1.0 / fs);
+    float r1 = 1.5f;
+    while (r1 * scale != std::nextafter (r1, 2.0f * r1) * scale)
+        r1 = std::nextafter (r1, 2.0f * r1);
+    const float r2 = std::nextafter (r1, 2.0f * r1);
+    ASSERT_LT (r1, 2.0f);
+
+    const int n = 4096;
+    std::vector<float> rates (n), out (n);
+    for (int i = 0; i < n; ++i)
+        rates[(size_t) i] = i % 2 == 0 ? r1 : r2;
+    Phasor phasor;
+    phasor.prepare (1, fs);
+    phasor.process (out.data(), n, 0, { nullptr, nullptr, nullptr, nullptr, ParameterInput::fromBuffer (rates.data()) });
+
+    float sum = 0.0f;
+    bool differsFromRamp = false;
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (out[(size_t) i], sum) << i;
+        differsFromRamp |= sum != r1 * scale * (float) i;
+        sum += rates[(size_t) i] * scale;
+    }
+    EXPECT_TRUE (differsFromRamp) << "the case must tell a running sum from a ramp";
 }

@@ -93,8 +93,7 @@ void applyCurve (int type, float* x, const float* a, bool constantAmount, bool p
             const float sign = positiveFold ? 1.0f : -1.0f;
             for (int i = 0; i < n; ++i)
             {
-                const float k = sign * 0.98f * a[i];
-                x[i] = x[i] * (1.0f - k) / (1.0f + k - 2.0f * k * std::abs (x[i]));
+                x[i] = foldCurve (x[i], sign * 0.98f * a[i]);
             }
             break;
         }

@@ -84,161 +84,157 @@ void shapeScalar (float* buffer, const float* positions, const float* folds, con
 }
 
 #if TARVEL_TABLE_GATHER
+// The vector loops below compute shapeScalar eight or sixteen samples at a time. Their operations
+// and their order are the scalar loop's (min and max pick their second operand on NaN, as the
+// scalar limits do; finiteOr keeps lanes whose magnitude is at most the largest float), so the
+// results are the same bits. A sample and its neighbour are read as one 64-bit gather element,
+// which halves the gathered elements.
+
 // Frames are 2048 samples: the first sample of frame a is a << 11.
 constexpr int frameShift = 11;
 static_assert ((std::uint64_t) 1 << frameShift == TableWaveshaper::frameSize);
+constexpr float largestFloat = 3.40282347e+38f;
 
-// Eight samples of shapeScalar up to the table reads: the operations and their order are the
-// scalar loop's (min and max pick their second operand on NaN, as the scalar limits do), so the
-// results are the same bits.
-struct Lanes
+#define TARVEL_AVX2 __attribute__ ((target ("avx2"), always_inline)) inline
+#define TARVEL_AVX512 __attribute__ ((target ("avx2,avx512f"), always_inline)) inline
+
+TARVEL_AVX2 __m256 magnitudeOf (__m256 v) noexcept { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
+
+TARVEL_AVX512 __m512 magnitudeOf (__m512 v) noexcept
 {
-    __m256i atA, atB; // first sample of each interpolated pair in frames a and b
-    __m256 t, u, wa, wb;
-    bool oneFrame;    // every lane has b == a
-};
+    return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (v), _mm512_set1_epi32 (0x7fffffff)));
+}
 
-// The block's constants, made once before the loop so that they stay in registers.
-struct LaneConstants
+// Eight pairs from two four-element gathers: lanes 0, 1, 4, 5 go to the first and 2, 3, 6, 7 to
+// the second, so that the in-lane shuffles that split the pairs give samples 0...7 in order.
+TARVEL_AVX2 __m256 readEight (const float* table, __m256i at, __m256 t, __m256 u) noexcept
 {
-    __m256 zero, unit, half, two, magnitude, largest, foldScale, middle, lastFrameValue, lastIndex;
-    __m256i lastFrame, one, lastPair;
-};
+    const auto* pairs = reinterpret_cast<const long long*> (table);
+    const __m256i order = _mm256_permutevar8x32_epi32 (at, _mm256_setr_epi32 (0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256 first = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_castsi256_si128 (order), 4));
+    const __m256 second = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_extracti128_si256 (order, 1), 4));
+    const __m256 low = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m256 high = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm256_add_ps (_mm256_mul_ps (low, u), _mm256_mul_ps (t, high));
+}
 
-__attribute__ ((target ("avx2"), always_inline)) inline LaneConstants makeLaneConstants (int lastFrame) noexcept
+// Sixteen pairs from two eight-element gathers, split by one two-source permute each.
+TARVEL_AVX512 __m512 readSixteen (const float* table, __m512i at, __m512 t, __m512 u) noexcept
+{
+    const auto* pairs = reinterpret_cast<const long long*> (table);
+    const __m512 first = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_castsi512_si256 (at), pairs, 4));
+    const __m512 second = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_extracti64x4_epi64 (at, 1), pairs, 4));
+    const __m512i evens = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512 low = _mm512_permutex2var_ps (first, evens, second);
+    const __m512 high = _mm512_permutex2var_ps (first, _mm512_add_epi32 (evens, _mm512_set1_epi32 (1)), second);
+    return _mm512_add_ps (_mm512_mul_ps (low, u), _mm512_mul_ps (t, high));
+}
+
+#undef TARVEL_AVX2
+#undef TARVEL_AVX512
+
+// Returns how many samples it shaped: every whole group of eight.
+template <bool bipolar>
+__attribute__ ((target ("avx2"))) int shapeEight (float* buffer, const float* positions, const float* folds, const float* table,
+                                                  int lastFrame, int n) noexcept
 {
     constexpr int frameLength = (int) TableWaveshaper::frameSize;
-    LaneConstants c;
-    c.zero = _mm256_setzero_ps();
-    c.unit = _mm256_set1_ps (1.0f);
-    c.half = _mm256_set1_ps (0.5f);
-    c.two = _mm256_set1_ps (2.0f);
-    c.magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    c.largest = _mm256_set1_ps (3.40282347e+38f);
-    c.foldScale = _mm256_set1_ps (0.98f);
-    c.middle = _mm256_set1_ps (1023.5f);
-    c.lastFrameValue = _mm256_set1_ps ((float) lastFrame);
-    c.lastIndex = _mm256_set1_ps ((float) (frameLength - 1));
-    c.lastFrame = _mm256_set1_epi32 (lastFrame);
-    c.one = _mm256_set1_epi32 (1);
-    c.lastPair = _mm256_set1_epi32 (frameLength - 2);
-    return c;
-}
+    const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    const __m256 middle = _mm256_set1_ps (1023.5f), lastFrameValue = _mm256_set1_ps ((float) lastFrame);
+    const __m256i lastFrameIndex = _mm256_set1_epi32 (lastFrame), one = _mm256_set1_epi32 (1);
 
-template <bool bipolar>
-__attribute__ ((target ("avx2"), always_inline)) inline Lanes prepareLanes (const float* x, const float* positions, const float* folds,
-                                                                             const LaneConstants& c) noexcept
-{
-    // clampFinite: max gives -1 for NaN, then min limits to 1.
-    __m256 s = _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (x), _mm256_set1_ps (-1.0f)), c.unit);
-    if constexpr (! bipolar)
-        s = _mm256_add_ps (_mm256_mul_ps (c.half, s), c.half);
-    const __m256 k = _mm256_mul_ps (c.foldScale, _mm256_loadu_ps (folds));
-    const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (c.unit, k), _mm256_mul_ps (_mm256_mul_ps (c.two, k), _mm256_and_ps (s, c.magnitude)));
-    s = _mm256_div_ps (_mm256_mul_ps (s, _mm256_sub_ps (c.unit, k)), denominator);
-    if constexpr (! bipolar)
-        s = _mm256_sub_ps (_mm256_mul_ps (c.two, s), c.unit);
-    __m256 p = _mm256_add_ps (_mm256_mul_ps (c.middle, s), c.middle);
-
-    // finiteOr (position, 0): lanes whose magnitude is not at most the largest float become +0.
-    const __m256 rawPosition = _mm256_loadu_ps (positions);
-    const __m256 finite = _mm256_cmp_ps (_mm256_and_ps (rawPosition, c.magnitude), c.largest, _CMP_LE_OQ);
-    const __m256 pos = _mm256_mul_ps (_mm256_and_ps (rawPosition, finite), c.lastFrameValue);
-    const __m256 inside = _mm256_max_ps (_mm256_min_ps (pos, c.lastFrameValue), c.zero);
-    const __m256i a = _mm256_cvttps_epi32 (inside);
-    const __m256i step = _mm256_and_si256 (_mm256_cmpgt_epi32 (c.lastFrame, a), c.one);
-    const __m256i b = _mm256_add_epi32 (a, step);
-    const __m256 da = _mm256_and_ps (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (a)), c.magnitude);
-    const __m256 db = _mm256_and_ps (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (b)), c.magnitude);
-
-    Lanes lanes;
-    lanes.wa = _mm256_sub_ps (c.unit, _mm256_min_ps (da, c.unit));
-    lanes.wb = _mm256_mul_ps (_mm256_cvtepi32_ps (step), _mm256_sub_ps (c.unit, _mm256_min_ps (db, c.unit)));
-    lanes.oneFrame = _mm256_testz_si256 (step, step) != 0;
-
-    p = _mm256_max_ps (_mm256_min_ps (p, c.lastIndex), c.zero);
-    const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), c.lastPair);
-    lanes.t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
-    lanes.u = _mm256_sub_ps (c.unit, lanes.t);
-    lanes.atA = _mm256_add_epi32 (_mm256_slli_epi32 (a, frameShift), index);
-    lanes.atB = _mm256_add_epi32 (lanes.atA, _mm256_slli_epi32 (step, frameShift));
-    return lanes;
-}
-
-__attribute__ ((target ("avx2"), always_inline)) inline __m256 interpolateLanes (__m256 low, __m256 high, const Lanes& lanes) noexcept
-{
-    return _mm256_add_ps (_mm256_mul_ps (low, lanes.u), _mm256_mul_ps (lanes.t, high));
-}
-
-// A sample and its neighbour as one 64-bit gather per lane halves the gathered elements. The
-// lanes are spread 0, 1, 4, 5 and 2, 3, 6, 7 over the two gathers, so that the in-lane shuffles
-// that separate each pair give samples 0...7 in order.
-struct PairGather
-{
-    __attribute__ ((target ("avx2"), always_inline)) static __m256 read (const float* table, __m256i at, const Lanes& lanes) noexcept
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
     {
-        const auto* pairs = reinterpret_cast<const long long*> (table);
-        const __m256i order = _mm256_permutevar8x32_epi32 (at, _mm256_setr_epi32 (0, 1, 4, 5, 2, 3, 6, 7));
-        const __m256 first = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_castsi256_si128 (order), 4));
-        const __m256 second = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_extracti128_si256 (order, 1), 4));
-        return interpolateLanes (_mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)),
-                                 _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)), lanes);
-    }
-};
+        __m256 s = _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (buffer + i), _mm256_set1_ps (-1.0f)), unit);
+        if constexpr (! bipolar)
+            s = _mm256_add_ps (_mm256_mul_ps (half, s), half);
+        const __m256 k = _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_loadu_ps (folds + i));
+        const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitudeOf (s)));
+        s = _mm256_div_ps (_mm256_mul_ps (s, _mm256_sub_ps (unit, k)), denominator);
+        if constexpr (! bipolar)
+            s = _mm256_sub_ps (_mm256_mul_ps (two, s), unit);
+        __m256 p = _mm256_add_ps (_mm256_mul_ps (middle, s), middle);
 
-// The same with AVX-512: eight pairs in one gather, split by narrowing the 64-bit lanes.
-struct WidePairGather
-{
-    __attribute__ ((target ("avx2,avx512f"), always_inline)) static __m256 read (const float* table, __m256i at, const Lanes& lanes) noexcept
-    {
-        const __m512i both = _mm512_i32gather_epi64 (at, reinterpret_cast<const long long*> (table), 4);
-        const __m256 low = _mm256_castsi256_ps (_mm512_cvtepi64_epi32 (both));
-        const __m256 high = _mm256_castsi256_ps (_mm512_cvtepi64_epi32 (_mm512_srli_epi64 (both, 32)));
-        return interpolateLanes (low, high, lanes);
-    }
-};
+        const __m256 rawPosition = _mm256_loadu_ps (positions + i);
+        const __m256 finite = _mm256_cmp_ps (magnitudeOf (rawPosition), _mm256_set1_ps (largestFloat), _CMP_LE_OQ);
+        const __m256 pos = _mm256_mul_ps (_mm256_and_ps (rawPosition, finite), lastFrameValue);
+        const __m256i a = _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_min_ps (pos, lastFrameValue), zero));
+        const __m256i step = _mm256_and_si256 (_mm256_cmpgt_epi32 (lastFrameIndex, a), one);
+        const __m256 da = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (a)));
+        const __m256 db = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (_mm256_add_epi32 (a, step))));
+        const __m256 wa = _mm256_sub_ps (unit, _mm256_min_ps (da, unit));
+        // At the last frame there is no second one: its weight is multiplied by 0.
+        const __m256 wb = _mm256_mul_ps (_mm256_cvtepi32_ps (step), _mm256_sub_ps (unit, _mm256_min_ps (db, unit)));
 
-// The loop over whole groups of eight; it returns how many samples it shaped. A macro, because
-// each instruction set needs its own compiled copy of the same loop.
-#define TARVEL_SHAPE_LANES(Reader)                                                                                                     \
-    const LaneConstants c = makeLaneConstants (lastFrame);                                                                             \
-    int i = 0;                                                                                                                         \
-    for (; i + 8 <= n; i += 8)                                                                                                         \
-    {                                                                                                                                  \
-        const Lanes lanes = prepareLanes<bipolar> (buffer + i, positions + i, folds + i, c);                                           \
-        const __m256 la = Reader::read (table, lanes.atA, lanes);                                                                      \
-        /* Frame b is frame a in every lane: the same reads give the same bits. */                                                     \
-        const __m256 lb = lanes.oneFrame ? la : Reader::read (table, lanes.atB, lanes);                                                \
-        _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, lanes.wa), _mm256_mul_ps (lb, lanes.wb)));                     \
-    }                                                                                                                                  \
+        p = _mm256_max_ps (_mm256_min_ps (p, _mm256_set1_ps ((float) (frameLength - 1))), zero);
+        const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), _mm256_set1_epi32 (frameLength - 2));
+        const __m256 t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
+        const __m256 u = _mm256_sub_ps (unit, t);
+        const __m256i atA = _mm256_add_epi32 (_mm256_slli_epi32 (a, frameShift), index);
+
+        const __m256 la = readEight (table, atA, t, u);
+        // Frame b is frame a in every lane: the same reads give the same bits.
+        const __m256 lb = _mm256_testz_si256 (step, step) ? la : readEight (table, _mm256_add_epi32 (atA, _mm256_slli_epi32 (step, frameShift)), t, u);
+        _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
+    }
     return i;
+}
 
+// shapeEight on sixteen lanes.
 template <bool bipolar>
-__attribute__ ((target ("avx2"))) int shapeLanes (float* buffer, const float* positions, const float* folds, const float* table, int lastFrame,
-                                                  int n) noexcept
+__attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* buffer, const float* positions, const float* folds, const float* table,
+                                                            int lastFrame, int n) noexcept
 {
-    TARVEL_SHAPE_LANES (PairGather)
+    constexpr int frameLength = (int) TableWaveshaper::frameSize;
+    const __m512 zero = _mm512_setzero_ps(), unit = _mm512_set1_ps (1.0f), half = _mm512_set1_ps (0.5f), two = _mm512_set1_ps (2.0f);
+    const __m512 middle = _mm512_set1_ps (1023.5f), lastFrameValue = _mm512_set1_ps ((float) lastFrame);
+    const __m512i lastFrameIndex = _mm512_set1_epi32 (lastFrame), one = _mm512_set1_epi32 (1);
+
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        __m512 s = _mm512_min_ps (_mm512_max_ps (_mm512_loadu_ps (buffer + i), _mm512_set1_ps (-1.0f)), unit);
+        if constexpr (! bipolar)
+            s = _mm512_add_ps (_mm512_mul_ps (half, s), half);
+        const __m512 k = _mm512_mul_ps (_mm512_set1_ps (0.98f), _mm512_loadu_ps (folds + i));
+        const __m512 denominator = _mm512_sub_ps (_mm512_add_ps (unit, k), _mm512_mul_ps (_mm512_mul_ps (two, k), magnitudeOf (s)));
+        s = _mm512_div_ps (_mm512_mul_ps (s, _mm512_sub_ps (unit, k)), denominator);
+        if constexpr (! bipolar)
+            s = _mm512_sub_ps (_mm512_mul_ps (two, s), unit);
+        __m512 p = _mm512_add_ps (_mm512_mul_ps (middle, s), middle);
+
+        const __m512 rawPosition = _mm512_loadu_ps (positions + i);
+        const __mmask16 finite = _mm512_cmp_ps_mask (magnitudeOf (rawPosition), _mm512_set1_ps (largestFloat), _CMP_LE_OQ);
+        const __m512 pos = _mm512_mul_ps (_mm512_maskz_mov_ps (finite, rawPosition), lastFrameValue);
+        const __m512i a = _mm512_cvttps_epi32 (_mm512_max_ps (_mm512_min_ps (pos, lastFrameValue), zero));
+        const __m512i step = _mm512_maskz_mov_epi32 (_mm512_cmpgt_epi32_mask (lastFrameIndex, a), one);
+        const __m512 da = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (a)));
+        const __m512 db = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (_mm512_add_epi32 (a, step))));
+        const __m512 wa = _mm512_sub_ps (unit, _mm512_min_ps (da, unit));
+        const __m512 wb = _mm512_mul_ps (_mm512_cvtepi32_ps (step), _mm512_sub_ps (unit, _mm512_min_ps (db, unit)));
+
+        p = _mm512_max_ps (_mm512_min_ps (p, _mm512_set1_ps ((float) (frameLength - 1))), zero);
+        const __m512i index = _mm512_min_epi32 (_mm512_cvttps_epi32 (p), _mm512_set1_epi32 (frameLength - 2));
+        const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
+        const __m512 u = _mm512_sub_ps (unit, t);
+        const __m512i atA = _mm512_add_epi32 (_mm512_slli_epi32 (a, frameShift), index);
+
+        const __m512 la = readSixteen (table, atA, t, u);
+        const __m512 lb = _mm512_test_epi32_mask (step, step) == 0
+                              ? la
+                              : readSixteen (table, _mm512_add_epi32 (atA, _mm512_slli_epi32 (step, frameShift)), t, u);
+        _mm512_storeu_ps (buffer + i, _mm512_add_ps (_mm512_mul_ps (la, wa), _mm512_mul_ps (lb, wb)));
+    }
+    return i;
 }
 
 template <bool bipolar>
-__attribute__ ((target ("avx2,avx512f"))) int shapeLanesWide (float* buffer, const float* positions, const float* folds, const float* table,
-                                                              int lastFrame, int n) noexcept
+int shapeVectors (float* buffer, const float* positions, const float* folds, const Frames& f, int n, bool wide) noexcept
 {
-    TARVEL_SHAPE_LANES (WidePairGather)
-}
-
-#undef TARVEL_SHAPE_LANES
-
-void shapeGather (float* buffer, const float* positions, const float* folds, const Frames& f, int n, bool wide) noexcept
-{
-    int done = 0;
-    if (wide)
-        done = f.bipolar ? shapeLanesWide<true> (buffer, positions, folds, f.table, f.lastFrame, n)
-                         : shapeLanesWide<false> (buffer, positions, folds, f.table, f.lastFrame, n);
-    else
-        done = f.bipolar ? shapeLanes<true> (buffer, positions, folds, f.table, f.lastFrame, n)
-                         : shapeLanes<false> (buffer, positions, folds, f.table, f.lastFrame, n);
-    shapeScalar (buffer + done, positions + done, folds + done, f, n - done);
+    int done = wide ? shapeSixteen<bipolar> (buffer, positions, folds, f.table, f.lastFrame, n) : 0;
+    done += shapeEight<bipolar> (buffer + done, positions + done, folds + done, f.table, f.lastFrame, n - done);
+    return done;
 }
 
 enum class GatherKind
@@ -259,11 +255,15 @@ const GatherKind gatherKind = []
 
 void shape (float* buffer, const float* positions, const float* folds, const Frames& f, int n) noexcept
 {
+    int done = 0;
 #if TARVEL_TABLE_GATHER
     if (gatherKind != GatherKind::none)
-        return shapeGather (buffer, positions, folds, f, n, gatherKind == GatherKind::avx512);
+    {
+        const bool wide = gatherKind == GatherKind::avx512;
+        done = f.bipolar ? shapeVectors<true> (buffer, positions, folds, f, n, wide) : shapeVectors<false> (buffer, positions, folds, f, n, wide);
+    }
 #endif
-    shapeScalar (buffer, positions, folds, f, n);
+    shapeScalar (buffer + done, positions + done, folds + done, f, n - done);
 }
 } // namespace
 

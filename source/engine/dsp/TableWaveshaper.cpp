@@ -175,7 +175,9 @@ __attribute__ ((target ("avx2"))) int shapeEight (float* buffer, const float* po
 
         const __m256 la = readEight (table, atA, t, u);
         // Frame b is frame a in every lane: the same reads give the same bits.
-        const __m256 lb = _mm256_testz_si256 (step, step) ? la : readEight (table, _mm256_add_epi32 (atA, _mm256_slli_epi32 (step, frameShift)), t, u);
+        const __m256 lb = _mm256_testz_si256 (step, step) != 0
+                              ? la
+                              : readEight (table, _mm256_add_epi32 (atA, _mm256_slli_epi32 (step, frameShift)), t, u);
         _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
     }
     return i;
@@ -260,7 +262,8 @@ void shape (float* buffer, const float* positions, const float* folds, const Fra
     if (gatherKind != GatherKind::none)
     {
         const bool wide = gatherKind == GatherKind::avx512;
-        done = f.bipolar ? shapeVectors<true> (buffer, positions, folds, f, n, wide) : shapeVectors<false> (buffer, positions, folds, f, n, wide);
+        done = f.bipolar ? shapeVectors<true> (buffer, positions, folds, f, n, wide)
+                         : shapeVectors<false> (buffer, positions, folds, f, n, wide);
     }
 #endif
     shapeScalar (buffer + done, positions + done, folds + done, f, n - done);

@@ -36,96 +36,237 @@ void lookupLinearKernel (const float* positions, const float* table, int tableLe
         out[i] = interpolate (table, 0, positions[i], lastIndex, lastPair);
 }
 
-// Every sample reads the two frames around its position (the only ones with a weight above 0),
-// each with the weight 1 - |position - frame|.
-TARVEL_VECTOR_CLONES
-void readFramesScalar (const float* lookupPositions, const float* framePositions, const float* table, int frameLength, int lastFrame,
-                 float* out, int n) noexcept
+// What one shaper call reads: the table, its frames and how the input is bent.
+struct Frames
 {
-    const float lastIndex = (float) (frameLength - 1);
-    const int lastPair = frameLength - 2;
-    const float lastFrameValue = (float) lastFrame;
+    const float* table;
+    int frameLength;
+    int lastFrame;
+    bool bipolar;
+};
+
+// The input limited to -1...1 (NaN to -1) and bent by the fold curve, as a read position
+// 0...frameLength - 1 inside a frame. Without bipolar the curve bends the signal as a 0...1 value.
+inline float readPosition (float x, float amount, bool bipolar) noexcept
+{
+    float s = DspMath::clampFinite (x, -1.0f, 1.0f);
+    if (! bipolar)
+        s = 0.5f * s + 0.5f;
+    s = foldCurve (s, 0.98f * amount);
+    if (! bipolar)
+        s = 2.0f * s - 1.0f;
+    return 1023.5f * s + 1023.5f;
+}
+
+// The whole shaper one sample at a time: every sample reads the two frames around its position
+// (the only ones with a weight above 0), each with the weight 1 - |position - frame|.
+TARVEL_VECTOR_CLONES
+void shapeScalar (float* buffer, const float* positions, const float* folds, const Frames& f, int n) noexcept
+{
+    const float lastIndex = (float) (f.frameLength - 1);
+    const int lastPair = f.frameLength - 2;
+    const float lastFrameValue = (float) f.lastFrame;
     for (int i = 0; i < n; ++i)
     {
-        const float pos = framePositions[i];
+        const float p = readPosition (buffer[i], folds[i], f.bipolar);
+        const float pos = DspMath::finiteOr (positions[i], 0.0f) * lastFrameValue;
         const float inside = pos < 0.0f ? 0.0f : (pos > lastFrameValue ? lastFrameValue : pos);
         const int a = (int) inside;
-        const int b = a < lastFrame ? a + 1 : a;
+        const int b = a < f.lastFrame ? a + 1 : a;
         const float da = std::abs (pos - (float) a), db = std::abs (pos - (float) b);
         const float wa = 1.0f - (da < 1.0f ? da : 1.0f);
         // At the last frame there is no second one: its weight is multiplied by 0.
         const float wb = (float) (b - a) * (1.0f - (db < 1.0f ? db : 1.0f));
-        const float p = lookupPositions[i];
-        const float la = interpolate (table, a * frameLength, p, lastIndex, lastPair);
-        const float lb = interpolate (table, b * frameLength, p, lastIndex, lastPair);
-        out[i] = la * wa + lb * wb;
+        const float la = interpolate (f.table, a * f.frameLength, p, lastIndex, lastPair);
+        const float lb = interpolate (f.table, b * f.frameLength, p, lastIndex, lastPair);
+        buffer[i] = la * wa + lb * wb;
     }
 }
 
 #if TARVEL_TABLE_GATHER
-// readFramesScalar eight samples at a time with gathers, which the compiler does not emit for
-// the loop above. The operations and their order are the scalar loop's (min and max pick their
-// second operand on NaN, as the scalar limits do), so the results are the same bits.
-__attribute__ ((target ("avx2"))) void readFramesGather (const float* lookupPositions, const float* framePositions, const float* table,
-                                                         int frameLength, int lastFrame, float* out, int n) noexcept
+// The vector loops below compute shapeScalar eight or sixteen samples at a time. Their operations
+// and their order are the scalar loop's (min and max pick their second operand on NaN, as the
+// scalar limits do; finiteOr keeps lanes whose magnitude is at most the largest float), so the
+// results are the same bits. A sample and its neighbour are read as one 64-bit gather element,
+// which halves the gathered elements.
+
+// Frames are 2048 samples: the first sample of frame a is a << 11.
+constexpr int frameShift = 11;
+static_assert ((std::uint64_t) 1 << frameShift == TableWaveshaper::frameSize);
+constexpr float largestFloat = 3.40282347e+38f;
+
+#define TARVEL_AVX2 __attribute__ ((target ("avx2"), always_inline)) inline
+#define TARVEL_AVX512 __attribute__ ((target ("avx2,avx512f"), always_inline)) inline
+
+TARVEL_AVX2 __m256 magnitudeOf (__m256 v) noexcept { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
+
+TARVEL_AVX512 __m512 magnitudeOf (__m512 v) noexcept
 {
-    const __m256 lastIndex = _mm256_set1_ps ((float) (frameLength - 1));
-    const __m256i lastPair = _mm256_set1_epi32 (frameLength - 2);
-    const __m256 lastFrameValue = _mm256_set1_ps ((float) lastFrame);
-    const __m256i lastFrameIndex = _mm256_set1_epi32 (lastFrame);
-    const __m256i length = _mm256_set1_epi32 (frameLength);
-    const __m256i one = _mm256_set1_epi32 (1);
-    const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f);
-    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (v), _mm512_set1_epi32 (0x7fffffff)));
+}
+
+// Eight pairs from two four-element gathers: lanes 0, 1, 4, 5 go to the first and 2, 3, 6, 7 to
+// the second, so that the in-lane shuffles that split the pairs give samples 0...7 in order.
+TARVEL_AVX2 __m256 readEight (const float* table, __m256i at, __m256 t, __m256 u) noexcept
+{
+    const auto* pairs = reinterpret_cast<const long long*> (table);
+    const __m256i order = _mm256_permutevar8x32_epi32 (at, _mm256_setr_epi32 (0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256 first = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_castsi256_si128 (order), 4));
+    const __m256 second = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_extracti128_si256 (order, 1), 4));
+    const __m256 low = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m256 high = _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm256_add_ps (_mm256_mul_ps (low, u), _mm256_mul_ps (t, high));
+}
+
+// Sixteen pairs from two eight-element gathers, split by one two-source permute each.
+TARVEL_AVX512 __m512 readSixteen (const float* table, __m512i at, __m512 t, __m512 u) noexcept
+{
+    const auto* pairs = reinterpret_cast<const long long*> (table);
+    const __m512 first = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_castsi512_si256 (at), pairs, 4));
+    const __m512 second = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_extracti64x4_epi64 (at, 1), pairs, 4));
+    const __m512i evens = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512 low = _mm512_permutex2var_ps (first, evens, second);
+    const __m512 high = _mm512_permutex2var_ps (first, _mm512_add_epi32 (evens, _mm512_set1_epi32 (1)), second);
+    return _mm512_add_ps (_mm512_mul_ps (low, u), _mm512_mul_ps (t, high));
+}
+
+#undef TARVEL_AVX2
+#undef TARVEL_AVX512
+
+// Returns how many samples it shaped: every whole group of eight.
+template <bool bipolar>
+__attribute__ ((target ("avx2"))) int shapeEight (float* buffer, const float* positions, const float* folds, const float* table,
+                                                  int lastFrame, int n) noexcept
+{
+    constexpr int frameLength = (int) TableWaveshaper::frameSize;
+    const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    const __m256 middle = _mm256_set1_ps (1023.5f), lastFrameValue = _mm256_set1_ps ((float) lastFrame);
+    const __m256i lastFrameIndex = _mm256_set1_epi32 (lastFrame), one = _mm256_set1_epi32 (1);
 
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        const __m256 pos = _mm256_loadu_ps (framePositions + i);
-        const __m256 inside = _mm256_max_ps (_mm256_min_ps (pos, lastFrameValue), zero);
-        const __m256i a = _mm256_cvttps_epi32 (inside);
+        __m256 s = _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (buffer + i), _mm256_set1_ps (-1.0f)), unit);
+        if constexpr (! bipolar)
+            s = _mm256_add_ps (_mm256_mul_ps (half, s), half);
+        const __m256 k = _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_loadu_ps (folds + i));
+        const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitudeOf (s)));
+        s = _mm256_div_ps (_mm256_mul_ps (s, _mm256_sub_ps (unit, k)), denominator);
+        if constexpr (! bipolar)
+            s = _mm256_sub_ps (_mm256_mul_ps (two, s), unit);
+        __m256 p = _mm256_add_ps (_mm256_mul_ps (middle, s), middle);
+
+        const __m256 rawPosition = _mm256_loadu_ps (positions + i);
+        const __m256 finite = _mm256_cmp_ps (magnitudeOf (rawPosition), _mm256_set1_ps (largestFloat), _CMP_LE_OQ);
+        const __m256 pos = _mm256_mul_ps (_mm256_and_ps (rawPosition, finite), lastFrameValue);
+        const __m256i a = _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_min_ps (pos, lastFrameValue), zero));
         const __m256i step = _mm256_and_si256 (_mm256_cmpgt_epi32 (lastFrameIndex, a), one);
-        const __m256i b = _mm256_add_epi32 (a, step);
-        const __m256 da = _mm256_and_ps (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (a)), magnitude);
-        const __m256 db = _mm256_and_ps (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (b)), magnitude);
+        const __m256 da = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (a)));
+        const __m256 db = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (_mm256_add_epi32 (a, step))));
         const __m256 wa = _mm256_sub_ps (unit, _mm256_min_ps (da, unit));
+        // At the last frame there is no second one: its weight is multiplied by 0.
         const __m256 wb = _mm256_mul_ps (_mm256_cvtepi32_ps (step), _mm256_sub_ps (unit, _mm256_min_ps (db, unit)));
 
-        __m256 p = _mm256_min_ps (_mm256_loadu_ps (lookupPositions + i), lastIndex);
-        p = _mm256_max_ps (p, zero);
-        const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), lastPair);
+        p = _mm256_max_ps (_mm256_min_ps (p, _mm256_set1_ps ((float) (frameLength - 1))), zero);
+        const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), _mm256_set1_epi32 (frameLength - 2));
         const __m256 t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
         const __m256 u = _mm256_sub_ps (unit, t);
+        const __m256i atA = _mm256_add_epi32 (_mm256_slli_epi32 (a, frameShift), index);
 
-        const __m256i atA = _mm256_add_epi32 (_mm256_mullo_epi32 (a, length), index);
-        const __m256i atB = _mm256_add_epi32 (_mm256_mullo_epi32 (b, length), index);
-        const __m256 la = _mm256_add_ps (_mm256_mul_ps (_mm256_i32gather_ps (table, atA, 4), u),
-                                         _mm256_mul_ps (t, _mm256_i32gather_ps (table + 1, atA, 4)));
-        const __m256 lb = _mm256_add_ps (_mm256_mul_ps (_mm256_i32gather_ps (table, atB, 4), u),
-                                         _mm256_mul_ps (t, _mm256_i32gather_ps (table + 1, atB, 4)));
-        _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
+        const __m256 la = readEight (table, atA, t, u);
+        // Frame b is frame a in every lane: the same reads give the same bits.
+        const __m256 lb = _mm256_testz_si256 (step, step) != 0
+                              ? la
+                              : readEight (table, _mm256_add_epi32 (atA, _mm256_slli_epi32 (step, frameShift)), t, u);
+        _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
     }
-    readFramesScalar (lookupPositions + i, framePositions + i, table, frameLength, lastFrame, out + i, n - i);
+    return i;
 }
 
-const bool hasGather = []
+// shapeEight on sixteen lanes.
+template <bool bipolar>
+__attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* buffer, const float* positions, const float* folds, const float* table,
+                                                            int lastFrame, int n) noexcept
+{
+    constexpr int frameLength = (int) TableWaveshaper::frameSize;
+    const __m512 zero = _mm512_setzero_ps(), unit = _mm512_set1_ps (1.0f), half = _mm512_set1_ps (0.5f), two = _mm512_set1_ps (2.0f);
+    const __m512 middle = _mm512_set1_ps (1023.5f), lastFrameValue = _mm512_set1_ps ((float) lastFrame);
+    const __m512i lastFrameIndex = _mm512_set1_epi32 (lastFrame), one = _mm512_set1_epi32 (1);
+
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        __m512 s = _mm512_min_ps (_mm512_max_ps (_mm512_loadu_ps (buffer + i), _mm512_set1_ps (-1.0f)), unit);
+        if constexpr (! bipolar)
+            s = _mm512_add_ps (_mm512_mul_ps (half, s), half);
+        const __m512 k = _mm512_mul_ps (_mm512_set1_ps (0.98f), _mm512_loadu_ps (folds + i));
+        const __m512 denominator = _mm512_sub_ps (_mm512_add_ps (unit, k), _mm512_mul_ps (_mm512_mul_ps (two, k), magnitudeOf (s)));
+        s = _mm512_div_ps (_mm512_mul_ps (s, _mm512_sub_ps (unit, k)), denominator);
+        if constexpr (! bipolar)
+            s = _mm512_sub_ps (_mm512_mul_ps (two, s), unit);
+        __m512 p = _mm512_add_ps (_mm512_mul_ps (middle, s), middle);
+
+        const __m512 rawPosition = _mm512_loadu_ps (positions + i);
+        const __mmask16 finite = _mm512_cmp_ps_mask (magnitudeOf (rawPosition), _mm512_set1_ps (largestFloat), _CMP_LE_OQ);
+        const __m512 pos = _mm512_mul_ps (_mm512_maskz_mov_ps (finite, rawPosition), lastFrameValue);
+        const __m512i a = _mm512_cvttps_epi32 (_mm512_max_ps (_mm512_min_ps (pos, lastFrameValue), zero));
+        const __m512i step = _mm512_maskz_mov_epi32 (_mm512_cmpgt_epi32_mask (lastFrameIndex, a), one);
+        const __m512 da = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (a)));
+        const __m512 db = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (_mm512_add_epi32 (a, step))));
+        const __m512 wa = _mm512_sub_ps (unit, _mm512_min_ps (da, unit));
+        const __m512 wb = _mm512_mul_ps (_mm512_cvtepi32_ps (step), _mm512_sub_ps (unit, _mm512_min_ps (db, unit)));
+
+        p = _mm512_max_ps (_mm512_min_ps (p, _mm512_set1_ps ((float) (frameLength - 1))), zero);
+        const __m512i index = _mm512_min_epi32 (_mm512_cvttps_epi32 (p), _mm512_set1_epi32 (frameLength - 2));
+        const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
+        const __m512 u = _mm512_sub_ps (unit, t);
+        const __m512i atA = _mm512_add_epi32 (_mm512_slli_epi32 (a, frameShift), index);
+
+        const __m512 la = readSixteen (table, atA, t, u);
+        const __m512 lb = _mm512_test_epi32_mask (step, step) == 0
+                              ? la
+                              : readSixteen (table, _mm512_add_epi32 (atA, _mm512_slli_epi32 (step, frameShift)), t, u);
+        _mm512_storeu_ps (buffer + i, _mm512_add_ps (_mm512_mul_ps (la, wa), _mm512_mul_ps (lb, wb)));
+    }
+    return i;
+}
+
+template <bool bipolar>
+int shapeVectors (float* buffer, const float* positions, const float* folds, const Frames& f, int n, bool wide) noexcept
+{
+    int done = wide ? shapeSixteen<bipolar> (buffer, positions, folds, f.table, f.lastFrame, n) : 0;
+    done += shapeEight<bipolar> (buffer + done, positions + done, folds + done, f.table, f.lastFrame, n - done);
+    return done;
+}
+
+enum class GatherKind
+{
+    none,
+    avx2,
+    avx512
+};
+
+const GatherKind gatherKind = []
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
+    if (__builtin_cpu_supports ("avx512f"))
+        return GatherKind::avx512;
+    return __builtin_cpu_supports ("avx2") ? GatherKind::avx2 : GatherKind::none;
 }();
 #endif
 
-void readFrames (const float* lookupPositions, const float* framePositions, const float* table, int frameLength, int lastFrame,
-                 float* out, int n) noexcept
+void shape (float* buffer, const float* positions, const float* folds, const Frames& f, int n) noexcept
 {
+    int done = 0;
 #if TARVEL_TABLE_GATHER
-    if (hasGather)
+    if (gatherKind != GatherKind::none)
     {
-        readFramesGather (lookupPositions, framePositions, table, frameLength, lastFrame, out, n);
-        return;
+        const bool wide = gatherKind == GatherKind::avx512;
+        done = f.bipolar ? shapeVectors<true> (buffer, positions, folds, f, n, wide)
+                         : shapeVectors<false> (buffer, positions, folds, f, n, wide);
     }
 #endif
-    readFramesScalar (lookupPositions, framePositions, table, frameLength, lastFrame, out, n);
+    shapeScalar (buffer + done, positions + done, folds + done, f, n - done);
 }
 } // namespace
 
@@ -145,24 +286,17 @@ void lookupLinear (const float* positions, const float* table, std::uint64_t tab
 }
 
 TableWaveshaper::TableWaveshaper()
-    : shaped (makeWorkBuffer()), framePositions (makeWorkBuffer())
+    : positionValues (makeWorkBuffer()), foldValues (makeWorkBuffer())
 {
-    foldShaper.type = WaveshaperType::Fold;
-    foldShaper.positiveFold = true;
 }
 
 void TableWaveshaper::prepare (int channels, double rate)
 {
     ProcessBlock::prepare (channels, rate);
-    foldShaper.prepare (channels, rate);
     filter.prepare (channels, rate);
 }
 
-void TableWaveshaper::reset()
-{
-    foldShaper.reset();
-    filter.reset();
-}
+void TableWaveshaper::reset() { filter.reset(); }
 
 void TableWaveshaper::process (float* buffer, int numSamples, int channel, const TableWaveshaperParameters& p)
 {
@@ -176,35 +310,21 @@ void TableWaveshaper::process (float* buffer, int numSamples, int channel, const
         return;
     }
 
-    float* s = shaped.data();
-    for (int i = 0; i < n; ++i)
-        s[i] = DspMath::clampFinite (buffer[i], -1.0f, 1.0f);
-
-    const WaveshaperParameters foldParameters { p.fold, {}, {}, {} };
-    if (p.bipolar)
+    const float* positions = p.position.buffer;
+    if (! p.position.hasBuffer())
     {
-        foldShaper.process (s, n, channel, foldParameters);
+        p.position.fill (positionValues.data(), n);
+        positions = positionValues.data();
     }
-    else
+    const float* folds = p.fold.buffer;
+    if (! p.fold.hasBuffer())
     {
-        for (int i = 0; i < n; ++i)
-            s[i] = 0.5f * s[i] + 0.5f;
-        foldShaper.process (s, n, channel, foldParameters);
-        for (int i = 0; i < n; ++i)
-            s[i] = 2.0f * s[i] - 1.0f;
+        p.fold.fill (foldValues.data(), n);
+        folds = foldValues.data();
     }
 
     const std::uint64_t frames = std::clamp<std::uint64_t> (frameCount, 1, maxFrames);
-    const float lastFrame = (float) (frames - 1);
-
-    float* pos = framePositions.data();
-    for (int i = 0; i < n; ++i)
-        pos[i] = DspMath::finiteOr (p.position.at (i), 0.0f) * lastFrame;
-
-    for (int i = 0; i < n; ++i)
-        s[i] = 1023.5f * s[i] + 1023.5f;
-
-    readFrames (s, pos, table, (int) frameSize, (int) frames - 1, buffer, n);
+    shape (buffer, positions, folds, Frames { table, (int) frameSize, (int) frames - 1, p.bipolar }, n);
 
     if (highPass)
         filter.process (buffer, n, channel,

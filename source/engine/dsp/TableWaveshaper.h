@@ -30,8 +30,8 @@ public:
     const float* table = nullptr;
 
 private:
-    std::vector<float> shaped, framePositions;
-    Waveshaper foldShaper;
+    // Position and fold as per-sample values when they arrive as constants.
+    std::vector<float> positionValues, foldValues;
     BiquadFilter filter { BiquadFilterType::HighPass, 1 };
 };
 

@@ -93,8 +93,7 @@ void applyCurve (int type, float* x, const float* a, bool constantAmount, bool p
             const float sign = positiveFold ? 1.0f : -1.0f;
             for (int i = 0; i < n; ++i)
             {
-                const float k = sign * 0.98f * a[i];
-                x[i] = x[i] * (1.0f - k) / (1.0f + k - 2.0f * k * std::abs (x[i]));
+                x[i] = foldCurve (x[i], sign * 0.98f * a[i]);
             }
             break;
         }
@@ -159,8 +158,14 @@ void Waveshaper::process (float* x, int numSamples, int channel, const Waveshape
         for (int i = 0; i < n; ++i)
             x[i] += p.offset.value * 0.01f;
 
-    p.amount.fill (amounts.data(), n);
-    applyCurve (type, x, amounts.data(), p.amount.isConstant (n), positiveFold, n);
+    // A buffer is read where it is; only a constant is spread into the work buffer.
+    const float* a = p.amount.buffer;
+    if (! p.amount.hasBuffer())
+    {
+        p.amount.fill (amounts.data(), n);
+        a = amounts.data();
+    }
+    applyCurve (type, x, a, p.amount.isConstant (n), positiveFold, n);
 
     if (addRipple && type != WaveshaperType::HardClip)
     {

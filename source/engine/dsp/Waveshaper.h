@@ -51,5 +51,9 @@ private:
     BiquadFilter filter { BiquadFilterType::HighPass, 1 };
 };
 
+// The Fold curve with k = +-0.98 amount. For |x| <= 1 it keeps -1, 0 and 1 fixed; k > 0 pulls the
+// values in between towards 0, k < 0 pushes them towards +-1; k = 0 returns x exactly.
+inline float foldCurve (float x, float k) noexcept { return x * (1.0f - k) / (1.0f + k - 2.0f * k * std::abs (x)); }
+
 // out[i] = a[i] * b[i] + c[i]; out may be c.
 void multiplyAdd (const float* a, const float* b, const float* c, float* out, int count);

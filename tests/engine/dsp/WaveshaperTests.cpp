@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -307,5 +309,118 @@ TEST_F (TableWaveshaperTest, ASingleFrameOrNoWholeFrameIgnoresThePosition)
         shaper.process (x.data(), 2, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), true });
         EXPECT_NEAR (x[0], expected (0.2, 0.0, 1), 1.0e-5);
         EXPECT_EQ (x[0], x[1]);
+    }
+}
+
+namespace
+{
+std::uint32_t bitsOf (float v)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
+} // namespace
+
+// Blocks are shaped sixteen or eight samples at a time where the processor allows, and the rest
+// one by one; a block of one sample always takes the one-by-one path. Every block length must
+// give the same bits as one-sample blocks, for both fold modes, moving fold and position and the
+// values at and beyond every limit.
+TEST_F (TableWaveshaperTest, EveryBlockLengthGivesTheBitsOfOneSampleBlocks)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int n = 203;
+
+    for (const int frames : { 1, 2, 5, 16 })
+    {
+        makeTable (frames);
+        std::uint32_t seed = 11u;
+        for (auto& v : table)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
+        }
+
+        std::vector<float> x (n), pos (n), fold (n);
+        for (int i = 0; i < n; ++i)
+        {
+            x[(size_t) i] = 1.3f * (float) std::sin (0.37 * i);
+            pos[(size_t) i] = -0.2f + 1.4f * (float) ((i * 53) % n) / (float) (n - 1);
+            fold[(size_t) i] = (float) std::cos (0.11 * i);
+        }
+        const float specialInputs[] = { -1.0f, 1.0f, 0.0f, -0.0f, nan, inf, -inf, 1.0e30f };
+        const float specialPositions[] = { 0.0f, -0.0f, 1.0f, nan, inf, -inf, 2.0f, 1.0f / (float) std::max (frames - 1, 1) };
+        const float specialFolds[] = { 0.0f, 1.0f, -1.0f, 0.5f, nan, -0.0f, 0.25f, -0.75f };
+        for (int j = 0; j < 8; ++j)
+        {
+            x[(size_t) (3 + 9 * j)] = specialInputs[j];
+            pos[(size_t) (5 + 11 * j)] = specialPositions[j];
+            fold[(size_t) (7 + 13 * j)] = specialFolds[j];
+        }
+        // A stretch on the last frame only, where frame b is frame a in every lane of a group.
+        std::fill (pos.begin() + 128, pos.begin() + 160, 1.0f);
+
+        for (const bool bipolar : { false, true })
+        {
+            std::vector<float> single = x;
+            for (int i = 0; i < n; ++i)
+                shaper.process (single.data() + i, 1, 0,
+                                { ParameterInput::fromBuffer (pos.data() + i), ParameterInput::fromBuffer (fold.data() + i), bipolar });
+
+            for (const int length : { 7, 8, 15, 16, 17, 31, 64, 203 })
+            {
+                std::vector<float> block = x;
+                for (int start = 0; start < n; start += length)
+                {
+                    const int count = std::min (length, n - start);
+                    shaper.process (block.data() + start, count, 0,
+                                    { ParameterInput::fromBuffer (pos.data() + start), ParameterInput::fromBuffer (fold.data() + start),
+                                      bipolar });
+                }
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bitsOf (block[(size_t) i]), bitsOf (single[(size_t) i]))
+                        << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", sample " << i;
+            }
+        }
+    }
+}
+
+// Every read stays inside the frames: a table followed and preceded by NaN gives finite output
+// for any frame count, with inputs and positions at, beyond and off every limit.
+TEST (TableWaveshaper, ReadsNothingOutsideTheFramesForAnyFrameCount)
+{
+    constexpr int guard = 64;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int n = 64;
+    std::vector<float> x (n), pos (n), fold (n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float edges[] = { -1.0f, 1.0f, -2.0f, 2.0f, nan, 0.9999999f, -0.9999999f, 0.3f };
+        x[(size_t) i] = edges[i % 8];
+        const float positions[] = { 0.0f, 1.0f, -1.0f, 2.0f, nan, 0.99999994f, 0.5f, 1.0e-7f };
+        pos[(size_t) i] = positions[(i / 8) % 8];
+        fold[(size_t) i] = i % 3 == 0 ? 0.0f : (i % 3 == 1 ? 1.0f : -1.0f);
+    }
+
+    // Frame after frame is filled in, so the NaN just past the frames moves with the frame count.
+    std::vector<float> storage (256 * 2048 + 2 * guard, nan);
+    float* table = storage.data() + guard;
+    for (int frames = 1; frames <= 256; ++frames)
+    {
+        for (int j = (frames - 1) * 2048; j < frames * 2048; ++j)
+            table[j] = (float) (j % 2048) / 2047.0f - 0.5f;
+
+        TableWaveshaper shaper;
+        shaper.table = table;
+        shaper.frameCount = (std::uint64_t) frames;
+        shaper.prepare (1, 48000.0);
+        for (const bool bipolar : { false, true })
+        {
+            std::vector<float> y = x;
+            shaper.process (y.data(), n, 0, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), bipolar });
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (std::isfinite (y[(size_t) i])) << frames << " frames, bipolar " << bipolar << ", sample " << i;
+        }
     }
 }

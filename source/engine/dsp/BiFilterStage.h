@@ -61,4 +61,5 @@ private:
                            const FilterSlotBuffers& slot2);
 
     std::vector<float> work, frequencies;
+    std::vector<float> updateNotes; // the notes read at each coefficient update, in order
 };

@@ -39,8 +39,6 @@ using Vec8f = float __attribute__ ((vector_size (32)));
     std::memcpy (p, &f, sizeof (f));
 }
 
-[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
-
 using Vec4 = double __attribute__ ((vector_size (32)));
 
 // 0 when every lane and both state words are finite, NaN otherwise: x - x is 0 only for a finite
@@ -51,6 +49,12 @@ using Vec4 = double __attribute__ ((vector_size (32)));
     const Vec8 lanes = (low - low) + (high - high);
     const Vec4 quarter = __builtin_shufflevector (lanes, lanes, 0, 1, 2, 3) + __builtin_shufflevector (lanes, lanes, 4, 5, 6, 7);
     return ((quarter[0] + quarter[1]) + (quarter[2] + quarter[3])) + ((z1 - z1) + (z2 - z2));
+}
+
+// Four inputs' share of eight outputs: the sum over j < 4 of rows[j] * x[first + j], as two pairs.
+[[gnu::always_inline]] inline Vec8 fourTerms (const double (*rows)[8], Vec8 x, int first) noexcept
+{
+    return (load8 (rows[0]) * x[first] + load8 (rows[1]) * x[first + 1]) + (load8 (rows[2]) * x[first + 2] + load8 (rows[3]) * x[first + 3]);
 }
 
 void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
@@ -80,27 +84,43 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
     // The second half comes from the first without a chain of dependent steps: the sequence
     // obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
     static_assert (kBlock == 16, "the second half is eight samples on");
-    double g[kBlock];
+    double g[kBlock + 1];
     g[0] = 1.0;
     g[1] = -a1;
     for (int k = 2; k <= 8; ++k)
         g[k] = -a1 * g[k - 1] - a2 * g[k - 2];
     const double g8 = g[8], a2g7 = a2 * g[7];
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k <= 8; ++k)
         g[k + 8] = g8 * g[k] - a2g7 * g[k - 1];
 
     // The impulse: h0 = b0, then the state it leaves, (b1 - a1 b0, b2 - a2 b0), rings on.
     const double s1 = b1 - a1 * b0;
     const double s2 = b2 - a2 * b0;
+    double h[kBlock + 1];
+    h[0] = b0;
+    for (int k = 1; k <= kBlock; ++k)
+        h[k] = s1 * g[k - 1] + (k >= 2 ? s2 * g[k - 2] : 0.0);
+
+    for (int j = 0; j < kBlock; ++j)
+        for (int k = 0; k < 8; ++k)
+            upperWeights[j][k] = 8 + k - j >= 0 ? h[8 + k - j] : 0.0;
     for (int k = 0; k < kBlock; ++k)
     {
-        impulse[k] = 0.0;
         fromZ1[k] = g[k];
         fromZ2[k] = k == 0 ? 0.0 : g[k - 1];
     }
-    impulse[kBlock] = b0;
-    for (int k = 1; k < kBlock; ++k)
-        impulse[kBlock + k] = s1 * g[k - 1] + (k >= 2 ? s2 * g[k - 2] : 0.0);
+
+    // z1 after a block is what the next output would be with no further input, so it is the
+    // sample kBlock of each response. z2 = b2 x - a2 y of the block's last sample.
+    for (int j = 0; j < kBlock; ++j)
+    {
+        toZ1[j] = h[kBlock - j];
+        toZ2[j] = j == kBlock - 1 ? s2 : -a2 * h[kBlock - 1 - j];
+    }
+    next11 = g[kBlock];
+    next12 = g[kBlock - 1];
+    next21 = -a2 * g[kBlock - 1];
+    next22 = -a2 * g[kBlock - 2];
 }
 
 TARVEL_VECTOR_CLONES
@@ -121,29 +141,31 @@ void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int
         }
 
         // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
-        // lower half are 0), so the lower half stops at input 7.
-        Vec8 low = load8 (d.impulse + kBlock) * splat8 (inLow[0]);
-        Vec8 high = load8 (d.impulse + kBlock + 8) * splat8 (inLow[0]);
-        for (int j = 1; j < 8; ++j)
-        {
-            const Vec8 xj = splat8 (inLow[j]);
-            low += load8 (d.impulse + kBlock - j) * xj;
-            high += load8 (d.impulse + kBlock + 8 - j) * xj;
-        }
-        for (int j = 0; j < 8; ++j)
-            high += load8 (d.impulse + kBlock - j) * splat8 (inHigh[j]);
+        // lower half are 0), so the lower half stops at input 7. Each sum is taken as a tree of
+        // short chains, so its latency stays far below a block's worth of work.
+        const Vec8 low = fourTerms (d.upperWeights + 8, inLow, 0) + fourTerms (d.upperWeights + 12, inLow, 4);
+        const Vec8 high = (fourTerms (d.upperWeights, inLow, 0) + fourTerms (d.upperWeights + 4, inLow, 4))
+                          + (fourTerms (d.upperWeights + 8, inHigh, 0) + fourTerms (d.upperWeights + 12, inHigh, 4));
 
-        const Vec8 state1 = splat8 (z1), state2 = splat8 (z2);
-        low += load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2;
-        high += load8 (d.fromZ1 + 8) * state1 + load8 (d.fromZ2 + 8) * state2;
+        // The state after the block: its input part first, summed across the lanes.
+        const Vec8 toZ1 = load8 (d.toZ1) * inLow + load8 (d.toZ1 + 8) * inHigh;
+        const Vec8 toZ2 = load8 (d.toZ2) * inLow + load8 (d.toZ2 + 8) * inHigh;
+        const Vec8 halves = __builtin_shufflevector (toZ1, toZ2, 0, 1, 2, 3, 8, 9, 10, 11)
+                            + __builtin_shufflevector (toZ1, toZ2, 4, 5, 6, 7, 12, 13, 14, 15);
+        const Vec4 quarters = __builtin_shufflevector (halves, halves, 0, 1, 4, 5) + __builtin_shufflevector (halves, halves, 2, 3, 6, 7);
+        const double input1 = quarters[0] + quarters[1];
+        const double input2 = quarters[2] + quarters[3];
 
-        // The state after the block, as the recursion leaves it after its last two samples.
-        const double z2Before = d.b2 * inHigh[6] - d.a2 * high[6];
-        z1 = d.b1 * inHigh[7] - d.a1 * high[7] + z2Before;
-        z2 = d.b2 * inHigh[7] - d.a2 * high[7];
+        const Vec8 outLow = low + (load8 (d.fromZ1) * z1 + load8 (d.fromZ2) * z2);
+        const Vec8 outHigh = high + (load8 (d.fromZ1 + 8) * z1 + load8 (d.fromZ2 + 8) * z2);
 
-        store8 (block, low);
-        store8 (block + 8, high);
+        const double next1 = (d.next11 * z1 + d.next12 * z2) + input1;
+        const double next2 = (d.next21 * z1 + d.next22 * z2) + input2;
+        z1 = next1;
+        z2 = next2;
+
+        store8 (block, outLow);
+        store8 (block + 8, outHigh);
     }
     recursion (d, z1, z2, x + i, n - i);
     z[0] = (float) z1;

@@ -5,6 +5,8 @@
 
 #include "engine/parameters/RangeConverters.h"
 
+#include <cstring>
+
 namespace
 {
 // Whether the linear dry/wet mix is 100 % wet at every sample: its weight, percent * 0.01
@@ -40,6 +42,11 @@ BiFilterStage::BiFilterStage()
     slots[1].filter = std::make_unique<BiquadFilter> (BiquadFilterType::LowPass, 2);
     slots[1].type = BiquadFilterType::LowPass;
     slots[1].mix = std::make_unique<QandelDSP::DryWet>();
+    for (auto& c : convertedNotes)
+    {
+        c.notes.assign (kMaxBlockSamples, 0.0f);
+        c.hertz.assign (kMaxBlockSamples, 0.0f);
+    }
 }
 
 void BiFilterStage::prepare (int channels, double rate)
@@ -89,16 +96,28 @@ void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, B
     std::copy (buffer, buffer + n, work.data());
 
     // The filter reads one frequency per update interval: only those notes become Hz, converted
-    // together in one pass.
+    // together in one pass. Both channels of a block read the same notes, so a slot's second
+    // channel usually finds them converted already.
     BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
                                ParameterInput::fromBuffer (b.gain) };
     const int interval = filter.updateInterval (n, p);
     int updates = 0;
     for (int t = 0; t < n; t += interval)
         updateNotes[(size_t) updates++] = b.frequency[t];
-    notesToFrequencies (updateNotes.data(), updates);
+
+    const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
+    ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
+    if (! ownFilter || converted.count != updates
+        || std::memcmp (converted.notes.data(), updateNotes.data(), sizeof (float) * (size_t) updates) != 0)
+    {
+        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.notes.begin());
+        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.hertz.begin());
+        notesToFrequencies (converted.hertz.data(), updates);
+        // A filter from outside the slots leaves nothing behind to be found.
+        converted.count = ownFilter ? updates : -1;
+    }
     for (int t = 0, u = 0; t < n; t += interval)
-        frequencies[(size_t) t] = updateNotes[(size_t) u++];
+        frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
     filter.process (work.data(), n, channel, p);
     if (! mix.fullGainAtCentre && isFullyWet (b.mix, n))

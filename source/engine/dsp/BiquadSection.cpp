@@ -51,10 +51,11 @@ using Vec4 = double __attribute__ ((vector_size (32)));
     return ((quarter[0] + quarter[1]) + (quarter[2] + quarter[3])) + ((z1 - z1) + (z2 - z2));
 }
 
-// Four inputs' share of eight outputs: the sum over j < 4 of rows[j] * x[first + j], as two pairs.
-[[gnu::always_inline]] inline Vec8 fourTerms (const double (*rows)[8], Vec8 x, int first) noexcept
+// Four inputs' share of eight outputs: the sum over j < 4 of the weights from weights - j times
+// x[first + j], as two pairs.
+[[gnu::always_inline]] inline Vec8 fourTerms (const double* weights, Vec8 x, int first) noexcept
 {
-    return (load8 (rows[0]) * x[first] + load8 (rows[1]) * x[first + 1]) + (load8 (rows[2]) * x[first + 2] + load8 (rows[3]) * x[first + 3]);
+    return (load8 (weights) * x[first] + load8 (weights - 1) * x[first + 1]) + (load8 (weights - 2) * x[first + 2] + load8 (weights - 3) * x[first + 3]);
 }
 
 void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
@@ -71,6 +72,7 @@ void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, 
 }
 } // namespace
 
+TARVEL_VECTOR_CLONES
 void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
 {
     b0 = c.b0;
@@ -81,29 +83,34 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
 
     // Zero input from the state (1, 0): y0 = 1, y1 = -a1, y[k] = -a1 y[k-1] - a2 y[k-2]. The state
     // (0, 1) gives the same sequence one sample later.
-    // The second half comes from the first without a chain of dependent steps: the sequence
-    // obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
-    static_assert (kBlock == 16, "the second half is eight samples on");
+    // Past the first four the sequence doubles its length at a time without a chain of dependent
+    // steps: it obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
+    static_assert (kBlock == 16, "four samples doubled twice");
     double g[kBlock + 1];
     g[0] = 1.0;
     g[1] = -a1;
-    for (int k = 2; k <= 8; ++k)
+    for (int k = 2; k <= 4; ++k)
         g[k] = -a1 * g[k - 1] - a2 * g[k - 2];
-    const double g8 = g[8], a2g7 = a2 * g[7];
-    for (int k = 1; k <= 8; ++k)
-        g[k + 8] = g8 * g[k] - a2g7 * g[k - 1];
+    for (int m = 4; m <= 8; m *= 2)
+    {
+        const double gm = g[m], a2gm1 = a2 * g[m - 1];
+        for (int k = 1; k <= m; ++k)
+            g[k + m] = gm * g[k] - a2gm1 * g[k - 1];
+    }
 
     // The impulse: h0 = b0, then the state it leaves, (b1 - a1 b0, b2 - a2 b0), rings on.
     const double s1 = b1 - a1 * b0;
     const double s2 = b2 - a2 * b0;
     double h[kBlock + 1];
     h[0] = b0;
-    for (int k = 1; k <= kBlock; ++k)
-        h[k] = s1 * g[k - 1] + (k >= 2 ? s2 * g[k - 2] : 0.0);
+    h[1] = s1;
+    for (int k = 2; k <= kBlock; ++k)
+        h[k] = s1 * g[k - 1] + s2 * g[k - 2];
 
-    for (int j = 0; j < kBlock; ++j)
-        for (int k = 0; k < 8; ++k)
-            upperWeights[j][k] = 8 + k - j >= 0 ? h[8 + k - j] : 0.0;
+    for (int k = 0; k < 8; ++k)
+        response[k] = 0.0;
+    for (int k = 0; k < kBlock; ++k)
+        response[8 + k] = h[k];
     for (int k = 0; k < kBlock; ++k)
     {
         fromZ1[k] = g[k];
@@ -143,9 +150,9 @@ void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int
         // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
         // lower half are 0), so the lower half stops at input 7. Each sum is taken as a tree of
         // short chains, so its latency stays far below a block's worth of work.
-        const Vec8 low = fourTerms (d.upperWeights + 8, inLow, 0) + fourTerms (d.upperWeights + 12, inLow, 4);
-        const Vec8 high = (fourTerms (d.upperWeights, inLow, 0) + fourTerms (d.upperWeights + 4, inLow, 4))
-                          + (fourTerms (d.upperWeights + 8, inHigh, 0) + fourTerms (d.upperWeights + 12, inHigh, 4));
+        const double* r = d.response;
+        const Vec8 low = fourTerms (r + 8, inLow, 0) + fourTerms (r + 4, inLow, 4);
+        const Vec8 high = (fourTerms (r + 16, inLow, 0) + fourTerms (r + 12, inLow, 4)) + (fourTerms (r + 8, inHigh, 0) + fourTerms (r + 4, inHigh, 4));
 
         // The state after the block: its input part first, summed across the lanes.
         const Vec8 toZ1 = load8 (d.toZ1) * inLow + load8 (d.toZ1 + 8) * inHigh;

@@ -5,7 +5,8 @@
 
 #include "engine/parameters/RangeConverters.h"
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 namespace
 {
@@ -28,6 +29,17 @@ void mixFullyWet (const float* dry, const float* wet, float* out, int n) noexcep
 {
     for (int i = 0; i < n; ++i)
         out[i] = dry[i] * 0.0f + wet[i];
+}
+
+// Whether two runs of floats are the same, bit for bit (a usual run is one or a few values).
+bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
+{
+    if (countA != countB)
+        return false;
+    for (int i = 0; i < countA; ++i)
+        if (std::bit_cast<std::uint32_t> (a[i]) != std::bit_cast<std::uint32_t> (b[i]))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -107,8 +119,7 @@ void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, B
 
     const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
     ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
-    if (! ownFilter || converted.count != updates
-        || std::memcmp (converted.notes.data(), updateNotes.data(), sizeof (float) * (size_t) updates) != 0)
+    if (! ownFilter || ! sameBits (converted.notes.data(), updateNotes.data(), converted.count, updates))
     {
         std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.notes.begin());
         std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.hertz.begin());

@@ -479,21 +479,18 @@ std::uint32_t bitsOf (float x)
 }
 } // namespace
 
-// A mix that is fully wet over the whole block may skip the general crossfade, but only if the
-// result is the crossfade's to the bit: a filter and a linear dry/wet run by hand on the same
-// input, with the notes converted by themselves, must give the stage's output exactly, for
-// fully wet mixes and for mixes that are wet nearly everywhere. The input holds a non-finite
-// stretch, where the dry side turns the sum into NaN.
+// A mix that is fully wet over the whole block may skip the general crossfade, and the update
+// notes may be converted once for both channels, but only if the result stays what a filter and
+// a linear dry/wet run by hand give, to the bit: for fully wet mixes and for mixes that are wet
+// nearly everywhere, over blocks whose notes move, and in one block with other notes for the
+// second channel. The input holds a non-finite sample, where the dry side turns the sum into NaN.
 TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
 {
     const double fs = 48000.0;
     const int n = 256;
-    std::vector<float> notes (n), resonance (n, 4.0f), gain (n, -5.0f), input (n);
+    std::vector<float> resonance (n, 4.0f), gain (n, -5.0f), input (n);
     for (int i = 0; i < n; ++i)
-    {
-        notes[(size_t) i] = 70.0f + 9.0f * (float) std::sin (0.013 * i);
         input[(size_t) i] = (float) (0.7 * std::sin (0.05 * i) + 0.2 * std::sin (1.3 * i));
-    }
     input[200] = std::numeric_limits<float>::infinity();
 
     struct MixCase
@@ -522,22 +519,27 @@ TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
         reference.prepare (2, fs);
         QandelDSP::DryWet crossfade (false, false);
 
-        std::vector<float> hertz = notes;
-        notesToFrequencies (hertz.data(), n);
-        const FilterSlotBuffers slot { notes.data(), resonance.data(), gain.data(), mix.data() };
-        const BiquadFilterParameters p { ParameterInput::fromBuffer (hertz.data()), ParameterInput::fromBuffer (resonance.data()),
-                                         ParameterInput::fromBuffer (gain.data()) };
+        for (int block = 0; block < 3; ++block)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                std::vector<float> notes (n);
+                for (int i = 0; i < n; ++i)
+                    notes[(size_t) i] = 70.0f + 9.0f * (float) std::sin (0.013 * (i + block * n)) + (block == 2 ? 5.0f * channel : 0.0f);
+                std::vector<float> hertz = notes;
+                notesToFrequencies (hertz.data(), n);
 
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            std::vector<float> out = input;
-            stage.processPre (out.data(), n, channel, slot, slot);
+                std::vector<float> out = input;
+                const FilterSlotBuffers slot { notes.data(), resonance.data(), gain.data(), mix.data() };
+                stage.processPre (out.data(), n, channel, slot, slot);
 
-            std::vector<float> wet = input, expected (n);
-            reference.process (wet.data(), n, channel, p);
-            crossfade.process (input.data(), wet.data(), expected.data(), n, mix.data());
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ (bitsOf (out[(size_t) i]), bitsOf (expected[(size_t) i])) << m.name << ", channel " << channel << ", sample " << i;
-        }
+                std::vector<float> wet = input, expected (n);
+                reference.process (wet.data(), n, channel,
+                                   { ParameterInput::fromBuffer (hertz.data()), ParameterInput::fromBuffer (resonance.data()),
+                                     ParameterInput::fromBuffer (gain.data()) });
+                crossfade.process (input.data(), wet.data(), expected.data(), n, mix.data());
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bitsOf (out[(size_t) i]), bitsOf (expected[(size_t) i]))
+                        << m.name << ", block " << block << ", channel " << channel << ", sample " << i;
+            }
     }
 }

@@ -51,12 +51,7 @@ using Vec4 = double __attribute__ ((vector_size (32)));
     return ((quarter[0] + quarter[1]) + (quarter[2] + quarter[3])) + ((z1 - z1) + (z2 - z2));
 }
 
-// Four inputs' share of eight outputs: the sum over j < 4 of the weights from weights - j times
-// x[first + j], as two pairs.
-[[gnu::always_inline]] inline Vec8 fourTerms (const double* weights, Vec8 x, int first) noexcept
-{
-    return (load8 (weights) * x[first] + load8 (weights - 1) * x[first + 1]) + (load8 (weights - 2) * x[first + 2] + load8 (weights - 3) * x[first + 3]);
-}
+[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
 
 void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
 {
@@ -116,18 +111,6 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
         fromZ1[k] = g[k];
         fromZ2[k] = k == 0 ? 0.0 : g[k - 1];
     }
-
-    // z1 after a block is what the next output would be with no further input, so it is the
-    // sample kBlock of each response. z2 = b2 x - a2 y of the block's last sample.
-    for (int j = 0; j < kBlock; ++j)
-    {
-        toZ1[j] = h[kBlock - j];
-        toZ2[j] = j == kBlock - 1 ? s2 : -a2 * h[kBlock - 1 - j];
-    }
-    next11 = g[kBlock];
-    next12 = g[kBlock - 1];
-    next21 = -a2 * g[kBlock - 1];
-    next22 = -a2 * g[kBlock - 2];
 }
 
 TARVEL_VECTOR_CLONES
@@ -148,28 +131,29 @@ void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int
         }
 
         // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
-        // lower half are 0), so the lower half stops at input 7. Each sum is taken as a tree of
-        // short chains, so its latency stays far below a block's worth of work.
+        // lower half are 0), so the lower half stops at input 7. The upper half sums the two
+        // halves of the inputs apart, so neither chain of adds runs through all sixteen.
         const double* r = d.response;
-        const Vec8 low = fourTerms (r + 8, inLow, 0) + fourTerms (r + 4, inLow, 4);
-        const Vec8 high = (fourTerms (r + 16, inLow, 0) + fourTerms (r + 12, inLow, 4)) + (fourTerms (r + 8, inHigh, 0) + fourTerms (r + 4, inHigh, 4));
+        Vec8 low = load8 (r + 8) * splat8 (inLow[0]);
+        Vec8 high = load8 (r + 16) * splat8 (inLow[0]);
+        for (int j = 1; j < 8; ++j)
+        {
+            const Vec8 xj = splat8 (inLow[j]);
+            low += load8 (r + 8 - j) * xj;
+            high += load8 (r + 16 - j) * xj;
+        }
+        Vec8 fromHigh = load8 (r + 8) * splat8 (inHigh[0]);
+        for (int j = 1; j < 8; ++j)
+            fromHigh += load8 (r + 8 - j) * splat8 (inHigh[j]);
 
-        // The state after the block: its input part first, summed across the lanes.
-        const Vec8 toZ1 = load8 (d.toZ1) * inLow + load8 (d.toZ1 + 8) * inHigh;
-        const Vec8 toZ2 = load8 (d.toZ2) * inLow + load8 (d.toZ2 + 8) * inHigh;
-        const Vec8 halves = __builtin_shufflevector (toZ1, toZ2, 0, 1, 2, 3, 8, 9, 10, 11)
-                            + __builtin_shufflevector (toZ1, toZ2, 4, 5, 6, 7, 12, 13, 14, 15);
-        const Vec4 quarters = __builtin_shufflevector (halves, halves, 0, 1, 4, 5) + __builtin_shufflevector (halves, halves, 2, 3, 6, 7);
-        const double input1 = quarters[0] + quarters[1];
-        const double input2 = quarters[2] + quarters[3];
+        const Vec8 state1 = splat8 (z1), state2 = splat8 (z2);
+        const Vec8 outLow = low + (load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2);
+        const Vec8 outHigh = (high + fromHigh) + (load8 (d.fromZ1 + 8) * state1 + load8 (d.fromZ2 + 8) * state2);
 
-        const Vec8 outLow = low + (load8 (d.fromZ1) * z1 + load8 (d.fromZ2) * z2);
-        const Vec8 outHigh = high + (load8 (d.fromZ1 + 8) * z1 + load8 (d.fromZ2 + 8) * z2);
-
-        const double next1 = (d.next11 * z1 + d.next12 * z2) + input1;
-        const double next2 = (d.next21 * z1 + d.next22 * z2) + input2;
-        z1 = next1;
-        z2 = next2;
+        // The state after the block, as the recursion leaves it after its last two samples.
+        const double z2Before = d.b2 * inHigh[6] - d.a2 * outHigh[6];
+        z1 = d.b1 * inHigh[7] - d.a1 * outHigh[7] + z2Before;
+        z2 = d.b2 * inHigh[7] - d.a2 * outHigh[7];
 
         store8 (block, outLow);
         store8 (block + 8, outHigh);

@@ -8,10 +8,8 @@
 // the section is linear in its input and its two state words, so each output is a fixed
 // weighted sum of the block's inputs (the impulse response) and of the state at the block's
 // start (the response to each state word). Those sums are independent of each other and run
-// in vector lanes. Only the state carries from one block to the next, and it too is a fixed
-// weighted sum of the block's inputs and of the state before it: the input part does not wait
-// for the previous block, so what one block hands to the next is a couple of multiplies and
-// adds instead of a pass through a whole block's sums. The state words mean what they mean in
+// in vector lanes; only the state carries from one block to the next, and it is taken from the
+// last two samples with the recursion's own formulas. The state words mean what they mean in
 // the recursion, so coefficients can change between blocks with the memory kept.
 //
 // The block arithmetic runs in double precision. In single precision the rounded weights would
@@ -30,11 +28,6 @@ struct BiquadSectionDesign
     // Output k of a block started from the state (1, 0), and from (0, 1), with no input.
     alignas (64) double fromZ1[kBlock] = {};
     alignas (64) double fromZ2[kBlock] = {};
-    // The state after a block: z1' = toZ1 . x + next11 z1 + next12 z2, and z2' likewise with
-    // toZ2, next21 and next22 (x the block's inputs, z1 and z2 the state at its start).
-    alignas (64) double toZ1[kBlock] = {};
-    alignas (64) double toZ2[kBlock] = {};
-    double next11 = 0.0, next12 = 0.0, next21 = 0.0, next22 = 0.0;
 
     // A section that passes its input through.
     BiquadSectionDesign() noexcept { set (BiquadCoefficients {}); }

@@ -39,6 +39,8 @@ using Vec8f = float __attribute__ ((vector_size (32)));
     std::memcpy (p, &f, sizeof (f));
 }
 
+[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
+
 using Vec4 = double __attribute__ ((vector_size (32)));
 
 // 0 when every lane and both state words are finite, NaN otherwise: x - x is 0 only for a finite
@@ -50,8 +52,6 @@ using Vec4 = double __attribute__ ((vector_size (32)));
     const Vec4 quarter = __builtin_shufflevector (lanes, lanes, 0, 1, 2, 3) + __builtin_shufflevector (lanes, lanes, 4, 5, 6, 7);
     return ((quarter[0] + quarter[1]) + (quarter[2] + quarter[3])) + ((z1 - z1) + (z2 - z2));
 }
-
-[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
 
 void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
 {
@@ -81,7 +81,7 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
     // Past the first four the sequence doubles its length at a time without a chain of dependent
     // steps: it obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
     static_assert (kBlock == 16, "four samples doubled twice");
-    double g[kBlock + 1];
+    double g[kBlock];
     g[0] = 1.0;
     g[1] = -a1;
     for (int k = 2; k <= 4; ++k)
@@ -89,28 +89,22 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
     for (int m = 4; m <= 8; m *= 2)
     {
         const double gm = g[m], a2gm1 = a2 * g[m - 1];
-        for (int k = 1; k <= m; ++k)
+        for (int k = 1; k <= m && k + m < kBlock; ++k)
             g[k + m] = gm * g[k] - a2gm1 * g[k - 1];
     }
 
     // The impulse: h0 = b0, then the state it leaves, (b1 - a1 b0, b2 - a2 b0), rings on.
     const double s1 = b1 - a1 * b0;
     const double s2 = b2 - a2 * b0;
-    double h[kBlock + 1];
-    h[0] = b0;
-    h[1] = s1;
-    for (int k = 2; k <= kBlock; ++k)
-        h[k] = s1 * g[k - 1] + s2 * g[k - 2];
-
-    for (int k = 0; k < 8; ++k)
-        response[k] = 0.0;
-    for (int k = 0; k < kBlock; ++k)
-        response[8 + k] = h[k];
     for (int k = 0; k < kBlock; ++k)
     {
+        impulse[k] = 0.0;
         fromZ1[k] = g[k];
         fromZ2[k] = k == 0 ? 0.0 : g[k - 1];
     }
+    impulse[kBlock] = b0;
+    for (int k = 1; k < kBlock; ++k)
+        impulse[kBlock + k] = s1 * g[k - 1] + (k >= 2 ? s2 * g[k - 2] : 0.0);
 }
 
 TARVEL_VECTOR_CLONES
@@ -133,18 +127,17 @@ void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int
         // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
         // lower half are 0), so the lower half stops at input 7. The upper half sums the two
         // halves of the inputs apart, so neither chain of adds runs through all sixteen.
-        const double* r = d.response;
-        Vec8 low = load8 (r + 8) * splat8 (inLow[0]);
-        Vec8 high = load8 (r + 16) * splat8 (inLow[0]);
+        Vec8 low = load8 (d.impulse + kBlock) * splat8 (inLow[0]);
+        Vec8 high = load8 (d.impulse + kBlock + 8) * splat8 (inLow[0]);
         for (int j = 1; j < 8; ++j)
         {
             const Vec8 xj = splat8 (inLow[j]);
-            low += load8 (r + 8 - j) * xj;
-            high += load8 (r + 16 - j) * xj;
+            low += load8 (d.impulse + kBlock - j) * xj;
+            high += load8 (d.impulse + kBlock + 8 - j) * xj;
         }
-        Vec8 fromHigh = load8 (r + 8) * splat8 (inHigh[0]);
+        Vec8 fromHigh = load8 (d.impulse + kBlock) * splat8 (inHigh[0]);
         for (int j = 1; j < 8; ++j)
-            fromHigh += load8 (r + 8 - j) * splat8 (inHigh[j]);
+            fromHigh += load8 (d.impulse + kBlock - j) * splat8 (inHigh[j]);
 
         const Vec8 state1 = splat8 (z1), state2 = splat8 (z2);
         const Vec8 outLow = low + (load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2);

@@ -21,10 +21,9 @@ struct BiquadSectionDesign
     static constexpr int kBlock = 16;
 
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    // Eight zeros, then the impulse response h[0...kBlock-1]. Output k of a block gets h[k - j] x[j]:
-    // the weights of input j on outputs 8...15 are the eight values from response + 16 - j, and
-    // on outputs 0...7 the eight from response + 8 - j.
-    alignas (64) double response[8 + kBlock] = {};
+    // kBlock zeros, then the impulse response h[0...kBlock-1]: output k of a block gets
+    // h[k - j] * x[j], which is impulse[kBlock - j + k] (0 for j > k).
+    alignas (64) double impulse[2 * kBlock] = {};
     // Output k of a block started from the state (1, 0), and from (0, 1), with no input.
     alignas (64) double fromZ1[kBlock] = {};
     alignas (64) double fromZ2[kBlock] = {};

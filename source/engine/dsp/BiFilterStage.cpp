@@ -1,8 +1,52 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/BiFilterStage.h"
 
 #include "engine/parameters/RangeConverters.h"
 
-BiFilterStage::BiFilterStage() : work (std::vector<float> (kMaxBlockSamples, 0.0f)), frequencies (std::vector<float> (kMaxBlockSamples, 0.0f))
+#include <bit>
+#include <cstdint>
+
+namespace
+{
+// Whether the linear dry/wet mix is 100 % wet at every sample: its weight, percent * 0.01
+// limited to 0...1, is 1 exactly when the product reaches 1 (NaN gives 0).
+TARVEL_VECTOR_CLONES
+bool isFullyWet (const float* mixPercent, int n) noexcept
+{
+    int wet = 0;
+    for (int i = 0; i < n; ++i)
+        wet += mixPercent[i] * 0.01f >= 1.0f ? 1 : 0;
+    return wet == n;
+}
+
+// The linear mix at weight 1, dry * (1 - 1) + wet * 1, sample for sample what the general mix
+// computes there: the dry side still contributes its signed zero (or NaN), so the result is
+// not simply the wet signal.
+TARVEL_VECTOR_CLONES
+void mixFullyWet (const float* dry, const float* wet, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = dry[i] * 0.0f + wet[i];
+}
+
+// Whether two runs of floats are the same, bit for bit (a usual run is one or a few values).
+bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
+{
+    if (countA != countB)
+        return false;
+    for (int i = 0; i < countA; ++i)
+        if (std::bit_cast<std::uint32_t> (a[i]) != std::bit_cast<std::uint32_t> (b[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+BiFilterStage::BiFilterStage()
+    : work (std::vector<float> (kMaxBlockSamples, 0.0f)),
+      frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)),
+      updateNotes (std::vector<float> (kMaxBlockSamples, 0.0f))
 {
     slots[0].filter = std::make_unique<BiquadFilter> (BiquadFilterType::HighPass, 2);
     slots[0].type = BiquadFilterType::HighPass;
@@ -10,6 +54,11 @@ BiFilterStage::BiFilterStage() : work (std::vector<float> (kMaxBlockSamples, 0.0
     slots[1].filter = std::make_unique<BiquadFilter> (BiquadFilterType::LowPass, 2);
     slots[1].type = BiquadFilterType::LowPass;
     slots[1].mix = std::make_unique<QandelDSP::DryWet>();
+    for (auto& c : convertedNotes)
+    {
+        c.notes.assign (kMaxBlockSamples, 0.0f);
+        c.hertz.assign (kMaxBlockSamples, 0.0f);
+    }
 }
 
 void BiFilterStage::prepare (int channels, double rate)
@@ -58,18 +107,34 @@ void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, B
 
     std::copy (buffer, buffer + n, work.data());
 
-    // The filter reads one frequency per update interval: only those notes become Hz.
+    // The filter reads one frequency per update interval: only those notes become Hz, converted
+    // together in one pass. Both channels of a block read the same notes, so a slot's second
+    // channel usually finds them converted already.
     BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
                                ParameterInput::fromBuffer (b.gain) };
     const int interval = filter.updateInterval (n, p);
+    int updates = 0;
     for (int t = 0; t < n; t += interval)
+        updateNotes[(size_t) updates++] = b.frequency[t];
+
+    const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
+    ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
+    if (! ownFilter || ! sameBits (converted.notes.data(), updateNotes.data(), converted.count, updates))
     {
-        frequencies[(size_t) t] = b.frequency[t];
-        notesToFrequencies (frequencies.data() + t, 1);
+        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.notes.begin());
+        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.hertz.begin());
+        notesToFrequencies (converted.hertz.data(), updates);
+        // A filter from outside the slots leaves nothing behind to be found.
+        converted.count = ownFilter ? updates : -1;
     }
+    for (int t = 0, u = 0; t < n; t += interval)
+        frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
     filter.process (work.data(), n, channel, p);
-    mix.process (buffer, work.data(), buffer, n, b.mix);
+    if (! mix.fullGainAtCentre && isFullyWet (b.mix, n))
+        mixFullyWet (buffer, work.data(), buffer, n);
+    else
+        mix.process (buffer, work.data(), buffer, n, b.mix);
 }
 
 void BiFilterStage::processPlacement (int placement, float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1,

@@ -61,4 +61,13 @@ private:
                            const FilterSlotBuffers& slot2);
 
     std::vector<float> work, frequencies;
+    std::vector<float> updateNotes; // the notes read at each coefficient update, in order
+
+    // A slot's last converted update notes (count -1 when there are none).
+    struct ConvertedNotes
+    {
+        std::vector<float> notes, hertz;
+        int count = -1;
+    };
+    ConvertedNotes convertedNotes[2];
 };

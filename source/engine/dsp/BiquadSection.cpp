@@ -67,6 +67,7 @@ void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, 
 }
 } // namespace
 
+TARVEL_VECTOR_CLONES
 void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
 {
     b0 = c.b0;
@@ -77,17 +78,20 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
 
     // Zero input from the state (1, 0): y0 = 1, y1 = -a1, y[k] = -a1 y[k-1] - a2 y[k-2]. The state
     // (0, 1) gives the same sequence one sample later.
-    // The second half comes from the first without a chain of dependent steps: the sequence
-    // obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
-    static_assert (kBlock == 16, "the second half is eight samples on");
+    // Past the first four the sequence doubles its length at a time without a chain of dependent
+    // steps: it obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
+    static_assert (kBlock == 16, "four samples doubled twice");
     double g[kBlock];
     g[0] = 1.0;
     g[1] = -a1;
-    for (int k = 2; k <= 8; ++k)
+    for (int k = 2; k <= 4; ++k)
         g[k] = -a1 * g[k - 1] - a2 * g[k - 2];
-    const double g8 = g[8], a2g7 = a2 * g[7];
-    for (int k = 1; k < 8; ++k)
-        g[k + 8] = g8 * g[k] - a2g7 * g[k - 1];
+    for (int m = 4; m <= 8; m *= 2)
+    {
+        const double gm = g[m], a2gm1 = a2 * g[m - 1];
+        for (int k = 1; k <= m && k + m < kBlock; ++k)
+            g[k + m] = gm * g[k] - a2gm1 * g[k - 1];
+    }
 
     // The impulse: h0 = b0, then the state it leaves, (b1 - a1 b0, b2 - a2 b0), rings on.
     const double s1 = b1 - a1 * b0;
@@ -121,7 +125,8 @@ void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int
         }
 
         // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
-        // lower half are 0), so the lower half stops at input 7.
+        // lower half are 0), so the lower half stops at input 7. The upper half sums the two
+        // halves of the inputs apart, so neither chain of adds runs through all sixteen.
         Vec8 low = load8 (d.impulse + kBlock) * splat8 (inLow[0]);
         Vec8 high = load8 (d.impulse + kBlock + 8) * splat8 (inLow[0]);
         for (int j = 1; j < 8; ++j)
@@ -130,20 +135,21 @@ void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int
             low += load8 (d.impulse + kBlock - j) * xj;
             high += load8 (d.impulse + kBlock + 8 - j) * xj;
         }
-        for (int j = 0; j < 8; ++j)
-            high += load8 (d.impulse + kBlock - j) * splat8 (inHigh[j]);
+        Vec8 fromHigh = load8 (d.impulse + kBlock) * splat8 (inHigh[0]);
+        for (int j = 1; j < 8; ++j)
+            fromHigh += load8 (d.impulse + kBlock - j) * splat8 (inHigh[j]);
 
         const Vec8 state1 = splat8 (z1), state2 = splat8 (z2);
-        low += load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2;
-        high += load8 (d.fromZ1 + 8) * state1 + load8 (d.fromZ2 + 8) * state2;
+        const Vec8 outLow = low + (load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2);
+        const Vec8 outHigh = (high + fromHigh) + (load8 (d.fromZ1 + 8) * state1 + load8 (d.fromZ2 + 8) * state2);
 
         // The state after the block, as the recursion leaves it after its last two samples.
-        const double z2Before = d.b2 * inHigh[6] - d.a2 * high[6];
-        z1 = d.b1 * inHigh[7] - d.a1 * high[7] + z2Before;
-        z2 = d.b2 * inHigh[7] - d.a2 * high[7];
+        const double z2Before = d.b2 * inHigh[6] - d.a2 * outHigh[6];
+        z1 = d.b1 * inHigh[7] - d.a1 * outHigh[7] + z2Before;
+        z2 = d.b2 * inHigh[7] - d.a2 * outHigh[7];
 
-        store8 (block, low);
-        store8 (block + 8, high);
+        store8 (block, outLow);
+        store8 (block + 8, outHigh);
     }
     recursion (d, z1, z2, x + i, n - i);
     z[0] = (float) z1;

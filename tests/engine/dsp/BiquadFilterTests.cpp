@@ -1,8 +1,11 @@
 #include "engine/dsp/BiFilterStage.h"
 #include "engine/dsp/BiquadFilter.h"
+#include "engine/parameters/RangeConverters.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <limits>
@@ -464,5 +467,79 @@ TEST (BiquadFilter, SharedAndSkippedDesignsGiveTheSameOutputAsDesigningEveryTime
             for (int i = 0; i < n; ++i)
                 ASSERT_NEAR (x[(size_t) i], expected[(size_t) i], 1.0e-5) << "block " << block << " channel " << c << " sample " << i;
         }
+    }
+}
+
+namespace
+{
+// The bits of a float, with every NaN alike (its payload is not part of the result).
+std::uint32_t bitsOf (float x)
+{
+    return std::isnan (x) ? 0x7fc00000u : std::bit_cast<std::uint32_t> (x);
+}
+} // namespace
+
+// A mix that is fully wet over the whole block may skip the general crossfade, and the update
+// notes may be converted once for both channels, but only if the result stays what a filter and
+// a linear dry/wet run by hand give, to the bit: for fully wet mixes and for mixes that are wet
+// nearly everywhere, over blocks whose notes move, and in one block with other notes for the
+// second channel. The input holds a non-finite sample, where the dry side turns the sum into NaN.
+TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
+{
+    const double fs = 48000.0;
+    const int n = 256;
+    std::vector<float> resonance (n, 4.0f), gain (n, -5.0f), input (n);
+    for (int i = 0; i < n; ++i)
+        input[(size_t) i] = (float) (0.7 * std::sin (0.05 * i) + 0.2 * std::sin (1.3 * i));
+    input[200] = std::numeric_limits<float>::infinity();
+
+    struct MixCase
+    {
+        const char* name;
+        float everywhere, atSample100;
+    };
+    const MixCase mixes[] = {
+        { "100 %", 100.0f, 100.0f },         { "above 100 %", 150.0f, 1.0e30f },
+        { "infinite", 100.0f, std::numeric_limits<float>::infinity() },
+        { "one sample short of wet", 100.0f, 99.99f }, { "one NaN", 100.0f, std::numeric_limits<float>::quiet_NaN() },
+        { "half", 50.0f, 50.0f },
+    };
+
+    for (const auto& m : mixes)
+    {
+        std::vector<float> mix (n, m.everywhere);
+        mix[100] = m.atSample100;
+
+        BiFilterStage stage;
+        stage.prepare (2, fs);
+        stage.setTwoStages();
+        stage.setPlacement (1, 1.0f);
+        stage.setFilterType (1, 1);
+        BiquadFilter reference (BiquadFilterType::Bell, 2);
+        reference.prepare (2, fs);
+        QandelDSP::DryWet crossfade (false, false);
+
+        for (int block = 0; block < 3; ++block)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                std::vector<float> notes (n);
+                for (int i = 0; i < n; ++i)
+                    notes[(size_t) i] = 70.0f + 9.0f * (float) std::sin (0.013 * (i + block * n)) + (block == 2 ? 5.0f * channel : 0.0f);
+                std::vector<float> hertz = notes;
+                notesToFrequencies (hertz.data(), n);
+
+                std::vector<float> out = input;
+                const FilterSlotBuffers slot { notes.data(), resonance.data(), gain.data(), mix.data() };
+                stage.processPre (out.data(), n, channel, slot, slot);
+
+                std::vector<float> wet = input, expected (n);
+                reference.process (wet.data(), n, channel,
+                                   { ParameterInput::fromBuffer (hertz.data()), ParameterInput::fromBuffer (resonance.data()),
+                                     ParameterInput::fromBuffer (gain.data()) });
+                crossfade.process (input.data(), wet.data(), expected.data(), n, mix.data());
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bitsOf (out[(size_t) i]), bitsOf (expected[(size_t) i]))
+                        << m.name << ", block " << block << ", channel " << channel << ", sample " << i;
+            }
     }
 }

@@ -1,0 +1,69 @@
+#include "engine/dsp/BiFilterStage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kModulationPeriod = 48000; // a 1 Hz sweep
+
+// The filter stage as the kernel runs it: slot 1 a Bell before the shaper, slot 2 a low-pass
+// after it, two sections each, both frequencies swept by an LFO (a new design every 64
+// samples), both mixes at their default of 100 %, channel 0 then channel 1 in every block.
+void runFilterStage (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    BiFilterStage stage;
+    stage.prepare (2, kSampleRate);
+    stage.setTwoStages();
+    stage.setPlacement (1, 1.0f);
+    stage.setFilterType (1, 1);
+    stage.setPlacement (2, 2.0f);
+    stage.setFilterType (2, 0);
+
+    // One period of each sweep plus a block, so any block start inside the period reads a whole block.
+    const size_t length = (size_t) (kModulationPeriod + blockSize);
+    std::vector<float> notes1 (length), notes2 (length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double phase = 2.0 * 3.14159265358979323846 * (double) i / kModulationPeriod;
+        notes1[i] = (float) (79.0 + 12.0 * std::sin (phase));
+        notes2[i] = (float) (111.0 - 18.0 * std::sin (phase));
+    }
+    const std::vector<float> resonance1 (4096, 3.0f), resonance2 (4096, 0.0f), gain (4096, 6.0f), mix (4096, 100.0f);
+
+    std::vector<float> inL (4096), inR (4096), left (4096), right (4096);
+    for (size_t i = 0; i < inL.size(); ++i)
+    {
+        inL[i] = 0.5f * std::sin (0.031f * (float) i);
+        inR[i] = 0.5f * std::sin (0.017f * (float) i);
+    }
+
+    int position = 0;
+    for (auto _ : state)
+    {
+        const FilterSlotBuffers slot1 { notes1.data() + position, resonance1.data(), gain.data(), mix.data() };
+        const FilterSlotBuffers slot2 { notes2.data() + position, resonance2.data(), gain.data(), mix.data() };
+        std::copy (inL.begin(), inL.begin() + blockSize, left.begin());
+        std::copy (inR.begin(), inR.begin() + blockSize, right.begin());
+        float* channels[2] = { left.data(), right.data() };
+        for (int c = 0; c < 2; ++c)
+        {
+            stage.processPre (channels[c], blockSize, c, slot1, slot2);
+            stage.processPost (channels[c], blockSize, c, slot1, slot2);
+        }
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+        position = (position + blockSize) % kModulationPeriod;
+    }
+
+    state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (runFilterStage)->Name ("BiFilterStage_KernelConfiguration")->Arg (64)->Arg (512);

@@ -44,6 +44,7 @@ Quessel2DSPKernel::Quessel2DSPKernel()
     : displayFold (std::numeric_limits<float>::infinity()),
       bufferList (std::make_unique<ParameterBufferList> (P::NumParameters)),
       workBuffer (kMaxBlockSamples, 0.0f),
+      secondWorkBuffer (kMaxBlockSamples, 0.0f),
       scratchBuffer (kMaxBlockSamples, 0.0f),
       inputGain (std::make_unique<Gain>()),
       outputGain (std::make_unique<Gain>()),
@@ -203,25 +204,36 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     inputGain->beginBlock (inputGainParameters, n);
     outputGain->beginBlock (outputGainParameters, n);
 
-    for (int c = 0; c < numChannels; ++c)
+    // The channels go through the chain a pair at a time, stage by stage, so that the filters
+    // can run both channels' recursions side by side. Each channel gets what it would get on its
+    // own; its output is written after every read of its input, for hosts that process in place.
+    float* const work[2] = { workBuffer.data(), secondWorkBuffer.data() };
+    for (int first = 0; first < numChannels; first += 2)
     {
-        const float* in = input[c];
-        float* work = workBuffer.data();
-        inputGain->applyBlock (in, work, n);
-        inputMeter->process (work, n, c);
-        filterStage->processPre (work, n, c, slot1, slot2);
-        tableShaper->process (work, n, c, shaping);
-        filterStage->processPost (work, n, c, slot1, slot2);
-        outputGain->applyBlock (work, work, n);
-        dryWet->process (in, work, work, n, mix);
+        const int count = std::min (2, numChannels - first);
+        for (int k = 0; k < count; ++k)
+        {
+            inputGain->applyBlock (input[first + k], work[k], n);
+            inputMeter->process (work[k], n, first + k);
+        }
+        filterStage->processPre (work, first, count, n, slot1, slot2);
+        for (int k = 0; k < count; ++k)
+            tableShaper->process (work[k], n, first + k, shaping);
+        filterStage->processPost (work, first, count, n, slot1, slot2);
 
-        if (blockDc)
-            dcBlocker->process (work, n, c, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
-        if (clip)
-            clipInto (work, output[c], n);
-        else
-            ippsCopy_32f (work, output[c], n);
-        outputMeter->process (output[c], n, c);
+        for (int k = 0; k < count; ++k)
+        {
+            const int c = first + k;
+            outputGain->applyBlock (work[k], work[k], n);
+            dryWet->process (input[c], work[k], work[k], n, mix);
+            if (blockDc)
+                dcBlocker->process (work[k], n, c, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+            if (clip)
+                clipInto (work[k], output[c], n);
+            else
+                ippsCopy_32f (work[k], output[c], n);
+            outputMeter->process (output[c], n, c);
+        }
     }
 
     if (publishDisplay.load (std::memory_order_relaxed))

@@ -93,7 +93,7 @@ public:
     std::atomic<bool> editorPresent { false };
 
     std::unique_ptr<ParameterBufferList> bufferList;
-    std::vector<float> workBuffer, scratchBuffer;
+    std::vector<float> workBuffer, secondWorkBuffer, scratchBuffer;
     std::unique_ptr<Gain> inputGain, outputGain;
     std::unique_ptr<QandelDSP::DryWet> dryWet;
     std::unique_ptr<PeakMeter> inputMeter, outputMeter;

@@ -44,8 +44,7 @@ bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
 } // namespace
 
 BiFilterStage::BiFilterStage()
-    : work (std::vector<float> (kMaxBlockSamples, 0.0f)),
-      frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)),
+    : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)),
       updateNotes (std::vector<float> (kMaxBlockSamples, 0.0f))
 {
     slots[0].filter = std::make_unique<BiquadFilter> (BiquadFilterType::HighPass, 2);
@@ -54,6 +53,8 @@ BiFilterStage::BiFilterStage()
     slots[1].filter = std::make_unique<BiquadFilter> (BiquadFilterType::LowPass, 2);
     slots[1].type = BiquadFilterType::LowPass;
     slots[1].mix = std::make_unique<QandelDSP::DryWet>();
+    for (auto& w : work)
+        w.assign (kMaxBlockSamples, 0.0f);
     for (auto& c : convertedNotes)
     {
         c.notes.assign (kMaxBlockSamples, 0.0f);
@@ -101,15 +102,27 @@ void BiFilterStage::setFilterType (int slot, int choice)
 void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& b,
                                    QandelDSP::DryWet& mix)
 {
+    processFilterChannels (&buffer, channel, 1, numSamples, filter, b, mix);
+}
+
+void BiFilterStage::processFilterChannels (float* const* buffers, int firstChannel, int count, int numSamples, BiquadFilter& filter,
+                                           const FilterSlotBuffers& b, QandelDSP::DryWet& mix)
+{
     const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
-    if (n == 0)
+    count = std::clamp (count, 0, BiquadFilter::kMaxChannelsAtOnce);
+    if (n == 0 || count == 0)
         return;
 
-    std::copy (buffer, buffer + n, work.data());
+    float* wet[BiquadFilter::kMaxChannelsAtOnce];
+    for (int c = 0; c < count; ++c)
+    {
+        wet[c] = work[(size_t) c].data();
+        std::copy (buffers[c], buffers[c] + n, wet[c]);
+    }
 
     // The filter reads one frequency per update interval: only those notes become Hz, converted
-    // together in one pass. Both channels of a block read the same notes, so a slot's second
-    // channel usually finds them converted already.
+    // together in one pass. Every channel of a block reads the same notes, so a slot's later
+    // calls in the block usually find them converted already.
     BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
                                ParameterInput::fromBuffer (b.gain) };
     const int interval = filter.updateInterval (n, p);
@@ -130,28 +143,49 @@ void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, B
     for (int t = 0, u = 0; t < n; t += interval)
         frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
-    filter.process (work.data(), n, channel, p);
-    if (! mix.fullGainAtCentre && isFullyWet (b.mix, n))
-        mixFullyWet (buffer, work.data(), buffer, n);
-    else
-        mix.process (buffer, work.data(), buffer, n, b.mix);
+    filter.processChannels (wet, firstChannel, count, n, p);
+
+    const bool fullyWet = ! mix.fullGainAtCentre && isFullyWet (b.mix, n);
+    for (int c = 0; c < count; ++c)
+    {
+        if (fullyWet)
+            mixFullyWet (buffers[c], wet[c], buffers[c], n);
+        else
+            mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
+    }
 }
 
-void BiFilterStage::processPlacement (int placement, float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1,
-                                      const FilterSlotBuffers& slot2)
+void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
+                                      const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
-    if (slots[0].placement == placement)
-        processFilter (buffer, numSamples, channel, *slots[0].filter, slot1, *slots[0].mix);
-    if (slots[1].placement == placement)
-        processFilter (buffer, numSamples, channel, *slots[1].filter, slot2, *slots[1].mix);
+    for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
+    {
+        const int group = std::min (BiquadFilter::kMaxChannelsAtOnce, count - c);
+        if (slots[0].placement == placement)
+            processFilterChannels (buffers + c, firstChannel + c, group, numSamples, *slots[0].filter, slot1, *slots[0].mix);
+        if (slots[1].placement == placement)
+            processFilterChannels (buffers + c, firstChannel + c, group, numSamples, *slots[1].filter, slot2, *slots[1].mix);
+    }
 }
 
 void BiFilterStage::processPre (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
-    processPlacement (Pre, buffer, numSamples, channel, slot1, slot2);
+    processPlacement (Pre, &buffer, channel, 1, numSamples, slot1, slot2);
 }
 
 void BiFilterStage::processPost (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
-    processPlacement (Post, buffer, numSamples, channel, slot1, slot2);
+    processPlacement (Post, &buffer, channel, 1, numSamples, slot1, slot2);
+}
+
+void BiFilterStage::processPre (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
+                                const FilterSlotBuffers& slot2)
+{
+    processPlacement (Pre, buffers, firstChannel, count, numSamples, slot1, slot2);
+}
+
+void BiFilterStage::processPost (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
+                                 const FilterSlotBuffers& slot2)
+{
+    processPlacement (Post, buffers, firstChannel, count, numSamples, slot1, slot2);
 }

@@ -49,6 +49,14 @@ public:
     void processPre (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
     void processPost (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
 
+    // Channels firstChannel ... firstChannel + count - 1 at once (buffers[k] holds channel
+    // firstChannel + k): each gets exactly what the one-channel calls give it, with the filters'
+    // sections running side by side.
+    void processPre (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
+                     const FilterSlotBuffers& slot2);
+    void processPost (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
+                      const FilterSlotBuffers& slot2);
+
     // slot is 1 or 2.
     Slot& getSlot (int slot) { return slots[slot == 2 ? 1 : 0]; }
 
@@ -57,10 +65,14 @@ public:
     int numChannels = 2;
 
 private:
-    void processPlacement (int placement, float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1,
-                           const FilterSlotBuffers& slot2);
+    void processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
+                           const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
+    // Channels firstChannel ... firstChannel + count - 1 (at most BiquadFilter::kMaxChannelsAtOnce).
+    void processFilterChannels (float* const* buffers, int firstChannel, int count, int numSamples, BiquadFilter& filter,
+                                const FilterSlotBuffers& slotBuffers, QandelDSP::DryWet& mix);
 
-    std::vector<float> work, frequencies;
+    std::vector<float> work[BiquadFilter::kMaxChannelsAtOnce];
+    std::vector<float> frequencies;
     std::vector<float> updateNotes; // the notes read at each coefficient update, in order
 
     // A slot's last converted update notes (count -1 when there are none).

@@ -1,6 +1,9 @@
 #include "engine/dsp/BiquadFilter.h"
 
-BiquadFilter::BiquadFilter (int filterType, int stages) : type (filterType), stageCount (stages), maxStages (stages) {}
+BiquadFilter::BiquadFilter (int filterType, int stages)
+    : type (filterType), stageCount (std::clamp (stages, 0, kMaxStages)), maxStages (std::clamp (stages, 0, kMaxStages))
+{
+}
 
 void BiquadFilter::prepare (int channels, double rate)
 {
@@ -61,28 +64,43 @@ const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float
     return slot->design;
 }
 
-void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)
+void BiquadFilter::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const BiquadFilterParameters& p)
 {
     const int n = limitLength (numSamples);
-    if (n == 0 || channel < 0 || channel >= preparedChannels)
+    if (n == 0 || count <= 0 || firstChannel < 0 || firstChannel + count > preparedChannels)
         return;
+    if (count > kMaxChannelsAtOnce)
+    {
+        for (int c = 0; c < count; c += kMaxChannelsAtOnce)
+            processChannels (buffers + c, firstChannel + c, std::min (kMaxChannelsAtOnce, count - c), n, p);
+        return;
+    }
 
     const int sections = std::clamp (stageCount, 0, maxStages);
-    const int chunk = updateInterval (n, p);
+    float* states[kMaxChannelsAtOnce * kMaxStages];
+    for (int c = 0; c < count; ++c)
+        for (int s = 0; s < sections; ++s)
+            states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
+    const int chunk = updateInterval (n, p);
     for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
     {
         const int length = std::min (chunk, n - t);
         const BiquadSectionDesign& design = designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
 
-        for (int s = 0; s < sections; ++s)
-        {
-            float* z = delays.data() + 2 * (channel + s * preparedChannels);
-            processBiquadSection (design, z, buffer + t, length);
+        float* at[kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+            at[c] = buffers[c] + t;
+        processBiquadCascade (design, sections, count, states, at, length);
 
-            // A non-finite input would otherwise stay in the recursion for good.
-            if (! std::isfinite (z[0]) || ! std::isfinite (z[1]))
-                z[0] = z[1] = 0.0f;
-        }
+        // A non-finite input would otherwise stay in the recursion for good.
+        for (int k = 0; k < count * sections; ++k)
+            if (! std::isfinite (states[k][0]) || ! std::isfinite (states[k][1]))
+                states[k][0] = states[k][1] = 0.0f;
     }
+}
+
+void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)
+{
+    processChannels (&buffer, channel, 1, numSamples, p);
 }

@@ -25,6 +25,14 @@ public:
     void reset() override;
     void process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& parameters) override;
 
+    // Channels firstChannel ... firstChannel + count - 1 at once, buffers[k] holding channel
+    // firstChannel + k: each gets exactly what process gives it, and their sections run side by
+    // side. At most kMaxChannelsAtOnce channels; more are processed one by one.
+    static constexpr int kMaxChannelsAtOnce = 2;
+    // The longest cascade a filter can be made with.
+    static constexpr int kMaxStages = 8;
+    void processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const BiquadFilterParameters& parameters);
+
     // Samples between coefficient updates for these inputs in a block of numSamples: blockSize
     // when frequency and resonance come as buffers (only their values at multiples of it are
     // read), else the whole block.

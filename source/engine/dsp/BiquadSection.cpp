@@ -39,7 +39,14 @@ using Vec8f = float __attribute__ ((vector_size (32)));
     std::memcpy (p, &f, sizeof (f));
 }
 
-[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept { return Vec8 { x, x, x, x, x, x, x, x }; }
+// A broadcast as one shuffle of lane 0 (a braced list of eight copies becomes eight masked
+// inserts with this GCC).
+[[gnu::always_inline]] inline Vec8 splat8 (double x) noexcept
+{
+    Vec8 v {};
+    v[0] = x;
+    return __builtin_shufflevector (v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 
 using Vec4 = double __attribute__ ((vector_size (32)));
 
@@ -107,51 +114,105 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
         impulse[kBlock + k] = s1 * g[k - 1] + (k >= 2 ? s2 * g[k - 2] : 0.0);
 }
 
+namespace
+{
+// One block of kBlock samples through the section, in place.
+[[gnu::always_inline]] inline void processBlock (const BiquadSectionDesign& d, double& z1, double& z2, float* block) noexcept
+{
+    // Floats become doubles with their infinities and NaNs kept, so the check runs on the
+    // converted block.
+    const Vec8 inLow = load8 (block), inHigh = load8 (block + 8);
+    if (zeroIfFinite (inLow, inHigh, z1, z2) != 0.0)
+    {
+        recursion (d, z1, z2, block, kBlock);
+        return;
+    }
+
+    // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
+    // lower half are 0), so the lower half stops at input 7. The upper half sums the two
+    // halves of the inputs apart, so neither chain of adds runs through all sixteen.
+    Vec8 low = load8 (d.impulse + kBlock) * splat8 (inLow[0]);
+    Vec8 high = load8 (d.impulse + kBlock + 8) * splat8 (inLow[0]);
+    for (int j = 1; j < 8; ++j)
+    {
+        const Vec8 xj = splat8 (inLow[j]);
+        low += load8 (d.impulse + kBlock - j) * xj;
+        high += load8 (d.impulse + kBlock + 8 - j) * xj;
+    }
+    Vec8 fromHigh = load8 (d.impulse + kBlock) * splat8 (inHigh[0]);
+    for (int j = 1; j < 8; ++j)
+        fromHigh += load8 (d.impulse + kBlock - j) * splat8 (inHigh[j]);
+
+    const Vec8 state1 = splat8 (z1), state2 = splat8 (z2);
+    const Vec8 outLow = low + (load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2);
+    const Vec8 outHigh = (high + fromHigh) + (load8 (d.fromZ1 + 8) * state1 + load8 (d.fromZ2 + 8) * state2);
+
+    // The state after the block, as the recursion leaves it after its last two samples.
+    const double z2Before = d.b2 * inHigh[6] - d.a2 * outHigh[6];
+    z1 = d.b1 * inHigh[7] - d.a1 * outHigh[7] + z2Before;
+    z2 = d.b2 * inHigh[7] - d.a2 * outHigh[7];
+
+    store8 (block, outLow);
+    store8 (block + 8, outHigh);
+}
+
+// Several channels through a cascade of sections, block by block: within a block every
+// channel's sections run one after the other, each on what the one before left, so every
+// channel gets what section-by-section processing gives it. The recursions of different
+// channels and sections do not wait for each other, and the processor overlaps them.
+template <int Channels, int Sections>
+[[gnu::always_inline]] inline void processCascade (const BiquadSectionDesign& d, float* const* states, float* const* buffers, int n) noexcept
+{
+    double z1[Channels * Sections], z2[Channels * Sections];
+    for (int k = 0; k < Channels * Sections; ++k)
+    {
+        z1[k] = states[k][0];
+        z2[k] = states[k][1];
+    }
+
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int s = 0; s < Sections; ++s)
+            for (int c = 0; c < Channels; ++c)
+                processBlock (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + i);
+
+    for (int s = 0; s < Sections; ++s)
+        for (int c = 0; c < Channels; ++c)
+            recursion (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + i, n - i);
+
+    for (int k = 0; k < Channels * Sections; ++k)
+    {
+        states[k][0] = (float) z1[k];
+        states[k][1] = (float) z2[k];
+    }
+}
+} // namespace
+
 TARVEL_VECTOR_CLONES
 void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int n) noexcept
 {
-    double z1 = z[0], z2 = z[1];
-    int i = 0;
-    for (; i + kBlock <= n; i += kBlock)
-    {
-        float* block = x + i;
-        // Floats become doubles with their infinities and NaNs kept, so the check runs on the
-        // converted block.
-        const Vec8 inLow = load8 (block), inHigh = load8 (block + 8);
-        if (zeroIfFinite (inLow, inHigh, z1, z2) != 0.0)
+    float* states[1] = { z };
+    float* buffers[1] = { x };
+    processCascade<1, 1> (d, states, buffers, n);
+}
+
+TARVEL_VECTOR_CLONES
+void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers,
+                           int n) noexcept
+{
+    if (channels == 2 && sections == 2)
+        return processCascade<2, 2> (d, states, buffers, n);
+    if (channels == 2 && sections == 1)
+        return processCascade<2, 1> (d, states, buffers, n);
+    if (channels == 1 && sections == 2)
+        return processCascade<1, 2> (d, states, buffers, n);
+
+    // Other shapes, one section of one channel at a time.
+    for (int s = 0; s < sections; ++s)
+        for (int c = 0; c < channels; ++c)
         {
-            recursion (d, z1, z2, block, kBlock);
-            continue;
+            float* state[1] = { states[c * sections + s] };
+            float* buffer[1] = { buffers[c] };
+            processCascade<1, 1> (d, state, buffer, n);
         }
-
-        // Outputs 0-7 and 8-15. Inputs 8-15 reach only the upper half (their weights in the
-        // lower half are 0), so the lower half stops at input 7. The upper half sums the two
-        // halves of the inputs apart, so neither chain of adds runs through all sixteen.
-        Vec8 low = load8 (d.impulse + kBlock) * splat8 (inLow[0]);
-        Vec8 high = load8 (d.impulse + kBlock + 8) * splat8 (inLow[0]);
-        for (int j = 1; j < 8; ++j)
-        {
-            const Vec8 xj = splat8 (inLow[j]);
-            low += load8 (d.impulse + kBlock - j) * xj;
-            high += load8 (d.impulse + kBlock + 8 - j) * xj;
-        }
-        Vec8 fromHigh = load8 (d.impulse + kBlock) * splat8 (inHigh[0]);
-        for (int j = 1; j < 8; ++j)
-            fromHigh += load8 (d.impulse + kBlock - j) * splat8 (inHigh[j]);
-
-        const Vec8 state1 = splat8 (z1), state2 = splat8 (z2);
-        const Vec8 outLow = low + (load8 (d.fromZ1) * state1 + load8 (d.fromZ2) * state2);
-        const Vec8 outHigh = (high + fromHigh) + (load8 (d.fromZ1 + 8) * state1 + load8 (d.fromZ2 + 8) * state2);
-
-        // The state after the block, as the recursion leaves it after its last two samples.
-        const double z2Before = d.b2 * inHigh[6] - d.a2 * outHigh[6];
-        z1 = d.b1 * inHigh[7] - d.a1 * outHigh[7] + z2Before;
-        z2 = d.b2 * inHigh[7] - d.a2 * outHigh[7];
-
-        store8 (block, outLow);
-        store8 (block + 8, outHigh);
-    }
-    recursion (d, z1, z2, x + i, n - i);
-    z[0] = (float) z1;
-    z[1] = (float) z2;
 }

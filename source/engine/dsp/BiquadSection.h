@@ -38,3 +38,10 @@ struct BiquadSectionDesign
 // Blocks holding a non-finite sample run through the plain recursion, so such a sample reaches
 // exactly the outputs it reaches there.
 void processBiquadSection (const BiquadSectionDesign& design, float* z, float* buffer, int numSamples) noexcept;
+
+// Filters the channels' buffers in place through the same cascade of sections; the state words
+// of channel c, section s are states[c * sections + s]. Each channel gets exactly what
+// processBiquadSection gives it section by section; running the channels and sections block by
+// block side by side lets their recursions overlap.
+void processBiquadCascade (const BiquadSectionDesign& design, int sections, int channels, float* const* states, float* const* buffers,
+                           int numSamples) noexcept;

@@ -31,4 +31,6 @@ public:
 
 private:
     bool randomGate() const;
+    void processSyncedUnswung (float* out, int numSamples, double blockStart, double beatsPerSample, std::int64_t ticksPerStep,
+                               std::int64_t armingTick);
 };

@@ -59,6 +59,9 @@ private:
     static constexpr int kChunk = 256;
 
     void changeStep();
+    // A song-locked step that holds its level: its phases (always within 0...1) cannot change the
+    // output, so they are not computed.
+    bool phaseFree() const noexcept;
     void advance (int steps);
     void processChunk (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples,
                        double beatsPerSample, int count, double spb);

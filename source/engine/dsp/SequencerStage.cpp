@@ -59,9 +59,12 @@ void CurveSequencerStage::processCurves (float* out, int numSamples, const float
     if (n == 0)
         return;
 
-    std::fill (out, out + n, 0.0f);
+    // Enabled, the sequencer writes every sample.
     if (! enabled)
+    {
+        std::fill (out, out + n, 0.0f);
         return;
+    }
 
     const double s = stepsPerBeat != nullptr ? (double) stepsPerBeat[0] : 4.0;
     clock.stepsPerBeat = s;

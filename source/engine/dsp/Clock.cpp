@@ -30,6 +30,7 @@ void Clock::process (float* out, int numSamples, int samplesBefore)
 
 void Clock::processSynced (float* out, int numSamples, int samplesBefore)
 {
+    pulses = 0;
     const int n = limitLength (numSamples);
     if (n == 0)
         return;
@@ -95,6 +96,7 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
             {
                 arm = false;
                 out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
+                pulses += out[i] > 0.0f ? 1 : 0;
             }
         }
     }
@@ -111,7 +113,11 @@ void Clock::processSyncedUnswung (float* out, int n, double blockStart, double b
     const double tickScale = (double) ticksPerBeat;
     const auto tickAt = [=] (int i)
     { return (std::int64_t) std::floor (tickScale * (blockStart + (double) (i + 1) * beatsPerSample) + kTickTolerance); };
-    const auto fire = [this, out] (int i) { out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f; };
+    const auto fire = [this, out] (int i)
+    {
+        out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
+        pulses += out[i] > 0.0f ? 1 : 0;
+    };
     // The first matching tick after t.
     const auto nextArming = [=] (std::int64_t t) { return t + 1 + floorMod (armingTick - (t + 1), ticksPerStep); };
 
@@ -152,6 +158,7 @@ void Clock::processSyncedUnswung (float* out, int n, double blockStart, double b
 
 void Clock::processFree (float* out, int numSamples)
 {
+    pulses = 0;
     const int n = limitLength (numSamples);
     if (n == 0)
         return;
@@ -166,7 +173,10 @@ void Clock::processFree (float* out, int numSamples)
     for (int i = 0; i < n; ++i)
     {
         if (freeCounter == 0)
+        {
             out[i] = randomGate() ? 1.0f : 0.0f;
+            pulses += out[i] > 0.0f ? 1 : 0;
+        }
         ++freeCounter;
         // >= rather than == so a period of zero samples restarts every sample instead of never.
         if ((double) freeCounter >= (freeToggle ? shortest : longest))

@@ -28,6 +28,8 @@ public:
     bool freeToggle = false;
     bool armed = false;
     int stepOffset = 0;
+    // How many triggers of 1 the last call wrote.
+    int pulses = 0;
 
 private:
     bool randomGate() const;

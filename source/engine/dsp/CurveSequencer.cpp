@@ -153,8 +153,10 @@ int exactSums (double x, double b, int maxCount, double& increment) noexcept
         return maxCount;
     // A sum at most 2^53 - 1 units keeps the exact next sum (within half a unit of it) in the binade.
     const auto start = (std::int64_t) ((bits & mantissaBits) | (mantissaBits + 1));
-    const std::int64_t count = ((std::int64_t) top - 1 - start) / units;
-    return (int) std::min<std::int64_t> (count, maxCount);
+    const std::int64_t room = (std::int64_t) top - 1 - start;
+    if ((__int128) units * maxCount <= room) // usually the whole request fits; known without a division
+        return maxCount;
+    return (int) std::min<std::int64_t> (room / units, maxCount);
 }
 
 // The glide samples need a sine each. After the glide a step without phases (a song-locked Hold

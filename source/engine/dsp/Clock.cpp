@@ -42,12 +42,7 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
         return;
 
     const double beatsPerSample = bpm / 60.0 / sampleRate;
-    const double samplesPerBeat = std::trunc (60.0 / bpm * sampleRate);
     const auto ticksPerStep = std::max<std::int64_t> (1, (std::int64_t) std::llround ((double) ticksPerBeat / stepsPerBeat));
-    const auto stepLength = std::max<std::int64_t> (1, (std::int64_t) std::floor (samplesPerBeat / stepsPerBeat));
-    const auto start = (std::int64_t) std::trunc (samplesPerBeat * position);
-    const auto delay = (std::int64_t) std::floor (swing * (double) stepLength);
-
     const double blockStart = position + (double) samplesBefore * beatsPerSample;
 
     // The tick that arms a step is the same for the whole block. The sample's place in its step
@@ -56,13 +51,19 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
 
     // Without swing a trigger fires on the very sample that arms it, so only the samples where the
     // tick reaches an arming value matter; they are found by search instead of sample by sample.
-    // Tick numbers stay far from overflow here, which the search's arithmetic needs.
+    // Tick numbers and step lengths stay far from overflow here, which the search's arithmetic needs.
     const double furthest = std::max (std::abs (blockStart), std::abs (blockStart + (double) n * beatsPerSample));
-    if (! (swing > 0.0) && (double) ticksPerBeat * (furthest + 1.0) < 1.0e15)
+    if (! (swing > 0.0) && (double) ticksPerBeat * (furthest + 1.0) < 1.0e15 && ticksPerStep < (std::int64_t (1) << 52))
     {
         processSyncedUnswung (out, n, blockStart, beatsPerSample, ticksPerStep, armingTick);
         return;
     }
+
+    const double samplesPerBeat = std::trunc (60.0 / bpm * sampleRate);
+    const auto stepLength = std::max<std::int64_t> (1, (std::int64_t) std::floor (samplesPerBeat / stepsPerBeat));
+    const auto start = (std::int64_t) std::trunc (samplesPerBeat * position);
+    const auto delay = (std::int64_t) std::floor (swing * (double) stepLength);
+
     // The loop state lives in locals so it stays in registers; the members get it back at the end.
     const double tickScale = (double) ticksPerBeat;
     std::int64_t last = lastTick;

@@ -123,42 +123,6 @@ bool allEqual (const float* x, int count) noexcept
     return differing == 0;
 }
 
-// Adding b to x over and over rounds every sum; while the sums stay inside x's binade the grid
-// they round to is fixed, so each addition adds the same amount: b rounded to that grid. This
-// returns how many of the next additions (at most maxCount) give exactly x + k * increment,
-// which can then be computed for all k at once; 0 when the next sum must be taken on its own
-// (x not positive and normal, b not positive, b halfway between two grid points, the binade ending).
-int exactSums (double x, double b, int maxCount, double& increment) noexcept
-{
-    // x = m * 2^(e - 1075) with the whole number m in [2^52, 2^53): the grid spacing of x's binade
-    // is u = 2^(e - 1075), and in units of u every value of the binade is a whole number below 2^53.
-    // Binades below 2^-970 are left to the plain sums, which keeps every power of two used normal.
-    constexpr std::uint64_t mantissaBits = (std::uint64_t (1) << 52) - 1;
-    const auto bits = std::bit_cast<std::uint64_t> (x);
-    const auto biased = (int) (bits >> 52);
-    if (biased < 53 || biased > 2046 || ! (b > 0.0) || ! (b <= DBL_MAX))
-        return 0;
-    const auto powerOfTwo = [] (int exponent) { return std::bit_cast<double> ((std::uint64_t) (exponent + 1023) << 52); };
-
-    constexpr double top = 9007199254740992.0; // 2^53
-    const double steps = b * powerOfTwo (1075 - biased); // b / u, exact: scaling by a power of two
-    if (! (steps < top))
-        return 0;
-    const double whole = std::floor (steps);
-    if (steps - whole == 0.5)
-        return 0;
-    const auto units = (std::int64_t) whole + (steps - whole > 0.5 ? 1 : 0);
-    increment = (double) units * powerOfTwo (biased - 1075);
-    if (units == 0)
-        return maxCount;
-    // A sum at most 2^53 - 1 units keeps the exact next sum (within half a unit of it) in the binade.
-    const auto start = (std::int64_t) ((bits & mantissaBits) | (mantissaBits + 1));
-    const std::int64_t room = (std::int64_t) top - 1 - start;
-    if ((__int128) units * maxCount <= room) // usually the whole request fits; known without a division
-        return maxCount;
-    return (int) std::min<std::int64_t> (room / units, maxCount);
-}
-
 // The glide samples need a sine each. After the glide a step without phases (a song-locked Hold
 // step, whose phases all lie in 0...1) reads the phase as 0, which gives the level exactly as any
 // phase in 0...1 does; with one randomness and one depth for the whole run, a straight curve is a
@@ -415,6 +379,54 @@ void CurveSequencer::processChunk (const float* triggers, const float* depth, co
         renderRun (d, rnd, phases, out, runStart, numSamples);
 }
 
+// Adding b to x over and over rounds every sum; while the sums stay inside x's binade the grid
+// they round to is fixed, so each addition adds the same amount: b rounded to that grid. This
+// returns how many of the next additions (at most maxCount) give exactly x + k * increment,
+// which can then be computed for all k at once; 0 when the next sum must be taken on its own
+// (x not positive and normal, b not positive, b halfway between two grid points, the binade ending).
+// What one addition adds depends only on the binade and b, so the grid remembers it.
+int CurveSequencer::exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept
+{
+    // x = m * 2^(e - 1075) with the whole number m in [2^52, 2^53): the grid spacing of x's binade
+    // is u = 2^(e - 1075), and in units of u every value of the binade is a whole number below 2^53.
+    // Binades below 2^-970 are left to the plain sums, which keeps every power of two used normal.
+    constexpr std::uint64_t mantissaBits = (std::uint64_t (1) << 52) - 1;
+    constexpr double top = 9007199254740992.0; // 2^53
+    const auto bits = std::bit_cast<std::uint64_t> (x);
+    const auto biased = (int) (bits >> 52);
+    if (biased < 53 || biased > 2046)
+        return 0;
+
+    if (biased != grid.binade || ! (b == grid.step))
+    {
+        const auto powerOfTwo = [] (int exponent) { return std::bit_cast<double> ((std::uint64_t) (exponent + 1023) << 52); };
+        grid.binade = biased;
+        grid.step = b;
+        grid.units = -1;
+        const double steps = b * powerOfTwo (1075 - biased); // b / u, exact: scaling by a power of two
+        if (b > 0.0 && steps < top)
+        {
+            const double whole = std::floor (steps);
+            if (steps - whole != 0.5)
+            {
+                grid.units = (std::int64_t) whole + (steps - whole > 0.5 ? 1 : 0);
+                grid.increment = (double) grid.units * powerOfTwo (biased - 1075);
+            }
+        }
+    }
+    if (grid.units < 0)
+        return 0;
+    increment = grid.increment;
+    if (grid.units == 0)
+        return maxCount;
+    // A sum at most 2^53 - 1 units keeps the exact next sum (within half a unit of it) in the binade.
+    const auto start = (std::int64_t) ((bits & mantissaBits) | (mantissaBits + 1));
+    const std::int64_t room = (std::int64_t) top - 1 - start;
+    if ((__int128) grid.units * maxCount <= room) // usually the whole request fits; known without a division
+        return maxCount;
+    return (int) std::min<std::int64_t> (room / grid.units, maxCount);
+}
+
 bool CurveSequencer::phaseFree() const noexcept
 {
     const int c = currentCurve;
@@ -458,9 +470,9 @@ int CurveSequencer::quietRun (const float* triggers, double* phases, int i, int 
         while (i < end)
         {
             double posIncrement = 0.0, timeIncrement = 0.0;
-            int count = exactSums (pos, b, end - i, posIncrement);
+            int count = exactSums (positionGrid, pos, b, end - i, posIncrement);
             if (advancing && count > 0)
-                count = std::min (count, exactSums (time, b, count, timeIncrement));
+                count = std::min (count, exactSums (stepTimeGrid, time, b, count, timeIncrement));
             if (count == 0)
             {
                 pos += b;

@@ -56,8 +56,19 @@ public:
 
 private:
     // Blocks are cut into chunks of this many samples so the per-sample step phases fit on the stack.
-    static constexpr int kChunk = 256;
+    static constexpr int kChunk = 512;
 
+    // What adding the beats per sample does within one binade of a running sum.
+    struct SumGrid
+    {
+        int binade = 0;
+        double step = 0.0;
+        std::int64_t units = -1; // in grid steps; -1 when the sums must be taken one by one
+        double increment = 0.0;
+    };
+    SumGrid positionGrid, stepTimeGrid;
+
+    static int exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept;
     void changeStep();
     // A song-locked step that holds its level: its phases (always within 0...1) cannot change the
     // output, so they are not computed.

@@ -129,14 +129,14 @@ bool allEqual (const float* x, int count) noexcept
 // vectorised line (an eased curve still needs a sine per sample).
 template <int curve, bool nextRampsDown>
 void renderLevels (const RunLevels& r, const float* depth, const float* rnd, const double* phases, float* out,
-                   int begin, int end, int glideCount, float glideStart, int since, int smoothSamples) noexcept
+                   int begin, int end, int glideCount, float glideStart, int since, GlideWeights& glide) noexcept
 {
     const auto phaseAt = [phases] (int i) { return phases != nullptr ? phases[i] : 0.0; };
     int i = begin;
     for (; i < begin + glideCount; ++i, ++since)
     {
         float v = stepLevel<curve, nextRampsDown> (r, rnd[i], depth[i], phaseAt (i));
-        const float a = ease ((double) since / (double) smoothSamples);
+        const float a = glide.at (since);
         v = (1.0f - a) * glideStart + a * v;
         out[i] = DspMath::finiteOr (v, 0.0f);
     }
@@ -170,7 +170,43 @@ constexpr std::array<float, size> filledWith (float value)
 }
 } // namespace
 
+void GlideWeights::reserve (int capacity)
+{
+    weights.assign ((size_t) std::max (capacity, 0), 0.0f);
+    filled = 0;
+}
+
+void GlideWeights::use (int newLength) noexcept
+{
+    if (newLength != length)
+    {
+        length = newLength;
+        filled = 0;
+    }
+}
+
+float GlideWeights::at (int k) noexcept
+{
+    if (k >= 0 && k < filled)
+        return weights[(size_t) k];
+    const float a = ease ((double) k / (double) length);
+    // Glides run from their first sample on, so the weights fill from the front.
+    if (k == filled && k < (int) weights.size())
+    {
+        weights[(size_t) k] = a;
+        ++filled;
+    }
+    return a;
+}
+
 CurveSequencer::CurveSequencer() = default;
+
+void CurveSequencer::prepare (int newNumChannels, double newSampleRate)
+{
+    Sequencer::prepare (newNumChannels, newSampleRate);
+    const double oneSecond = std::isfinite (newSampleRate) ? std::clamp (std::ceil (newSampleRate), 0.0, 1.0e6) : 0.0;
+    glideWeights.reserve ((int) oneSecond + 1);
+}
 
 void CurveSequencer::restart()
 {
@@ -220,30 +256,32 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
     const int length = end - begin;
     const int since = samplesSinceStep;
     const int glideCount = since < smoothSamples ? std::min (smoothSamples - since, length) : 0;
+    if (glideCount > 0)
+        glideWeights.use (smoothSamples);
     const bool rampsDown = nextCurve == CurveType::RampDown;
 
     switch (currentCurve)
     {
         case CurveType::LineToNext:
             if (rampsDown)
-                renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             else
-                renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         case CurveType::EaseToNext:
             if (rampsDown)
-                renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             else
-                renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         case CurveType::RampUp:
-            renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+            renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         case CurveType::RampDown:
-            renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+            renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         default:
-            renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+            renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
     }
 

@@ -20,12 +20,32 @@ struct CurveStep
     int curve = CurveType::LineToNext;
 };
 
+// The weights of a glide of one length, ease (k / length), kept as they are first computed: every
+// later glide of that length reads them instead of taking a sine per sample.
+class GlideWeights
+{
+public:
+    // Room for glides of up to this many samples; the only allocation.
+    void reserve (int capacity);
+    // Starts over when the length differs from the last one used.
+    void use (int length) noexcept;
+    float at (int k) noexcept;
+
+private:
+    std::vector<float> weights;
+    int length = 0;
+    int filled = 0;
+};
+
 // Sixteen steps, each a level and a curve towards the next step, with per-step randomness, a depth
 // around a base level and a glide from the previous output at each step change.
 class CurveSequencer : public Sequencer
 {
 public:
     CurveSequencer();
+
+    // Also makes room for the glide weights of up to a second.
+    void prepare (int newNumChannels, double newSampleRate) override;
 
     using Sequencer::process;
     // randomness and depth are per-sample buffers (null reads 0 and 1); triggers may be null.
@@ -67,6 +87,7 @@ private:
         double increment = 0.0;
     };
     SumGrid positionGrid, stepTimeGrid;
+    GlideWeights glideWeights;
 
     static int exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept;
     void changeStep();

@@ -290,3 +290,77 @@ TEST (CurveSequencerStage, StepChangesAndLevelsDoNotDependOnTheBlockSize)
         }
     }
 }
+
+// Each trigger moves to the next held step and glides there from the last output along a half
+// cosine of the smoothing length; glides after the first, and after the length changes (even in the
+// middle of a glide), must follow the formula to the bit like the first one.
+TEST (CurveSequencer, EveryGlideFollowsTheHalfCosine)
+{
+    constexpr int total = 6000;
+    constexpr int count = 5;
+    const float levels[count] = { 0.1f, 0.9f, 0.3f, 0.75f, 0.0f };
+    std::vector<float> triggers (total, 0.0f);
+    for (int i = 0; i < total; i += 700)
+        triggers[(size_t) i] = 1.0f;
+    // The glide length in force from a sample on.
+    const auto lengthAt = [] (int i) { return i < 2500 ? 300 : (i < 4000 ? 1000 : 7); };
+
+    const double pi = 3.14159265358979323846;
+    std::vector<float> expected (total);
+    float last = 1.0f, from = 0.0f;
+    int step = -1, since = 0;
+    for (int i = 0; i < total; ++i)
+    {
+        if (triggers[(size_t) i] > 0.0f)
+        {
+            step = (step + 1) % count;
+            from = last;
+            since = 0;
+        }
+        float v = levels[step];
+        const int length = lengthAt (i);
+        if (since < length)
+        {
+            const auto a = (float) (std::sin (pi * ((double) since / (double) length) - pi / 2.0) * 0.5 + 0.5);
+            const float kept = (1.0f - a) * from;
+            const float taken = a * v;
+            v = kept + taken;
+        }
+        expected[(size_t) i] = v;
+        last = v;
+        ++since;
+    }
+
+    for (const auto& sizes : partitions)
+    {
+        SCOPED_TRACE (sizes.size() == 1 ? sizes[0] : -1);
+        CurveSequencer s;
+        s.prepare (1, 48000.0);
+        s.songLocked = false;
+        s.stepsPerBeat = 0.0; // no step ends on its own
+        s.stepCount = count;
+        for (int k = 0; k < count; ++k)
+        {
+            s.steps[k].level = levels[k];
+            s.steps[k].curve = CurveType::Hold;
+        }
+        s.restart();
+        std::vector<float> out (total);
+        // Blocks are cut where the length changes, as a new setting arrives between blocks.
+        forEachBlock (sizes, total, [&] (int start, int length)
+                      {
+                          for (int i = start; i < start + length;)
+                          {
+                              int stop = i + 1;
+                              while (stop < start + length && lengthAt (stop) == lengthAt (i))
+                                  ++stop;
+                              s.smoothSamples = lengthAt (i);
+                              s.process (triggers.data() + i, nullptr, nullptr, out.data() + i, stop - i);
+                              i = stop;
+                          }
+                      });
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                << "sample " << i << ": " << out[(size_t) i] << " instead of " << expected[(size_t) i];
+    }
+}

@@ -134,6 +134,8 @@ TEST (CurveSequencer, SongLockedSumsAndCurvesMatchAPlainRunningSum)
         { "an increment halfway between grid steps", halfwayBpm, 1.0, 1.0, 1.5, CurveType::LineToNext },
         { "an increment below half a grid step", 1.0e-6, 48000.0, 1.0, 1.0e9 + 0.5, CurveType::LineToNext },
         { "held steps", 120.0, 48000.0, 4.0, 3.0 - 1.0e-3, CurveType::Hold },
+        { "a stopped tempo", 0.0, 48000.0, 4.0, 2.3, CurveType::LineToNext },
+        { "a stopped tempo at the song start", 0.0, 48000.0, 4.0, -0.0, CurveType::RampUp },
     };
     constexpr int total = 5000;
     constexpr int count = 16;

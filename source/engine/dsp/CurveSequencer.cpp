@@ -425,15 +425,16 @@ void CurveSequencer::processChunk (const float* triggers, const float* depth, co
 // What one addition adds depends only on the binade and b, so the grid remembers it.
 int CurveSequencer::exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept
 {
-    // x = m * 2^(e - 1075) with the whole number m in [2^52, 2^53): the grid spacing of x's binade
-    // is u = 2^(e - 1075), and in units of u every value of the binade is a whole number below 2^53.
-    // Binades below 2^-970 are left to the plain sums, which keeps every power of two used normal.
     // A stopped tempo adds nothing to any sum (-0 turns into +0 at the first addition either way).
     if (b == 0.0)
     {
         increment = 0.0;
         return maxCount;
     }
+
+    // x = m * 2^(e - 1075) with the whole number m in [2^52, 2^53): the grid spacing of x's binade
+    // is u = 2^(e - 1075), and in units of u every value of the binade is a whole number below 2^53.
+    // Binades below 2^-970 are left to the plain sums, which keeps every power of two used normal.
     constexpr std::uint64_t mantissaBits = (std::uint64_t (1) << 52) - 1;
     constexpr double top = 9007199254740992.0; // 2^53
     const auto bits = std::bit_cast<std::uint64_t> (x);

@@ -30,6 +30,7 @@ void Clock::process (float* out, int numSamples, int samplesBefore)
 
 void Clock::processSynced (float* out, int numSamples, int samplesBefore)
 {
+    pulses = 0;
     const int n = limitLength (numSamples);
     if (n == 0)
         return;
@@ -41,17 +42,28 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
         return;
 
     const double beatsPerSample = bpm / 60.0 / sampleRate;
-    const double samplesPerBeat = std::trunc (60.0 / bpm * sampleRate);
     const auto ticksPerStep = std::max<std::int64_t> (1, (std::int64_t) std::llround ((double) ticksPerBeat / stepsPerBeat));
-    const auto stepLength = std::max<std::int64_t> (1, (std::int64_t) std::floor (samplesPerBeat / stepsPerBeat));
-    const auto start = (std::int64_t) std::trunc (samplesPerBeat * position);
-    const auto delay = (std::int64_t) std::floor (swing * (double) stepLength);
-
     const double blockStart = position + (double) samplesBefore * beatsPerSample;
 
     // The tick that arms a step is the same for the whole block. The sample's place in its step
     // (an integer division) matters only for a swung odd step, so it is taken only there.
     const std::int64_t armingTick = floorMod (stepOffset + ticksPerStep, ticksPerStep);
+
+    // Without swing a trigger fires on the very sample that arms it, so only the samples where the
+    // tick reaches an arming value matter; they are found by search instead of sample by sample.
+    // Tick numbers and step lengths stay far from overflow here, which the search's arithmetic needs.
+    const double furthest = std::max (std::abs (blockStart), std::abs (blockStart + (double) n * beatsPerSample));
+    if (! (swing > 0.0) && (double) ticksPerBeat * (furthest + 1.0) < 1.0e15 && ticksPerStep < (std::int64_t (1) << 52))
+    {
+        processSyncedUnswung (out, n, blockStart, beatsPerSample, ticksPerStep, armingTick);
+        return;
+    }
+
+    const double samplesPerBeat = std::trunc (60.0 / bpm * sampleRate);
+    const auto stepLength = std::max<std::int64_t> (1, (std::int64_t) std::floor (samplesPerBeat / stepsPerBeat));
+    const auto start = (std::int64_t) std::trunc (samplesPerBeat * position);
+    const auto delay = (std::int64_t) std::floor (swing * (double) stepLength);
+
     // The loop state lives in locals so it stays in registers; the members get it back at the end.
     const double tickScale = (double) ticksPerBeat;
     std::int64_t last = lastTick;
@@ -85,6 +97,7 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
             {
                 arm = false;
                 out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
+                pulses += out[i] > 0.0f ? 1 : 0;
             }
         }
     }
@@ -93,8 +106,60 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
     armed = arm;
 }
 
+void Clock::processSyncedUnswung (float* out, int n, double blockStart, double beatsPerSample, std::int64_t ticksPerStep,
+                                  std::int64_t armingTick)
+{
+    // Exactly the tick the sample-by-sample loop computes for sample i. It never decreases with i,
+    // since every operation in it rounds monotonically, which is what makes the search exact.
+    const double tickScale = (double) ticksPerBeat;
+    const auto tickAt = [=] (int i)
+    { return (std::int64_t) std::floor (tickScale * (blockStart + (double) (i + 1) * beatsPerSample) + kTickTolerance); };
+    const auto fire = [this, out] (int i)
+    {
+        out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
+        pulses += out[i] > 0.0f ? 1 : 0;
+    };
+    // The first matching tick after t.
+    const auto nextArming = [=] (std::int64_t t) { return t + 1 + floorMod (armingTick - (t + 1), ticksPerStep); };
+
+    // The first sample arms when its tick differs from the last one of the previous block; a step
+    // armed earlier (under swing) fires there too.
+    std::int64_t tick = tickAt (0);
+    if (armed || (tick != lastTick && armingTick == floorMod (tick, ticksPerStep)))
+        fire (0);
+
+    // Every later sample whose tick is new (above its predecessor's) and matches arms and fires.
+    // The first sample at or past the next matching tick is estimated from the tempo, then moved
+    // to the exact place; if ticks were skipped there, the tick it lands on is checked instead.
+    const std::int64_t endTick = tickAt (n - 1);
+    int i = 0;
+    for (std::int64_t target = nextArming (tick); target <= endTick; target = nextArming (tick))
+    {
+        const int lo = i + 1;
+        const double beatsNeeded = ((double) target - kTickTolerance) / tickScale;
+        double estimate = std::ceil ((beatsNeeded - blockStart) / beatsPerSample) - 1.0;
+        if (! (estimate >= (double) lo))
+            estimate = (double) lo;
+        if (! (estimate <= (double) (n - 1)))
+            estimate = (double) (n - 1);
+        i = (int) estimate;
+        while (i > lo && tickAt (i - 1) >= target)
+            --i;
+        while (i < n - 1 && tickAt (i) < target)
+            ++i;
+        tick = tickAt (i);
+        if (armingTick == floorMod (tick, ticksPerStep))
+            fire (i);
+    }
+
+    position = blockStart + (double) n * beatsPerSample;
+    lastTick = endTick;
+    armed = false;
+}
+
 void Clock::processFree (float* out, int numSamples)
 {
+    pulses = 0;
     const int n = limitLength (numSamples);
     if (n == 0)
         return;
@@ -109,7 +174,10 @@ void Clock::processFree (float* out, int numSamples)
     for (int i = 0; i < n; ++i)
     {
         if (freeCounter == 0)
+        {
             out[i] = randomGate() ? 1.0f : 0.0f;
+            pulses += out[i] > 0.0f ? 1 : 0;
+        }
         ++freeCounter;
         // >= rather than == so a period of zero samples restarts every sample instead of never.
         if ((double) freeCounter >= (freeToggle ? shortest : longest))

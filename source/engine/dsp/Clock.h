@@ -28,7 +28,11 @@ public:
     bool freeToggle = false;
     bool armed = false;
     int stepOffset = 0;
+    // How many triggers of 1 the last call wrote.
+    int pulses = 0;
 
 private:
     bool randomGate() const;
+    void processSyncedUnswung (float* out, int numSamples, double blockStart, double beatsPerSample, std::int64_t ticksPerStep,
+                               std::int64_t armingTick);
 };

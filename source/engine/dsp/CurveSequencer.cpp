@@ -1,8 +1,13 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/dsp/CurveSequencer.h"
 
 #include "engine/RandomGenerator.h"
 
 #include <array>
+#include <bit>
+#include <cfloat>
 #include <limits>
 
 namespace
@@ -17,11 +22,12 @@ struct RunLevels
     float currentLevel, curRandom, nextLevel, nextRandom, base;
 };
 
+// The two ends of the step's curve for one sample's randomness and depth.
 template <int curve, bool nextRampsDown>
-inline float stepLevel (const RunLevels& r, float rnd, float d, double phase) noexcept
+inline void stepEnds (const RunLevels& r, float rnd, float d, float& start, float& end) noexcept
 {
-    float start = rnd * r.curRandom + r.currentLevel;
-    float end = start;
+    start = rnd * r.curRandom + r.currentLevel;
+    end = start;
     if constexpr (curve == CurveType::LineToNext || curve == CurveType::EaseToNext)
     {
         end = nextRampsDown ? 1.0f : rnd * r.nextRandom + r.nextLevel;
@@ -39,27 +45,119 @@ inline float stepLevel (const RunLevels& r, float rnd, float d, double phase) no
     end = DspMath::clampFinite (end, 0.0f, 1.0f);
     start = r.base - (r.base - start) * d;
     end = r.base - (r.base - end) * d;
+}
 
+template <int curve, bool nextRampsDown>
+inline float stepLevel (const RunLevels& r, float rnd, float d, double phase) noexcept
+{
+    float start, end;
+    stepEnds<curve, nextRampsDown> (r, rnd, d, start, end);
     const double t = curve == CurveType::EaseToNext ? (double) ease (phase) : phase;
     return (float) ((1.0 - t) * start + t * end);
 }
 
-// The glide samples need a sine each; the rest of the run is a plain loop the compiler vectorises
-// (apart from the eased curve, which needs a sine per sample anyway).
+// out[i] = the straight curve from start to end at phases[i], as stepLevel computes it.
+TARVEL_VECTOR_CLONES
+void lineLevels (float* out, const double* phases, int count, float start, float end) noexcept
+{
+    const double s = start, e = end;
+    for (int i = 0; i < count; ++i)
+    {
+        const double t = phases[i];
+        const float v = (float) ((1.0 - t) * s + t * e);
+        out[i] = std::isfinite (v) ? v : 0.0f;
+    }
+}
+
+// A song-locked phase: the place in the step, clamped to 0...1, NaN read as 0.
+inline double songPhase (double position, double spb, double step) noexcept
+{
+    const double p = position * spb - step;
+    const double clamped = p < 0.0 ? 0.0 : (1.0 < p ? 1.0 : p);
+    return clamped != clamped ? 0.0 : clamped;
+}
+
+// phases[k] = the song-locked phase at position start + (k + 1) * increment.
+TARVEL_VECTOR_CLONES
+void songPhases (double* phases, int count, double start, double increment, double spb, double step) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        phases[k] = songPhase (start + (double) (k + 1) * increment, spb, step);
+}
+
+TARVEL_VECTOR_CLONES
+void toBipolar (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = 2.0f * out[i] - 1.0f;
+}
+
+// out[i] = the level of a held step for each sample's randomness and depth, as stepLevel gives it
+// at phase 0: s + 0 * s is s for every finite s, and what is not finite becomes 0 either way.
+TARVEL_VECTOR_CLONES
+void holdLevels (float* out, const float* rnd, const float* depth, int count, RunLevels r) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        float start, end;
+        stepEnds<CurveType::Hold, false> (r, rnd[i], depth[i], start, end);
+        out[i] = std::isfinite (start) ? start : 0.0f;
+    }
+}
+
+TARVEL_VECTOR_CLONES
+bool anyPositive (const float* x, int count) noexcept
+{
+    int positive = 0;
+    for (int i = 0; i < count; ++i)
+        positive |= x[i] > 0.0f ? 1 : 0;
+    return positive != 0;
+}
+
+TARVEL_VECTOR_CLONES
+bool allEqual (const float* x, int count) noexcept
+{
+    int differing = 0;
+    for (int i = 1; i < count; ++i)
+        differing |= x[i] != x[0] ? 1 : 0;
+    return differing == 0;
+}
+
+// The glide samples need a sine each. After the glide a step without phases (a song-locked Hold
+// step, whose phases all lie in 0...1) reads the phase as 0, which gives the level exactly as any
+// phase in 0...1 does; with one randomness and one depth for the whole run, a straight curve is a
+// vectorised line (an eased curve still needs a sine per sample).
 template <int curve, bool nextRampsDown>
 void renderLevels (const RunLevels& r, const float* depth, const float* rnd, const double* phases, float* out,
-                   int begin, int end, int glideCount, float glideStart, int since, int smoothSamples) noexcept
+                   int begin, int end, int glideCount, float glideStart, int since, GlideWeights& glide) noexcept
 {
+    const auto phaseAt = [phases] (int i) { return phases != nullptr ? phases[i] : 0.0; };
     int i = begin;
     for (; i < begin + glideCount; ++i, ++since)
     {
-        float v = stepLevel<curve, nextRampsDown> (r, rnd[i], depth[i], phases[i]);
-        const float a = ease ((double) since / (double) smoothSamples);
+        float v = stepLevel<curve, nextRampsDown> (r, rnd[i], depth[i], phaseAt (i));
+        const float a = glide.at (since);
         v = (1.0f - a) * glideStart + a * v;
         out[i] = DspMath::finiteOr (v, 0.0f);
     }
+    if (i == end)
+        return;
+
+    if (curve == CurveType::Hold && phases == nullptr)
+    {
+        holdLevels (out + i, rnd + i, depth + i, end - i, r);
+        return;
+    }
+    if (curve != CurveType::EaseToNext && allEqual (rnd + i, end - i) && allEqual (depth + i, end - i))
+    {
+        float start, stop;
+        stepEnds<curve, nextRampsDown> (r, rnd[i], depth[i], start, stop);
+        lineLevels (out + i, phases + i, end - i, start, stop);
+        return;
+    }
+
     for (; i < end; ++i)
-        out[i] = DspMath::finiteOr (stepLevel<curve, nextRampsDown> (r, rnd[i], depth[i], phases[i]), 0.0f);
+        out[i] = DspMath::finiteOr (stepLevel<curve, nextRampsDown> (r, rnd[i], depth[i], phaseAt (i)), 0.0f);
 }
 
 template <std::size_t size>
@@ -72,7 +170,43 @@ constexpr std::array<float, size> filledWith (float value)
 }
 } // namespace
 
+void GlideWeights::reserve (int capacity)
+{
+    weights.assign ((size_t) std::max (capacity, 0), 0.0f);
+    filled = 0;
+}
+
+void GlideWeights::use (int newLength) noexcept
+{
+    if (newLength != length)
+    {
+        length = newLength;
+        filled = 0;
+    }
+}
+
+float GlideWeights::at (int k) noexcept
+{
+    if (k >= 0 && k < filled)
+        return weights[(size_t) k];
+    const float a = ease ((double) k / (double) length);
+    // Glides run from their first sample on, so the weights fill from the front.
+    if (k == filled && k < (int) weights.size())
+    {
+        weights[(size_t) k] = a;
+        ++filled;
+    }
+    return a;
+}
+
 CurveSequencer::CurveSequencer() = default;
+
+void CurveSequencer::prepare (int newNumChannels, double newSampleRate)
+{
+    Sequencer::prepare (newNumChannels, newSampleRate);
+    const double oneSecond = std::isfinite (newSampleRate) ? std::clamp (std::ceil (newSampleRate), 0.0, 1.0e6) : 0.0;
+    glideWeights.reserve ((int) oneSecond + 1);
+}
 
 void CurveSequencer::restart()
 {
@@ -117,33 +251,37 @@ void CurveSequencer::changeStep()
 void CurveSequencer::renderRun (const float* depth, const float* randomness, const double* phases, float* out, int begin, int end)
 {
     const RunLevels r { currentLevel, curRandom, nextLevel, nextRandom, base };
+    if (phaseFree())
+        phases = nullptr;
     const int length = end - begin;
     const int since = samplesSinceStep;
     const int glideCount = since < smoothSamples ? std::min (smoothSamples - since, length) : 0;
+    if (glideCount > 0)
+        glideWeights.use (smoothSamples);
     const bool rampsDown = nextCurve == CurveType::RampDown;
 
     switch (currentCurve)
     {
         case CurveType::LineToNext:
             if (rampsDown)
-                renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             else
-                renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         case CurveType::EaseToNext:
             if (rampsDown)
-                renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             else
-                renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+                renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         case CurveType::RampUp:
-            renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+            renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         case CurveType::RampDown:
-            renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+            renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
         default:
-            renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, smoothSamples);
+            renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
             break;
     }
 
@@ -171,8 +309,7 @@ void CurveSequencer::process (const float* triggers, const float* depth, const f
     }
 
     if (bipolarOutput)
-        for (int i = 0; i < n; ++i)
-            out[i] = 2.0f * out[i] - 1.0f;
+        toBipolar (out, n);
 }
 
 // The step state machine runs per sample and only records each sample's phase; the levels are
@@ -280,8 +417,89 @@ void CurveSequencer::processChunk (const float* triggers, const float* depth, co
         renderRun (d, rnd, phases, out, runStart, numSamples);
 }
 
+// Adding b to x over and over rounds every sum; while the sums stay inside x's binade the grid
+// they round to is fixed, so each addition adds the same amount: b rounded to that grid. This
+// returns how many of the next additions (at most maxCount) give exactly x + k * increment,
+// which can then be computed for all k at once; 0 when the next sum must be taken on its own
+// (x not positive and normal, b not positive, b halfway between two grid points, the binade ending).
+// What one addition adds depends only on the binade and b, so the grid remembers it.
+int CurveSequencer::exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept
+{
+    // A stopped tempo adds nothing to any sum (-0 turns into +0 at the first addition either way).
+    if (b == 0.0)
+    {
+        increment = 0.0;
+        return maxCount;
+    }
+
+    // x = m * 2^(e - 1075) with the whole number m in [2^52, 2^53): the grid spacing of x's binade
+    // is u = 2^(e - 1075), and in units of u every value of the binade is a whole number below 2^53.
+    // Binades below 2^-970 are left to the plain sums, which keeps every power of two used normal.
+    constexpr std::uint64_t mantissaBits = (std::uint64_t (1) << 52) - 1;
+    constexpr double top = 9007199254740992.0; // 2^53
+    const auto bits = std::bit_cast<std::uint64_t> (x);
+    const auto biased = (int) (bits >> 52);
+    if (biased < 53 || biased > 2046)
+        return 0;
+
+    if (biased != grid.binade || ! (b == grid.step))
+    {
+        const auto powerOfTwo = [] (int exponent) { return std::bit_cast<double> ((std::uint64_t) (exponent + 1023) << 52); };
+        grid.binade = biased;
+        grid.step = b;
+        grid.units = -1;
+        const double steps = b * powerOfTwo (1075 - biased); // b / u, exact: scaling by a power of two
+        if (b > 0.0 && steps < top)
+        {
+            const double whole = std::floor (steps);
+            if (steps - whole != 0.5)
+            {
+                grid.units = (std::int64_t) whole + (steps - whole > 0.5 ? 1 : 0);
+                grid.increment = (double) grid.units * powerOfTwo (biased - 1075);
+            }
+        }
+    }
+    if (grid.units < 0)
+        return 0;
+    increment = grid.increment;
+    if (grid.units == 0)
+        return maxCount;
+    // A sum at most 2^53 - 1 units keeps the exact next sum (within half a unit of it) in the binade.
+    const auto start = (std::int64_t) ((bits & mantissaBits) | (mantissaBits + 1));
+    const std::int64_t room = (std::int64_t) top - 1 - start;
+    if ((__int128) grid.units * maxCount <= room) // usually the whole request fits; known without a division
+        return maxCount;
+    return (int) std::min<std::int64_t> (room / grid.units, maxCount);
+}
+
+bool CurveSequencer::phaseFree() const noexcept
+{
+    const int c = currentCurve;
+    const bool moves = c == CurveType::LineToNext || c == CurveType::EaseToNext || c == CurveType::RampUp || c == CurveType::RampDown;
+    return songLocked && ! moves;
+}
+
+namespace
+{
+// The first sample at or after i that holds a trigger (numSamples when none does). Whole groups of
+// samples are tested at once, which vectorises; triggers are rare.
+int nextTrigger (const float* triggers, int i, int numSamples) noexcept
+{
+    if (triggers == nullptr)
+        return numSamples;
+    constexpr int group = 64;
+    for (; i < numSamples; i += group)
+        if (anyPositive (triggers + i, std::min (group, numSamples - i)))
+            break;
+    i = std::min (i, numSamples);
+    while (i < numSamples && ! (triggers[i] > 0.0f))
+        ++i;
+    return i;
+}
+} // namespace
+
 // Samples without a trigger or a step change only move the song position and the step phase;
-// this runs them in a tight loop and returns the first sample that needs the full machine.
+// this runs them apart from the full machine and returns the first sample that needs it.
 int CurveSequencer::quietRun (const float* triggers, double* phases, int i, int numSamples, double b, double spb) noexcept
 {
     double pos = position, time = stepTime, phase = stepPhase;
@@ -289,16 +507,35 @@ int CurveSequencer::quietRun (const float* triggers, double* phases, int i, int 
 
     if (songLocked)
     {
+        // The running sums of position and step time are taken a stretch at a time in closed
+        // form where that gives the very same sums; the phases are needed only for a moving curve.
         const double step = (double) songStep;
-        for (; i < numSamples && ! (triggers != nullptr && triggers[i] > 0.0f); ++i)
+        const bool wantPhases = ! phaseFree();
+        const int end = nextTrigger (triggers, i, numSamples);
+        while (i < end)
         {
-            pos += b;
+            double posIncrement = 0.0, timeIncrement = 0.0;
+            int count = exactSums (positionGrid, pos, b, end - i, posIncrement);
+            if (advancing && count > 0)
+                count = std::min (count, exactSums (stepTimeGrid, time, b, count, timeIncrement));
+            if (count == 0)
+            {
+                pos += b;
+                if (advancing)
+                    time += b;
+                phase = songPhase (pos, spb, step);
+                if (wantPhases)
+                    phases[i] = phase;
+                ++i;
+                continue;
+            }
+            if (wantPhases)
+                songPhases (phases + i, count, pos, posIncrement, spb, step);
+            pos += (double) count * posIncrement;
             if (advancing)
-                time += b;
-            phase = std::clamp (pos * spb - step, 0.0, 1.0);
-            if (std::isnan (phase))
-                phase = 0.0;
-            phases[i] = phase;
+                time += (double) count * timeIncrement;
+            phase = songPhase (pos, spb, step);
+            i += count;
         }
     }
     else

@@ -20,12 +20,32 @@ struct CurveStep
     int curve = CurveType::LineToNext;
 };
 
+// The weights of a glide of one length, ease (k / length), kept as they are first computed: every
+// later glide of that length reads them instead of taking a sine per sample.
+class GlideWeights
+{
+public:
+    // Room for glides of up to this many samples; the only allocation.
+    void reserve (int capacity);
+    // Starts over when the length differs from the last one used.
+    void use (int length) noexcept;
+    float at (int k) noexcept;
+
+private:
+    std::vector<float> weights;
+    int length = 0;
+    int filled = 0;
+};
+
 // Sixteen steps, each a level and a curve towards the next step, with per-step randomness, a depth
 // around a base level and a glide from the previous output at each step change.
 class CurveSequencer : public Sequencer
 {
 public:
     CurveSequencer();
+
+    // Also makes room for the glide weights of up to a second.
+    void prepare (int newNumChannels, double newSampleRate) override;
 
     using Sequencer::process;
     // randomness and depth are per-sample buffers (null reads 0 and 1); triggers may be null.
@@ -56,9 +76,24 @@ public:
 
 private:
     // Blocks are cut into chunks of this many samples so the per-sample step phases fit on the stack.
-    static constexpr int kChunk = 256;
+    static constexpr int kChunk = 512;
 
+    // What adding the beats per sample does within one binade of a running sum.
+    struct SumGrid
+    {
+        int binade = 0;
+        double step = 0.0;
+        std::int64_t units = -1; // in grid steps; -1 when the sums must be taken one by one
+        double increment = 0.0;
+    };
+    SumGrid positionGrid, stepTimeGrid;
+    GlideWeights glideWeights;
+
+    static int exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept;
     void changeStep();
+    // A song-locked step that holds its level: its phases (always within 0...1) cannot change the
+    // output, so they are not computed.
+    bool phaseFree() const noexcept;
     void advance (int steps);
     void processChunk (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples,
                        double beatsPerSample, int count, double spb);

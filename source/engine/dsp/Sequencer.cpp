@@ -4,12 +4,6 @@
 
 Sequencer::Sequencer() : values ((size_t) kMaxSteps, 0.0f) {}
 
-double Sequencer::beatsPerSample() const noexcept
-{
-    const double b = bpm / 60.0 / sampleRate;
-    return std::isfinite (b) ? b : 0.0;
-}
-
 void Sequencer::process (const float* triggers, float* out, int numSamples, int samplesBefore)
 {
     const int n = limitLength (numSamples);

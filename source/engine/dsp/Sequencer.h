@@ -31,5 +31,9 @@ public:
 protected:
     // stepCount limited to the steps that exist.
     int activeSteps() const noexcept { return std::clamp (stepCount, 1, kMaxSteps); }
-    double beatsPerSample() const noexcept;
+    double beatsPerSample() const noexcept
+    {
+        const double b = bpm / 60.0 / sampleRate;
+        return std::isfinite (b) ? b : 0.0;
+    }
 };

@@ -59,9 +59,12 @@ void CurveSequencerStage::processCurves (float* out, int numSamples, const float
     if (n == 0)
         return;
 
-    std::fill (out, out + n, 0.0f);
+    // Enabled, the sequencer writes every sample.
     if (! enabled)
+    {
+        std::fill (out, out + n, 0.0f);
         return;
+    }
 
     const double s = stepsPerBeat != nullptr ? (double) stepsPerBeat[0] : 4.0;
     clock.stepsPerBeat = s;
@@ -71,5 +74,7 @@ void CurveSequencerStage::processCurves (float* out, int numSamples, const float
     clock.process (triggerBuffer.data(), n, 0);
 
     sequencer.songLocked = mode == 1;
-    sequencer.process (mode == 0 ? nullptr : triggerBuffer.data(), depthBuffer.data(), randomness, out, n);
+    // A block without a trigger reads the same as no trigger buffer, which spares the search for one.
+    const bool anyTrigger = mode != 0 && clock.pulses > 0;
+    sequencer.process (anyTrigger ? triggerBuffer.data() : nullptr, depthBuffer.data(), randomness, out, n);
 }

@@ -25,7 +25,15 @@ float convertOne (RangeConverter converter, float minimum, float maximum, float 
 }
 // What the editor shows of a parameter whose block buffer holds b: a choice's index, or the value
 // clamped to the range, normalised unless the parameter is shown plain.
-float displayValueOf (const Parameter& p, float b) noexcept
+// Whether a parameter's display value comes straight from its note numbers.
+bool showsNotesNormalised (const Parameter& p) noexcept
+{
+    return ! p.hasFlag (ParameterFlags::DisplayPlain) && p.values.empty() && isNoteDomain (p) && p.toNormalised == frequencyToNormalised
+           && p.scale == 1.0f && p.minimum > 0.0f && p.maximum > p.minimum;
+}
+
+// loNote and hiNote are the range's ends in note numbers, used when showsNotesNormalised.
+float displayValueOf (const Parameter& p, float b, float loNote, float hiNote) noexcept
 {
     const bool normalised = ! p.hasFlag (ParameterFlags::DisplayPlain);
     float c;
@@ -33,13 +41,11 @@ float displayValueOf (const Parameter& p, float b) noexcept
     {
         c = p.nearestValueIndex (b, 0.0f);
     }
-    else if (normalised && isNoteDomain (p) && p.toNormalised == frequencyToNormalised && p.scale == 1.0f && p.minimum > 0.0f
-        && p.maximum > p.minimum)
+    else if (showsNotesNormalised (p))
     {
         // The buffer holds note numbers, in which a musical frequency's normalised position is a
         // straight line: no round trip through Hz and back.
-        const float lo = frequencyToNote (p.minimum), hi = frequencyToNote (p.maximum);
-        return (std::clamp (b, lo, hi) - lo) / (hi - lo);
+        return (std::clamp (b, loNote, hiNote) - loNote) / (hiNote - loNote);
     }
     else
     {
@@ -273,7 +279,14 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
         if (p == nullptr)
             continue;
         ParameterBuffer* entry = buffers != nullptr && item.index < (int) buffers->entries.size() ? buffers->entries[(size_t) item.index] : nullptr;
-        publishSlots[(size_t) publishSlotCount++] = { p, entry, displayValues[(size_t) item.index], modulatedFlags[(size_t) item.index], item.index };
+        const bool notes = showsNotesNormalised (*p);
+        publishSlots[(size_t) publishSlotCount++] = { p,
+                                                      entry,
+                                                      displayValues[(size_t) item.index],
+                                                      modulatedFlags[(size_t) item.index],
+                                                      item.index,
+                                                      notes ? frequencyToNote (p->minimum) : 0.0f,
+                                                      notes ? frequencyToNote (p->maximum) : 0.0f };
     }
     for (std::size_t i = 0; i < list.size(); ++i)
         publishSlotsList[i] = list[i].index;
@@ -323,7 +336,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
             continue;
         }
 
-        const float c = displayValueOf (p, b);
+        const float c = displayValueOf (p, b, slot.loNote, slot.hiNote);
         entry.publishedInputBits = inputBits;
         entry.publishedValue = c;
         entry.published = true;

@@ -99,6 +99,7 @@ private:
         std::atomic<float>* display;
         std::atomic<std::uint8_t>* flag;
         int index;
+        float loNote, hiNote; // a musical frequency's range in note numbers
     };
     static constexpr int maxPublishSlots = 64;
 

@@ -63,9 +63,11 @@ float PeakMeter::windowPeak (const History& h, int size) const noexcept
     float peak = 0.0f;
 
     // Samples before the first whole chunk, the whole chunks, then the tail of the current chunk.
+    // A part of a chunk lies in one piece of the ring, as chunks tile it.
     const std::int64_t firstWhole = std::min (end, (i + kChunk - 1) & ~(std::int64_t) (kChunk - 1));
-    for (; i < firstWhole; ++i)
-        peak = std::max (peak, ring[i & ringMask]);
+    if (firstWhole > i)
+        peak = maxOf (ring + (i & ringMask), (int) (firstWhole - i));
+    i = std::max (i, firstWhole);
     for (; i + kChunk <= end; i += kChunk)
         peak = std::max (peak, h.chunkMaxima[(size_t) ((i >> 6) & (kChunks - 1))]);
     const int tail = (int) (end - i);

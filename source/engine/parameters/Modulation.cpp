@@ -10,6 +10,7 @@
 #include "engine/parameters/RangeConverters.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -272,7 +273,16 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     {
         const bool constantBase = holdsOneValue (b, n);
         if (constantBase)
-            b[0] = cubicToNormalisedValue (entry.minimum, entry.maximum, b[0]);
+        {
+            const auto bits = std::bit_cast<std::uint32_t> (b[0]);
+            if (convertedEntry != &entry || convertedBits != bits)
+            {
+                convertedValue = cubicToNormalisedValue (entry.minimum, entry.maximum, b[0]);
+                convertedEntry = &entry;
+                convertedBits = bits;
+            }
+            b[0] = convertedValue;
+        }
         else
             entry.toNormalised (entry.minimum, entry.maximum, b, n);
         addCubic (b, constantBase, source, amount, n, entry.minimum, entry.maximum);

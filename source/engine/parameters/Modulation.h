@@ -85,6 +85,12 @@ struct ModulationRouting
 
     // Audio thread; allocation-free. scratch holds at least numSamples floats.
     void apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
+
+    // Kept by apply: a destination that holds still is converted into its modulation domain once
+    // for as long as its value does not change (the value converted last, its bits and entry).
+    mutable const ModulationDestination* convertedEntry = nullptr;
+    mutable std::uint32_t convertedBits = 0;
+    mutable float convertedValue = 0.0f;
 };
 
 // True when the smallest and the largest of the values are equal.

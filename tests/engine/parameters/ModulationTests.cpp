@@ -224,6 +224,28 @@ TEST_F (RoutingFixture, CubicDestinationSumsInTheCubeRootDomainPerSample)
     }
 }
 
+// One routing object over several blocks: a destination that holds still and then moves to
+// another still value must follow each value.
+TEST_F (RoutingFixture, CubicDestinationFollowsItsValueFromBlockToBlock)
+{
+    const double lo = 0.015625, hi = 40.0;
+    ModulationRouting routing;
+    routing.destination = position ("Lfo1FreeRate");
+    routing.amount = amount.data();
+    std::fill (source.begin(), source.end(), 0.25f);
+    std::fill (amount.begin(), amount.end(), 40.0f);
+
+    for (const float value : { 2.0f, 2.0f, 5.0f, 5.0f, 0.5f })
+    {
+        parameters.getParameter (P::Lfo1FreeRate)->value->smoother->setTarget (value, 0, false);
+        parameters.fillBuffers (blockSize, &buffers);
+        routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+        const double x = std::clamp (std::cbrt ((value - lo) / (hi - lo)) + 0.01 * 0.25 * 40.0, 0.0, 1.0);
+        const double expected = lo + x * x * x * (hi - lo);
+        EXPECT_NEAR (buffers.readBuffer (0, P::Lfo1FreeRate)[blockSize - 1], expected, 1e-4 * expected) << value;
+    }
+}
+
 TEST (ModulationHelpers, ConstantZeroAndModulatableTable)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

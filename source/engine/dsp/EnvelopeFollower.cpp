@@ -19,8 +19,9 @@ float peakOf (const float* data, int n) noexcept
         std::uint32_t bits;
         std::memcpy (&bits, data + i, sizeof (bits));
         bits &= 0x7fffffffu;
-        bits = bits > 0x7f800000u ? 0u : bits;
-        m = bits > m ? bits : m;
+        // A mask rather than a choice, so that the compiler keeps the loop in vector lanes.
+        bits &= 0u - (std::uint32_t) (bits <= 0x7f800000u);
+        m = std::max (m, bits);
     }
     float peak;
     std::memcpy (&peak, &m, sizeof (peak));

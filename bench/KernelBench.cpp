@@ -93,6 +93,33 @@ void runKernel (benchmark::State& state)
                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
 }
+
+// One drawing of the table display curves for a new fold, as a block does when the fold moves
+// (at most once every curveRedrawInterval samples): 16 frames of 400 points.
+void redrawCurves (benchmark::State& state)
+{
+    Quessel2DSPKernel kernel;
+    kernel.sampleRate = sampleRate;
+    kernel.prepare();
+    std::vector<float> table (2048 * 16);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = std::sin (0.001f * (float) i);
+    kernel.setTable (table.data(), table.size());
+    std::vector<float> left (64), right (64);
+    float* channels[2] = { left.data(), right.data() };
+    kernel.inputBusChannels = { channels };
+    kernel.outputBusChannels = { channels };
+    kernel.process (64, 0, 0); // takes the table over
+    if (kernel.tables.getCurveFrameCount() != 16)
+        state.SkipWithError ("the table was not taken over");
+
+    for (auto _ : state)
+        kernel.updateTableDisplay (false, true);
+
+    state.counters["ns_per_sample_at_interval"] = benchmark::Counter ((double) state.iterations() * Quessel2DSPKernel::curveRedrawInterval,
+                                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (runKernel)->Name ("Quessel2DSPKernel_AllModules")->Arg (64)->Arg (512);
+BENCHMARK (redrawCurves)->Name ("Quessel2DSPKernel_TableCurveRedraw");

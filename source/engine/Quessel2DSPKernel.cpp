@@ -359,14 +359,16 @@ void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
     }
     ippsMulC_32f_I ((float) TableStore::frameSize, positions, points);
 
-    float* curve = scratchBuffer.data();
+    // As many frames at a time as the scratch buffer holds curves of.
+    float* curves = scratchBuffer.data();
+    const int framesAtOnce = (int) scratchBuffer.size() / points;
     const float* samples = tables.currentSamples();
     tables.beginCurveUpdate();
-    for (int f = 0; f < frames; ++f)
+    for (int first = 0; first < frames; first += framesAtOnce)
     {
-        lookupLinear (positions, samples + TableStore::frameSize * (std::uint64_t) f, TableStore::frameSize, curve, points);
-        for (int i = 0; i < points; ++i)
-            tables.writeCurvePoint ((std::uint64_t) (f * points + i), curve[i]);
+        const int count = std::min (framesAtOnce, frames - first);
+        lookupLinearFrames (positions, samples + TableStore::frameSize * (std::uint64_t) first, TableStore::frameSize, count, curves, points);
+        tables.writeCurvePoints ((std::uint64_t) (first * points), curves, count * points);
     }
     tables.endCurveUpdate (frames);
 }

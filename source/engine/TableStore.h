@@ -41,6 +41,12 @@ public:
     // Writer side of the display curves.
     void beginCurveUpdate() noexcept;
     void writeCurvePoint (std::uint64_t index, float value) noexcept { curves[index].store (value, std::memory_order_relaxed); }
+    void writeCurvePoints (std::uint64_t first, const float* values, int count) noexcept
+    {
+        std::atomic<float>* points = curves.get() + first;
+        for (int i = 0; i < count; ++i)
+            points[i].store (values[i], std::memory_order_relaxed);
+    }
     void endCurveUpdate (int frameCount) noexcept;
 
     // Any thread: copies the curves of every frame (frameCount × 400 floats, at most

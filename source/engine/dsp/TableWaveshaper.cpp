@@ -3,6 +3,8 @@
 
 #include "engine/dsp/TableWaveshaper.h"
 
+#include <cstdint>
+
 #if defined(__GNUC__) && defined(__x86_64__)
     #include <immintrin.h>
     #define TARVEL_TABLE_GATHER 1
@@ -34,6 +36,23 @@ void lookupLinearKernel (const float* positions, const float* table, int tableLe
     const int lastPair = tableLength - 2;
     for (int i = 0; i < count; ++i)
         out[i] = interpolate (table, 0, positions[i], lastIndex, lastPair);
+}
+
+// The same for an output that overlaps neither input: then the reads become gathers.
+TARVEL_VECTOR_CLONES
+void lookupLinearApart (const float* __restrict positions, const float* __restrict table, int tableLength, float* __restrict out,
+                        int count) noexcept
+{
+    const float lastIndex = (float) (tableLength - 1);
+    const int lastPair = tableLength - 2;
+    for (int i = 0; i < count; ++i)
+        out[i] = interpolate (table, 0, positions[i], lastIndex, lastPair);
+}
+
+bool overlaps (const float* a, std::uint64_t aLength, const float* b, std::uint64_t bLength) noexcept
+{
+    const auto a0 = reinterpret_cast<std::uintptr_t> (a), b0 = reinterpret_cast<std::uintptr_t> (b);
+    return a0 < b0 + bLength * sizeof (float) && b0 < a0 + aLength * sizeof (float);
 }
 
 // What one shaper call reads: the table, its frames and how the input is bent.
@@ -270,6 +289,39 @@ void shape (float* buffer, const float* positions, const float* folds, const Fra
 }
 } // namespace
 
+// Plain loads read the frames faster than gathers here: the compiler is kept from vectorising.
+__attribute__ ((optimize ("no-tree-vectorize"))) void lookupLinearFrames (const float* positions, const float* frames, int frameLength,
+                                                                         int frameCount, float* out, int count)
+{
+    constexpr int chunk = 64;
+    int index[chunk];
+    float weight[chunk];
+    const float lastIndex = (float) (frameLength - 1);
+    const int lastPair = frameLength - 2;
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        // The index and weight interpolate computes for each position.
+        for (int i = 0; i < n; ++i)
+        {
+            float p = positions[start + i];
+            p = p < lastIndex ? p : lastIndex;
+            p = p > 0.0f ? p : 0.0f;
+            int at = (int) p;
+            at = at < lastPair ? at : lastPair;
+            index[i] = at;
+            weight[i] = p - (float) at;
+        }
+        for (int f = 0; f < frameCount; ++f)
+        {
+            const float* frame = frames + (std::int64_t) f * frameLength;
+            float* o = out + (std::int64_t) f * count + start;
+            for (int i = 0; i < n; ++i)
+                o[i] = frame[index[i]] * (1.0f - weight[i]) + weight[i] * frame[index[i] + 1];
+        }
+    }
+}
+
 void lookupLinear (const float* positions, const float* table, std::uint64_t tableLength, float* out, int count)
 {
     if (tableLength == 0)
@@ -282,7 +334,12 @@ void lookupLinear (const float* positions, const float* table, std::uint64_t tab
         std::fill (out, out + std::max (count, 0), table[0]);
         return;
     }
-    lookupLinearKernel (positions, table, (int) std::min<std::uint64_t> (tableLength, 1u << 30), out, count);
+    const int length = (int) std::min<std::uint64_t> (tableLength, 1u << 30);
+    const auto n = (std::uint64_t) std::max (count, 0);
+    if (overlaps (out, n, positions, n) || overlaps (out, n, table, (std::uint64_t) length))
+        lookupLinearKernel (positions, table, length, out, count);
+    else
+        lookupLinearApart (positions, table, length, out, count);
 }
 
 TableWaveshaper::TableWaveshaper()

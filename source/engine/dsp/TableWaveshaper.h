@@ -38,3 +38,8 @@ private:
 // out[i] = table read at positions[i] with linear interpolation; positions outside the table give
 // its first or last sample.
 void lookupLinear (const float* positions, const float* table, std::uint64_t tableLength, float* out, int count);
+
+// lookupLinear of the same positions in frameCount consecutive frames of frameLength samples
+// (at least 2): frame f's values go to out + f * count. The positions' indices and weights are
+// worked out once for all frames.
+void lookupLinearFrames (const float* positions, const float* frames, int frameLength, int frameCount, float* out, int count);

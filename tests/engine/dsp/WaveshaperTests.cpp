@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -159,6 +160,39 @@ TEST (LookupLinear, InterpolatesAndHoldsTheEnds)
     const double expected[] = { 1.0, 1.0, 1.5, 1.0, 3.5, 5.0, 5.0 };
     for (int i = 0; i < 7; ++i)
         EXPECT_NEAR (out[i], expected[i], 1.0e-6) << i;
+}
+
+// Several frames at once give each frame what a lookup into it alone gives, bit for bit, and a
+// lookup into separate buffers what an in-place one gives; positions outside the frame, NaN and
+// counts that are not whole chunks included.
+TEST (LookupLinear, FramesAtOnceEqualOneFrameAtATime)
+{
+    constexpr int frameLength = 64;
+    for (const int frameCount : { 1, 3, 17 })
+        for (const int count : { 1, 63, 64, 65, 400 })
+        {
+            std::vector<float> frames ((size_t) (frameLength * frameCount));
+            for (size_t i = 0; i < frames.size(); ++i)
+                frames[i] = std::sin (0.37f * (float) i) + 0.01f * (float) (i / frameLength);
+            std::vector<float> positions ((size_t) count);
+            for (int i = 0; i < count; ++i)
+                positions[(size_t) i] = -3.0f + 70.0f * (float) i / (float) count;
+            positions[0] = std::numeric_limits<float>::quiet_NaN();
+
+            std::vector<float> together ((size_t) (frameCount * count));
+            lookupLinearFrames (positions.data(), frames.data(), frameLength, frameCount, together.data(), count);
+            for (int f = 0; f < frameCount; ++f)
+            {
+                std::vector<float> alone ((size_t) count), inPlace = positions;
+                lookupLinear (positions.data(), frames.data() + f * frameLength, frameLength, alone.data(), count);
+                lookupLinear (inPlace.data(), frames.data() + f * frameLength, frameLength, inPlace.data(), count);
+                for (int i = 0; i < count; ++i)
+                {
+                    ASSERT_EQ (together[(size_t) (f * count + i)], alone[(size_t) i]) << frameCount << " " << count << " " << f << " " << i;
+                    ASSERT_EQ (inPlace[(size_t) i], alone[(size_t) i]) << frameCount << " " << count << " " << f << " " << i;
+                }
+            }
+        }
 }
 
 class TableWaveshaperTest : public ::testing::Test

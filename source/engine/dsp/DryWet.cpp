@@ -50,18 +50,6 @@ void mixFullGain (const float* dry, const float* wet, float* out, int n, const f
     }
 }
 
-bool holdsOneMix (const float* mixPercent, int n) noexcept
-{
-    // A mix nobody moves is one value all through; a moving one usually differs at the end.
-    const float first = mixPercent[0];
-    if (mixPercent[n - 1] != first)
-        return false;
-    // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
-    int differing = 0;
-    for (int i = 1; i < n; ++i)
-        differing |= mixPercent[i] != first ? 1 : 0;
-    return differing == 0;
-}
 } // namespace
 
 namespace QandelDSP
@@ -77,7 +65,7 @@ void DryWet::process (const float* dry, const float* wet, float* out, int numSam
     if (n == 0)
         return;
 
-    if (holdsOneMix (mixPercent, n))
+    if (DspMath::holdsOneValue (mixPercent, n))
     {
         float d, w;
         if (fullGainAtCentre)

@@ -9,6 +9,25 @@
 constexpr int kMaxBlockSamples = 4096;
 
 // One parameter as a block receives it: a constant, or one value per sample of the block.
+namespace DspMath
+{
+// True when each of the n values equals the first as floats (-0 equals +0, a NaN anywhere after
+// the first makes it false); true for n <= 1. Most moving buffers differ at the ends, which are
+// compared first; the full scan has no early exit and reduces an integer, so it vectorises.
+inline bool holdsOneValue (const float* values, int n) noexcept
+{
+    if (n <= 1)
+        return true;
+    const float first = values[0];
+    if (values[n - 1] != first)
+        return false;
+    int differing = 0;
+    for (int i = 1; i < n; ++i)
+        differing |= values[i] != first ? 1 : 0;
+    return differing == 0;
+}
+} // namespace DspMath
+
 struct ParameterInput
 {
     float value = 0.0f;
@@ -34,20 +53,7 @@ struct ParameterInput
     // True when every sample holds the same value (always for a constant).
     bool isConstant (int n) const noexcept
     {
-        if (! hasBuffer())
-            return true;
-        if (n <= 1)
-            return true;
-        // Most moving buffers differ at the ends: a cheap early answer before the full scan,
-        // which has no early exit so that it vectorises.
-        const float v = buffer[0];
-        if (buffer[n - 1] != v)
-            return false;
-        // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
-        int differing = 0;
-        for (int i = 1; i < n; ++i)
-            differing |= buffer[i] != v ? 1 : 0;
-        return differing == 0;
+        return ! hasBuffer() || DspMath::holdsOneValue (buffer, n);
     }
 };
 

@@ -9,18 +9,6 @@ namespace QandelDSP
 {
 namespace
 {
-// What ParameterInput::isConstant answers for a buffer, in a pass that vectorises for every
-// instruction set.
-TARVEL_VECTOR_CLONES
-bool holdsOneValue (const float* values, int n) noexcept
-{
-    const float first = values[0];
-    int differing = 0;
-    for (int i = 1; i < n; ++i)
-        differing |= values[i] != first ? 1 : 0;
-    return differing == 0;
-}
-
 [[gnu::always_inline]] inline bool sameBits (float a, float b) noexcept
 {
     return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
@@ -61,7 +49,7 @@ void Smooth::process (float* x, int numSamples, int channel, const SmoothParamet
         return;
 
     const bool constantTime = ! p.time.hasBuffer() || n <= 1
-                              || (p.time.buffer[n - 1] == p.time.buffer[0] && holdsOneValue (p.time.buffer, n));
+                              || DspMath::holdsOneValue (p.time.buffer, n);
     if (p.time.first() == 0.0f && constantTime)
         return;
 

@@ -3,6 +3,7 @@
 
 #include "engine/parameters/Modulation.h"
 
+#include "engine/dsp/ProcessBlock.h"
 #include "engine/dsp/VectorPrimitives.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterBufferList.h"
@@ -29,19 +30,6 @@ const char* const envelopeDestinations[] = { "EnvelopeFollowerGain", "EnvelopeFo
 
 std::array<std::unique_ptr<ModulationDestinationList>, 4> destinationListCache;
 
-// True when every value equals the first (a NaN anywhere gives false). No early exit, so the
-// loop vectorises; the ends are compared first because a moving buffer usually differs there.
-bool holdsOneValue (const float* data, int n) noexcept
-{
-    const float v = data[0];
-    if (data[n - 1] != v)
-        return false;
-    // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
-    int differing = 0;
-    for (int i = 1; i < n; ++i)
-        differing |= data[i] != v ? 1 : 0;
-    return differing == 0;
-}
 std::mutex destinationListCacheLock;
 
 // The routing's one-pass forms. Each does what the general path's passes do, operation for
@@ -271,7 +259,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // then one pass.
     if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
     {
-        const bool constantBase = holdsOneValue (b, n);
+        const bool constantBase = DspMath::holdsOneValue (b, n);
         if (constantBase)
         {
             const auto bits = std::bit_cast<std::uint32_t> (b[0]);
@@ -293,7 +281,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // (the usual case) needs it once.
     const bool valueList = entry.stepped && ! parameter.values.empty();
     const bool convertsIn = entry.noteDomain || entry.toNormalised != nullptr || valueList;
-    const bool constantDestination = convertsIn && holdsOneValue (b, n);
+    const bool constantDestination = convertsIn && DspMath::holdsOneValue (b, n);
     const int converted = constantDestination ? 1 : n;
 
     if (entry.noteDomain)

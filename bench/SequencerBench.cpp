@@ -1,4 +1,5 @@
 #include "engine/RandomGenerator.h"
+#include "engine/Quessel2DSPKernel.h"
 #include "engine/dsp/SequencerStage.h"
 
 #include <benchmark/benchmark.h>
@@ -17,16 +18,8 @@ void runStage (benchmark::State& state, float stepsPerBeat, bool shapedSteps)
     RandomGenerator::seed (1u);
 
     CurveSequencerStage stage;
-    stage.kind = 1;
-    stage.mode = 1;
+    Quessel2DSPKernel::configureSequencer (stage);
     auto& sequencer = stage.sequencer;
-    sequencer.songLocked = true;
-    sequencer.stepsPerTrigger = 1;
-    sequencer.ignoreTriggers = false;
-    sequencer.advanceFromAnyStep = true;
-    sequencer.loop = true;
-    sequencer.linked = false;
-    sequencer.restart();
     stage.prepare (sampleRate);
     stage.enabled = true;
     sequencer.stepCount = 16;

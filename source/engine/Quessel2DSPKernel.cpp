@@ -93,16 +93,7 @@ Quessel2DSPKernel::Quessel2DSPKernel()
 
     envelopeList->bindToParameters (*parameterList, bufferList.get());
 
-    sequencerStage->kind = 1;
-    sequencerStage->mode = 1;
-    auto& sequencer = sequencerStage->sequencer;
-    sequencer.songLocked = true;
-    sequencer.stepsPerTrigger = 1;
-    sequencer.ignoreTriggers = false;
-    sequencer.advanceFromAnyStep = true;
-    sequencer.loop = true;
-    sequencer.linked = false;
-    sequencer.restart();
+    configureSequencer (*sequencerStage);
 
     sequencerStage->settingsMap.clear();
     sequencerStage->settingsMap[P::SequencerState] = 0;
@@ -127,6 +118,20 @@ Quessel2DSPKernel::Quessel2DSPKernel()
 }
 
 Quessel2DSPKernel::~Quessel2DSPKernel() = default;
+
+void Quessel2DSPKernel::configureSequencer (CurveSequencerStage& stage)
+{
+    stage.kind = 1;
+    stage.mode = 1;
+    auto& sequencer = stage.sequencer;
+    sequencer.songLocked = true;
+    sequencer.stepsPerTrigger = 1;
+    sequencer.ignoreTriggers = false;
+    sequencer.advanceFromAnyStep = true;
+    sequencer.loop = true;
+    sequencer.linked = false;
+    sequencer.restart();
+}
 
 const float* Quessel2DSPKernel::parameterBuffer (int index) noexcept
 {

@@ -60,6 +60,10 @@ public:
     void processEnvelopeFollower (const float* input, int numSamples);
     void processLfos (int numSamples);
 
+    // The motion sequencer as the product runs it: curves, song-locked, one step per trigger,
+    // looping from any step.
+    static void configureSequencer (CurveSequencerStage& stage);
+
     // Recomputes the display curves when the table or the fold changed, or when forced.
     // Audio thread, or the owner while no block runs.
     void updateTableDisplay (bool tableChanged, bool force);

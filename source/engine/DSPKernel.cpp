@@ -140,7 +140,7 @@ void DSPKernel::setParameterList (ParameterList* list)
         if (parameter == nullptr || parameter->destinations == nullptr)
             continue;
 
-        DestinationChoice choice { parameter->index, {} };
+        DestinationChoice choice { parameter, {} };
         for (const auto& destination : parameter->destinations->destinations)
         {
             const std::string id = mapParameterID (destination.parameterID);
@@ -214,7 +214,11 @@ void DSPKernel::setParameter (int index, float value, std::uint64_t ramp)
 
 float DSPKernel::getParameterValue (int index) const
 {
-    const Parameter& p = parameterAt (index);
+    return valueOf (parameterAt (index));
+}
+
+float DSPKernel::valueOf (const Parameter& p) noexcept
+{
     const float current = p.value->get();
 
     if (! p.values.empty())
@@ -286,7 +290,8 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       modulatedFlags[(size_t) item.index],
                                                       item.index,
                                                       notes ? frequencyToNote (p->minimum) : 0.0f,
-                                                      notes ? frequencyToNote (p->maximum) : 0.0f };
+                                                      notes ? frequencyToNote (p->maximum) : 0.0f,
+                                                      (std::uint8_t) (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0) };
     }
     for (std::size_t i = 0; i < list.size(); ++i)
         publishSlotsList[i] = list[i].index;
@@ -309,12 +314,11 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
     for (int s = 0; s < publishSlotCount; ++s)
     {
         const PublishSlot& slot = publishSlots[(size_t) s];
-        const Parameter& p = *slot.parameter;
-        slot.flag->store (p.hasFlag (ParameterFlags::ShowModulated) ? 1 : 0, std::memory_order_relaxed);
+        slot.flag->store (slot.showModulated, std::memory_order_relaxed);
 
         if (slot.entry == nullptr)
             continue;
-        const float* buffer = buffers->readBuffer (0, slot.index);
+        const float* buffer = ParameterBufferList::readEntry (*slot.entry, 0);
         if (buffer == nullptr)
             continue;
 
@@ -336,7 +340,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
             continue;
         }
 
-        const float c = displayValueOf (p, b, slot.loNote, slot.hiNote);
+        const float c = displayValueOf (*slot.parameter, b, slot.loNote, slot.hiNote);
         entry.publishedInputBits = inputBits;
         entry.publishedValue = c;
         entry.published = true;
@@ -345,7 +349,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     for (const auto& choice : destinationChoices)
     {
-        const float s = getParameterValue (choice.choiceIndex);
+        const float s = valueOf (*choice.parameter);
         if (! (s >= 0.0f))
             continue;
         const auto position = (size_t) s;

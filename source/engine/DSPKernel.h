@@ -100,6 +100,7 @@ private:
         std::atomic<std::uint8_t>* flag;
         int index;
         float loNote, hiNote; // a musical frequency's range in note numbers
+        std::uint8_t showModulated;
     };
     static constexpr int maxPublishSlots = 64;
 
@@ -113,9 +114,12 @@ private:
     const ParameterBufferList* publishSlotsBuffers = nullptr;
     std::size_t publishSlotsEntryCount = 0;
 
+    // getParameterValue of a parameter at hand.
+    static float valueOf (const Parameter& parameter) noexcept;
+
     struct DestinationChoice
     {
-        int choiceIndex;
+        const Parameter* parameter;
         // Per entry of the choice's destination list: the targeted parameter index, or -1.
         std::vector<int> targets;
     };

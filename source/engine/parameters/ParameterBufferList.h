@@ -71,8 +71,12 @@ public:
     {
         if (parameterIndex < 0 || parameterIndex >= (int) entries.size())
             return nullptr;
+        return readEntry (*entries[(std::size_t) parameterIndex], copyIndex);
+    }
 
-        const ParameterBuffer& entry = *entries[(std::size_t) parameterIndex];
+    // readBuffer for an entry at hand.
+    static const float* readEntry (const ParameterBuffer& entry, std::uint64_t copyIndex) noexcept
+    {
         if (! entry.keepsCopies || entry.copies == nullptr)
             return entry.source;
 

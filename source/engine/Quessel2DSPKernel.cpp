@@ -228,11 +228,14 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 
         for (int k = 0; k < count; ++k)
         {
-            const int c = first + k;
             outputGain->applyBlock (work[k], work[k], n);
-            dryWet->process (input[c], work[k], work[k], n, mix);
-            if (blockDc)
-                dcBlocker->process (work[k], n, c, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+            dryWet->process (input[first + k], work[k], work[k], n, mix);
+        }
+        if (blockDc)
+            dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+        for (int k = 0; k < count; ++k)
+        {
+            const int c = first + k;
             if (clip)
                 clipInto (work[k], output[c], n);
             else

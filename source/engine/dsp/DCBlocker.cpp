@@ -17,10 +17,11 @@ using Vec8f = float __attribute__ ((vector_size (32)));
 // The recursion y = R y1 + d, d = x - x1, in double, eight samples per step. Within a step the
 // differences are summed with their powers of R as a scan (e[k] = d[k] + R e[k-1], in three
 // doubling steps), and each output is R^(k+1) y1 + e[k]: the only chain from one step to the
-// next is the single multiply and add that carries y. In double the regrouping stays well inside
-// the float recursion's own rounding.
-TARVEL_VECTOR_CLONES
-void blockGroups (float* x, int groups, double r1, double& yState, float& xState) noexcept
+// next is the single multiply and add that carries y. Several channels run side by side, so
+// their chains overlap. In double the regrouping stays well inside the float recursion's own
+// rounding.
+template <int Channels>
+[[gnu::always_inline]] inline void blockGroupsOf (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
     Vec8 powers;
@@ -30,29 +31,50 @@ void blockGroups (float* x, int groups, double r1, double& yState, float& xState
     const double r8 = powers[7];
     const Vec8 zero {};
 
-    double y = yState;
+    double y[Channels];
     // The previous group's input; its last lane is the sample before this group. (Vector-scalar
     // operations broadcast in one instruction, where a braced list of eight copies does not.)
-    Vec8 last = zero + (double) xState;
-    for (int g = 0; g < groups; ++g)
+    Vec8 last[Channels];
+    for (int c = 0; c < Channels; ++c)
     {
-        float* block = x + 8 * g;
-        Vec8f in;
-        std::memcpy (&in, block, sizeof (in));
-        const Vec8 cur = __builtin_convertvector (in, Vec8);
-        Vec8 e = cur - __builtin_shufflevector (cur, last, 15, 0, 1, 2, 3, 4, 5, 6);
-        e = e + r1 * __builtin_shufflevector (e, zero, 8, 0, 1, 2, 3, 4, 5, 6);
-        e = e + r2 * __builtin_shufflevector (e, zero, 8, 8, 0, 1, 2, 3, 4, 5);
-        e = e + r4 * __builtin_shufflevector (e, zero, 8, 8, 8, 8, 0, 1, 2, 3);
-        const Vec8 out = powers * y + e;
-        y = r8 * y + e[7];
-        last = cur;
-        const Vec8f outf = __builtin_convertvector (out, Vec8f);
-        std::memcpy (block, &outf, sizeof (outf));
+        y[c] = yState[c];
+        last[c] = zero + (double) xState[c];
     }
-    if (groups > 0)
-        xState = (float) last[7];
-    yState = y;
+
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* block = x[c] + 8 * g;
+            Vec8f in;
+            std::memcpy (&in, block, sizeof (in));
+            const Vec8 cur = __builtin_convertvector (in, Vec8);
+            Vec8 e = cur - __builtin_shufflevector (cur, last[c], 15, 0, 1, 2, 3, 4, 5, 6);
+            e = e + r1 * __builtin_shufflevector (e, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+            e = e + r2 * __builtin_shufflevector (e, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+            e = e + r4 * __builtin_shufflevector (e, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+            const Vec8 out = powers * y[c] + e;
+            y[c] = r8 * y[c] + e[7];
+            last[c] = cur;
+            const Vec8f outf = __builtin_convertvector (out, Vec8f);
+            std::memcpy (block, &outf, sizeof (outf));
+        }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        yState[c] = y[c];
+        if (groups > 0)
+            xState[c] = (float) last[c][7];
+    }
+}
+
+TARVEL_VECTOR_CLONES
+void blockGroups (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
+{
+    if (channels == 2)
+        blockGroupsOf<2> (x, groups, r1, yState, xState);
+    else
+        for (int c = 0; c < channels; ++c)
+            blockGroupsOf<1> (x + c, groups, r1, yState + c, xState + c);
 }
 } // namespace
 
@@ -73,28 +95,50 @@ void DCBlocker::reset()
 
 void DCBlocker::process (float* buffer, int numSamples, int channel, const DCBlockerParameters& parameters)
 {
+    processChannels (&buffer, channel, 1, numSamples, parameters);
+}
+
+void DCBlocker::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const DCBlockerParameters& parameters)
+{
     const int n = limitLength (numSamples);
-    if (n == 0 || channel < 0 || (size_t) channel >= x1.size())
+    if (n == 0 || count <= 0 || firstChannel < 0 || (size_t) (firstChannel + count) > x1.size())
         return;
+    if (count > 2)
+    {
+        for (int c = 0; c < count; c += 2)
+            processChannels (buffers + c, firstChannel + c, std::min (2, count - c), n, parameters);
+        return;
+    }
 
     const double r1 = parameters.coefficient;
-    float xPrev = x1[(size_t) channel];
-    double y = y1[(size_t) channel];
-    const int groups = n / 8;
-    blockGroups (buffer, groups, r1, y, xPrev);
-    for (int i = 8 * groups; i < n; ++i)
+    double y[2];
+    float xPrev[2];
+    for (int c = 0; c < count; ++c)
     {
-        const float x = buffer[i];
-        y = r1 * y + ((double) x - xPrev);
-        xPrev = x;
-        buffer[i] = (float) y;
+        y[c] = y1[(size_t) (firstChannel + c)];
+        xPrev[c] = x1[(size_t) (firstChannel + c)];
     }
-    float yPrev = (float) y;
 
-    // A non-finite sample would otherwise stay in the recursion for good.
-    if (! std::isfinite (xPrev) || ! std::isfinite (yPrev))
-        xPrev = yPrev = 0.0f;
-    x1[(size_t) channel] = xPrev;
-    y1[(size_t) channel] = yPrev;
+    const int groups = n / 8;
+    blockGroups (buffers, count, groups, r1, y, xPrev);
+
+    for (int c = 0; c < count; ++c)
+    {
+        float* buffer = buffers[c];
+        for (int i = 8 * groups; i < n; ++i)
+        {
+            const float x = buffer[i];
+            y[c] = r1 * y[c] + ((double) x - xPrev[c]);
+            xPrev[c] = x;
+            buffer[i] = (float) y[c];
+        }
+        float yPrev = (float) y[c];
+
+        // A non-finite sample would otherwise stay in the recursion for good.
+        if (! std::isfinite (xPrev[c]) || ! std::isfinite (yPrev))
+            xPrev[c] = yPrev = 0.0f;
+        x1[(size_t) (firstChannel + c)] = xPrev[c];
+        y1[(size_t) (firstChannel + c)] = yPrev;
+    }
 }
 } // namespace QandelDSP

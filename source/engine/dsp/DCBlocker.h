@@ -16,6 +16,9 @@ public:
     void prepare (int numChannels, double sampleRate) override;
     void reset() override;
     void process (float* buffer, int numSamples, int channel, const DCBlockerParameters& parameters) override;
+    // Channels firstChannel ... firstChannel + count - 1 (buffers[k] holds channel firstChannel + k),
+    // each getting exactly what process gives it, their recursions side by side.
+    void processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const DCBlockerParameters& parameters);
 
     std::vector<float> x1, y1;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -249,6 +250,42 @@ TEST (PeakMeter, LevelIsTheMaximumOverTheLastWindowForRandomBlockSizes)
             ASSERT_NEAR (meter.levels[1], expected, 1.0e-4) << "window " << window << " round " << round;
         }
     }
+}
+
+// Two channels at once give each what it gets alone, to the bit, over blocks of every kind of
+// length and with a non-finite sample in one channel.
+TEST (DCBlocker, ChannelsAtOnceEqualOneAtATime)
+{
+    const int total = 700;
+    std::vector<float> left (total), right (total);
+    for (int i = 0; i < total; ++i)
+    {
+        left[(size_t) i] = 0.4f + 0.5f * (float) std::sin (0.021 * i);
+        right[(size_t) i] = -0.2f + 0.7f * (float) std::cos (0.13 * i);
+    }
+    right[333] = std::numeric_limits<float>::infinity();
+
+    QandelDSP::DCBlocker together, alone;
+    together.prepare (2, 48000.0);
+    alone.prepare (2, 48000.0);
+    std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+    int start = 0;
+    for (const int length : { 1, 7, 8, 9, 64, 100, 3, 200, 16 })
+    {
+        float* both[2] = { l1.data() + start, r1.data() + start };
+        together.processChannels (both, 0, 2, length, { 0.999f });
+        alone.process (l2.data() + start, length, 0, { 0.999f });
+        alone.process (r2.data() + start, length, 1, { 0.999f });
+        start += length;
+    }
+    ASSERT_LE (start, total);
+    for (int i = 0; i < start; ++i)
+    {
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[(size_t) i]), std::bit_cast<std::uint32_t> (l2[(size_t) i])) << i;
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[(size_t) i]), std::bit_cast<std::uint32_t> (r2[(size_t) i])) << i;
+    }
+    EXPECT_EQ (together.y1, alone.y1);
+    EXPECT_EQ (together.x1, alone.x1);
 }
 
 TEST (DCBlocker, ConstantInputDecaysAndMatchesTheRecursionAcrossBlocks)

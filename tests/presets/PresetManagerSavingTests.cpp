@@ -181,18 +181,36 @@ TEST_F (PresetManagerSaving, FavouritesTravelBetweenInstancesThroughTheSettingsF
     EXPECT_EQ (presetNames (manager->getFilteredPresets()), (std::vector<juce::String> { "BELL BOOM", "MY BASS" }));
 }
 
+namespace
+{
+// A manager whose list lock a test can hold: the background category check starts by taking a
+// snapshot of the list under that lock, so holding it keeps the check from starting.
+struct LockablePresetManager : PresetManager
+{
+    using PresetManager::PresetManager;
+    std::recursive_mutex& lock() { return listLock; }
+};
+} // namespace
+
 TEST_F (PresetManagerSaving, CategoryCheckSeesALaterChangeAndReportsOnce)
 {
-    // The user preset sorts last, so the check reaches it after every factory preset (4 ms
-    // apart), long after the file below has been rewritten.
     const auto file = folders.presetsFolder().getChildFile ("Zz Late.tvprs");
     folders.presetsFolder().createDirectory();
     ASSERT_TRUE (file.replaceWithText ("<plist><dict><key>Categories</key><array><string>soft</string></array></dict></plist>"));
 
     testing::internal::CaptureStdout();
-    auto manager = startPresetManager (delegate);
-    ASSERT_TRUE (file.replaceWithText ("<plist><dict><key>Categories</key><array><string>hard</string>"
-                                       "<string>sequence</string></array></dict></plist>"));
+    auto manager = std::make_unique<LockablePresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
+                                                            FactoryResources::factoryPresetArchiveSize, "Default",
+                                                            new Quessel2PresetParser (nullptr));
+    delegate.manager = manager.get();
+    {
+        // The file changes after the list was read at start-up and before the check reads it,
+        // however the threads are scheduled.
+        const std::lock_guard<std::recursive_mutex> hold (manager->lock());
+        manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
+        ASSERT_TRUE (file.replaceWithText ("<plist><dict><key>Categories</key><array><string>hard</string>"
+                                           "<string>sequence</string></array></dict></plist>"));
+    }
     for (auto& task : manager->pendingTasks)
         task.wait();
     const auto output = juce::String (testing::internal::GetCapturedStdout());

@@ -262,10 +262,20 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w
     w.lastTwo = _mm512_set_epi64 (7, 6, 7, 7, 7, 6, 7, 7);
 }
 
+// The index vectors that broadcast lane j. Read from memory, so that with every vector register
+// taken they are reloaded rather than built again from a general register.
+alignas (64) constexpr long long kLaneIndex[8][8] = {
+    { 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 1, 1, 1, 1, 1, 1, 1 }, { 2, 2, 2, 2, 2, 2, 2, 2 }, { 3, 3, 3, 3, 3, 3, 3, 3 },
+    { 4, 4, 4, 4, 4, 4, 4, 4 }, { 5, 5, 5, 5, 5, 5, 5, 5 }, { 6, 6, 6, 6, 6, 6, 6, 6 }, { 7, 7, 7, 7, 7, 7, 7, 7 },
+};
+
 // Lane j of v in every lane: one shuffle (the generic version takes two or three per sample).
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d lane (__m512d v, int j) noexcept
 {
-    return _mm512_permutexvar_pd (_mm512_set1_epi64 (j), v);
+    __m512i index;
+    std::memcpy (&index, kLaneIndex[j], sizeof (index));
+    asm ("" : "+v"(index));
+    return _mm512_permutexvar_pd (index, v);
 }
 
 // The state z1, z2 in lanes 0, 1 and again in 4, 5.
@@ -299,8 +309,6 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSec
 
     const __m512d inLow = _mm512_cvtps_pd (_mm512_castps512_ps256 (samples));
     const __m512d inHigh = _mm512_cvtps_pd (_mm512_extractf32x8_ps (samples, 1));
-    // The inputs go through memory so that each product reads its sample as a broadcast operand;
-    // the empty statement keeps the compiler from taking them from the registers lane by lane.
 
     __m512d low = _mm512_mul_pd (w.near[0], lane (inLow, 0));
     __m512d high = _mm512_mul_pd (w.far[0], lane (inLow, 0));

@@ -66,8 +66,9 @@ void runFilterStage (benchmark::State& state)
                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The section cascade alone as the kernel's filters run it: two channels through two sections of
-// one design per call, in each of its implementations.
+// The section cascade alone as the filters run it: two sections of one design per call, for a
+// stereo pair (as the kernel calls it) and for one channel (as the filter stage does), in each of
+// its implementations.
 void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
 {
     if (! isBiquadCascadeVariantAvailable (variant))
@@ -76,6 +77,7 @@ void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
         return;
     }
     const int length = (int) state.range (0);
+    const int channels = (int) state.range (1);
     BiquadCoefficients coefficients;
     coefficients.sampleRate = (float) kSampleRate;
     coefficients.compute (2000.0f, 3.0f, 6.0f, BiquadFilterType::Bell);
@@ -96,14 +98,16 @@ void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
         // Fresh input each time: filtering the output again would boost it without end.
         std::copy (inL.begin(), inL.end(), left.begin());
         std::copy (inR.begin(), inR.end(), right.begin());
-        processBiquadCascade (variant, design, 2, 2, states, buffers, length);
+        processBiquadCascade (variant, design, 2, channels, states, buffers, length);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) state.iterations() * length,
-                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_channel_sample"] = benchmark::Counter ((double) state.iterations() * length * channels,
+                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)->Name ("BiquadCascade_Portable")->Arg (64)->Arg (512);
-BENCHMARK_CAPTURE (runCascade, wide512, BiquadCascadeVariant::wide512)->Name ("BiquadCascade_Wide512")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)
+    ->Name ("BiquadCascade_Portable")
+    ->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
+BENCHMARK_CAPTURE (runCascade, wide512, BiquadCascadeVariant::wide512)->Name ("BiquadCascade_Wide512")->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
 BENCHMARK (runFilterStage)->Name ("BiFilterStage_KernelConfiguration")->Arg (64)->Arg (512);

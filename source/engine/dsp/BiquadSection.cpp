@@ -3,6 +3,8 @@
 
 #include "engine/dsp/BiquadSection.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -233,7 +235,7 @@ namespace
 // QNaN, +infinity, -infinity and SNaN for the fpclass instructions.
 constexpr int kNonFinite = 0x01 | 0x08 | 0x10 | 0x80;
 
-// A design's weights in registers for a whole call.
+// A design's weights as the step uses them, made once per call.
 struct WideDesign
 {
     __m512d near[8]; // weight of input j (and of input 8 + j) on outputs 0-7 (and 8-15)
@@ -262,8 +264,9 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w
     w.lastTwo = _mm512_set_epi64 (7, 6, 7, 7, 7, 6, 7, 7);
 }
 
-// The index vectors that broadcast lane j. Read from memory, so that with every vector register
-// taken they are reloaded rather than built again from a general register.
+// The index vectors that broadcast lane j. The empty statement below hides their values from the
+// compiler, which would otherwise build each again from a general register in every block (two
+// instructions) instead of keeping it or loading it.
 alignas (64) constexpr long long kLaneIndex[8][8] = {
     { 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 1, 1, 1, 1, 1, 1, 1 }, { 2, 2, 2, 2, 2, 2, 2, 2 }, { 3, 3, 3, 3, 3, 3, 3, 3 },
     { 4, 4, 4, 4, 4, 4, 4, 4 }, { 5, 5, 5, 5, 5, 5, 5, 5 }, { 6, 6, 6, 6, 6, 6, 6, 6 }, { 7, 7, 7, 7, 7, 7, 7, 7 },
@@ -285,8 +288,8 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d wideState (double z1, d
 }
 
 // A block holding a non-finite sample, or meeting a non-finite state, through the recursion.
-// Inlined: a call would make the compiler keep every weight in memory (no vector register
-// survives a call).
+// Inlined: no vector register survives a call, and the compiler would make every block pay for
+// saving them.
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideRecursion (const BiquadSectionDesign& d, __m512d& z, __m512& samples) noexcept
 {
     alignas (64) float x[kBlock];
@@ -364,9 +367,9 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
     else if (blocks > 0)
     {
         // The second section runs one block behind the first. Within a block the second section
-        // waits for the whole chain of the first; a block apart, the four recursions of a round
-        // are independent of each other and the processor overlaps them. Each section still
-        // sees its blocks in order, so the results are the same.
+        // waits for the whole chain of the first; a block apart, the recursions of a round are
+        // independent of each other and the processor overlaps them. Each section still sees its
+        // blocks in order, so the results are the same.
         __m512 first[Channels], second[Channels];
         for (int c = 0; c < Channels; ++c)
         {
@@ -412,8 +415,13 @@ void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, f
 {
     // Both channels' blocks are read before either is written; channels sharing memory keep the
     // order of the portable version instead.
-    if (channels == 2 && buffers[0] < buffers[1] + n && buffers[1] < buffers[0] + n)
-        return portableCascade (d, sections, channels, states, buffers, n);
+    if (channels == 2)
+    {
+        const auto first = reinterpret_cast<std::uintptr_t> (buffers[0]), second = reinterpret_cast<std::uintptr_t> (buffers[1]);
+        const auto bytes = (std::uintptr_t) std::max (n, 0) * sizeof (float);
+        if (first < second + bytes && second < first + bytes)
+            return portableCascade (d, sections, channels, states, buffers, n);
+    }
 
     if (channels == 2 && sections == 2)
         return wideCascade<2, 2> (d, states, buffers, n);

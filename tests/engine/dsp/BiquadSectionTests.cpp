@@ -262,3 +262,33 @@ TEST (BiquadCascade, PortableRunFollowsThePlainRecursion)
         at += length;
     }
 }
+
+// Two channels in the same or overlapping memory are filtered one after the other, section by
+// section, each block of the second channel reading what the first left there.
+TEST (BiquadCascade, OverlappingChannelsGiveThePortableBits)
+{
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
+        GTEST_SKIP() << "the processor has no AVX-512";
+    const auto designs = makeDesigns();
+    const auto signals = makeSignals();
+    const std::vector<float>& noise = signals[0].samples;
+
+    for (const int offset : { 0, 5, 16, 63 })
+        for (const int sections : { 1, 2 })
+        {
+            std::vector<float> results[2];
+            std::vector<float> memories[2];
+            const BiquadCascadeVariant variants[2] = { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512 };
+            for (int v = 0; v < 2; ++v)
+            {
+                std::vector<float> x (noise.begin(), noise.begin() + 200);
+                memories[v].assign (8, 0.0f);
+                float* states[4] = { memories[v].data(), memories[v].data() + 2, memories[v].data() + 4, memories[v].data() + 6 };
+                float* buffers[2] = { x.data(), x.data() + offset };
+                processBiquadCascade (variants[v], designs[2], sections, 2, states, buffers, 128);
+                results[v] = x;
+            }
+            EXPECT_EQ (firstDifference (results[1], results[0]), -1) << "offset " << offset << ", " << sections << " section(s)";
+            EXPECT_EQ (firstDifference (memories[1], memories[0]), -1) << "offset " << offset << ", " << sections << " section(s)";
+        }
+}

@@ -192,7 +192,9 @@ void expectSameBitsAsPortable (std::optional<BiquadCascadeVariant> candidate)
     {
         const bool changing = sequence == kDesignCount;
         const auto designOf = [&] (int call) -> const BiquadSectionDesign&
-        { return designs[(size_t) (changing ? call % kDesignCount : sequence)]; };
+        {
+            return designs[(size_t) (changing ? call % kDesignCount : sequence)];
+        };
         const std::string designName = changing ? "a new design every call" : kDesigns[sequence].name;
 
         for (const auto& signal : signals)
@@ -232,8 +234,9 @@ TEST (BiquadCascade, Wide512GivesThePortableBits)
     expectSameBitsAsPortable (BiquadCascadeVariant::wide512);
 }
 
-// The comparison above is only worth something if the runs filter: the noise must come out
-// changed, finite where the input is, and close to a plain recursion in double precision.
+// The comparisons above are only worth something if the runs really filter: the portable run of
+// the noise, call by call with its state kept in float between calls, stays close to a plain
+// recursion in double precision.
 TEST (BiquadCascade, PortableRunFollowsThePlainRecursion)
 {
     const auto designs = makeDesigns();

@@ -1,4 +1,5 @@
 #include "engine/dsp/BiFilterStage.h"
+#include "engine/dsp/BiquadSection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,49 @@ void runFilterStage (benchmark::State& state)
     state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The section cascade alone as the filters run it: two sections of one design per call, for a
+// stereo pair (as the kernel calls it) and for one channel (as the filter stage does), in each of
+// its implementations.
+void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
+{
+    if (! isBiquadCascadeVariantAvailable (variant))
+    {
+        state.SkipWithError ("not available on this processor");
+        return;
+    }
+    const int length = (int) state.range (0);
+    const int channels = (int) state.range (1);
+    BiquadCoefficients coefficients;
+    coefficients.sampleRate = (float) kSampleRate;
+    coefficients.compute (2000.0f, 3.0f, 6.0f, BiquadFilterType::Bell);
+    BiquadSectionDesign design;
+    design.set (coefficients);
+
+    std::vector<float> inL ((size_t) length), inR ((size_t) length), left ((size_t) length), right ((size_t) length);
+    for (size_t i = 0; i < inL.size(); ++i)
+    {
+        inL[i] = 0.5f * std::sin (0.031f * (float) i);
+        inR[i] = 0.5f * std::sin (0.017f * (float) i);
+    }
+    float memory[4][2] = {};
+    float* states[4] = { memory[0], memory[1], memory[2], memory[3] };
+    float* buffers[2] = { left.data(), right.data() };
+    for (auto _ : state)
+    {
+        // Fresh input each time: filtering the output again would boost it without end.
+        std::copy (inL.begin(), inL.end(), left.begin());
+        std::copy (inR.begin(), inR.end(), right.begin());
+        processBiquadCascade (variant, design, 2, channels, states, buffers, length);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_channel_sample"] = benchmark::Counter ((double) state.iterations() * length * channels,
+                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
+BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)
+    ->Name ("BiquadCascade_Portable")
+    ->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
+BENCHMARK_CAPTURE (runCascade, wide512, BiquadCascadeVariant::wide512)->Name ("BiquadCascade_Wide512")->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
 BENCHMARK (runFilterStage)->Name ("BiFilterStage_KernelConfiguration")->Arg (64)->Arg (512);

@@ -3,7 +3,16 @@
 
 #include "engine/dsp/BiquadSection.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    #include <immintrin.h>
+    #define TARVEL_BIQUAD_WIDE 1
+#else
+    #define TARVEL_BIQUAD_WIDE 0
+#endif
 
 // The vector helpers below are always inlined into each compiled version of their caller, so a
 // 64-byte vector never crosses a call between code built for different instruction sets (whose
@@ -186,19 +195,9 @@ template <int Channels, int Sections>
         states[k][1] = (float) z2[k];
     }
 }
-} // namespace
 
 TARVEL_VECTOR_CLONES
-void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int n) noexcept
-{
-    float* states[1] = { z };
-    float* buffers[1] = { x };
-    processCascade<1, 1> (d, states, buffers, n);
-}
-
-TARVEL_VECTOR_CLONES
-void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers,
-                           int n) noexcept
+void portableCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers, int n) noexcept
 {
     if (channels == 2 && sections == 2)
         return processCascade<2, 2> (d, states, buffers, n);
@@ -215,4 +214,271 @@ void processBiquadCascade (const BiquadSectionDesign& d, int sections, int chann
             float* buffer[1] = { buffers[c] };
             processCascade<1, 1> (d, state, buffer, n);
         }
+}
+} // namespace
+
+#if TARVEL_BIQUAD_WIDE
+namespace
+{
+// The same block step written for AVX-512. Every lane computes the products and sums of
+// processBlock in the same order, so the bits agree; what changes is the work around them, which
+// the compilers' generic version spends most of its instructions on:
+// - each input sample is broadcast with one shuffle;
+// - the non-finite check is one class test of the sixteen floats and one of the state;
+// - the state after the block is computed in vector lanes 0 and 1, where the next block takes
+//   its broadcasts from, instead of being taken apart into scalars and put back together;
+// - the sections of a channel hand the block on in registers.
+// (Broadcasting the samples as memory operands takes fewer instructions but is slower: the loads
+// wait for the stores of the converted block.)
+    #define TARVEL_WIDE_TARGET __attribute__ ((target ("avx2,avx512f,avx512dq,avx512vl,avx512bw")))
+
+// QNaN, +infinity, -infinity and SNaN for the fpclass instructions.
+constexpr int kNonFinite = 0x01 | 0x08 | 0x10 | 0x80;
+
+// A design's weights as the step uses them, made once per call.
+struct WideDesign
+{
+    __m512d near[8]; // weight of input j (and of input 8 + j) on outputs 0-7 (and 8-15)
+    __m512d far[8];  // weight of input j on outputs 8-15
+    __m512d z1Low, z1High, z2Low, z2High;
+    // Lanes 0-2: (b1, b2, b2) and (a1, a2, a2), to meet (x15, x15, x14) and (y15, y15, y14).
+    __m512d b, a;
+    __m512i lastTwo; // picks samples 15, 15, 14 of a block from its upper half
+};
+
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w, const BiquadSectionDesign& d) noexcept
+{
+    for (int j = 0; j < 8; ++j)
+    {
+        w.near[j] = _mm512_loadu_pd (d.impulse + kBlock - j);
+        w.far[j] = _mm512_loadu_pd (d.impulse + kBlock + 8 - j);
+    }
+    w.z1Low = _mm512_load_pd (d.fromZ1);
+    w.z1High = _mm512_load_pd (d.fromZ1 + 8);
+    w.z2Low = _mm512_load_pd (d.fromZ2);
+    w.z2High = _mm512_load_pd (d.fromZ2 + 8);
+    // Both 256-bit halves alike, so the state lands in lanes 4 and 5 as well and its broadcasts
+    // are shuffles within the halves.
+    w.b = _mm512_set_pd (0.0, d.b2, d.b2, d.b1, 0.0, d.b2, d.b2, d.b1);
+    w.a = _mm512_set_pd (0.0, d.a2, d.a2, d.a1, 0.0, d.a2, d.a2, d.a1);
+    w.lastTwo = _mm512_set_epi64 (7, 6, 7, 7, 7, 6, 7, 7);
+}
+
+// The index vectors that broadcast lane j. The empty statement below hides their values from the
+// compiler, which would otherwise build each again from a general register in every block (two
+// instructions) instead of keeping it or loading it.
+alignas (64) constexpr long long kLaneIndex[8][8] = {
+    { 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 1, 1, 1, 1, 1, 1, 1 }, { 2, 2, 2, 2, 2, 2, 2, 2 }, { 3, 3, 3, 3, 3, 3, 3, 3 },
+    { 4, 4, 4, 4, 4, 4, 4, 4 }, { 5, 5, 5, 5, 5, 5, 5, 5 }, { 6, 6, 6, 6, 6, 6, 6, 6 }, { 7, 7, 7, 7, 7, 7, 7, 7 },
+};
+
+// Lane j of v in every lane: one shuffle (the generic version takes two or three per sample).
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d lane (__m512d v, int j) noexcept
+{
+    __m512i index;
+    std::memcpy (&index, kLaneIndex[j], sizeof (index));
+    asm ("" : "+v"(index));
+    return _mm512_permutexvar_pd (index, v);
+}
+
+// The state z1, z2 in lanes 0, 1 and again in 4, 5.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d wideState (double z1, double z2) noexcept
+{
+    return _mm512_set_pd (0.0, 0.0, z2, z1, 0.0, 0.0, z2, z1);
+}
+
+// A block holding a non-finite sample, or meeting a non-finite state, through the recursion.
+// Inlined: no vector register survives a call, and the compiler would make every block pay for
+// saving them.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideRecursion (const BiquadSectionDesign& d, __m512d& z, __m512& samples) noexcept
+{
+    alignas (64) float x[kBlock];
+    _mm512_store_ps (x, samples);
+    double z1 = z[0], z2 = z[1];
+    recursion (d, z1, z2, x, kBlock);
+    samples = _mm512_load_ps (x);
+    z = wideState (z1, z2);
+}
+
+// processBlock on sixteen samples in a register, the state in lanes 0 and 1 of z.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
+                                                                 __m512& samples) noexcept
+{
+    if (__builtin_expect ((_mm512_fpclass_ps_mask (samples, kNonFinite) | _mm512_mask_fpclass_pd_mask (3, z, kNonFinite)) != 0, 0))
+    {
+        wideRecursion (d, z, samples);
+        return;
+    }
+
+    const __m512d inLow = _mm512_cvtps_pd (_mm512_castps512_ps256 (samples));
+    const __m512d inHigh = _mm512_cvtps_pd (_mm512_extractf32x8_ps (samples, 1));
+
+    __m512d low = _mm512_mul_pd (w.near[0], lane (inLow, 0));
+    __m512d high = _mm512_mul_pd (w.far[0], lane (inLow, 0));
+    for (int j = 1; j < 8; ++j)
+    {
+        low = _mm512_add_pd (low, _mm512_mul_pd (w.near[j], lane (inLow, j)));
+        high = _mm512_add_pd (high, _mm512_mul_pd (w.far[j], lane (inLow, j)));
+    }
+    __m512d fromHigh = _mm512_mul_pd (w.near[0], lane (inHigh, 0));
+    for (int j = 1; j < 8; ++j)
+        fromHigh = _mm512_add_pd (fromHigh, _mm512_mul_pd (w.near[j], lane (inHigh, j)));
+
+    const __m512d state1 = _mm512_permutex_pd (z, 0x00);
+    const __m512d state2 = _mm512_permutex_pd (z, 0x55);
+    const __m512d outLow = _mm512_add_pd (low, _mm512_add_pd (_mm512_mul_pd (w.z1Low, state1), _mm512_mul_pd (w.z2Low, state2)));
+    const __m512d outHigh = _mm512_add_pd (_mm512_add_pd (high, fromHigh),
+                                           _mm512_add_pd (_mm512_mul_pd (w.z1High, state1), _mm512_mul_pd (w.z2High, state2)));
+
+    // Lanes 0-2: b1 x15 - a1 y15, then z2 = b2 x15 - a2 y15 and b2 x14 - a2 y14, the z2 after
+    // sample 14, which z1 = b1 x15 - a1 y15 + z2 adds to lane 0.
+    const __m512d r = _mm512_sub_pd (_mm512_mul_pd (w.b, _mm512_permutexvar_pd (w.lastTwo, inHigh)),
+                                     _mm512_mul_pd (w.a, _mm512_permutexvar_pd (w.lastTwo, outHigh)));
+    z = _mm512_mask_add_pd (r, 0x11, r, _mm512_permutex_pd (r, 2));
+
+    samples = _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (outLow)), _mm512_cvtpd_ps (outHigh), 1);
+}
+
+template <int Channels, int Sections>
+TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const* states, float* const* buffers, int n) noexcept
+{
+    WideDesign w;
+    prepareWide (w, d);
+    __m512d z[Channels * Sections];
+    for (int k = 0; k < Channels * Sections; ++k)
+        z[k] = wideState (states[k][0], states[k][1]);
+
+    static_assert (Sections == 1 || Sections == 2);
+    const int blocks = n / kBlock;
+    const int i = blocks * kBlock;
+    if constexpr (Sections == 1)
+    {
+        for (int at = 0; at < i; at += kBlock)
+        {
+            __m512 samples[Channels];
+            for (int c = 0; c < Channels; ++c)
+                samples[c] = _mm512_loadu_ps (buffers[c] + at);
+            for (int c = 0; c < Channels; ++c)
+                wideBlock (d, w, z[c], samples[c]);
+            for (int c = 0; c < Channels; ++c)
+                _mm512_storeu_ps (buffers[c] + at, samples[c]);
+        }
+    }
+    else if (blocks > 0)
+    {
+        // The second section runs one block behind the first. Within a block the second section
+        // waits for the whole chain of the first; a block apart, the recursions of a round are
+        // independent of each other and the processor overlaps them. Each section still sees its
+        // blocks in order, so the results are the same.
+        __m512 first[Channels], second[Channels];
+        for (int c = 0; c < Channels; ++c)
+        {
+            second[c] = _mm512_loadu_ps (buffers[c]);
+            wideBlock (d, w, z[c * 2], second[c]);
+        }
+        for (int at = kBlock; at < i; at += kBlock)
+        {
+            for (int c = 0; c < Channels; ++c)
+            {
+                first[c] = _mm512_loadu_ps (buffers[c] + at);
+                wideBlock (d, w, z[c * 2], first[c]);
+                wideBlock (d, w, z[c * 2 + 1], second[c]);
+                _mm512_storeu_ps (buffers[c] + at - kBlock, second[c]);
+                second[c] = first[c];
+            }
+        }
+        for (int c = 0; c < Channels; ++c)
+        {
+            wideBlock (d, w, z[c * 2 + 1], second[c]);
+            _mm512_storeu_ps (buffers[c] + i - kBlock, second[c]);
+        }
+    }
+
+    double z1[Channels * Sections], z2[Channels * Sections];
+    for (int k = 0; k < Channels * Sections; ++k)
+    {
+        z1[k] = z[k][0];
+        z2[k] = z[k][1];
+    }
+    for (int s = 0; s < Sections; ++s)
+        for (int c = 0; c < Channels; ++c)
+            recursion (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + i, n - i);
+
+    for (int k = 0; k < Channels * Sections; ++k)
+    {
+        states[k][0] = (float) z1[k];
+        states[k][1] = (float) z2[k];
+    }
+}
+
+void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers, int n) noexcept
+{
+    // Both channels' blocks are read before either is written; channels sharing memory keep the
+    // order of the portable version instead.
+    if (channels == 2)
+    {
+        const auto first = reinterpret_cast<std::uintptr_t> (buffers[0]), second = reinterpret_cast<std::uintptr_t> (buffers[1]);
+        const auto bytes = (std::uintptr_t) std::max (n, 0) * sizeof (float);
+        if (first < second + bytes && second < first + bytes)
+            return portableCascade (d, sections, channels, states, buffers, n);
+    }
+
+    if (channels == 2 && sections == 2)
+        return wideCascade<2, 2> (d, states, buffers, n);
+    if (channels == 2 && sections == 1)
+        return wideCascade<2, 1> (d, states, buffers, n);
+    if (channels == 1 && sections == 2)
+        return wideCascade<1, 2> (d, states, buffers, n);
+
+    for (int s = 0; s < sections; ++s)
+        for (int c = 0; c < channels; ++c)
+        {
+            float* state[1] = { states[c * sections + s] };
+            float* buffer[1] = { buffers[c] };
+            wideCascade<1, 1> (d, state, buffer, n);
+        }
+}
+
+const bool hasWide512 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq");
+}();
+} // namespace
+#endif
+
+bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept
+{
+    #if TARVEL_BIQUAD_WIDE
+    if (variant == BiquadCascadeVariant::wide512)
+        return hasWide512;
+    #endif
+    return variant == BiquadCascadeVariant::portable;
+}
+
+void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& d, int sections, int channels, float* const* states,
+                           float* const* buffers, int n) noexcept
+{
+    #if TARVEL_BIQUAD_WIDE
+    if (variant == BiquadCascadeVariant::wide512)
+        return wide512Cascade (d, sections, channels, states, buffers, n);
+    #endif
+    portableCascade (d, sections, channels, states, buffers, n);
+}
+
+void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers,
+                           int n) noexcept
+{
+    #if TARVEL_BIQUAD_WIDE
+    if (hasWide512)
+        return wide512Cascade (d, sections, channels, states, buffers, n);
+    #endif
+    portableCascade (d, sections, channels, states, buffers, n);
+}
+
+void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int n) noexcept
+{
+    float* states[1] = { z };
+    float* buffers[1] = { x };
+    processBiquadCascade (d, 1, 1, states, buffers, n);
 }

@@ -45,3 +45,17 @@ void processBiquadSection (const BiquadSectionDesign& design, float* z, float* b
 // block side by side lets their recursions overlap.
 void processBiquadCascade (const BiquadSectionDesign& design, int sections, int channels, float* const* states, float* const* buffers,
                            int numSamples) noexcept;
+
+// The ways the cascade can be computed, all giving the same bits. processBiquadCascade takes wide512
+// where the processor has AVX-512 and portable elsewhere; tests name one to compare them.
+enum class BiquadCascadeVariant
+{
+    portable, // vectors as the compiler builds them for the processor's instruction set
+    wide512   // written for AVX-512 (needs avx512f and avx512dq)
+};
+
+bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept;
+
+// processBiquadCascade through the given variant, which must be available.
+void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& design, int sections, int channels,
+                           float* const* states, float* const* buffers, int numSamples) noexcept;

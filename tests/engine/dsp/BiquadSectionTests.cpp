@@ -1,0 +1,297 @@
+#include "engine/dsp/BiquadSection.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+
+struct NamedDesign
+{
+    const char* name;
+    int type;
+    float f0, resonance, gain;
+};
+
+const NamedDesign kDesigns[] = {
+    { "low-pass 1 kHz", BiquadFilterType::LowPass, 1000.0f, -3.0f, 0.0f },
+    { "high-pass 20 Hz", BiquadFilterType::HighPass, 20.0f, -3.0f, 0.0f },
+    { "bell 300 Hz -12 dB", BiquadFilterType::Bell, 300.0f, 6.0f, -12.0f },
+    { "notch 5 kHz", BiquadFilterType::Notch, 5000.0f, 0.0f, 0.0f },
+    { "resonant low-pass 15 kHz", BiquadFilterType::LowPass, 15000.0f, 18.0f, 0.0f },
+};
+constexpr int kDesignCount = (int) (sizeof (kDesigns) / sizeof (kDesigns[0]));
+
+// Lengths of consecutive calls: partial blocks, exact blocks and long runs.
+const int kLengths[] = { 1, 15, 16, 17, 64, 100, 4096 };
+
+int totalLength()
+{
+    int n = 0;
+    for (const int length : kLengths)
+        n += length;
+    return n;
+}
+
+struct Signal
+{
+    const char* name;
+    std::vector<float> samples;
+};
+
+// The signals of one channel; the other channel gets them reversed in time, so the two differ.
+std::vector<Signal> makeSignals()
+{
+    const int n = totalLength();
+    std::uint32_t seed = 12345u;
+    std::vector<float> noise ((size_t) n);
+    for (auto& x : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = (float) (seed >> 8) / 8388608.0f - 1.0f;
+    }
+
+    std::vector<Signal> signals;
+    signals.push_back ({ "noise", noise });
+    signals.push_back ({ "DC", std::vector<float> ((size_t) n, 0.75f) });
+
+    std::vector<float> impulses ((size_t) n, 0.0f);
+    for (int i = 0; i < n; i += 37)
+        impulses[(size_t) i] = 1.0f;
+    signals.push_back ({ "impulses", impulses });
+
+    // The non-finite samples sit inside blocks, at a block's first and last sample, and in a
+    // partial block at the end of a call.
+    std::vector<float> withNaN = noise;
+    for (const int at : { 20, 49, 113, 900 })
+        withNaN[(size_t) at] = std::numeric_limits<float>::quiet_NaN();
+    signals.push_back ({ "noise with NaNs", withNaN });
+
+    std::vector<float> withInfinity = noise;
+    withInfinity[21] = std::numeric_limits<float>::infinity();
+    withInfinity[64] = -std::numeric_limits<float>::infinity();
+    withInfinity[3000] = std::numeric_limits<float>::infinity();
+    signals.push_back ({ "noise with infinities", withInfinity });
+
+    std::vector<float> denormals ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        denormals[(size_t) i] = noise[(size_t) i] * 1.0e-39f;
+    signals.push_back ({ "denormals", denormals });
+
+    signals.push_back ({ "silence", std::vector<float> ((size_t) n, 0.0f) });
+
+    // Zeros of both signs: the sign of a zero output depends on every term added to it.
+    std::vector<float> signedZeros ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        signedZeros[(size_t) i] = (i / 3) % 2 == 0 ? -0.0f : 0.0f;
+    signals.push_back ({ "signed zeros", signedZeros });
+    return signals;
+}
+
+// Everything a run leaves: every output sample and the state words after each call.
+struct RunResult
+{
+    std::vector<float> outputs;
+    std::vector<float> states;
+};
+
+struct Shape
+{
+    int channels, sections;
+};
+
+// Runs the signal through a cascade in calls of kLengths, with the design of the call picked by
+// designOf; no variant means processBiquadCascade's own choice. Non-finite states are cleared
+// between calls, as the filters do, so that a NaN does not leave the rest of the run silent.
+template <typename DesignOf>
+RunResult run (std::optional<BiquadCascadeVariant> variant, Shape shape, const std::vector<float>& signal, DesignOf designOf)
+{
+    const int n = (int) signal.size();
+    std::vector<std::vector<float>> channels ((size_t) shape.channels);
+    for (int c = 0; c < shape.channels; ++c)
+    {
+        channels[(size_t) c] = signal;
+        if (c == 1)
+            channels[(size_t) c].assign (signal.rbegin(), signal.rend());
+    }
+
+    std::vector<float> memory ((size_t) (2 * shape.channels * shape.sections));
+    for (size_t k = 0; k < memory.size(); ++k)
+        memory[k] = 0.25f - 0.125f * (float) k;
+    std::vector<float*> states;
+    for (size_t k = 0; k < memory.size(); k += 2)
+        states.push_back (memory.data() + k);
+
+    RunResult result;
+    int at = 0, call = 0;
+    for (const int length : kLengths)
+    {
+        std::vector<float*> buffers;
+        for (auto& channel : channels)
+            buffers.push_back (channel.data() + at);
+        const BiquadSectionDesign& design = designOf (call);
+        if (variant)
+            processBiquadCascade (*variant, design, shape.sections, shape.channels, states.data(), buffers.data(), length);
+        else
+            processBiquadCascade (design, shape.sections, shape.channels, states.data(), buffers.data(), length);
+
+        result.states.insert (result.states.end(), memory.begin(), memory.end());
+        for (size_t k = 0; k < memory.size(); k += 2)
+            if (! std::isfinite (memory[k]) || ! std::isfinite (memory[k + 1]))
+                memory[k] = memory[k + 1] = 0.0f;
+        at += length;
+        ++call;
+    }
+    EXPECT_EQ (at, n);
+    for (const auto& channel : channels)
+        result.outputs.insert (result.outputs.end(), channel.begin(), channel.end());
+    return result;
+}
+
+std::vector<BiquadSectionDesign> makeDesigns()
+{
+    std::vector<BiquadSectionDesign> designs ((size_t) kDesignCount);
+    for (int d = 0; d < kDesignCount; ++d)
+    {
+        BiquadCoefficients c;
+        c.sampleRate = (float) kSampleRate;
+        c.compute (kDesigns[d].f0, kDesigns[d].resonance, kDesigns[d].gain, kDesigns[d].type);
+        designs[(size_t) d].set (c);
+    }
+    return designs;
+}
+
+// The first word whose bits differ, or -1.
+int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::bit_cast<std::uint32_t> (a[i]) != std::bit_cast<std::uint32_t> (b[i]))
+            return (int) i;
+    return -1;
+}
+
+// Every design alone, then one that changes with every call (the memory carries over), for every
+// signal and shape: the candidate must leave exactly the bits the portable version leaves.
+void expectSameBitsAsPortable (std::optional<BiquadCascadeVariant> candidate)
+{
+    const Shape shapes[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 2, 3 } };
+    const auto designs = makeDesigns();
+    const auto signals = makeSignals();
+
+    for (int sequence = 0; sequence <= kDesignCount; ++sequence)
+    {
+        const bool changing = sequence == kDesignCount;
+        const auto designOf = [&] (int call) -> const BiquadSectionDesign&
+        {
+            return designs[(size_t) (changing ? call % kDesignCount : sequence)];
+        };
+        const std::string designName = changing ? "a new design every call" : kDesigns[sequence].name;
+
+        for (const auto& signal : signals)
+            for (const auto shape : shapes)
+            {
+                const RunResult expected = run (BiquadCascadeVariant::portable, shape, signal.samples, designOf);
+                const RunResult actual = run (candidate, shape, signal.samples, designOf);
+                const std::string where = designName + ", " + signal.name + ", " + std::to_string (shape.channels) + " channel(s), "
+                                          + std::to_string (shape.sections) + " section(s)";
+
+                const int output = firstDifference (actual.outputs, expected.outputs);
+                ASSERT_EQ (output, -1) << where << ": output word " << output << " is " << actual.outputs[(size_t) output] << ", not "
+                                       << expected.outputs[(size_t) output];
+                const int state = firstDifference (actual.states, expected.states);
+                ASSERT_EQ (state, -1) << where << ": state word " << state << " is " << actual.states[(size_t) state] << ", not "
+                                      << expected.states[(size_t) state];
+            }
+    }
+}
+} // namespace
+
+TEST (BiquadCascade, PortableVariantIsAlwaysAvailable)
+{
+    EXPECT_TRUE (isBiquadCascadeVariantAvailable (BiquadCascadeVariant::portable));
+}
+
+// The filters call the cascade without naming a variant; whatever the processor gets must agree.
+TEST (BiquadCascade, DefaultChoiceGivesThePortableBits)
+{
+    expectSameBitsAsPortable (std::nullopt);
+}
+
+TEST (BiquadCascade, Wide512GivesThePortableBits)
+{
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
+        GTEST_SKIP() << "the processor has no AVX-512";
+    expectSameBitsAsPortable (BiquadCascadeVariant::wide512);
+}
+
+// The comparisons above are only worth something if the runs really filter: the portable run of
+// the noise, call by call with its state kept in float between calls, stays close to a plain
+// recursion in double precision.
+TEST (BiquadCascade, PortableRunFollowsThePlainRecursion)
+{
+    const auto designs = makeDesigns();
+    const auto signals = makeSignals();
+    const std::vector<float>& noise = signals[0].samples;
+    const RunResult result = run (BiquadCascadeVariant::portable, { 1, 1 }, noise, [&] (int) -> const BiquadSectionDesign& { return designs[0]; });
+
+    BiquadCoefficients c;
+    c.sampleRate = (float) kSampleRate;
+    c.compute (kDesigns[0].f0, kDesigns[0].resonance, kDesigns[0].gain, kDesigns[0].type);
+    double z1 = 0.25, z2 = 0.125;
+    int at = 0;
+    for (const int length : kLengths)
+    {
+        for (int i = at; i < at + length; ++i)
+        {
+            const double in = noise[(size_t) i];
+            const double y = (double) c.b0 * in + z1;
+            z1 = (double) c.b1 * in - (double) c.a1 * y + z2;
+            z2 = (double) c.b2 * in - (double) c.a2 * y;
+            ASSERT_NEAR (result.outputs[(size_t) i], y, 1.0e-5 + 1.0e-5 * std::abs (y)) << "sample " << i;
+        }
+        // The cascade keeps its state in float between calls.
+        z1 = (float) z1;
+        z2 = (float) z2;
+        at += length;
+    }
+}
+
+// Two channels in the same or overlapping memory are filtered one after the other, section by
+// section, each block of the second channel reading what the first left there.
+TEST (BiquadCascade, OverlappingChannelsGiveThePortableBits)
+{
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
+        GTEST_SKIP() << "the processor has no AVX-512";
+    const auto designs = makeDesigns();
+    const auto signals = makeSignals();
+    const std::vector<float>& noise = signals[0].samples;
+
+    for (const int offset : { 0, 5, 16, 63 })
+        for (const int sections : { 1, 2 })
+        {
+            std::vector<float> results[2];
+            std::vector<float> memories[2];
+            const BiquadCascadeVariant variants[2] = { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512 };
+            for (int v = 0; v < 2; ++v)
+            {
+                std::vector<float> x (noise.begin(), noise.begin() + 200);
+                memories[v].assign (8, 0.0f);
+                float* states[4] = { memories[v].data(), memories[v].data() + 2, memories[v].data() + 4, memories[v].data() + 6 };
+                float* buffers[2] = { x.data(), x.data() + offset };
+                processBiquadCascade (variants[v], designs[2], sections, 2, states, buffers, 128);
+                results[v] = x;
+            }
+            EXPECT_EQ (firstDifference (results[1], results[0]), -1) << "offset " << offset << ", " << sections << " section(s)";
+            EXPECT_EQ (firstDifference (memories[1], memories[0]), -1) << "offset " << offset << ", " << sections << " section(s)";
+        }
+}

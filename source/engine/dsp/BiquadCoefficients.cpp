@@ -1,7 +1,21 @@
 #include "engine/dsp/BiquadCoefficients.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
+
+float BiquadCoefficients::DecibelFactor::of (float dB) noexcept
+{
+    // Compared as bits, so that -0 and NaN are worked out as they come.
+    if (! valid || std::bit_cast<std::uint32_t> (dB) != std::bit_cast<std::uint32_t> (decibels))
+    {
+        decibels = dB;
+        factor = std::pow (10.0f, dB / 20.0f);
+        valid = true;
+    }
+    return factor;
+}
 
 void BiquadCoefficients::compute (float frequency, float resonance, float gain, int type)
 {
@@ -13,9 +27,9 @@ void BiquadCoefficients::compute (float frequency, float resonance, float gain, 
     const double pi = 3.14159265358979323846;
 
     const float K = (float) std::tan (pi * f / (double) sampleRate);
-    const float Q = std::pow (10.0f, resonance / 20.0f);
+    const float Q = qFactor.of (resonance);
     const float d = type == BiquadFilterType::Bell ? gain : resonance;
-    const float V = std::pow (10.0f, std::abs (d) / 20.0f);
+    const float V = vFactor.of (std::abs (d));
     const bool boost = d >= 0.0f;
     const float K2 = K * K;
     const float KQ = K / Q;

@@ -29,4 +29,15 @@ struct BiquadCoefficients
 
     // The highest frequency a design uses, as a fraction of the sample rate.
     static constexpr double kMaxFrequencyRatio = 0.49;
+
+private:
+    // The last dB values turned into factors: a swept frequency usually keeps its resonance and
+    // gain, whose powers of ten then need working out only once.
+    struct DecibelFactor
+    {
+        float decibels = 0.0f, factor = 1.0f;
+        bool valid = false;
+        float of (float dB) noexcept;
+    };
+    DecibelFactor qFactor, vFactor;
 };

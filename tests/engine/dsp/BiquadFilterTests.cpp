@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -143,6 +144,38 @@ TEST (BiquadFilter, ProductExamples)
     c.compute (1000.0f, 0.0f, 0.0f, 8);
     EXPECT_EQ (c.b0, before.b0);
     EXPECT_EQ (c.a2, before.a2);
+}
+
+// A calculator that designs one section after another gives each design exactly what a fresh
+// one gives: what it keeps from earlier designs must follow every change of resonance and gain.
+TEST (BiquadCoefficients, ADesignAfterOthersEqualsAFreshOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float frequency, resonance, gain;
+        int type;
+    } designs[] = {
+        { 1000.0f, 0.0f, 0.0f, BiquadFilterType::LowPass },  { 1200.0f, 0.0f, 0.0f, BiquadFilterType::LowPass },
+        { 1200.0f, 6.0f, 0.0f, BiquadFilterType::LowPass },  { 300.0f, 6.0f, -9.0f, BiquadFilterType::Bell },
+        { 300.0f, 6.0f, 9.0f, BiquadFilterType::Bell },      { 300.0f, -0.0f, 9.0f, BiquadFilterType::Bell },
+        { 80.0f, -12.0f, 0.0f, BiquadFilterType::HighPass }, { 5000.0f, 3.0f, 0.0f, BiquadFilterType::Notch },
+        { 5000.0f, nan, 0.0f, BiquadFilterType::Notch },     { 5000.0f, 3.0f, 0.0f, BiquadFilterType::Notch },
+        { 700.0f, 4.0f, -4.0f, BiquadFilterType::Bell },     { 700.0f, 4.0f, 4.0f, BiquadFilterType::Bell },
+    };
+
+    BiquadCoefficients reused;
+    reused.sampleRate = 48000.0f;
+    for (const auto& d : designs)
+    {
+        BiquadCoefficients fresh;
+        fresh.sampleRate = 48000.0f;
+        fresh.compute (d.frequency, d.resonance, d.gain, d.type);
+        reused.compute (d.frequency, d.resonance, d.gain, d.type);
+        for (const auto& [a, b] : { std::pair { reused.b0, fresh.b0 }, std::pair { reused.b1, fresh.b1 }, std::pair { reused.b2, fresh.b2 },
+                                    std::pair { reused.a1, fresh.a1 }, std::pair { reused.a2, fresh.a2 } })
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (a), std::bit_cast<std::uint32_t> (b)) << d.frequency << " " << d.resonance << " " << d.gain;
+    }
 }
 
 TEST (BiquadFilter, FrequencyAtOrAboveNyquistIsLimitedAndStable)

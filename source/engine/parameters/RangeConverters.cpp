@@ -38,18 +38,18 @@ float frequencyToNote (float hertz) noexcept
     return hertzToNoteFactor * std::log (hertzToNoteScale * hertz);
 }
 
+// One pass each, with the vector primitives' operations in their order (so the same bits): the
+// usual call converts one or a few values, where three calls cost more than the arithmetic.
 void notesToFrequencies (float* data, int count) noexcept
 {
-    ippsMulC_32f_I (noteToHertzExponent, data, count);
-    ippsExp_32f (data, data, count);
-    ippsMulC_32f_I (noteToHertzFactor, data, count);
+    for (int i = 0; i < count; ++i)
+        data[i] = FastMath::exp (data[i] * noteToHertzExponent) * noteToHertzFactor;
 }
 
 void frequenciesToNotes (float* data, int count) noexcept
 {
-    ippsMulC_32f_I (hertzToNoteScale, data, count);
-    ippsLn_32f (data, data, count);
-    ippsMulC_32f_I (hertzToNoteFactor, data, count);
+    for (int i = 0; i < count; ++i)
+        data[i] = FastMath::log (data[i] * hertzToNoteScale) * hertzToNoteFactor;
 }
 
 void frequencyFromNormalised (float minimum, float maximum, float* data, int count) noexcept

@@ -109,6 +109,23 @@ TEST (Gain, BlockFactorsAppliedPerChannelEqualProcess)
     }
 }
 
+// A dense sweep through the whole range of decibels, blocks against one-sample calls bit for bit.
+TEST (Gain, PerSampleBlocksEqualOneSampleCallsAcrossTheRange)
+{
+    const int n = 40000;
+    std::vector<float> dB ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        dB[(size_t) i] = -800.0f + 1600.0f * (float) i / (float) n + 0.000137f * (float) (i % 7);
+    std::vector<float> block ((size_t) n, 0.6f), single ((size_t) n, 0.6f);
+    Gain gain;
+    for (int start = 0; start < n; start += 4096)
+        gain.process (block.data() + start, std::min (4096, n - start), GainParameters { ParameterInput::fromBuffer (dB.data() + start) });
+    for (int i = 0; i < n; ++i)
+        gain.process (single.data() + i, 1, GainParameters { ParameterInput::fromBuffer (dB.data() + i) });
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (block[(size_t) i]), std::bit_cast<std::uint32_t> (single[(size_t) i])) << dB[(size_t) i];
+}
+
 // Per-sample decibels run several samples at a time; each sample must get the bits a one-sample
 // call gives, out to overflow, underflow, the clamp edges, infinities and NaN.
 TEST (Gain, PerSampleBlocksEqualOneSampleCalls)

@@ -49,6 +49,54 @@ inline float exp (float x) noexcept
     return isNan ? x : result;
 }
 
+// Eight lanes of vector types (lowered to whatever the target has).
+using Vec8f = float __attribute__ ((vector_size (32)));
+using Vec8i = std::int32_t __attribute__ ((vector_size (32)));
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline Vec8f splat8 (float v) noexcept { return Vec8f { v, v, v, v, v, v, v, v }; }
+
+// exp of eight values, operation for operation the scalar form above, so every lane gets the
+// bits it gives. GCC leaves loops over the scalar form one sample at a time when it compiles
+// them for AVX2 or AVX-512 (it vectorises them for SSE2 only); loops that want those widths call
+// this. Always inlined, so no vector crosses a call between code for different instruction sets.
+[[gnu::always_inline]] inline Vec8f exp (Vec8f x) noexcept
+{
+    const Vec8i isNan = x != x;
+    Vec8f clamped = x > splat8 (88.72f) ? splat8 (88.72f) : x;
+    clamped = clamped < splat8 (-87.33f) ? splat8 (-87.33f) : clamped;
+    clamped = isNan ? splat8 (0.0f) : clamped;
+
+    const Vec8f t = clamped * 1.44269504088896341f + 0.5f;
+    const Vec8f truncated = __builtin_convertvector (__builtin_convertvector (t, Vec8i), Vec8f);
+    const Vec8f nf = truncated > t ? truncated - 1.0f : truncated;
+    Vec8f r = clamped - nf * 0.693359375f;
+    r = r - nf * -2.12194440e-4f;
+
+    const Vec8f r2 = r * r;
+    Vec8f p = splat8 (1.9875691500e-4f);
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r2 + r + 1.0f;
+
+    const Vec8i n = __builtin_convertvector (nf, Vec8i);
+    const Vec8i half = n >> 1;
+    const Vec8f scaleA = std::bit_cast<Vec8f> ((half + 127) << 23);
+    const Vec8f scaleB = std::bit_cast<Vec8f> ((n - half + 127) << 23);
+    Vec8f result = p * scaleA * scaleB;
+
+    result = x > splat8 (88.72f) ? splat8 (__builtin_inff()) : result;
+    result = x < splat8 (-87.33f) ? splat8 (0.0f) : result;
+    return isNan ? x : result;
+}
+
+#pragma GCC diagnostic pop
+
 inline float log (float x) noexcept
 {
     const bool isNan = x != x;

@@ -5,58 +5,11 @@
 
 #include "engine/dsp/FastMath.h"
 
-#include <cstdint>
 #include <cstring>
 
-// The vector helpers are inlined into each compiled version of their caller, so no vector
-// crosses a call between code built for different instruction sets.
+// The eight-lane exp is inlined into each compiled version of its caller, so no vector crosses a
+// call between code built for different instruction sets.
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-namespace
-{
-using Vec8f = float __attribute__ ((vector_size (32)));
-using Vec8i = std::int32_t __attribute__ ((vector_size (32)));
-
-[[gnu::always_inline]] inline Vec8f splat (float v) noexcept { return Vec8f { v, v, v, v, v, v, v, v }; }
-
-// FastMath::exp of eight values, operation for operation, so every lane gets the bits the scalar
-// form gives. Written with vector types because this GCC leaves the scalar form one sample at a
-// time when it compiles for AVX2 or AVX-512 (it vectorises it for SSE2 only).
-[[gnu::always_inline]] inline Vec8f exp8 (Vec8f x) noexcept
-{
-    const Vec8i isNan = x != x;
-    Vec8f clamped = x > splat (88.72f) ? splat (88.72f) : x;
-    clamped = clamped < splat (-87.33f) ? splat (-87.33f) : clamped;
-    clamped = isNan ? splat (0.0f) : clamped;
-
-    const Vec8f t = clamped * 1.44269504088896341f + 0.5f;
-    const Vec8f truncated = __builtin_convertvector (__builtin_convertvector (t, Vec8i), Vec8f);
-    const Vec8f nf = truncated > t ? truncated - 1.0f : truncated;
-    Vec8f r = clamped - nf * 0.693359375f;
-    r = r - nf * -2.12194440e-4f;
-
-    const Vec8f r2 = r * r;
-    Vec8f p = splat (1.9875691500e-4f);
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r2 + r + 1.0f;
-
-    const Vec8i n = __builtin_convertvector (nf, Vec8i);
-    const Vec8i half = n >> 1;
-    const Vec8i bitsA = (half + 127) << 23, bitsB = (n - half + 127) << 23;
-    Vec8f scaleA, scaleB;
-    std::memcpy (&scaleA, &bitsA, sizeof (scaleA));
-    std::memcpy (&scaleB, &bitsB, sizeof (scaleB));
-    Vec8f result = p * scaleA * scaleB;
-
-    result = x > splat (88.72f) ? splat (__builtin_inff()) : result;
-    result = x < splat (-87.33f) ? splat (0.0f) : result;
-    return isNan ? x : result;
-}
-} // namespace
 
 // buffer[i] *= factorFor (dB[i]), eight samples at a time.
 TARVEL_VECTOR_CLONES
@@ -65,10 +18,10 @@ void applyDecibelGains (float* buffer, const float* dB, int n) noexcept
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        Vec8f b, d;
+        FastMath::Vec8f b, d;
         std::memcpy (&b, buffer + i, sizeof (b));
         std::memcpy (&d, dB + i, sizeof (d));
-        b = b * exp8 (d * Gain::kDecibelsToExponent);
+        b = b * FastMath::exp (d * Gain::kDecibelsToExponent);
         std::memcpy (buffer + i, &b, sizeof (b));
     }
     for (; i < n; ++i)

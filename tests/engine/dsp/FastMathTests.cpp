@@ -10,6 +10,9 @@
 #include <limits>
 #include <vector>
 
+// The eight-lane exp passes vectors by value inside this file only.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
 constexpr double kTwoPi = 6.283185307179586476925;
@@ -140,4 +143,30 @@ TEST (FastMath, WrapTurnsIsExactlyXMinusTrunc)
     for (const float x : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity() })
         EXPECT_TRUE (std::isnan (FastMath::wrapTurns (x))) << x;
+}
+
+// The eight-lane exp must give every lane the scalar form's bits, across the whole range, at the
+// clamp edges, for infinities, NaN and signed zeros.
+TEST (FastMath, EightLaneExpEqualsTheScalarForm)
+{
+    std::vector<float> values { -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, 88.72f, 88.73f, -87.33f, -87.34f,
+                                1.0e-30f, -1.0e-30f, 1.0e30f, -1.0e30f };
+    for (int i = 0; i <= 200000; ++i)
+        values.push_back (-100.0f + 200.0f * (float) i / 200000.0f);
+    while (values.size() % 8 != 0)
+        values.push_back (0.5f);
+
+    for (size_t i = 0; i < values.size(); i += 8)
+    {
+        FastMath::Vec8f x;
+        for (int k = 0; k < 8; ++k)
+            x[k] = values[i + (size_t) k];
+        const FastMath::Vec8f y = FastMath::exp (x);
+        for (int k = 0; k < 8; ++k)
+        {
+            const float expected = FastMath::exp (x[k]);
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (y[k]), std::bit_cast<std::uint32_t> (expected)) << x[k];
+        }
+    }
 }

@@ -40,7 +40,6 @@ public:
 
     // Writer side of the display curves.
     void beginCurveUpdate() noexcept;
-    void writeCurvePoint (std::uint64_t index, float value) noexcept { curves[index].store (value, std::memory_order_relaxed); }
     void writeCurvePoints (std::uint64_t first, const float* values, int count) noexcept
     {
         std::atomic<float>* points = curves.get() + first;

@@ -7,25 +7,11 @@
 
 namespace
 {
-// The largest magnitude in data with NaN passed over, as a running std::max of std::abs gives it.
-// Magnitudes' bit patterns order as their values do, so an integer maximum (exact, in any order)
-// finds it; a NaN counts as 0.
+// The input's peak, NaN passed over, in this file's compiled versions.
 TARVEL_VECTOR_CLONES
 float peakOf (const float* data, int n) noexcept
 {
-    std::uint32_t m = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, data + i, sizeof (bits));
-        bits &= 0x7fffffffu;
-        // A mask rather than a choice, so that the compiler keeps the loop in vector lanes.
-        bits &= 0u - (std::uint32_t) (bits <= 0x7f800000u);
-        m = std::max (m, bits);
-    }
-    float peak;
-    std::memcpy (&peak, &m, sizeof (peak));
-    return peak;
+    return DspMath::largestMagnitude (data, n);
 }
 
 // The envelope's straight line from e, clamped, squared and scaled, in one pass.

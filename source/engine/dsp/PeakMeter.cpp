@@ -11,21 +11,12 @@ constexpr std::int64_t ringMask = kMaxBlockSamples - 1;
 static_assert ((kMaxBlockSamples & (kMaxBlockSamples - 1)) == 0, "the ring indexes with a mask");
 static_assert (kMaxBlockSamples % PeakMeter::kChunk == 0, "chunks tile the ring");
 
-// The ring holds magnitudes only: non-negative, finite and never -0, whose bit patterns order
-// as the values do. An integer maximum is exact, in any order, and vectorises.
+// The largest of the ring's magnitudes (finite and never NaN there), in this file's compiled
+// versions.
 TARVEL_VECTOR_CLONES
 float maxOf (const float* data, int n) noexcept
 {
-    std::uint32_t m = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, data + i, sizeof (bits));
-        m = bits > m ? bits : m;
-    }
-    float value;
-    std::memcpy (&value, &m, sizeof (value));
-    return value;
+    return DspMath::largestMagnitude (data, n);
 }
 
 // A non-finite sample would freeze the reading for a whole window; it is measured as silence.

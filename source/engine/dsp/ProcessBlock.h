@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Every work buffer holds this many samples; no block processes more in one call.
@@ -11,6 +12,27 @@ constexpr int kMaxBlockSamples = 4096;
 // One parameter as a block receives it: a constant, or one value per sample of the block.
 namespace DspMath
 {
+// The largest magnitude among n values with NaN passed over (as a running std::max of std::abs
+// gives it; 0 for none). Magnitudes' bit patterns order as their values do, so an integer maximum,
+// exact in any order, finds it and vectorises. Inline so that each compiled version of a caller
+// gets its own vector width.
+[[gnu::always_inline]] inline float largestMagnitude (const float* values, int n) noexcept
+{
+    std::uint32_t m = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        bits &= 0x7fffffffu;
+        // A mask rather than a choice, so that the compiler keeps the loop in vector lanes.
+        bits &= 0u - (std::uint32_t) (bits <= 0x7f800000u);
+        m = std::max (m, bits);
+    }
+    float largest;
+    std::memcpy (&largest, &m, sizeof (largest));
+    return largest;
+}
+
 // True when each of the n values equals the first as floats (-0 equals +0, a NaN anywhere after
 // the first makes it false); true for n <= 1. Most moving buffers differ at the ends, which are
 // compared first; the full scan has no early exit and reduces an integer, so it vectorises.

@@ -29,8 +29,7 @@ inline float interpolate (const float* table, int offset, float p, float lastInd
     return table[at] * (1.0f - t) + t * table[at + 1];
 }
 
-TARVEL_VECTOR_CLONES
-void lookupLinearKernel (const float* positions, const float* table, int tableLength, float* out, int count) noexcept
+[[gnu::always_inline]] inline void lookupLoop (const float* positions, const float* table, int tableLength, float* out, int count) noexcept
 {
     const float lastIndex = (float) (tableLength - 1);
     const int lastPair = tableLength - 2;
@@ -38,15 +37,18 @@ void lookupLinearKernel (const float* positions, const float* table, int tableLe
         out[i] = interpolate (table, 0, positions[i], lastIndex, lastPair);
 }
 
+TARVEL_VECTOR_CLONES
+void lookupLinearKernel (const float* positions, const float* table, int tableLength, float* out, int count) noexcept
+{
+    lookupLoop (positions, table, tableLength, out, count);
+}
+
 // The same for an output that overlaps neither input: then the reads become gathers.
 TARVEL_VECTOR_CLONES
 void lookupLinearApart (const float* __restrict positions, const float* __restrict table, int tableLength, float* __restrict out,
                         int count) noexcept
 {
-    const float lastIndex = (float) (tableLength - 1);
-    const int lastPair = tableLength - 2;
-    for (int i = 0; i < count; ++i)
-        out[i] = interpolate (table, 0, positions[i], lastIndex, lastPair);
+    lookupLoop (positions, table, tableLength, out, count);
 }
 
 bool overlaps (const float* a, std::uint64_t aLength, const float* b, std::uint64_t bLength) noexcept

@@ -69,6 +69,26 @@ using Vec4 = double __attribute__ ((vector_size (32)));
     return ((quarter[0] + quarter[1]) + (quarter[2] + quarter[3])) + ((z1 - z1) + (z2 - z2));
 }
 
+[[gnu::always_inline]] inline Vec4 splat4 (double x) noexcept
+{
+    return Vec4 { x, x, x, x };
+}
+
+[[gnu::always_inline]] inline Vec8 splat8v (double x) noexcept
+{
+    return Vec8 { x, x, x, x, x, x, x, x };
+}
+
+[[gnu::always_inline]] inline Vec8 join (Vec4 low, Vec4 high) noexcept
+{
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+[[gnu::always_inline]] inline void store8d (double* p, Vec8 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
 void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
 {
     const double b0 = d.b0, b1 = d.b1, b2 = d.b2, a1 = d.a1, a2 = d.a2;
@@ -96,31 +116,46 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
     // (0, 1) gives the same sequence one sample later.
     // Past the first four the sequence doubles its length at a time without a chain of dependent
     // steps: it obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
+    // The sequence is built in vector registers: written to memory a word at a time and read back
+    // as vectors, every read would wait for the stores to drain.
     static_assert (kBlock == 16, "four samples doubled twice");
-    double g[kBlock];
-    g[0] = 1.0;
-    g[1] = -a1;
-    for (int k = 2; k <= 4; ++k)
-        g[k] = -a1 * g[k - 1] - a2 * g[k - 2];
-    for (int m = 4; m <= 8; m *= 2)
-    {
-        const double gm = g[m], a2gm1 = a2 * g[m - 1];
-        for (int k = 1; k <= m && k + m < kBlock; ++k)
-            g[k + m] = gm * g[k] - a2gm1 * g[k - 1];
-    }
+    const double g1 = -a1;
+    const double g2 = -a1 * g1 - a2;
+    const double g3 = -a1 * g2 - a2 * g1;
+    const double g4 = -a1 * g3 - a2 * g2;
+    // g[1...4] and g[0...3], then g[5...8] = g4 g[1...4] - a2 g3 g[0...3].
+    const Vec4 upTo4 { g1, g2, g3, g4 }, before4 { 1.0, g1, g2, g3 };
+    const Vec4 upTo8 = splat4 (g4) * upTo4 - splat4 (a2 * g3) * before4;
+    const Vec8 first = join (before4, __builtin_shufflevector (upTo4, upTo8, 3, 4, 5, 6)); // g[0...7]
+    const double g7 = upTo8[2], g8 = upTo8[3];
+    // g[9...15] (and a ninth lane nobody reads) = g8 g[1...8] - a2 g7 g[0...7].
+    const Vec8 from1 = join (upTo4, upTo8);
+    const Vec8 second = splat8v (g8) * from1 - splat8v (a2 * g7) * first;
+    const Vec8 fromZ1Low = first;
+    const Vec8 fromZ1High = __builtin_shufflevector (from1, second, 7, 8, 9, 10, 11, 12, 13, 14); // g[8...15]
 
-    // The impulse: h0 = b0, then the state it leaves, (b1 - a1 b0, b2 - a2 b0), rings on.
+    store8d (fromZ1, fromZ1Low);
+    store8d (fromZ1 + 8, fromZ1High);
+    // g shifted one sample later, with 0 first.
+    const Vec8 zero {};
+    const Vec8 fromZ2Low = __builtin_shufflevector (zero, first, 0, 8, 9, 10, 11, 12, 13, 14);
+    const Vec8 fromZ2High = __builtin_shufflevector (first, fromZ1High, 7, 8, 9, 10, 11, 12, 13, 14);
+    store8d (fromZ2, fromZ2Low);
+    store8d (fromZ2 + 8, fromZ2High);
+
+    // The impulse: h0 = b0, then the state it leaves, (b1 - a1 b0, b2 - a2 b0), rings on:
+    // h[k] = s1 g[k - 1] + s2 g[k - 2], the second term 0 for k = 1.
     const double s1 = b1 - a1 * b0;
     const double s2 = b2 - a2 * b0;
-    for (int k = 0; k < kBlock; ++k)
-    {
-        impulse[k] = 0.0;
-        fromZ1[k] = g[k];
-        fromZ2[k] = k == 0 ? 0.0 : g[k - 1];
-    }
-    impulse[kBlock] = b0;
-    for (int k = 1; k < kBlock; ++k)
-        impulse[kBlock + k] = s1 * g[k - 1] + (k >= 2 ? s2 * g[k - 2] : 0.0);
+    store8d (impulse, zero);
+    store8d (impulse + 8, zero);
+    Vec8 secondTerm = splat8v (s2) * __builtin_shufflevector (zero, fromZ2Low, 0, 8, 9, 10, 11, 12, 13, 14);
+    secondTerm[1] = 0.0; // exactly 0, whatever the sign or value of s2
+    Vec8 low = splat8v (s1) * fromZ2Low + secondTerm;
+    const Vec8 high = splat8v (s1) * fromZ2High + splat8v (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
+    low[0] = b0;
+    store8d (impulse + kBlock, low);
+    store8d (impulse + kBlock + 8, high);
 }
 
 namespace

@@ -71,12 +71,9 @@ using Vec4 = double __attribute__ ((vector_size (32)));
 
 [[gnu::always_inline]] inline Vec4 splat4 (double x) noexcept
 {
-    return Vec4 { x, x, x, x };
-}
-
-[[gnu::always_inline]] inline Vec8 splat8v (double x) noexcept
-{
-    return Vec8 { x, x, x, x, x, x, x, x };
+    Vec4 v {};
+    v[0] = x;
+    return __builtin_shufflevector (v, v, 0, 0, 0, 0);
 }
 
 [[gnu::always_inline]] inline Vec8 join (Vec4 low, Vec4 high) noexcept
@@ -130,7 +127,7 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
     const double g7 = upTo8[2], g8 = upTo8[3];
     // g[9...15] (and a ninth lane nobody reads) = g8 g[1...8] - a2 g7 g[0...7].
     const Vec8 from1 = join (upTo4, upTo8);
-    const Vec8 second = splat8v (g8) * from1 - splat8v (a2 * g7) * first;
+    const Vec8 second = splat8 (g8) * from1 - splat8 (a2 * g7) * first;
     const Vec8 fromZ1Low = first;
     const Vec8 fromZ1High = __builtin_shufflevector (from1, second, 7, 8, 9, 10, 11, 12, 13, 14); // g[8...15]
 
@@ -149,10 +146,10 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
     const double s2 = b2 - a2 * b0;
     store8d (impulse, zero);
     store8d (impulse + 8, zero);
-    Vec8 secondTerm = splat8v (s2) * __builtin_shufflevector (zero, fromZ2Low, 0, 8, 9, 10, 11, 12, 13, 14);
+    Vec8 secondTerm = splat8 (s2) * __builtin_shufflevector (zero, fromZ2Low, 0, 8, 9, 10, 11, 12, 13, 14);
     secondTerm[1] = 0.0; // exactly 0, whatever the sign or value of s2
-    Vec8 low = splat8v (s1) * fromZ2Low + secondTerm;
-    const Vec8 high = splat8v (s1) * fromZ2High + splat8v (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
+    Vec8 low = splat8 (s1) * fromZ2Low + secondTerm;
+    const Vec8 high = splat8 (s1) * fromZ2High + splat8 (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
     low[0] = b0;
     store8d (impulse + kBlock, low);
     store8d (impulse + kBlock + 8, high);
@@ -256,8 +253,10 @@ void portableCascade (const BiquadSectionDesign& d, int sections, int channels, 
 namespace
 {
 // The same block step written for AVX-512. Every lane computes the products and sums of
-// processBlock in the same order, so the bits agree; what changes is the work around them, which
-// the compilers' generic version spends most of its instructions on:
+// processBlock in the same order, but each multiply-add is fused: one rounding instead of two, in
+// double precision, so the results differ from the portable version's by far less than a float's
+// rounding, and the step takes a third fewer instructions (the processor's vector units are its
+// limit). The rest of the work around them is cut too:
 // - each input sample is broadcast with one shuffle;
 // - the non-finite check is one class test of the sixteen floats and one of the state;
 // - the state after the block is computed in vector lanes 0 and 1, where the next block takes
@@ -352,23 +351,22 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSec
     __m512d high = _mm512_mul_pd (w.far[0], lane (inLow, 0));
     for (int j = 1; j < 8; ++j)
     {
-        low = _mm512_add_pd (low, _mm512_mul_pd (w.near[j], lane (inLow, j)));
-        high = _mm512_add_pd (high, _mm512_mul_pd (w.far[j], lane (inLow, j)));
+        low = _mm512_fmadd_pd (w.near[j], lane (inLow, j), low);
+        high = _mm512_fmadd_pd (w.far[j], lane (inLow, j), high);
     }
     __m512d fromHigh = _mm512_mul_pd (w.near[0], lane (inHigh, 0));
     for (int j = 1; j < 8; ++j)
-        fromHigh = _mm512_add_pd (fromHigh, _mm512_mul_pd (w.near[j], lane (inHigh, j)));
+        fromHigh = _mm512_fmadd_pd (w.near[j], lane (inHigh, j), fromHigh);
 
     const __m512d state1 = _mm512_permutex_pd (z, 0x00);
     const __m512d state2 = _mm512_permutex_pd (z, 0x55);
-    const __m512d outLow = _mm512_add_pd (low, _mm512_add_pd (_mm512_mul_pd (w.z1Low, state1), _mm512_mul_pd (w.z2Low, state2)));
-    const __m512d outHigh = _mm512_add_pd (_mm512_add_pd (high, fromHigh),
-                                           _mm512_add_pd (_mm512_mul_pd (w.z1High, state1), _mm512_mul_pd (w.z2High, state2)));
+    const __m512d outLow = _mm512_fmadd_pd (w.z1Low, state1, _mm512_fmadd_pd (w.z2Low, state2, low));
+    const __m512d outHigh = _mm512_fmadd_pd (w.z1High, state1, _mm512_fmadd_pd (w.z2High, state2, _mm512_add_pd (high, fromHigh)));
 
     // Lanes 0-2: b1 x15 - a1 y15, then z2 = b2 x15 - a2 y15 and b2 x14 - a2 y14, the z2 after
     // sample 14, which z1 = b1 x15 - a1 y15 + z2 adds to lane 0.
-    const __m512d r = _mm512_sub_pd (_mm512_mul_pd (w.b, _mm512_permutexvar_pd (w.lastTwo, inHigh)),
-                                     _mm512_mul_pd (w.a, _mm512_permutexvar_pd (w.lastTwo, outHigh)));
+    const __m512d r = _mm512_fnmadd_pd (w.a, _mm512_permutexvar_pd (w.lastTwo, outHigh),
+                                        _mm512_mul_pd (w.b, _mm512_permutexvar_pd (w.lastTwo, inHigh)));
     z = _mm512_mask_add_pd (r, 0x11, r, _mm512_permutex_pd (r, 2));
 
     samples = _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (outLow)), _mm512_cvtpd_ps (outHigh), 1);

@@ -46,12 +46,13 @@ void processBiquadSection (const BiquadSectionDesign& design, float* z, float* b
 void processBiquadCascade (const BiquadSectionDesign& design, int sections, int channels, float* const* states, float* const* buffers,
                            int numSamples) noexcept;
 
-// The ways the cascade can be computed, all giving the same bits. processBiquadCascade takes wide512
-// where the processor has AVX-512 and portable elsewhere; tests name one to compare them.
+// The ways the cascade can be computed. processBiquadCascade takes wide512 where the processor has
+// AVX-512 and portable elsewhere; tests name one to compare them. The two differ only in rounding
+// (wide512 fuses its multiply-adds) and agree on every non-finite sample.
 enum class BiquadCascadeVariant
 {
-    portable, // vectors as the compiler builds them for the processor's instruction set
-    wide512   // written for AVX-512 (needs avx512f and avx512dq)
+    portable, // vectors as the compiler builds them for the processor's instruction set, unfused
+    wide512   // written for AVX-512 with fused multiply-adds (needs avx512f and avx512dq)
 };
 
 bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept;

@@ -180,9 +180,38 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
     return -1;
 }
 
+// How closely a candidate's run must follow a reference run.
+enum class Agreement
+{
+    bits,    // the same bits, word for word
+    rounding // the same non-finite words; finite words within a few roundings of a float
+};
+
+// The first word where the runs disagree, or -1. Fused multiply-adds round a product and a sum
+// once instead of twice: in double precision that moves a result by far less than a float's
+// rounding, and a stable section carries no difference forward that grows.
+int firstDisagreement (const std::vector<float>& actual, const std::vector<float>& expected, Agreement agreement)
+{
+    if (agreement == Agreement::bits)
+        return firstDifference (actual, expected);
+    if (actual.size() != expected.size())
+        return 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        const float a = actual[i], e = expected[i];
+        if (std::isfinite (e) != std::isfinite (a) || std::isnan (e) != std::isnan (a))
+            return (int) i;
+        if (std::isinf (e) && a != e)
+            return (int) i;
+        if (std::isfinite (e) && std::abs ((double) a - (double) e) > 1.0e-6 * (1.0 + std::abs ((double) e)))
+            return (int) i;
+    }
+    return -1;
+}
+
 // Every design alone, then one that changes with every call (the memory carries over), for every
-// signal and shape: the candidate must leave exactly the bits the portable version leaves.
-void expectSameBitsAsPortable (std::optional<BiquadCascadeVariant> candidate)
+// signal and shape: the candidate must leave what the reference variant leaves.
+void expectAgreement (std::optional<BiquadCascadeVariant> candidate, BiquadCascadeVariant reference, Agreement agreement)
 {
     const Shape shapes[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 2, 3 } };
     const auto designs = makeDesigns();
@@ -200,19 +229,25 @@ void expectSameBitsAsPortable (std::optional<BiquadCascadeVariant> candidate)
         for (const auto& signal : signals)
             for (const auto shape : shapes)
             {
-                const RunResult expected = run (BiquadCascadeVariant::portable, shape, signal.samples, designOf);
+                const RunResult expected = run (reference, shape, signal.samples, designOf);
                 const RunResult actual = run (candidate, shape, signal.samples, designOf);
                 const std::string where = designName + ", " + signal.name + ", " + std::to_string (shape.channels) + " channel(s), "
                                           + std::to_string (shape.sections) + " section(s)";
 
-                const int output = firstDifference (actual.outputs, expected.outputs);
+                const int output = firstDisagreement (actual.outputs, expected.outputs, agreement);
                 ASSERT_EQ (output, -1) << where << ": output word " << output << " is " << actual.outputs[(size_t) output] << ", not "
                                        << expected.outputs[(size_t) output];
-                const int state = firstDifference (actual.states, expected.states);
+                const int state = firstDisagreement (actual.states, expected.states, agreement);
                 ASSERT_EQ (state, -1) << where << ": state word " << state << " is " << actual.states[(size_t) state] << ", not "
                                       << expected.states[(size_t) state];
             }
     }
+}
+
+// The variant processBiquadCascade picks on this processor.
+BiquadCascadeVariant chosenVariant()
+{
+    return isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512) ? BiquadCascadeVariant::wide512 : BiquadCascadeVariant::portable;
 }
 } // namespace
 
@@ -221,17 +256,19 @@ TEST (BiquadCascade, PortableVariantIsAlwaysAvailable)
     EXPECT_TRUE (isBiquadCascadeVariantAvailable (BiquadCascadeVariant::portable));
 }
 
-// The filters call the cascade without naming a variant; whatever the processor gets must agree.
-TEST (BiquadCascade, DefaultChoiceGivesThePortableBits)
+// The filters call the cascade without naming a variant: they get the bits of the variant chosen.
+TEST (BiquadCascade, DefaultChoiceGivesTheBitsOfTheChosenVariant)
 {
-    expectSameBitsAsPortable (std::nullopt);
+    expectAgreement (std::nullopt, chosenVariant(), Agreement::bits);
 }
 
-TEST (BiquadCascade, Wide512GivesThePortableBits)
+// The AVX-512 variant fuses its multiply-adds, the portable one does not: they agree but for the
+// rounding, and on every non-finite sample.
+TEST (BiquadCascade, Wide512FollowsThePortableVariantToWithinRounding)
 {
     if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
         GTEST_SKIP() << "the processor has no AVX-512";
-    expectSameBitsAsPortable (BiquadCascadeVariant::wide512);
+    expectAgreement (BiquadCascadeVariant::wide512, BiquadCascadeVariant::portable, Agreement::rounding);
 }
 
 // The comparisons above are only worth something if the runs really filter: the portable run of
@@ -263,6 +300,67 @@ TEST (BiquadCascade, PortableRunFollowsThePlainRecursion)
         z1 = (float) z1;
         z2 = (float) z2;
         at += length;
+    }
+}
+
+// Every variant, for every design from a low cut-off to a resonant one near Nyquist, two sections
+// and two channels: each section of each channel stays close to the plain recursion in double
+// precision, its state kept in float between calls as the cascade keeps it.
+TEST (BiquadCascade, EveryVariantFollowsThePlainRecursionForEveryDesign)
+{
+    const auto designs = makeDesigns();
+    const auto signals = makeSignals();
+    const std::vector<float>& noise = signals[0].samples;
+    const Shape shape { 2, 2 };
+
+    for (const auto variant : { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512 })
+    {
+        if (! isBiquadCascadeVariantAvailable (variant))
+            continue;
+        for (int d = 0; d < kDesignCount; ++d)
+        {
+            const RunResult result = run (variant, shape, noise, [&] (int) -> const BiquadSectionDesign& { return designs[(size_t) d]; });
+
+            BiquadCoefficients c;
+            c.sampleRate = (float) kSampleRate;
+            c.compute (kDesigns[d].f0, kDesigns[d].resonance, kDesigns[d].gain, kDesigns[d].type);
+            const int n = (int) noise.size();
+            for (int channel = 0; channel < shape.channels; ++channel)
+            {
+                std::vector<double> x ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                    x[(size_t) i] = channel == 0 ? noise[(size_t) i] : noise[(size_t) (n - 1 - i)];
+                for (int section = 0; section < shape.sections; ++section)
+                {
+                    // The run's starting memory: 0.25 - 0.125 k for state word pair k.
+                    const int k = channel * shape.sections + section;
+                    double z1 = 0.25 - 0.125 * (2 * k), z2 = 0.25 - 0.125 * (2 * k + 1);
+                    int at = 0;
+                    for (const int length : kLengths)
+                    {
+                        for (int i = at; i < at + length; ++i)
+                        {
+                            const double in = x[(size_t) i];
+                            const double y = (double) c.b0 * in + z1;
+                            z1 = (double) c.b1 * in - (double) c.a1 * y + z2;
+                            z2 = (double) c.b2 * in - (double) c.a2 * y;
+                            // The next section reads what this one wrote: a float.
+                            x[(size_t) i] = (float) y;
+                        }
+                        z1 = (float) z1;
+                        z2 = (float) z2;
+                        at += length;
+                    }
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    const double expected = x[(size_t) i];
+                    ASSERT_NEAR (result.outputs[(size_t) (channel * n + i)], expected, 1.0e-5 + 1.0e-5 * std::abs (expected))
+                        << (variant == BiquadCascadeVariant::portable ? "portable" : "wide512") << ", " << kDesigns[d].name << ", channel "
+                        << channel << ", sample " << i;
+                }
+            }
+        }
     }
 }
 

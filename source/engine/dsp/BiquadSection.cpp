@@ -153,6 +153,41 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
     low[0] = b0;
     store8d (impulse + kBlock, low);
     store8d (impulse + kBlock + 8, high);
+
+    // The impulse in float, for steps that sum the inputs' shares in float.
+    using Vec8f = float __attribute__ ((vector_size (32)));
+    const auto storeFloats = [] (float* p, Vec8 v) noexcept
+    {
+        const Vec8f f = __builtin_convertvector (v, Vec8f);
+        std::memcpy (p, &f, sizeof (f));
+    };
+    storeFloats (floatImpulse, zero);
+    storeFloats (floatImpulse + 8, zero);
+    storeFloats (floatImpulse + kBlock, low);
+    storeFloats (floatImpulse + kBlock + 8, high);
+
+    // The state after the block's last sample, as the recursion leaves it:
+    //   z1 = b1 x15 + b2 x14 - a1 y15 - a2 y14,   z2 = b2 x15 - a2 y15,
+    // with y14 and y15 written out as weighted sums of the inputs and of the state before.
+    // Input j meets h[15 - j] in y15 and h[14 - j] in y14: the impulse response reversed.
+    const auto reversed = [] (Vec8 v) noexcept { return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0); };
+    const Vec8 h15Low = reversed (high), h15High = reversed (low); // h[15 - j] for j = 0...7 and 8...15
+    const Vec8 h14Low = reversed (__builtin_shufflevector (low, high, 7, 8, 9, 10, 11, 12, 13, 14));
+    const Vec8 h14High = reversed (__builtin_shufflevector (zero, low, 0, 8, 9, 10, 11, 12, 13, 14));
+    Vec8 end1High = -splat8 (a1) * h15High - splat8 (a2) * h14High;
+    end1High[6] += b2;
+    end1High[7] += b1;
+    Vec8 end2High = -splat8 (a2) * h15High;
+    end2High[7] += b2;
+    store8d (endFromInput[0], -splat8 (a1) * h15Low - splat8 (a2) * h14Low);
+    store8d (endFromInput[0] + 8, end1High);
+    store8d (endFromInput[1], -splat8 (a2) * h15Low);
+    store8d (endFromInput[1] + 8, end2High);
+    const double g13 = fromZ1High[5], g14 = fromZ1High[6], g15 = fromZ1High[7];
+    endFromState[0] = -a1 * g15 - a2 * g14; // z1 from z1
+    endFromState[1] = -a2 * g15;            // z2 from z1
+    endFromState[2] = -a1 * g14 - a2 * g13; // z1 from z2
+    endFromState[3] = -a2 * g14;            // z2 from z2
 }
 
 namespace
@@ -252,124 +287,121 @@ void portableCascade (const BiquadSectionDesign& d, int sections, int channels, 
 #if TARVEL_BIQUAD_WIDE
 namespace
 {
-// The same block step written for AVX-512. Every lane computes the products and sums of
-// processBlock in the same order, but each multiply-add is fused: one rounding instead of two, in
-// double precision, so the results differ from the portable version's by far less than a float's
-// rounding, and the step takes a third fewer instructions (the processor's vector units are its
-// limit). The rest of the work around them is cut too:
-// - each input sample is broadcast with one shuffle;
-// - the non-finite check is one class test of the sixteen floats and one of the state;
-// - the state after the block is computed in vector lanes 0 and 1, where the next block takes
-//   its broadcasts from, instead of being taken apart into scalars and put back together;
-// - the sections of a channel hand the block on in registers.
-// (Broadcasting the samples as memory operands takes fewer instructions but is slower: the loads
-// wait for the stores of the converted block.)
+// The block step written for AVX-512. The state the next block starts from is where rounding
+// would add up from block to block, and near DC (poles close to 1) it would grow into an audible
+// error; it and everything that depends on it stay in double. What depends on the block's inputs
+// alone, their weighted sums in the outputs, is summed in float, sixteen lanes an instruction,
+// with the weights rounded to float: its rounding reaches the outputs only and is never fed back,
+// so it stays a few roundings of those sums (the inputs' share of an output), far below what a
+// float recursion would add.
+// - outputs: the inputs' sums in float, then converted and added to the state's share in double;
+// - next state: two dot products of the sixteen inputs in double (the state after the last sample
+//   as the recursion leaves it), folded onto lanes 0 and 1, plus the previous state's share; it
+//   carries from block to block through three instructions instead of the whole step.
+// Multiply-adds are fused. The results differ from the portable version's by the float rounding
+// of the inputs' sums, and the step takes about two thirds of its vector instructions, which are
+// the processor's limit here.
     #define TARVEL_WIDE_TARGET __attribute__ ((target ("avx2,avx512f,avx512dq,avx512vl,avx512bw")))
 
 // QNaN, +infinity, -infinity and SNaN for the fpclass instructions.
 constexpr int kNonFinite = 0x01 | 0x08 | 0x10 | 0x80;
 
-// A design's weights as the step uses them, made once per call.
+// A design's weights as the step uses them, loaded once per call.
 struct WideDesign
 {
-    __m512d near[8]; // weight of input j (and of input 8 + j) on outputs 0-7 (and 8-15)
-    __m512d far[8];  // weight of input j on outputs 8-15
+    __m512 column[kBlock]; // weight of input j on outputs 0-15
     __m512d z1Low, z1High, z2Low, z2High;
-    // Lanes 0-2: (b1, b2, b2) and (a1, a2, a2), to meet (x15, x15, x14) and (y15, y15, y14).
-    __m512d b, a;
-    __m512i lastTwo; // picks samples 15, 15, 14 of a block from its upper half
+    __m512d end1Low, end1High, end2Low, end2High; // weights of inputs 0-7 and 8-15 in the next state
+    __m512d endFromZ1, endFromZ2;                 // lanes 0, 1: weights of the state words in the next state
 };
 
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w, const BiquadSectionDesign& d) noexcept
 {
-    for (int j = 0; j < 8; ++j)
-    {
-        w.near[j] = _mm512_loadu_pd (d.impulse + kBlock - j);
-        w.far[j] = _mm512_loadu_pd (d.impulse + kBlock + 8 - j);
-    }
+    for (int j = 0; j < kBlock; ++j)
+        w.column[j] = _mm512_loadu_ps (d.floatImpulse + kBlock - j);
     w.z1Low = _mm512_load_pd (d.fromZ1);
     w.z1High = _mm512_load_pd (d.fromZ1 + 8);
     w.z2Low = _mm512_load_pd (d.fromZ2);
     w.z2High = _mm512_load_pd (d.fromZ2 + 8);
-    // Both 256-bit halves alike, so the state lands in lanes 4 and 5 as well and its broadcasts
-    // are shuffles within the halves.
-    w.b = _mm512_set_pd (0.0, d.b2, d.b2, d.b1, 0.0, d.b2, d.b2, d.b1);
-    w.a = _mm512_set_pd (0.0, d.a2, d.a2, d.a1, 0.0, d.a2, d.a2, d.a1);
-    w.lastTwo = _mm512_set_epi64 (7, 6, 7, 7, 7, 6, 7, 7);
+    w.end1Low = _mm512_load_pd (d.endFromInput[0]);
+    w.end1High = _mm512_load_pd (d.endFromInput[0] + 8);
+    w.end2Low = _mm512_load_pd (d.endFromInput[1]);
+    w.end2High = _mm512_load_pd (d.endFromInput[1] + 8);
+    w.endFromZ1 = _mm512_set_pd (0.0, 0.0, d.endFromState[1], d.endFromState[0], 0.0, 0.0, d.endFromState[1], d.endFromState[0]);
+    w.endFromZ2 = _mm512_set_pd (0.0, 0.0, d.endFromState[3], d.endFromState[2], 0.0, 0.0, d.endFromState[3], d.endFromState[2]);
 }
 
-// The index vectors that broadcast lane j. The empty statement below hides their values from the
-// compiler, which would otherwise build each again from a general register in every block (two
-// instructions) instead of keeping it or loading it.
-alignas (64) constexpr long long kLaneIndex[8][8] = {
-    { 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 1, 1, 1, 1, 1, 1, 1 }, { 2, 2, 2, 2, 2, 2, 2, 2 }, { 3, 3, 3, 3, 3, 3, 3, 3 },
-    { 4, 4, 4, 4, 4, 4, 4, 4 }, { 5, 5, 5, 5, 5, 5, 5, 5 }, { 6, 6, 6, 6, 6, 6, 6, 6 }, { 7, 7, 7, 7, 7, 7, 7, 7 },
-};
-
-// Lane j of v in every lane: one shuffle (the generic version takes two or three per sample).
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d lane (__m512d v, int j) noexcept
-{
-    __m512i index;
-    std::memcpy (&index, kLaneIndex[j], sizeof (index));
-    asm ("" : "+v"(index));
-    return _mm512_permutexvar_pd (index, v);
-}
-
-// The state z1, z2 in lanes 0, 1 and again in 4, 5.
+// The state z1, z2 in lanes 0 and 1, and again in 4 and 5 (the dot products leave their sums in
+// both halves too), so that its broadcasts are shuffles within the halves.
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d wideState (double z1, double z2) noexcept
 {
     return _mm512_set_pd (0.0, 0.0, z2, z1, 0.0, 0.0, z2, z1);
 }
 
-// A block holding a non-finite sample, or meeting a non-finite state, through the recursion.
-// Inlined: no vector register survives a call, and the compiler would make every block pay for
-// saving them.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideRecursion (const BiquadSectionDesign& d, __m512d& z, __m512& samples) noexcept
+// The block's sixteen outputs from its inputs in memory (each broadcast from there, which costs a
+// load instead of a shuffle) and the state in lanes 0 and 1 (and 4 and 5) of z.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideDesign& w, __m512d z, const float* in) noexcept
 {
-    alignas (64) float x[kBlock];
-    _mm512_store_ps (x, samples);
-    double z1 = z[0], z2 = z[1];
-    recursion (d, z1, z2, x, kBlock);
-    samples = _mm512_load_ps (x);
-    z = wideState (z1, z2);
+    __m512 even = _mm512_mul_ps (w.column[0], _mm512_set1_ps (in[0]));
+    __m512 odd = _mm512_mul_ps (w.column[1], _mm512_set1_ps (in[1]));
+    for (int j = 2; j < kBlock; j += 2)
+    {
+        even = _mm512_fmadd_ps (w.column[j], _mm512_set1_ps (in[j]), even);
+        odd = _mm512_fmadd_ps (w.column[j + 1], _mm512_set1_ps (in[j + 1]), odd);
+    }
+    const __m512 fromInputs = _mm512_add_ps (even, odd);
+    const __m512d state1 = _mm512_permutex_pd (z, 0x00);
+    const __m512d state2 = _mm512_permutex_pd (z, 0x55);
+    const __m512d low = _mm512_fmadd_pd (w.z1Low, state1,
+                                         _mm512_fmadd_pd (w.z2Low, state2, _mm512_cvtps_pd (_mm512_castps512_ps256 (fromInputs))));
+    const __m512d high = _mm512_fmadd_pd (w.z1High, state1,
+                                          _mm512_fmadd_pd (w.z2High, state2, _mm512_cvtps_pd (_mm512_extractf32x8_ps (fromInputs, 1))));
+    return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)), _mm512_cvtpd_ps (high), 1);
 }
 
-// processBlock on sixteen samples in a register, the state in lanes 0 and 1 of z.
+// One block of sixteen samples at block, in place, the state in lanes 0 and 1 (and 4 and 5) of z.
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
-                                                                 __m512& samples) noexcept
+                                                                 float* block) noexcept
 {
-    if (__builtin_expect ((_mm512_fpclass_ps_mask (samples, kNonFinite) | _mm512_mask_fpclass_pd_mask (3, z, kNonFinite)) != 0, 0))
+    const __m512 x = _mm512_loadu_ps (block);
+    const __mmask16 nonFinite = _mm512_fpclass_ps_mask (x, kNonFinite);
+    const __mmask8 stateNonFinite = _mm512_mask_fpclass_pd_mask (3, z, kNonFinite);
+    if (__builtin_expect ((nonFinite | stateNonFinite) != 0, 0))
     {
-        wideRecursion (d, z, samples);
+        // The recursion from the first non-finite sample on (or, from a non-finite state, for the
+        // whole block); before it, exactly what the step gives a block without it, computed with
+        // the non-finite inputs read as 0, which reach no earlier output. Inlined: no vector
+        // register survives a call, and every block would pay for saving them.
+        alignas (64) float recursed[kBlock], cleaned[kBlock];
+        _mm512_store_ps (recursed, x);
+        _mm512_store_ps (cleaned, _mm512_maskz_mov_ps ((__mmask16) ~nonFinite, x));
+        double z1 = z[0], z2 = z[1];
+        recursion (d, z1, z2, recursed, kBlock);
+        __m512 y = _mm512_load_ps (recursed);
+        if (stateNonFinite == 0)
+        {
+            const __mmask16 beforeFirst = (__mmask16) ((nonFinite & -nonFinite) - 1);
+            y = _mm512_mask_mov_ps (y, beforeFirst, wideOutputs (w, z, cleaned));
+        }
+        _mm512_storeu_ps (block, y);
+        z = wideState (z1, z2);
         return;
     }
 
-    const __m512d inLow = _mm512_cvtps_pd (_mm512_castps512_ps256 (samples));
-    const __m512d inHigh = _mm512_cvtps_pd (_mm512_extractf32x8_ps (samples, 1));
+    const __m512 y = wideOutputs (w, z, block);
 
-    __m512d low = _mm512_mul_pd (w.near[0], lane (inLow, 0));
-    __m512d high = _mm512_mul_pd (w.far[0], lane (inLow, 0));
-    for (int j = 1; j < 8; ++j)
-    {
-        low = _mm512_fmadd_pd (w.near[j], lane (inLow, j), low);
-        high = _mm512_fmadd_pd (w.far[j], lane (inLow, j), high);
-    }
-    __m512d fromHigh = _mm512_mul_pd (w.near[0], lane (inHigh, 0));
-    for (int j = 1; j < 8; ++j)
-        fromHigh = _mm512_fmadd_pd (w.near[j], lane (inHigh, j), fromHigh);
+    // The next state: both dot products in one vector, summed pairwise, then the quarters and
+    // halves folded onto lanes 0 and 1 (and, the folds being symmetric, 4 and 5).
+    const __m512d low = _mm512_cvtps_pd (_mm512_castps512_ps256 (x));
+    const __m512d high = _mm512_cvtps_pd (_mm512_extractf32x8_ps (x, 1));
+    const __m512d dot1 = _mm512_fmadd_pd (w.end1High, high, _mm512_mul_pd (w.end1Low, low));
+    const __m512d dot2 = _mm512_fmadd_pd (w.end2High, high, _mm512_mul_pd (w.end2Low, low));
+    const __m512d pairs = _mm512_add_pd (_mm512_unpacklo_pd (dot1, dot2), _mm512_unpackhi_pd (dot1, dot2));
+    const __m512d quarters = _mm512_add_pd (pairs, _mm512_shuffle_f64x2 (pairs, pairs, 0xb1));
+    const __m512d sums = _mm512_add_pd (quarters, _mm512_shuffle_f64x2 (quarters, quarters, 0x4e));
+    z = _mm512_fmadd_pd (w.endFromZ1, _mm512_permutex_pd (z, 0x00), _mm512_fmadd_pd (w.endFromZ2, _mm512_permutex_pd (z, 0x55), sums));
 
-    const __m512d state1 = _mm512_permutex_pd (z, 0x00);
-    const __m512d state2 = _mm512_permutex_pd (z, 0x55);
-    const __m512d outLow = _mm512_fmadd_pd (w.z1Low, state1, _mm512_fmadd_pd (w.z2Low, state2, low));
-    const __m512d outHigh = _mm512_fmadd_pd (w.z1High, state1, _mm512_fmadd_pd (w.z2High, state2, _mm512_add_pd (high, fromHigh)));
-
-    // Lanes 0-2: b1 x15 - a1 y15, then z2 = b2 x15 - a2 y15 and b2 x14 - a2 y14, the z2 after
-    // sample 14, which z1 = b1 x15 - a1 y15 + z2 adds to lane 0.
-    const __m512d r = _mm512_fnmadd_pd (w.a, _mm512_permutexvar_pd (w.lastTwo, outHigh),
-                                        _mm512_mul_pd (w.b, _mm512_permutexvar_pd (w.lastTwo, inHigh)));
-    z = _mm512_mask_add_pd (r, 0x11, r, _mm512_permutex_pd (r, 2));
-
-    samples = _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (outLow)), _mm512_cvtpd_ps (outHigh), 1);
+    _mm512_storeu_ps (block, y);
 }
 
 template <int Channels, int Sections>
@@ -387,44 +419,24 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
     if constexpr (Sections == 1)
     {
         for (int at = 0; at < i; at += kBlock)
-        {
-            __m512 samples[Channels];
             for (int c = 0; c < Channels; ++c)
-                samples[c] = _mm512_loadu_ps (buffers[c] + at);
-            for (int c = 0; c < Channels; ++c)
-                wideBlock (d, w, z[c], samples[c]);
-            for (int c = 0; c < Channels; ++c)
-                _mm512_storeu_ps (buffers[c] + at, samples[c]);
-        }
+                wideBlock (d, w, z[c], buffers[c] + at);
     }
     else if (blocks > 0)
     {
-        // The second section runs one block behind the first. Within a block the second section
-        // waits for the whole chain of the first; a block apart, the recursions of a round are
-        // independent of each other and the processor overlaps them. Each section still sees its
-        // blocks in order, so the results are the same.
-        __m512 first[Channels], second[Channels];
+        // The second section runs one block behind the first, on what the first left in the
+        // buffer a round earlier: the two are then independent of each other within a round.
+        // Each section still sees its blocks in order, so the results are the same.
         for (int c = 0; c < Channels; ++c)
-        {
-            second[c] = _mm512_loadu_ps (buffers[c]);
-            wideBlock (d, w, z[c * 2], second[c]);
-        }
+            wideBlock (d, w, z[c * 2], buffers[c]);
         for (int at = kBlock; at < i; at += kBlock)
-        {
             for (int c = 0; c < Channels; ++c)
             {
-                first[c] = _mm512_loadu_ps (buffers[c] + at);
-                wideBlock (d, w, z[c * 2], first[c]);
-                wideBlock (d, w, z[c * 2 + 1], second[c]);
-                _mm512_storeu_ps (buffers[c] + at - kBlock, second[c]);
-                second[c] = first[c];
+                wideBlock (d, w, z[c * 2], buffers[c] + at);
+                wideBlock (d, w, z[c * 2 + 1], buffers[c] + at - kBlock);
             }
-        }
         for (int c = 0; c < Channels; ++c)
-        {
-            wideBlock (d, w, z[c * 2 + 1], second[c]);
-            _mm512_storeu_ps (buffers[c] + i - kBlock, second[c]);
-        }
+            wideBlock (d, w, z[c * 2 + 1], buffers[c] + i - kBlock);
     }
 
     double z1[Channels * Sections], z2[Channels * Sections];
@@ -446,8 +458,8 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
 
 void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers, int n) noexcept
 {
-    // Both channels' blocks are read before either is written; channels sharing memory keep the
-    // order of the portable version instead.
+    // The channels' blocks take turns; channels sharing memory keep the order of the portable
+    // version instead.
     if (channels == 2)
     {
         const auto first = reinterpret_cast<std::uintptr_t> (buffers[0]), second = reinterpret_cast<std::uintptr_t> (buffers[1]);

@@ -27,6 +27,12 @@ struct BiquadSectionDesign
     // Output k of a block started from the state (1, 0), and from (0, 1), with no input.
     alignas (64) double fromZ1[kBlock] = {};
     alignas (64) double fromZ2[kBlock] = {};
+    // The impulse in float.
+    alignas (64) float floatImpulse[2 * kBlock] = {};
+    // The state after a block: z1 (row 0) and z2 (row 1) get endFromInput[row][j] * x[j] from
+    // the inputs, and from the state before, z1 * endFromState[row] + z2 * endFromState[2 + row].
+    alignas (64) double endFromInput[2][kBlock] = {};
+    double endFromState[4] = {};
 
     // A section that passes its input through.
     BiquadSectionDesign() noexcept { set (BiquadCoefficients {}); }

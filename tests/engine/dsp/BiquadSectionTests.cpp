@@ -184,12 +184,12 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
 enum class Agreement
 {
     bits,    // the same bits, word for word
-    rounding // the same non-finite words; finite words within a few roundings of a float
+    rounding // the same non-finite words; finite words as close as each is to the exact filter
 };
 
-// The first word where the runs disagree, or -1. Fused multiply-adds round a product and a sum
-// once instead of twice: in double precision that moves a result by far less than a float's
-// rounding, and a stable section carries no difference forward that grows.
+// The first word where the runs disagree, or -1. The variants differ in rounding only: the
+// AVX-512 one sums the inputs' shares of the outputs in float and fuses its multiply-adds, and
+// both keep the state that carries from block to block in double, so no difference grows.
 int firstDisagreement (const std::vector<float>& actual, const std::vector<float>& expected, Agreement agreement)
 {
     if (agreement == Agreement::bits)
@@ -203,7 +203,7 @@ int firstDisagreement (const std::vector<float>& actual, const std::vector<float
             return (int) i;
         if (std::isinf (e) && a != e)
             return (int) i;
-        if (std::isfinite (e) && std::abs ((double) a - (double) e) > 1.0e-6 * (1.0 + std::abs ((double) e)))
+        if (std::isfinite (e) && std::abs ((double) a - (double) e) > 1.0e-5 * (1.0 + std::abs ((double) e)))
             return (int) i;
     }
     return -1;
@@ -262,8 +262,8 @@ TEST (BiquadCascade, DefaultChoiceGivesTheBitsOfTheChosenVariant)
     expectAgreement (std::nullopt, chosenVariant(), Agreement::bits);
 }
 
-// The AVX-512 variant fuses its multiply-adds, the portable one does not: they agree but for the
-// rounding, and on every non-finite sample.
+// The AVX-512 variant agrees with the portable one but for the rounding, and on every non-finite
+// sample.
 TEST (BiquadCascade, Wide512FollowsThePortableVariantToWithinRounding)
 {
     if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))

@@ -115,10 +115,7 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
 
     float* wet[BiquadFilter::kMaxChannelsAtOnce];
     for (int c = 0; c < count; ++c)
-    {
         wet[c] = work[(size_t) c].data();
-        std::copy (buffers[c], buffers[c] + n, wet[c]);
-    }
 
     // The filter reads one frequency per update interval: only those notes become Hz, converted
     // together in one pass. Every channel of a block reads the same notes, so a slot's later
@@ -143,7 +140,7 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     for (int t = 0, u = 0; t < n; t += interval)
         frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
-    filter.processChannels (wet, firstChannel, count, n, p);
+    filter.processChannels (buffers, wet, firstChannel, count, n, p);
 
     const bool fullyWet = ! mix.fullGainAtCentre && isFullyWet (b.mix, n);
     for (int c = 0; c < count; ++c)

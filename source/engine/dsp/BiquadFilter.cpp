@@ -66,13 +66,19 @@ const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float
 
 void BiquadFilter::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const BiquadFilterParameters& p)
 {
+    processChannels (buffers, buffers, firstChannel, count, numSamples, p);
+}
+
+void BiquadFilter::processChannels (const float* const* inputs, float* const* buffers, int firstChannel, int count, int numSamples,
+                                    const BiquadFilterParameters& p)
+{
     const int n = limitLength (numSamples);
     if (n == 0 || count <= 0 || firstChannel < 0 || firstChannel + count > preparedChannels)
         return;
     if (count > kMaxChannelsAtOnce)
     {
         for (int c = 0; c < count; c += kMaxChannelsAtOnce)
-            processChannels (buffers + c, firstChannel + c, std::min (kMaxChannelsAtOnce, count - c), n, p);
+            processChannels (inputs + c, buffers + c, firstChannel + c, std::min (kMaxChannelsAtOnce, count - c), n, p);
         return;
     }
 
@@ -88,10 +94,14 @@ void BiquadFilter::processChannels (float* const* buffers, int firstChannel, int
         const int length = std::min (chunk, n - t);
         const BiquadSectionDesign& design = designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
 
+        const float* from[kMaxChannelsAtOnce];
         float* at[kMaxChannelsAtOnce];
         for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
             at[c] = buffers[c] + t;
-        processBiquadCascade (design, sections, count, states, at, length);
+        }
+        processBiquadCascade (design, sections, count, states, from, at, length);
 
         // A non-finite input would otherwise stay in the recursion for good.
         for (int k = 0; k < count * sections; ++k)

@@ -32,6 +32,10 @@ public:
     // The longest cascade a filter can be made with.
     static constexpr int kMaxStages = 8;
     void processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const BiquadFilterParameters& parameters);
+    // The same, reading channel firstChannel + k from inputs[k] (its buffer, or memory that overlaps
+    // no buffer) and leaving the result in buffers[k].
+    void processChannels (const float* const* inputs, float* const* buffers, int firstChannel, int count, int numSamples,
+                          const BiquadFilterParameters& parameters);
 
     // Samples between coefficient updates for these inputs in a block of numSamples: blockSize
     // when frequency and resonance come as buffers (only their values at multiples of it are

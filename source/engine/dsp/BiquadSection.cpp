@@ -264,8 +264,13 @@ template <int Channels, int Sections>
 }
 
 TARVEL_VECTOR_CLONES
-void portableCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers, int n) noexcept
+void portableCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
+                      float* const* buffers, int n) noexcept
 {
+    for (int c = 0; c < channels; ++c)
+        if (inputs[c] != buffers[c])
+            std::copy (inputs[c], inputs[c] + std::max (n, 0), buffers[c]);
+
     if (channels == 2 && sections == 2)
         return processCascade<2, 2> (d, states, buffers, n);
     if (channels == 2 && sections == 1)
@@ -359,11 +364,12 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideD
     return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)), _mm512_cvtpd_ps (high), 1);
 }
 
-// One block of sixteen samples at block, in place, the state in lanes 0 and 1 (and 4 and 5) of z.
+// One block of sixteen samples from in to out (the same block, or one it does not overlap), the
+// state in lanes 0 and 1 (and 4 and 5) of z.
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
-                                                                 float* block) noexcept
+                                                                 const float* in, float* out) noexcept
 {
-    const __m512 x = _mm512_loadu_ps (block);
+    const __m512 x = _mm512_loadu_ps (in);
     const __mmask16 nonFinite = _mm512_fpclass_ps_mask (x, kNonFinite);
     const __mmask8 stateNonFinite = _mm512_mask_fpclass_pd_mask (3, z, kNonFinite);
     if (__builtin_expect ((nonFinite | stateNonFinite) != 0, 0))
@@ -383,12 +389,12 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSec
             const __mmask16 beforeFirst = (__mmask16) ((nonFinite & -nonFinite) - 1);
             y = _mm512_mask_mov_ps (y, beforeFirst, wideOutputs (w, z, cleaned));
         }
-        _mm512_storeu_ps (block, y);
+        _mm512_storeu_ps (out, y);
         z = wideState (z1, z2);
         return;
     }
 
-    const __m512 y = wideOutputs (w, z, block);
+    const __m512 y = wideOutputs (w, z, in);
 
     // The next state: both dot products in one vector, summed pairwise, then the quarters and
     // halves folded onto lanes 0 and 1 (and, the folds being symmetric, 4 and 5).
@@ -401,11 +407,12 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSec
     const __m512d sums = _mm512_add_pd (quarters, _mm512_shuffle_f64x2 (quarters, quarters, 0x4e));
     z = _mm512_fmadd_pd (w.endFromZ1, _mm512_permutex_pd (z, 0x00), _mm512_fmadd_pd (w.endFromZ2, _mm512_permutex_pd (z, 0x55), sums));
 
-    _mm512_storeu_ps (block, y);
+    _mm512_storeu_ps (out, y);
 }
 
 template <int Channels, int Sections>
-TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const* states, float* const* buffers, int n) noexcept
+TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const* states, const float* const* inputs, float* const* buffers,
+                                     int n) noexcept
 {
     WideDesign w;
     prepareWide (w, d);
@@ -420,7 +427,7 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
     {
         for (int at = 0; at < i; at += kBlock)
             for (int c = 0; c < Channels; ++c)
-                wideBlock (d, w, z[c], buffers[c] + at);
+                wideBlock (d, w, z[c], inputs[c] + at, buffers[c] + at);
     }
     else if (blocks > 0)
     {
@@ -428,15 +435,15 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
         // buffer a round earlier: the two are then independent of each other within a round.
         // Each section still sees its blocks in order, so the results are the same.
         for (int c = 0; c < Channels; ++c)
-            wideBlock (d, w, z[c * 2], buffers[c]);
+            wideBlock (d, w, z[c * 2], inputs[c], buffers[c]);
         for (int at = kBlock; at < i; at += kBlock)
             for (int c = 0; c < Channels; ++c)
             {
-                wideBlock (d, w, z[c * 2], buffers[c] + at);
-                wideBlock (d, w, z[c * 2 + 1], buffers[c] + at - kBlock);
+                wideBlock (d, w, z[c * 2], inputs[c] + at, buffers[c] + at);
+                wideBlock (d, w, z[c * 2 + 1], buffers[c] + at - kBlock, buffers[c] + at - kBlock);
             }
         for (int c = 0; c < Channels; ++c)
-            wideBlock (d, w, z[c * 2 + 1], buffers[c] + i - kBlock);
+            wideBlock (d, w, z[c * 2 + 1], buffers[c] + i - kBlock, buffers[c] + i - kBlock);
     }
 
     double z1[Channels * Sections], z2[Channels * Sections];
@@ -445,6 +452,9 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
         z1[k] = z[k][0];
         z2[k] = z[k][1];
     }
+    for (int c = 0; c < Channels; ++c)
+        if (inputs[c] != buffers[c])
+            std::copy (inputs[c] + i, inputs[c] + n, buffers[c] + i);
     for (int s = 0; s < Sections; ++s)
         for (int c = 0; c < Channels; ++c)
             recursion (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + i, n - i);
@@ -456,7 +466,8 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
     }
 }
 
-void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers, int n) noexcept
+void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
+                     float* const* buffers, int n) noexcept
 {
     // The channels' blocks take turns; channels sharing memory keep the order of the portable
     // version instead.
@@ -465,22 +476,23 @@ void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, f
         const auto first = reinterpret_cast<std::uintptr_t> (buffers[0]), second = reinterpret_cast<std::uintptr_t> (buffers[1]);
         const auto bytes = (std::uintptr_t) std::max (n, 0) * sizeof (float);
         if (first < second + bytes && second < first + bytes)
-            return portableCascade (d, sections, channels, states, buffers, n);
+            return portableCascade (d, sections, channels, states, inputs, buffers, n);
     }
 
     if (channels == 2 && sections == 2)
-        return wideCascade<2, 2> (d, states, buffers, n);
+        return wideCascade<2, 2> (d, states, inputs, buffers, n);
     if (channels == 2 && sections == 1)
-        return wideCascade<2, 1> (d, states, buffers, n);
+        return wideCascade<2, 1> (d, states, inputs, buffers, n);
     if (channels == 1 && sections == 2)
-        return wideCascade<1, 2> (d, states, buffers, n);
+        return wideCascade<1, 2> (d, states, inputs, buffers, n);
 
     for (int s = 0; s < sections; ++s)
         for (int c = 0; c < channels; ++c)
         {
             float* state[1] = { states[c * sections + s] };
+            const float* input[1] = { s == 0 ? inputs[c] : buffers[c] };
             float* buffer[1] = { buffers[c] };
-            wideCascade<1, 1> (d, state, buffer, n);
+            wideCascade<1, 1> (d, state, input, buffer, n);
         }
 }
 
@@ -502,23 +514,35 @@ bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept
 }
 
 void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& d, int sections, int channels, float* const* states,
-                           float* const* buffers, int n) noexcept
+                           const float* const* inputs, float* const* buffers, int n) noexcept
 {
     #if TARVEL_BIQUAD_WIDE
     if (variant == BiquadCascadeVariant::wide512)
-        return wide512Cascade (d, sections, channels, states, buffers, n);
+        return wide512Cascade (d, sections, channels, states, inputs, buffers, n);
     #endif
-    portableCascade (d, sections, channels, states, buffers, n);
+    portableCascade (d, sections, channels, states, inputs, buffers, n);
+}
+
+void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& d, int sections, int channels, float* const* states,
+                           float* const* buffers, int n) noexcept
+{
+    processBiquadCascade (variant, d, sections, channels, states, buffers, buffers, n);
+}
+
+void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
+                           float* const* buffers, int n) noexcept
+{
+    #if TARVEL_BIQUAD_WIDE
+    if (hasWide512)
+        return wide512Cascade (d, sections, channels, states, inputs, buffers, n);
+    #endif
+    portableCascade (d, sections, channels, states, inputs, buffers, n);
 }
 
 void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers,
                            int n) noexcept
 {
-    #if TARVEL_BIQUAD_WIDE
-    if (hasWide512)
-        return wide512Cascade (d, sections, channels, states, buffers, n);
-    #endif
-    portableCascade (d, sections, channels, states, buffers, n);
+    processBiquadCascade (d, sections, channels, states, buffers, buffers, n);
 }
 
 void processBiquadSection (const BiquadSectionDesign& d, float* z, float* x, int n) noexcept

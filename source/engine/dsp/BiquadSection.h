@@ -52,13 +52,18 @@ void processBiquadSection (const BiquadSectionDesign& design, float* z, float* b
 void processBiquadCascade (const BiquadSectionDesign& design, int sections, int channels, float* const* states, float* const* buffers,
                            int numSamples) noexcept;
 
+// The same, reading channel c from inputs[c] and leaving the result in buffers[c]: an input is
+// either its channel's buffer or overlaps no buffer.
+void processBiquadCascade (const BiquadSectionDesign& design, int sections, int channels, float* const* states, const float* const* inputs,
+                           float* const* buffers, int numSamples) noexcept;
+
 // The ways the cascade can be computed. processBiquadCascade takes wide512 where the processor has
 // AVX-512 and portable elsewhere; tests name one to compare them. The two differ only in rounding
-// (wide512 fuses its multiply-adds) and agree on every non-finite sample.
+// and agree on every non-finite sample; both keep the state that carries between blocks in double.
 enum class BiquadCascadeVariant
 {
-    portable, // vectors as the compiler builds them for the processor's instruction set, unfused
-    wide512   // written for AVX-512 with fused multiply-adds (needs avx512f and avx512dq)
+    portable, // all in double, vectors as the compiler builds them for the processor's instruction set
+    wide512   // written for AVX-512: the inputs' shares of the outputs summed in float (needs avx512f and avx512dq)
 };
 
 bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept;
@@ -66,3 +71,5 @@ bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept;
 // processBiquadCascade through the given variant, which must be available.
 void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& design, int sections, int channels,
                            float* const* states, float* const* buffers, int numSamples) noexcept;
+void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& design, int sections, int channels,
+                           float* const* states, const float* const* inputs, float* const* buffers, int numSamples) noexcept;

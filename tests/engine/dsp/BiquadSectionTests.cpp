@@ -393,3 +393,60 @@ TEST (BiquadCascade, OverlappingChannelsGiveThePortableBits)
             EXPECT_EQ (firstDifference (memories[1], memories[0]), -1) << "offset " << offset << ", " << sections << " section(s)";
         }
 }
+
+// Reading the input from other memory leaves the bits filtering in place leaves, in every variant,
+// for every shape, over whole blocks and a partial one, with non-finite samples on the way; the
+// input is not written.
+TEST (BiquadCascade, SeparateInputsGiveTheInPlaceBits)
+{
+    const auto designs = makeDesigns();
+    const auto signals = makeSignals();
+    const Shape shapes[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 2, 3 } };
+    const int n = 16 * 5 + 7;
+
+    for (const auto variant : { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512 })
+    {
+        if (! isBiquadCascadeVariantAvailable (variant))
+            continue;
+        for (const int signal : { 0, 3, 4 }) // noise, noise with NaNs, noise with infinities
+            for (const auto shape : shapes)
+            {
+                std::vector<std::vector<float>> inPlace ((size_t) shape.channels), inputs ((size_t) shape.channels),
+                    outputs ((size_t) shape.channels, std::vector<float> ((size_t) n, 123.0f));
+                for (int c = 0; c < shape.channels; ++c)
+                {
+                    const auto& source = signals[(size_t) signal].samples;
+                    inPlace[(size_t) c].assign (source.begin() + 10 * c, source.begin() + 10 * c + n);
+                    inputs[(size_t) c] = inPlace[(size_t) c];
+                }
+                std::vector<float> memoryA ((size_t) (2 * shape.channels * shape.sections), 0.1f), memoryB = memoryA;
+                std::vector<float*> statesA, statesB, bufferA, bufferB;
+                std::vector<const float*> inputB;
+                for (size_t k = 0; k < memoryA.size(); k += 2)
+                {
+                    statesA.push_back (memoryA.data() + k);
+                    statesB.push_back (memoryB.data() + k);
+                }
+                for (int c = 0; c < shape.channels; ++c)
+                {
+                    bufferA.push_back (inPlace[(size_t) c].data());
+                    bufferB.push_back (outputs[(size_t) c].data());
+                    inputB.push_back (inputs[(size_t) c].data());
+                }
+                processBiquadCascade (variant, designs[4], shape.sections, shape.channels, statesA.data(), bufferA.data(), n);
+                processBiquadCascade (variant, designs[4], shape.sections, shape.channels, statesB.data(), inputB.data(), bufferB.data(), n);
+
+                const std::string where = std::string (variant == BiquadCascadeVariant::portable ? "portable" : "wide512") + ", "
+                                          + signals[(size_t) signal].name + ", " + std::to_string (shape.channels) + " channel(s), "
+                                          + std::to_string (shape.sections) + " section(s)";
+                for (int c = 0; c < shape.channels; ++c)
+                {
+                    EXPECT_EQ (firstDifference (outputs[(size_t) c], inPlace[(size_t) c]), -1) << where << ", channel " << c;
+                    const auto& source = signals[(size_t) signal].samples;
+                    EXPECT_EQ (firstDifference (inputs[(size_t) c], std::vector<float> (source.begin() + 10 * c, source.begin() + 10 * c + n)), -1)
+                        << where << ": the input was written";
+                }
+                EXPECT_EQ (firstDifference (memoryB, memoryA), -1) << where;
+            }
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "engine/dsp/FastMath.h"
 
+#include <bit>
 #include <cstring>
 
 // The eight-lane exp is inlined into each compiled version of its caller, so no vector crosses a
@@ -53,7 +54,20 @@ void Gain::beginBlock (const GainParameters& parameters, int numSamples) noexcep
     perSample = parameters.gain.hasBuffer() && ! parameters.gain.isConstant (blockLength);
     if (! perSample)
     {
-        blockFactor = blockLength > 0 ? factorFor (parameters.gain.first()) : 1.0f;
+        if (blockLength == 0)
+        {
+            blockFactor = 1.0f;
+            return;
+        }
+        const float decibels = parameters.gain.first();
+        const auto bits = std::bit_cast<std::uint32_t> (decibels);
+        if (! factorKnown || bits != factorDecibelBits)
+        {
+            factorOfBits = factorFor (decibels);
+            factorDecibelBits = bits;
+            factorKnown = true;
+        }
+        blockFactor = factorOfBits;
         return;
     }
     std::fill (blockFactors.begin(), blockFactors.begin() + blockLength, 1.0f);

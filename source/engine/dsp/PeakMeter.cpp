@@ -59,8 +59,18 @@ float PeakMeter::windowPeak (const History& h, int size) const noexcept
     if (firstWhole > i)
         peak = maxOf (ring + (i & ringMask), (int) (firstWhole - i));
     i = std::max (i, firstWhole);
-    for (; i + kChunk <= end; i += kChunk)
-        peak = std::max (peak, h.chunkMaxima[(size_t) ((i >> 6) & (kChunks - 1))]);
+    // The whole chunks' maxima lie in at most two runs of their ring, each scanned in vector lanes
+    // (the maxima are magnitudes, so the largest magnitude is the largest value).
+    const int wholeChunks = (int) ((end - i) >> 6);
+    if (wholeChunks > 0)
+    {
+        const int at = (int) ((i >> 6) & (kChunks - 1));
+        const int firstRun = std::min (wholeChunks, kChunks - at);
+        peak = std::max (peak, maxOf (h.chunkMaxima.data() + at, firstRun));
+        if (wholeChunks > firstRun)
+            peak = std::max (peak, maxOf (h.chunkMaxima.data(), wholeChunks - firstRun));
+        i += (std::int64_t) wholeChunks * kChunk;
+    }
     const int tail = (int) (end - i);
     if (tail > 0)
         peak = std::max (peak, maxOf (ring + (i & ringMask), tail));

@@ -94,3 +94,27 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
     return copy;
 }
 
+
+float* ParameterBufferList::writeBuffer (std::uint64_t copyIndex, int parameterIndex, int count, const float*& current) noexcept
+{
+    current = nullptr;
+    if (parameterIndex < 0 || parameterIndex >= (int) entries.size())
+        return nullptr;
+
+    ParameterBuffer& entry = *entries[(size_t) parameterIndex];
+    if (entry.keepsCopies && entry.copies != nullptr && entry.source != nullptr && count >= 0 && (std::uint64_t) count >= numSamples)
+    {
+        const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
+        float* copy = entry.copies[i];
+        if (copy != nullptr && ! entry.copied[i])
+        {
+            entry.copied[i] = true;
+            current = entry.source;
+            return copy;
+        }
+    }
+
+    float* buffer = getBuffer (copyIndex, parameterIndex);
+    current = buffer;
+    return buffer;
+}

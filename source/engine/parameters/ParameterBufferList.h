@@ -65,6 +65,12 @@ public:
     // Null for an index without an entry.
     float* getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept;
 
+    // For a pass that rewrites the first numSamples values of the buffer getBuffer would give:
+    // that buffer, and in current where its values are to be read from. A copy not yet filled in
+    // this block is handed out unfilled with current at source, so the pass reads source and
+    // writes the copy at once instead of copying first; the copy counts as filled from then on.
+    float* writeBuffer (std::uint64_t copyIndex, int parameterIndex, int numSamples, const float*& current) noexcept;
+
     // The same values getBuffer would give, for reading only: a copy not yet requested in this
     // block still equals source, so source is read instead of being copied.
     const float* readBuffer (std::uint64_t copyIndex, int parameterIndex) const noexcept

@@ -140,7 +140,7 @@ void DSPKernel::setParameterList (ParameterList* list)
         if (parameter == nullptr || parameter->destinations == nullptr)
             continue;
 
-        DestinationChoice choice { parameter, {} };
+        DestinationChoice choice { parameter, {}, parameter->values.empty() && parameter->isStepped() ? parameter->value.get() : nullptr };
         for (const auto& destination : parameter->destinations->destinations)
         {
             const std::string id = mapParameterID (destination.parameterID);
@@ -151,7 +151,7 @@ void DSPKernel::setParameterList (ParameterList* list)
                     target = candidate->index;
                     break;
                 }
-            choice.targets.push_back (target);
+            choice.targetFlags.push_back (target >= 0 && target < (int) modulatedFlags.size() ? modulatedFlags[(size_t) target] : nullptr);
         }
         destinationChoices.push_back (std::move (choice));
     }
@@ -349,14 +349,13 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     for (const auto& choice : destinationChoices)
     {
-        const float s = valueOf (*choice.parameter);
+        const float s = choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter);
         if (! (s >= 0.0f))
             continue;
         const auto position = (size_t) s;
-        if (position >= choice.targets.size())
+        if (position >= choice.targetFlags.size())
             continue;
-        const int target = choice.targets[position];
-        if (target >= 0 && target < (int) modulatedFlags.size())
-            modulatedFlags[(size_t) target]->store (1, std::memory_order_relaxed);
+        if (auto* flag = choice.targetFlags[position])
+            flag->store (1, std::memory_order_relaxed);
     }
 }

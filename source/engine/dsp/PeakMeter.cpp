@@ -19,15 +19,34 @@ float maxOf (const float* data, int n) noexcept
     return DspMath::largestMagnitude (data, n);
 }
 
-// A non-finite sample would freeze the reading for a whole window; it is measured as silence.
+// The largest of count chunk maxima from position at of their ring, wrapping at its end. The
+// maxima are magnitudes, so the largest magnitude is the largest value.
 TARVEL_VECTOR_CLONES
-void writeMagnitudes (const float* buffer, float* ring, int n) noexcept
+float maxOfChunks (const float* maxima, int at, int count) noexcept
 {
+    const int firstRun = std::min (count, PeakMeter::kChunks - at);
+    const float first = DspMath::largestMagnitude (maxima + at, firstRun);
+    return count > firstRun ? std::max (first, DspMath::largestMagnitude (maxima, count - firstRun)) : first;
+}
+
+// Writes the magnitudes and returns the largest of them. A non-finite sample would freeze the
+// reading for a whole window; it is measured as silence.
+TARVEL_VECTOR_CLONES
+float writeMagnitudes (const float* buffer, float* ring, int n) noexcept
+{
+    std::uint32_t largest = 0;
     for (int k = 0; k < n; ++k)
     {
-        const float a = std::abs (buffer[k]);
-        ring[k] = a <= 3.40282347e38f ? a : 0.0f;
+        float a = std::abs (buffer[k]);
+        a = a <= 3.40282347e38f ? a : 0.0f;
+        ring[k] = a;
+        std::uint32_t bits;
+        std::memcpy (&bits, &a, sizeof (bits));
+        largest = std::max (largest, bits);
     }
+    float largestMagnitude;
+    std::memcpy (&largestMagnitude, &largest, sizeof (largestMagnitude));
+    return largestMagnitude;
 }
 } // namespace
 
@@ -59,21 +78,15 @@ float PeakMeter::windowPeak (const History& h, int size) const noexcept
     if (firstWhole > i)
         peak = maxOf (ring + (i & ringMask), (int) (firstWhole - i));
     i = std::max (i, firstWhole);
-    // The whole chunks' maxima lie in at most two runs of their ring, each scanned in vector lanes
-    // (the maxima are magnitudes, so the largest magnitude is the largest value).
     const int wholeChunks = (int) ((end - i) >> 6);
     if (wholeChunks > 0)
     {
-        const int at = (int) ((i >> 6) & (kChunks - 1));
-        const int firstRun = std::min (wholeChunks, kChunks - at);
-        peak = std::max (peak, maxOf (h.chunkMaxima.data() + at, firstRun));
-        if (wholeChunks > firstRun)
-            peak = std::max (peak, maxOf (h.chunkMaxima.data(), wholeChunks - firstRun));
+        peak = std::max (peak, maxOfChunks (h.chunkMaxima.data(), (int) ((i >> 6) & (kChunks - 1)), wholeChunks));
         i += (std::int64_t) wholeChunks * kChunk;
     }
-    const int tail = (int) (end - i);
-    if (tail > 0)
-        peak = std::max (peak, maxOf (ring + (i & ringMask), tail));
+    // What is left is the whole of the chunk being written, whose largest magnitude is kept.
+    if (end > i)
+        peak = std::max (peak, h.openChunkPeak);
     return peak;
 }
 
@@ -87,23 +100,24 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
     History& h = histories[channel];
     float* ring = h.magnitudes.data();
 
+    // The block is written a chunk at a time (a chunk never crosses the ring's end, as chunks tile
+    // it), each piece's largest magnitude found as it is written; a chunk the block completes gets
+    // the largest of all its pieces.
     const std::int64_t start = h.written;
     int done = 0;
     while (done < n)
     {
-        const int at = (int) ((start + done) & ringMask);
-        const int run = std::min (n - done, kMaxBlockSamples - at);
-        writeMagnitudes (buffer + done, ring + at, run);
+        const std::int64_t position = start + done;
+        const int run = std::min (n - done, kChunk - (int) (position & (kChunk - 1)));
+        h.openChunkPeak = std::max (h.openChunkPeak, writeMagnitudes (buffer + done, ring + (position & ringMask), run));
         done += run;
+        if (((position + run) & (kChunk - 1)) == 0)
+        {
+            h.chunkMaxima[(size_t) ((position >> 6) & (kChunks - 1))] = h.openChunkPeak;
+            h.openChunkPeak = 0.0f;
+        }
     }
     h.written = start + n;
-
-    // Every chunk completed by this block gets its maximum.
-    for (std::int64_t chunkEnd = (start & ~(std::int64_t) (kChunk - 1)) + kChunk; chunkEnd <= h.written; chunkEnd += kChunk)
-    {
-        const std::int64_t chunkStart = chunkEnd - kChunk;
-        h.chunkMaxima[(size_t) ((chunkStart >> 6) & (kChunks - 1))] = maxOf (ring + (chunkStart & ringMask), kChunk);
-    }
 
     const int size = std::clamp (windowSize, 1, kMaxBlockSamples);
     const float peak = windowPeak (h, size);

@@ -19,8 +19,9 @@ public:
     bool offsetLevels;
 
     // The history holds the magnitudes of the last kMaxBlockSamples samples (the largest window)
-    // in a ring, with the maximum of every aligned chunk of kChunk samples kept beside it, so a
-    // reading scans two partial chunks and one maximum per whole chunk instead of the window.
+    // in a ring, with the maximum of every aligned chunk of kChunk samples kept beside it (and of
+    // the chunk being written, so far), so a reading scans at most the partial chunk the window
+    // starts in and one maximum per further chunk instead of the window.
     static constexpr int kChunk = 64;
     static constexpr int kChunks = kMaxBlockSamples / kChunk;
 
@@ -31,6 +32,8 @@ private:
         std::vector<float> chunkMaxima;
         // Samples written so far; positions in the ring are this modulo kMaxBlockSamples.
         std::int64_t written = 0;
+        // The largest magnitude of the chunk being written, over the samples written so far.
+        float openChunkPeak = 0.0f;
         // The peak and the setting levels[channel] was last computed from.
         float levelPeak = 0.0f;
         bool levelOffset = true, levelValid = false;

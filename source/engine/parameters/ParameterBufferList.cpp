@@ -6,28 +6,30 @@
 
 ParameterBuffer::~ParameterBuffer()
 {
+    releaseCopies();
+}
+
+void ParameterBuffer::releaseCopies() noexcept
+{
     if (copies != nullptr)
-    {
         for (std::uint64_t i = 0; i < copyCount; ++i)
             delete[] copies[i];
+    if (copies != singleCopy)
         delete[] copies;
-    }
-    delete[] copied;
+    if (copied != singleCopied)
+        delete[] copied;
+    copies = nullptr;
+    copied = nullptr;
 }
 
 void ParameterBuffer::allocateCopies (std::uint64_t count)
 {
-    if (copies != nullptr)
-    {
-        for (std::uint64_t i = 0; i < copyCount; ++i)
-            delete[] copies[i];
-        delete[] copies;
-        delete[] copied;
-    }
+    releaseCopies();
 
     copyCount = count;
-    copies = new float*[count];
-    copied = new bool[count]();
+    copies = count == 1 ? singleCopy : new float*[count];
+    copied = count == 1 ? singleCopied : new bool[count]();
+    singleCopied[0] = false;
     for (std::uint64_t i = 0; i < count; ++i)
         copies[i] = new float[ParameterBufferList::bufferSize]();
     keepsCopies = true;

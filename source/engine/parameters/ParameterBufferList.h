@@ -39,6 +39,14 @@ struct ParameterBuffer
     bool published = false;
     const float* publishedFrom = nullptr;
     std::uint64_t publishedRewrites = 0;
+
+private:
+    // One copy (the usual count) keeps its pointer and flag here, beside the fields read with
+    // them every block, rather than in arrays of their own elsewhere.
+    float* singleCopy[1] = { nullptr };
+    bool singleCopied[1] = { false };
+
+    void releaseCopies() noexcept;
 };
 
 // The kernel's per-parameter block buffers, indexed by parameter index.

@@ -61,7 +61,6 @@ Quessel2DSPKernel::Quessel2DSPKernel()
       envelopeList (std::make_unique<ModulationDestinationList> (ModulatorStage::EnvelopeFollower)),
       sequencerStage (std::make_unique<CurveSequencerStage>()),
       sequencerOutput (kMaxBlockSamples, 0.0f),
-      sequencerSource (kMaxBlockSamples, 0.0f),
       dcBlocker (std::make_unique<QandelDSP::DCBlocker>())
 {
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
@@ -169,14 +168,13 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     sequencerStage->setTransport (transport, transport.isPlaying);
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
                                    parameterBuffer (P::SequencerRandomness));
-    ippsCopy_32f (sequencerOutput.data(), sequencerSource.data(), n);
     const int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
     for (size_t r = 0; r < sequencerRoutings.size(); ++r)
     {
         auto& routing = sequencerRoutings[r];
         routing.amount = parameterBuffer (sequencerAmounts[r]);
         if (routing.destination != 0)
-            routing.apply (n, sequencerSource.data(), scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get());
+            routing.apply (n, sequencerOutput.data(), scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get());
     }
 
     if (envelopeEnabled)

@@ -38,6 +38,30 @@ void scaleBy (const float* input, float* output, int n, float factor) noexcept
         output[i] = input[i] * factor;
 }
 
+// Whether a gain buffer holds one value all through, in this file's compiled versions.
+TARVEL_VECTOR_CLONES
+bool holdsOneGain (const float* dB, int n) noexcept
+{
+    return DspMath::holdsOneValue (dB, n);
+}
+
+// The factor of every sample's gain: applyDecibelGains of a buffer of ones, without the ones
+// (1 x f is f exactly).
+TARVEL_VECTOR_CLONES
+void decibelFactors (float* factors, const float* dB, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        FastMath::Vec8f d;
+        std::memcpy (&d, dB + i, sizeof (d));
+        const FastMath::Vec8f f = FastMath::exp (d * Gain::kDecibelsToExponent);
+        std::memcpy (factors + i, &f, sizeof (f));
+    }
+    for (; i < n; ++i)
+        factors[i] = FastMath::exp (dB[i] * Gain::kDecibelsToExponent);
+}
+
 TARVEL_VECTOR_CLONES
 void scaleByEach (const float* input, float* output, int n, const float* factors) noexcept
 {
@@ -51,7 +75,7 @@ Gain::Gain() : blockFactors ((size_t) kMaxBlockSamples, 1.0f) {}
 void Gain::beginBlock (const GainParameters& parameters, int numSamples) noexcept
 {
     blockLength = limitLength (numSamples);
-    perSample = parameters.gain.hasBuffer() && ! parameters.gain.isConstant (blockLength);
+    perSample = parameters.gain.hasBuffer() && ! holdsOneGain (parameters.gain.buffer, blockLength);
     if (! perSample)
     {
         if (blockLength == 0)
@@ -70,8 +94,7 @@ void Gain::beginBlock (const GainParameters& parameters, int numSamples) noexcep
         blockFactor = factorOfBits;
         return;
     }
-    std::fill (blockFactors.begin(), blockFactors.begin() + blockLength, 1.0f);
-    applyDecibelGains (blockFactors.data(), parameters.gain.buffer, blockLength);
+    decibelFactors (blockFactors.data(), parameters.gain.buffer, blockLength);
 }
 
 void Gain::applyBlock (const float* input, float* output, int numSamples) const noexcept

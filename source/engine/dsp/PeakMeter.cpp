@@ -34,14 +34,16 @@ float maxOfChunks (const float* maxima, int at, int count) noexcept
 TARVEL_VECTOR_CLONES
 float writeMagnitudes (const float* buffer, float* ring, int n) noexcept
 {
+    // On the bits, with masks rather than choices, so that the loop stays in vector lanes: the
+    // sign cleared, and anything from infinity up (NaN included) cleared to 0.
     std::uint32_t largest = 0;
     for (int k = 0; k < n; ++k)
     {
-        float a = std::abs (buffer[k]);
-        a = a <= 3.40282347e38f ? a : 0.0f;
-        ring[k] = a;
         std::uint32_t bits;
-        std::memcpy (&bits, &a, sizeof (bits));
+        std::memcpy (&bits, buffer + k, sizeof (bits));
+        bits &= 0x7fffffffu;
+        bits &= 0u - (std::uint32_t) (bits < 0x7f800000u);
+        std::memcpy (ring + k, &bits, sizeof (bits));
         largest = std::max (largest, bits);
     }
     float largestMagnitude;

@@ -67,7 +67,23 @@ void PeakMeter::process (float* buffer, int numSamples, int channel, const Proce
     process (static_cast<const float*> (buffer), numSamples, channel);
 }
 
-float PeakMeter::windowPeak (const History& h, int size) const noexcept
+void PeakMeter::enqueueChunk (History& h, std::int64_t chunk, float maximum) noexcept
+{
+    // Chunks no later one reaches are all a reading needs; the ring holds kChunks chunks, so no
+    // window reaches back past the entry that falls out of it.
+    while (h.queueSize > 0 && h.queue[(size_t) ((h.queueHead + h.queueSize - 1) & (kChunks - 1))].maximum <= maximum)
+        --h.queueSize;
+    if (h.queueSize == kChunks)
+    {
+        h.queueFrom = h.queue[(size_t) h.queueHead].chunk + 1;
+        h.queueHead = (h.queueHead + 1) & (kChunks - 1);
+        --h.queueSize;
+    }
+    h.queue[(size_t) ((h.queueHead + h.queueSize) & (kChunks - 1))] = { chunk, maximum };
+    ++h.queueSize;
+}
+
+float PeakMeter::windowPeak (History& h, int size) noexcept
 {
     const float* ring = h.magnitudes.data();
     const std::int64_t end = h.written;
@@ -83,7 +99,25 @@ float PeakMeter::windowPeak (const History& h, int size) const noexcept
     const int wholeChunks = (int) ((end - i) >> 6);
     if (wholeChunks > 0)
     {
-        peak = std::max (peak, maxOfChunks (h.chunkMaxima.data(), (int) ((i >> 6) & (kChunks - 1)), wholeChunks));
+        const std::int64_t firstChunk = i >> 6;
+        if (firstChunk >= h.queueFrom)
+        {
+            // Entries before the window are not needed again while the window does not grow. The
+            // last completed chunk stays, so the queue is empty only before the first one, when
+            // the whole chunks are silence.
+            while (h.queueSize > 0 && h.queue[(size_t) h.queueHead].chunk < firstChunk)
+            {
+                h.queueFrom = h.queue[(size_t) h.queueHead].chunk + 1;
+                h.queueHead = (h.queueHead + 1) & (kChunks - 1);
+                --h.queueSize;
+            }
+            if (h.queueSize > 0)
+                peak = std::max (peak, h.queue[(size_t) h.queueHead].maximum);
+        }
+        else
+        {
+            peak = std::max (peak, maxOfChunks (h.chunkMaxima.data(), (int) (firstChunk & (kChunks - 1)), wholeChunks));
+        }
         i += (std::int64_t) wholeChunks * kChunk;
     }
     // What is left is the whole of the chunk being written, whose largest magnitude is kept.
@@ -116,6 +150,7 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
         if (((position + run) & (kChunk - 1)) == 0)
         {
             h.chunkMaxima[(size_t) ((position >> 6) & (kChunks - 1))] = h.openChunkPeak;
+            enqueueChunk (h, position >> 6, h.openChunkPeak);
             h.openChunkPeak = 0.0f;
         }
     }

@@ -93,6 +93,13 @@ void addLinearFrom (const float* __restrict from, float* __restrict b, const flo
         b[i] = linearSum (from[i], source[i], amount[i], depth, lo, hi);
 }
 
+// Whether a destination holds still through the block, in this file's compiled versions.
+TARVEL_VECTOR_CLONES
+bool holdsStill (const float* values, int n) noexcept
+{
+    return DspMath::holdsOneValue (values, n);
+}
+
 // A cubic destination whose normalised values are in b (or, with constantBase, base for every
 // sample): sum, clamp to 0...1, cube, scale into the range and clamp.
 TARVEL_VECTOR_CLONES
@@ -224,6 +231,7 @@ ParameterRange makeDestinationRange (ModulationDestinationList* list)
     return range;
 }
 
+TARVEL_VECTOR_CLONES
 bool isConstantZero (const float* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -302,7 +310,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // then one pass.
     if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
     {
-        const bool constantBase = DspMath::holdsOneValue (current, n);
+        const bool constantBase = holdsStill (current, n);
         float base = 0.0f;
         if (constantBase)
         {
@@ -332,7 +340,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // (the usual case) needs it once.
     const bool valueList = entry.stepped && ! parameter.values.empty();
     const bool convertsIn = entry.noteDomain || entry.toNormalised != nullptr || valueList;
-    const bool constantDestination = convertsIn && DspMath::holdsOneValue (b, n);
+    const bool constantDestination = convertsIn && holdsStill (b, n);
     const int converted = constantDestination ? 1 : n;
 
     if (entry.noteDomain)

@@ -70,6 +70,30 @@ void addInNoteRangeFrom (const float* __restrict from, float* __restrict b, cons
         b[i] = inNoteRange (from[i], source[i], amount[i], lo, hi, span);
 }
 
+// The same for a destination that holds still: every sample's position in the range is the one
+// worked out for the first, so the division is made once.
+[[gnu::always_inline]] inline float aboutNoteRangePosition (float position, float s, float a, float lo, float hi, float span) noexcept
+{
+    const float m = 0.01f;
+    float x = position + s * m * a;
+    x = x < 0.0f ? 0.0f : x;
+    x = x > 1.0f ? 1.0f : x;
+    float note = x * span + lo;
+    note = note < lo ? lo : note;
+    return note > hi ? hi : note;
+}
+
+TARVEL_VECTOR_CLONES
+void addInNoteRangeAbout (float note, float* b, const float* source, const float* amount, int n, float lo, float hi) noexcept
+{
+    const float span = hi - lo;
+    note = note < lo ? lo : note;
+    note = note > hi ? hi : note;
+    const float position = (note - lo) / span;
+    for (int i = 0; i < n; ++i)
+        b[i] = aboutNoteRangePosition (position, source[i], amount[i], lo, hi, span);
+}
+
 // A linear destination: the sum and the clamp.
 [[gnu::always_inline]] inline float linearSum (float v, float s, float a, float depth, float lo, float hi) noexcept
 {
@@ -288,7 +312,9 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
             noteRangeMinimum = entry.minimum;
             noteRangeMaximum = entry.maximum;
         }
-        if (current == b)
+        if (holdsStill (current, n))
+            addInNoteRangeAbout (current[0], b, source, amount, n, noteRangeLo, noteRangeHi);
+        else if (current == b)
             addInNoteRange (b, source, amount, n, noteRangeLo, noteRangeHi);
         else
             addInNoteRangeFrom (current, b, source, amount, n, noteRangeLo, noteRangeHi);

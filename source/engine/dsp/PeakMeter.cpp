@@ -30,12 +30,11 @@ float maxOfChunks (const float* maxima, int at, int count) noexcept
 }
 
 // Writes the magnitudes and returns the largest of them. A non-finite sample would freeze the
-// reading for a whole window; it is measured as silence.
-TARVEL_VECTOR_CLONES
-float writeMagnitudes (const float* buffer, float* ring, int n) noexcept
+// reading for a whole window; it is measured as silence. On the bits, with masks rather than
+// choices, so that the loop stays in vector lanes: the sign cleared, and anything from infinity
+// up (NaN included) cleared to 0.
+[[gnu::always_inline]] inline float magnitudesOf (const float* __restrict buffer, float* __restrict ring, int n) noexcept
 {
-    // On the bits, with masks rather than choices, so that the loop stays in vector lanes: the
-    // sign cleared, and anything from infinity up (NaN included) cleared to 0.
     std::uint32_t largest = 0;
     for (int k = 0; k < n; ++k)
     {
@@ -49,6 +48,20 @@ float writeMagnitudes (const float* buffer, float* ring, int n) noexcept
     float largestMagnitude;
     std::memcpy (&largestMagnitude, &largest, sizeof (largestMagnitude));
     return largestMagnitude;
+}
+
+TARVEL_VECTOR_CLONES
+float writeMagnitudes (const float* buffer, float* ring, int n) noexcept
+{
+    return magnitudesOf (buffer, ring, n);
+}
+
+// count whole chunks at once, each chunk's largest magnitude into maxima.
+TARVEL_VECTOR_CLONES
+void writeChunks (const float* buffer, float* ring, float* maxima, int count) noexcept
+{
+    for (int c = 0; c < count; ++c)
+        maxima[c] = magnitudesOf (buffer + c * PeakMeter::kChunk, ring + c * PeakMeter::kChunk, PeakMeter::kChunk);
 }
 } // namespace
 
@@ -136,16 +149,29 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
     History& h = histories[channel];
     float* ring = h.magnitudes.data();
 
-    // The block is written a chunk at a time (a chunk never crosses the ring's end, as chunks tile
-    // it), each piece's largest magnitude found as it is written; a chunk the block completes gets
-    // the largest of all its pieces.
+    // The block is written in pieces that end where chunks end (a chunk never crosses the ring's
+    // end, as chunks tile it), each piece's largest magnitude found as it is written: a piece of a
+    // chunk adds to the chunk being written, and runs of whole chunks go at once. A chunk the
+    // block completes gets the largest of all its pieces.
     const std::int64_t start = h.written;
     int done = 0;
     while (done < n)
     {
         const std::int64_t position = start + done;
+        const int at = (int) (position & ringMask);
+        if ((position & (kChunk - 1)) == 0 && n - done >= kChunk)
+        {
+            const int chunks = std::min ((n - done) / kChunk, (kMaxBlockSamples - at) / kChunk);
+            const std::int64_t first = position >> 6;
+            float* maxima = h.chunkMaxima.data() + (first & (kChunks - 1));
+            writeChunks (buffer + done, ring + at, maxima, chunks);
+            for (int c = 0; c < chunks; ++c)
+                enqueueChunk (h, first + c, maxima[c]);
+            done += chunks * kChunk;
+            continue;
+        }
         const int run = std::min (n - done, kChunk - (int) (position & (kChunk - 1)));
-        h.openChunkPeak = std::max (h.openChunkPeak, writeMagnitudes (buffer + done, ring + (position & ringMask), run));
+        h.openChunkPeak = std::max (h.openChunkPeak, writeMagnitudes (buffer + done, ring + at, run));
         done += run;
         if (((position + run) & (kChunk - 1)) == 0)
         {

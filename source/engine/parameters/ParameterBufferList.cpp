@@ -80,7 +80,11 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
 
     ParameterBuffer& entry = *entries[(size_t) parameterIndex];
     if (! entry.keepsCopies || entry.copies == nullptr)
+    {
+        // The caller may write source itself: it may no longer hold one value.
+        entry.steady = false;
         return entry.source;
+    }
 
     const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
     float* copy = entry.copies[i];

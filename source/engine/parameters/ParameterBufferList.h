@@ -39,6 +39,8 @@ struct alignas (64) ParameterBuffer
 
     bool keepsCopies = false;
     bool changed = false;      // the list rewrote source (never cleared by the list)
+    // source holds one value (a number) for the whole block: the list's smoother is not ramping.
+    bool steady = false;
 
 private:
     // One copy (the usual count) keeps its flag here and its pointer below, rather than in arrays

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace
@@ -252,4 +254,39 @@ TEST_F (SmoothingFixture, WritingHandsOutTheCopyWithWhereToReadItsValues)
     EXPECT_EQ (current, buffers.entries[1]->source);
     EXPECT_EQ (buffers.writeBuffer (0, 99, 16, current), nullptr);
     EXPECT_EQ (current, nullptr);
+}
+
+// An entry is steady exactly while its source holds one number for the whole block.
+TEST_F (SmoothingFixture, SteadyEntriesHoldOneValueThroughTheBlock)
+{
+    const auto holdsOne = [] (const float* b, int n) { return std::all_of (b, b + n, [b] (float v) { return v == b[0]; }); };
+
+    level.setTarget (4.0f, 0, false);
+    list.fillBuffers (32, &buffers);
+    EXPECT_TRUE (buffers.entries[0]->steady);
+
+    level.setTarget (5.0f, 40, false);  // a ramp that ends inside the second block
+    for (int block = 0; block < 4; ++block)
+    {
+        list.fillBuffers (32, &buffers);
+        const float* source = buffers.entries[0]->source;
+        EXPECT_EQ (buffers.entries[0]->steady, holdsOne (source, 32)) << "block " << block;
+        EXPECT_EQ (buffers.entries[0]->steady, block >= 2) << "block " << block;
+    }
+
+    list.fillBuffers (48, &buffers);  // a new block length refills the buffer
+    EXPECT_TRUE (buffers.entries[0]->steady);
+    EXPECT_TRUE (holdsOne (buffers.entries[0]->source, 48));
+
+    level.setTarget (std::numeric_limits<float>::quiet_NaN(), 0, false);
+    list.fillBuffers (48, &buffers);
+    EXPECT_FALSE (buffers.entries[0]->steady) << "NaN is not one value to a scan";
+
+    // Handing out source itself for writing (no copies) ends the promise.
+    count.setTarget (2.0f, 0, true);
+    list.fillBuffers (48, &buffers);
+    ASSERT_TRUE (buffers.entries[1]->steady);
+    float* written = buffers.getBuffer (0, 1);
+    ASSERT_EQ (written, buffers.entries[1]->source);
+    EXPECT_FALSE (buffers.entries[1]->steady);
 }

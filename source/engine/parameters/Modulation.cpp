@@ -297,6 +297,12 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     Parameter& parameter = *entry.boundParameter;
     const int n = numSamples;
 
+    // Whether the destination's values hold still: known without a look when they are the
+    // smoother's own and it is not ramping.
+    const ParameterBuffer& buffers = *entry.bufferList->entries[(size_t) parameter.index];
+    const bool steady = current == buffers.source && buffers.steady && (std::uint64_t) n <= entry.bufferList->numSamples;
+    const auto holdsStillNow = [&] (const float* values) { return steady || holdsStill (values, n); };
+
     // A musical frequency arrives as note numbers, and its converters go to Hz and back to note
     // numbers on both sides of the sum: in the note domain the round trips cancel, so the whole
     // routing runs there (the same values up to float rounding, without four exp/log passes).
@@ -312,7 +318,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
             noteRangeMinimum = entry.minimum;
             noteRangeMaximum = entry.maximum;
         }
-        if (holdsStill (current, n))
+        if (holdsStillNow (current))
             addInNoteRangeAbout (current[0], b, source, amount, n, noteRangeLo, noteRangeHi);
         else if (current == b)
             addInNoteRange (b, source, amount, n, noteRangeLo, noteRangeHi);
@@ -336,7 +342,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // then one pass.
     if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
     {
-        const bool constantBase = holdsStill (current, n);
+        const bool constantBase = holdsStillNow (current);
         float base = 0.0f;
         if (constantBase)
         {
@@ -366,7 +372,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // (the usual case) needs it once.
     const bool valueList = entry.stepped && ! parameter.values.empty();
     const bool convertsIn = entry.noteDomain || entry.toNormalised != nullptr || valueList;
-    const bool constantDestination = convertsIn && holdsStill (b, n);
+    const bool constantDestination = convertsIn && holdsStillNow (b);
     const int converted = constantDestination ? 1 : n;
 
     if (entry.noteDomain)

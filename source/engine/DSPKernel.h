@@ -90,6 +90,10 @@ public:
     std::atomic<bool> needsReset { false };
 
 private:
+    // What displayValues and modulatedFlags point into.
+    std::unique_ptr<std::atomic<float>[]> displayStorage;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> flagStorage;
+
     // One listed parameter's publishing route, resolved once for a list and a buffer list so that
     // each block walks a flat table.
     struct PublishSlot

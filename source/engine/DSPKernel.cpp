@@ -151,7 +151,8 @@ void DSPKernel::setParameterList (ParameterList* list)
         if (parameter == nullptr || parameter->destinations == nullptr)
             continue;
 
-        DestinationChoice choice { parameter, {}, parameter->values.empty() && parameter->isStepped() ? parameter->value.get() : nullptr };
+        DestinationChoice choice { parameter, parameter->values.empty() && parameter->isStepped() ? parameter->value.get() : nullptr,
+                                   destinationTargetFlags.size(), 0 };
         for (const auto& destination : parameter->destinations->destinations)
         {
             const std::string id = mapParameterID (destination.parameterID);
@@ -162,7 +163,8 @@ void DSPKernel::setParameterList (ParameterList* list)
                     target = candidate->index;
                     break;
                 }
-            choice.targetFlags.push_back (target >= 0 && target < (int) modulatedFlags.size() ? modulatedFlags[(size_t) target] : nullptr);
+            destinationTargetFlags.push_back (target >= 0 && target < (int) modulatedFlags.size() ? modulatedFlags[(size_t) target] : nullptr);
+            ++choice.count;
         }
         destinationChoices.push_back (std::move (choice));
     }
@@ -364,9 +366,9 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
         if (! (s >= 0.0f))
             continue;
         const auto position = (size_t) s;
-        if (position >= choice.targetFlags.size())
+        if (position >= choice.count)
             continue;
-        if (auto* flag = choice.targetFlags[position])
+        if (auto* flag = destinationTargetFlags[choice.first + position])
             flag->store (1, std::memory_order_relaxed);
     }
 }

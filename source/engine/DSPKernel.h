@@ -124,13 +124,14 @@ private:
     struct DestinationChoice
     {
         const Parameter* parameter;
-        // Per entry of the choice's destination list: the targeted parameter's modulated flag, or
-        // null.
-        std::vector<std::atomic<std::uint8_t>*> targetFlags;
         // A stepped choice without a value list (the usual kind) reads its value straight from
         // here; any other kind goes through valueOf.
         const ParameterValue* steppedValue;
+        // Per entry of the choice's destination list, from first in destinationTargetFlags: the
+        // targeted parameter's modulated flag, or null.
+        std::size_t first, count;
     };
     // Resolved per kernel, so the process-wide destination lists are never bound to an instance.
     std::vector<DestinationChoice> destinationChoices;
+    std::vector<std::atomic<std::uint8_t>*> destinationTargetFlags;
 };

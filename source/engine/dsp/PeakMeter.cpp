@@ -149,10 +149,10 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
     History& h = histories[channel];
     float* ring = h.magnitudes.data();
 
-    // The block is written in pieces that end where chunks end (a chunk never crosses the ring's
-    // end, as chunks tile it), each piece's largest magnitude found as it is written: a piece of a
-    // chunk adds to the chunk being written, and runs of whole chunks go at once. A chunk the
-    // block completes gets the largest of all its pieces.
+    // The block is written in runs that end where chunks end (a chunk never crosses the ring's
+    // end, as chunks tile it), each run's largest magnitude found as it is written: a run within
+    // a chunk adds to the chunk being written, and runs of whole chunks go at once. A chunk the
+    // block completes gets the largest of all its runs.
     const std::int64_t start = h.written;
     int done = 0;
     while (done < n)

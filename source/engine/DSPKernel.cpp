@@ -65,13 +65,7 @@ float displayValueOf (const Parameter& p, float b, float loNote, float hiNote) n
 
 DSPKernel::DSPKernel() = default;
 
-DSPKernel::~DSPKernel()
-{
-    for (auto* slot : displayValues)
-        delete[] slot;
-    for (auto* flag : modulatedFlags)
-        delete flag;
-}
+DSPKernel::~DSPKernel() = default;
 
 float DSPKernel::randomiseValue (std::map<int, float>, int, float proposed)
 {
@@ -125,8 +119,21 @@ void DSPKernel::setParameterList (ParameterList* list)
     const size_t n = list->byIndex.size();
     displayValues.assign (n, nullptr);
     modulatedFlags.assign (n, nullptr);
-    for (auto& flag : modulatedFlags)
-        flag = new std::atomic<std::uint8_t> (0);
+
+    // Every flag and every display slot in one block each, in index order: the editor's values
+    // written every block lie together rather than spread over the heap.
+    flagStorage = std::make_unique<std::atomic<std::uint8_t>[]> (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        flagStorage[i].store (0, std::memory_order_relaxed);
+        modulatedFlags[i] = &flagStorage[i];
+    }
+    size_t slotCount = 0;
+    for (auto* entry : list->byIndex)
+        if (entry != nullptr && entry->displaySlots > 0)
+            slotCount += (size_t) entry->displaySlots;
+    displayStorage = std::make_unique<std::atomic<float>[]> (slotCount);
+    size_t nextSlot = 0;
 
     for (auto* entry : list->byIndex)
     {
@@ -134,13 +141,18 @@ void DSPKernel::setParameterList (ParameterList* list)
             continue;
 
         if (entry->displaySlots > 0)
-            displayValues[(size_t) entry->index] = new std::atomic<float>[(size_t) entry->displaySlots] {};
+        {
+            displayValues[(size_t) entry->index] = &displayStorage[nextSlot];
+            for (int k = 0; k < entry->displaySlots; ++k)
+                displayStorage[nextSlot++].store (0.0f, std::memory_order_relaxed);
+        }
 
         auto* parameter = dynamic_cast<Parameter*> (entry);
         if (parameter == nullptr || parameter->destinations == nullptr)
             continue;
 
-        DestinationChoice choice { parameter, {} };
+        DestinationChoice choice { parameter, parameter->values.empty() && parameter->isStepped() ? parameter->value.get() : nullptr,
+                                   destinationTargetFlags.size(), 0 };
         for (const auto& destination : parameter->destinations->destinations)
         {
             const std::string id = mapParameterID (destination.parameterID);
@@ -151,7 +163,8 @@ void DSPKernel::setParameterList (ParameterList* list)
                     target = candidate->index;
                     break;
                 }
-            choice.targets.push_back (target);
+            destinationTargetFlags.push_back (target >= 0 && target < (int) modulatedFlags.size() ? modulatedFlags[(size_t) target] : nullptr);
+            ++choice.count;
         }
         destinationChoices.push_back (std::move (choice));
     }
@@ -349,14 +362,13 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     for (const auto& choice : destinationChoices)
     {
-        const float s = valueOf (*choice.parameter);
+        const float s = choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter);
         if (! (s >= 0.0f))
             continue;
         const auto position = (size_t) s;
-        if (position >= choice.targets.size())
+        if (position >= choice.count)
             continue;
-        const int target = choice.targets[position];
-        if (target >= 0 && target < (int) modulatedFlags.size())
-            modulatedFlags[(size_t) target]->store (1, std::memory_order_relaxed);
+        if (auto* flag = destinationTargetFlags[choice.first + position])
+            flag->store (1, std::memory_order_relaxed);
     }
 }

@@ -90,6 +90,10 @@ public:
     std::atomic<bool> needsReset { false };
 
 private:
+    // What displayValues and modulatedFlags point into.
+    std::unique_ptr<std::atomic<float>[]> displayStorage;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> flagStorage;
+
     // One listed parameter's publishing route, resolved once for a list and a buffer list so that
     // each block walks a flat table.
     struct PublishSlot
@@ -120,9 +124,14 @@ private:
     struct DestinationChoice
     {
         const Parameter* parameter;
-        // Per entry of the choice's destination list: the targeted parameter index, or -1.
-        std::vector<int> targets;
+        // A stepped choice without a value list (the usual kind) reads its value straight from
+        // here; any other kind goes through valueOf.
+        const ParameterValue* steppedValue;
+        // Per entry of the choice's destination list, from first in destinationTargetFlags: the
+        // targeted parameter's modulated flag, or null.
+        std::size_t first, count;
     };
     // Resolved per kernel, so the process-wide destination lists are never bound to an instance.
     std::vector<DestinationChoice> destinationChoices;
+    std::vector<std::atomic<std::uint8_t>*> destinationTargetFlags;
 };

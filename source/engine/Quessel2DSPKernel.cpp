@@ -26,6 +26,19 @@ constexpr LfoSlots lfoSlots[2] = {
     { P::Lfo1FreeRate, P::Lfo1SyncRate, P::Lfo1TimeOffset, P::Lfo1TimeShape, P::Lfo1Smooth, P::Lfo1Amount1, P::Lfo1Amount2 },
     { P::Lfo2FreeRate, P::Lfo2SyncRate, P::Lfo2TimeOffset, P::Lfo2TimeShape, P::Lfo2Smooth, P::Lfo2Amount1, P::Lfo2Amount2 },
 };
+// A gain's block values: a buffer its smoother filled with one value reaches the gain as that
+// value, which the gain would otherwise find by scanning the buffer.
+ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept
+{
+    if (index < 0 || index >= (int) list.entries.size())
+        return ParameterInput::fromBuffer (nullptr);
+    const ParameterBuffer& entry = *list.entries[(size_t) index];
+    const float* buffer = ParameterBufferList::readEntry (entry, 0);
+    if (entry.steady && buffer != nullptr && buffer == entry.source)
+        return ParameterInput::constant (buffer[0]);
+    return ParameterInput::fromBuffer (buffer);
+}
+
 // The hard clip and the hand-over to the host in one pass: out = min (max (x, -1), 1), with a
 // NaN passed through as the two thresholds pass it.
 TARVEL_VECTOR_CLONES
@@ -61,7 +74,6 @@ Quessel2DSPKernel::Quessel2DSPKernel()
       envelopeList (std::make_unique<ModulationDestinationList> (ModulatorStage::EnvelopeFollower)),
       sequencerStage (std::make_unique<CurveSequencerStage>()),
       sequencerOutput (kMaxBlockSamples, 0.0f),
-      sequencerSource (kMaxBlockSamples, 0.0f),
       dcBlocker (std::make_unique<QandelDSP::DCBlocker>())
 {
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
@@ -169,14 +181,13 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     sequencerStage->setTransport (transport, transport.isPlaying);
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
                                    parameterBuffer (P::SequencerRandomness));
-    ippsCopy_32f (sequencerOutput.data(), sequencerSource.data(), n);
     const int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
     for (size_t r = 0; r < sequencerRoutings.size(); ++r)
     {
         auto& routing = sequencerRoutings[r];
         routing.amount = parameterBuffer (sequencerAmounts[r]);
         if (routing.destination != 0)
-            routing.apply (n, sequencerSource.data(), scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get());
+            routing.apply (n, sequencerOutput.data(), scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get());
     }
 
     if (envelopeEnabled)
@@ -192,8 +203,8 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     processLfos (n);
 
     // The chain's parameter buffers, modulation included, are the same for every channel.
-    const GainParameters inputGainParameters { ParameterInput::fromBuffer (parameterBuffer (P::InputGain)) };
-    const GainParameters outputGainParameters { ParameterInput::fromBuffer (parameterBuffer (P::OutputGain)) };
+    const GainParameters inputGainParameters { gainInputOf (*bufferList, P::InputGain) };
+    const GainParameters outputGainParameters { gainInputOf (*bufferList, P::OutputGain) };
     const float* mix = parameterBuffer (P::DryWet);
     const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
                                     parameterBuffer (P::Filter1Mix) };
@@ -251,7 +262,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
 {
     const int n = numSamples;
-    envelopeGain->beginBlock (GainParameters { ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerGain)) }, n);
+    envelopeGain->beginBlock (GainParameters { gainInputOf (*bufferList, P::EnvelopeFollowerGain) }, n);
     envelopeGain->applyBlock (input, envelopeBuffer.data(), n);
 
     EnvelopeFollowerParameters follower;

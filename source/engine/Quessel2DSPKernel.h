@@ -117,7 +117,7 @@ public:
     std::array<ModulationRouting, 2> envelopeRoutings;
     std::unique_ptr<ModulationDestinationList> envelopeList;
     std::unique_ptr<CurveSequencerStage> sequencerStage;
-    std::vector<float> sequencerOutput, sequencerSource;
+    std::vector<float> sequencerOutput;
     std::array<ModulationRouting, 2> sequencerRoutings;
     std::unique_ptr<QandelDSP::DCBlocker> dcBlocker;
 

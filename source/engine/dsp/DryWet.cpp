@@ -25,6 +25,13 @@ void mixConstant (const float* dry, const float* wet, float* out, int n, float d
         out[i] = dry[i] * dryGain + wet[i] * wetGain;
 }
 
+// Whether the mix holds one value through the block, in this file's compiled versions.
+TARVEL_VECTOR_CLONES
+bool holdsOneMix (const float* mixPercent, int n) noexcept
+{
+    return DspMath::holdsOneValue (mixPercent, n);
+}
+
 void fullGainSides (float mixPercent, bool powerCurve, float& dryGain, float& wetGain) noexcept
 {
     const float m = DspMath::clampFinite (mixPercent * 0.01f, 0.0f, 1.0f);
@@ -65,7 +72,7 @@ void DryWet::process (const float* dry, const float* wet, float* out, int numSam
     if (n == 0)
         return;
 
-    if (DspMath::holdsOneValue (mixPercent, n))
+    if (holdsOneMix (mixPercent, n))
     {
         float d, w;
         if (fullGainAtCentre)

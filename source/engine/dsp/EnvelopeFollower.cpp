@@ -3,6 +3,7 @@
 
 #include "engine/dsp/EnvelopeFollower.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
@@ -56,7 +57,19 @@ void EnvelopeFollower::process (float* b, int numSamples, int channel, const Env
     // scales the peak as it scales every sample (rounding keeps the order), so the peak of the
     // input times the factor is the peak of the copy.
     float peak;
-    const float factor = p.inputGain.isConstant (n) ? Gain::factorFor (p.inputGain.first()) : 0.0f;
+    float factor = 0.0f;
+    if (p.inputGain.isConstant (n))
+    {
+        // A gain nobody moves keeps its factor from block to block.
+        const auto bits = std::bit_cast<std::uint32_t> (p.inputGain.first());
+        if (! inputFactorKnown || bits != inputFactorBits)
+        {
+            inputFactor = Gain::factorFor (p.inputGain.first());
+            inputFactorBits = bits;
+            inputFactorKnown = true;
+        }
+        factor = inputFactor;
+    }
     if (factor == 1.0f)
     {
         peak = peakOf (b, n);

@@ -29,4 +29,8 @@ public:
 private:
     std::vector<float> work;
     Gain gain;
+    // The factor of the last constant input gain, and that gain's bits.
+    float inputFactor = 1.0f;
+    std::uint32_t inputFactorBits = 0;
+    bool inputFactorKnown = false;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/dsp/FastMath.h"
 
+#include <bit>
 #include <cstring>
 
 // The eight-lane exp is inlined into each compiled version of its caller, so no vector crosses a
@@ -37,6 +38,30 @@ void scaleBy (const float* input, float* output, int n, float factor) noexcept
         output[i] = input[i] * factor;
 }
 
+// Whether a gain buffer holds one value all through, in this file's compiled versions.
+TARVEL_VECTOR_CLONES
+bool holdsOneGain (const float* dB, int n) noexcept
+{
+    return DspMath::holdsOneValue (dB, n);
+}
+
+// The factor of every sample's gain: applyDecibelGains of a buffer of ones, without the ones
+// (1 x f is f exactly).
+TARVEL_VECTOR_CLONES
+void decibelFactors (float* factors, const float* dB, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        FastMath::Vec8f d;
+        std::memcpy (&d, dB + i, sizeof (d));
+        const FastMath::Vec8f f = FastMath::exp (d * Gain::kDecibelsToExponent);
+        std::memcpy (factors + i, &f, sizeof (f));
+    }
+    for (; i < n; ++i)
+        factors[i] = FastMath::exp (dB[i] * Gain::kDecibelsToExponent);
+}
+
 TARVEL_VECTOR_CLONES
 void scaleByEach (const float* input, float* output, int n, const float* factors) noexcept
 {
@@ -50,14 +75,26 @@ Gain::Gain() : blockFactors ((size_t) kMaxBlockSamples, 1.0f) {}
 void Gain::beginBlock (const GainParameters& parameters, int numSamples) noexcept
 {
     blockLength = limitLength (numSamples);
-    perSample = parameters.gain.hasBuffer() && ! parameters.gain.isConstant (blockLength);
+    perSample = parameters.gain.hasBuffer() && ! holdsOneGain (parameters.gain.buffer, blockLength);
     if (! perSample)
     {
-        blockFactor = blockLength > 0 ? factorFor (parameters.gain.first()) : 1.0f;
+        if (blockLength == 0)
+        {
+            blockFactor = 1.0f;
+            return;
+        }
+        const float decibels = parameters.gain.first();
+        const auto bits = std::bit_cast<std::uint32_t> (decibels);
+        if (! factorKnown || bits != factorDecibelBits)
+        {
+            factorOfBits = factorFor (decibels);
+            factorDecibelBits = bits;
+            factorKnown = true;
+        }
+        blockFactor = factorOfBits;
         return;
     }
-    std::fill (blockFactors.begin(), blockFactors.begin() + blockLength, 1.0f);
-    applyDecibelGains (blockFactors.data(), parameters.gain.buffer, blockLength);
+    decibelFactors (blockFactors.data(), parameters.gain.buffer, blockLength);
 }
 
 void Gain::applyBlock (const float* input, float* output, int numSamples) const noexcept

@@ -35,4 +35,8 @@ private:
     float blockFactor = 1.0f;
     bool perSample = false;
     int blockLength = 0;
+    // The last one-factor gain and its factor: a gain nobody moves costs no exp per block.
+    std::uint32_t factorDecibelBits = 0;
+    float factorOfBits = 1.0f;
+    bool factorKnown = false;
 };

@@ -2,6 +2,9 @@
 
 #include "engine/dsp/ProcessBlock.h"
 
+#include <array>
+#include <limits>
+
 // Peak level of the last windowSize samples of channels 0 and 1, in dB.
 class PeakMeter : public MultiChannelProcessBlock<ProcessBlockParameters>
 {
@@ -19,8 +22,10 @@ public:
     bool offsetLevels;
 
     // The history holds the magnitudes of the last kMaxBlockSamples samples (the largest window)
-    // in a ring, with the maximum of every aligned chunk of kChunk samples kept beside it, so a
-    // reading scans two partial chunks and one maximum per whole chunk instead of the window.
+    // in a ring, with the maximum of every aligned chunk of kChunk samples kept beside it (and of
+    // the chunk being written, so far). The completed chunks also pass through a queue that keeps
+    // only those no later chunk reaches: its first entry inside the window is the largest of the
+    // window's whole chunks. A reading scans at most the partial chunk the window starts in.
     static constexpr int kChunk = 64;
     static constexpr int kChunks = kMaxBlockSamples / kChunk;
 
@@ -31,12 +36,30 @@ private:
         std::vector<float> chunkMaxima;
         // Samples written so far; positions in the ring are this modulo kMaxBlockSamples.
         std::int64_t written = 0;
+        // The largest magnitude of the chunk being written, over the samples written so far.
+        float openChunkPeak = 0.0f;
+        // Completed chunks (numbered from the start of the stream) with their maxima, maxima
+        // falling from front to back; a ring of kChunks entries from queueHead. The largest
+        // maximum of the chunks from any number on, up to the last completed one, is that of the
+        // first entry from that number on, for numbers from queueFrom on (chunks before the
+        // stream count as silence).
+        struct Entry
+        {
+            std::int64_t chunk;
+            float maximum;
+        };
+        std::array<Entry, kChunks> queue {};
+        int queueHead = 0, queueSize = 0;
+        std::int64_t queueFrom = std::numeric_limits<std::int64_t>::min();
         // The peak and the setting levels[channel] was last computed from.
         float levelPeak = 0.0f;
         bool levelOffset = true, levelValid = false;
     };
 
-    float windowPeak (const History& history, int size) const noexcept;
+    // The largest magnitude of the last size samples; drops queue entries before the window.
+    static float windowPeak (History& history, int size) noexcept;
+    // Takes a completed chunk into the queue.
+    static void enqueueChunk (History& history, std::int64_t chunk, float maximum) noexcept;
 
     History histories[2];
 };

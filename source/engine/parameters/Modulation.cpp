@@ -33,48 +33,104 @@ std::array<std::unique_ptr<ModulationDestinationList>, 4> destinationListCache;
 std::mutex destinationListCacheLock;
 
 // The routing's one-pass forms. Each does what the general path's passes do, operation for
-// operation in the same order, so the results are the same to the bit.
+// operation in the same order, so the results are the same to the bit. Each reads the
+// destination's current values from one buffer and writes them to another, which may be the same:
+// the first routing of a block into a parameter reads its smoothed values and writes its private
+// copy in the same pass. The per-sample steps are inlined, so the in-place and the separate loops
+// of every compiled version compute the same.
 
 // A musical frequency in note numbers, summed in its normalised note range.
+[[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span) noexcept
+{
+    const float m = 0.01f;
+    note = note < lo ? lo : note;
+    note = note > hi ? hi : note;
+    float x = (note - lo) / span + s * m * a;
+    x = x < 0.0f ? 0.0f : x;
+    x = x > 1.0f ? 1.0f : x;
+    note = x * span + lo;
+    note = note < lo ? lo : note;
+    return note > hi ? hi : note;
+}
+
 TARVEL_VECTOR_CLONES
 void addInNoteRange (float* b, const float* source, const float* amount, int n, float lo, float hi) noexcept
 {
     const float span = hi - lo;
-    const float m = 0.01f;
     for (int i = 0; i < n; ++i)
-    {
-        float note = b[i];
-        note = note < lo ? lo : note;
-        note = note > hi ? hi : note;
-        float x = (note - lo) / span + source[i] * m * amount[i];
-        x = x < 0.0f ? 0.0f : x;
-        x = x > 1.0f ? 1.0f : x;
-        note = x * span + lo;
-        note = note < lo ? lo : note;
-        b[i] = note > hi ? hi : note;
-    }
+        b[i] = inNoteRange (b[i], source[i], amount[i], lo, hi, span);
+}
+
+TARVEL_VECTOR_CLONES
+void addInNoteRangeFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, int n, float lo,
+                         float hi) noexcept
+{
+    const float span = hi - lo;
+    for (int i = 0; i < n; ++i)
+        b[i] = inNoteRange (from[i], source[i], amount[i], lo, hi, span);
+}
+
+// The same for a destination that holds still: every sample's position in the range is the one
+// worked out for the first, so the division is made once.
+[[gnu::always_inline]] inline float aboutNoteRangePosition (float position, float s, float a, float lo, float hi, float span) noexcept
+{
+    const float m = 0.01f;
+    float x = position + s * m * a;
+    x = x < 0.0f ? 0.0f : x;
+    x = x > 1.0f ? 1.0f : x;
+    float note = x * span + lo;
+    note = note < lo ? lo : note;
+    return note > hi ? hi : note;
+}
+
+TARVEL_VECTOR_CLONES
+void addInNoteRangeAbout (float note, float* b, const float* source, const float* amount, int n, float lo, float hi) noexcept
+{
+    const float span = hi - lo;
+    note = note < lo ? lo : note;
+    note = note > hi ? hi : note;
+    const float position = (note - lo) / span;
+    for (int i = 0; i < n; ++i)
+        b[i] = aboutNoteRangePosition (position, source[i], amount[i], lo, hi, span);
 }
 
 // A linear destination: the sum and the clamp.
+[[gnu::always_inline]] inline float linearSum (float v, float s, float a, float depth, float lo, float hi) noexcept
+{
+    v = v + (s * depth) * a;
+    v = v < lo ? lo : v;
+    return v > hi ? hi : v;
+}
+
 TARVEL_VECTOR_CLONES
 void addLinear (float* b, const float* source, const float* amount, int n, float depth, float lo, float hi) noexcept
 {
     for (int i = 0; i < n; ++i)
-    {
-        float v = b[i] + (source[i] * depth) * amount[i];
-        v = v < lo ? lo : v;
-        b[i] = v > hi ? hi : v;
-    }
+        b[i] = linearSum (b[i], source[i], amount[i], depth, lo, hi);
 }
 
-// A cubic destination whose normalised values are in b (or, with constantBase, b[0] for every
+TARVEL_VECTOR_CLONES
+void addLinearFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, int n, float depth,
+                    float lo, float hi) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        b[i] = linearSum (from[i], source[i], amount[i], depth, lo, hi);
+}
+
+// Whether a destination holds still through the block, in this file's compiled versions.
+TARVEL_VECTOR_CLONES
+bool holdsStill (const float* values, int n) noexcept
+{
+    return DspMath::holdsOneValue (values, n);
+}
+
+// A cubic destination whose normalised values are in b (or, with constantBase, base for every
 // sample): sum, clamp to 0...1, cube, scale into the range and clamp.
 TARVEL_VECTOR_CLONES
-void addCubic (float* b, bool constantBase, const float* source, const float* amount, int n, float minimum, float maximum) noexcept
+void addCubic (float* b, bool constantBase, float base, const float* source, const float* amount, int n, float minimum, float maximum) noexcept
 {
     const float m = 0.01f;
     const float span = maximum - minimum;
-    const float base = b[0];
     for (int i = 0; i < n; ++i)
     {
         float x = (constantBase ? base : b[i]) + (source[i] * m) * amount[i];
@@ -199,6 +255,7 @@ ParameterRange makeDestinationRange (ModulationDestinationList* list)
     return range;
 }
 
+TARVEL_VECTOR_CLONES
 bool isConstantZero (const float* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -225,17 +282,26 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     if (entry.bufferList == nullptr || entry.boundParameter == nullptr)
         return;
 
-    float* b = entry.bufferList->getBuffer (entry.copyIndex, entry.boundParameter->index);
-    if (b == nullptr)
-        return;
-
     if (amount[0] == 0.0f && isConstantZero (amount, numSamples))
         return;
     if (source[0] == 0.0f && isConstantZero (source, numSamples))
         return;
 
+    // current holds the destination's values; b receives them (they are the same buffer unless
+    // this is the block's first routing into the destination).
+    const float* current = nullptr;
+    float* b = entry.bufferList->writeBuffer (entry.copyIndex, entry.boundParameter->index, numSamples, current);
+    if (b == nullptr)
+        return;
+
     Parameter& parameter = *entry.boundParameter;
     const int n = numSamples;
+
+    // Whether the destination's values hold still: known without a look when they are the
+    // smoother's own and it is not ramping.
+    const ParameterBuffer& buffers = *entry.bufferList->entries[(size_t) parameter.index];
+    const bool steady = current == buffers.source && buffers.steady && (std::uint64_t) n <= entry.bufferList->numSamples;
+    const auto holdsStillNow = [&] (const float* values) { return steady || holdsStill (values, n); };
 
     // A musical frequency arrives as note numbers, and its converters go to Hz and back to note
     // numbers on both sides of the sum: in the note domain the round trips cancel, so the whole
@@ -243,7 +309,21 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     if (entry.noteDomain && entry.toNormalised == frequencyToNormalised && entry.toPlain == frequencyFromNormalised
         && entry.minimum > 0.0f && entry.maximum > entry.minimum)
     {
-        addInNoteRange (b, source, amount, n, frequencyToNote (entry.minimum), frequencyToNote (entry.maximum));
+        // The range's ends in note numbers, worked out again only when the range changes.
+        if (noteRangeEntry != &entry || noteRangeMinimum != entry.minimum || noteRangeMaximum != entry.maximum)
+        {
+            noteRangeLo = frequencyToNote (entry.minimum);
+            noteRangeHi = frequencyToNote (entry.maximum);
+            noteRangeEntry = &entry;
+            noteRangeMinimum = entry.minimum;
+            noteRangeMaximum = entry.maximum;
+        }
+        if (holdsStillNow (current))
+            addInNoteRangeAbout (current[0], b, source, amount, n, noteRangeLo, noteRangeHi);
+        else if (current == b)
+            addInNoteRange (b, source, amount, n, noteRangeLo, noteRangeHi);
+        else
+            addInNoteRangeFrom (current, b, source, amount, n, noteRangeLo, noteRangeHi);
         return;
     }
 
@@ -251,7 +331,10 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // pass with the general path's operations in its order, instead of five passes over b.
     if (! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
     {
-        addLinear (b, source, amount, n, entry.depth, entry.minimum, entry.maximum);
+        if (current == b)
+            addLinear (b, source, amount, n, entry.depth, entry.minimum, entry.maximum);
+        else
+            addLinearFrom (current, b, source, amount, n, entry.depth, entry.minimum, entry.maximum);
         return;
     }
 
@@ -259,29 +342,37 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // then one pass.
     if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
     {
-        const bool constantBase = DspMath::holdsOneValue (b, n);
+        const bool constantBase = holdsStillNow (current);
+        float base = 0.0f;
         if (constantBase)
         {
-            const auto bits = std::bit_cast<std::uint32_t> (b[0]);
+            const auto bits = std::bit_cast<std::uint32_t> (current[0]);
             if (convertedEntry != &entry || convertedBits != bits)
             {
-                convertedValue = cubicToNormalisedValue (entry.minimum, entry.maximum, b[0]);
+                convertedValue = cubicToNormalisedValue (entry.minimum, entry.maximum, current[0]);
                 convertedEntry = &entry;
                 convertedBits = bits;
             }
-            b[0] = convertedValue;
+            base = convertedValue;
         }
         else
+        {
+            if (current != b)
+                ippsCopy_32f (current, b, n);
             entry.toNormalised (entry.minimum, entry.maximum, b, n);
-        addCubic (b, constantBase, source, amount, n, entry.minimum, entry.maximum);
+        }
+        addCubic (b, constantBase, base, source, amount, n, entry.minimum, entry.maximum);
         return;
     }
+
+    if (current != b)
+        ippsCopy_32f (current, b, n);
 
     // The conversion into the modulation domain is per sample; a destination that holds still
     // (the usual case) needs it once.
     const bool valueList = entry.stepped && ! parameter.values.empty();
     const bool convertsIn = entry.noteDomain || entry.toNormalised != nullptr || valueList;
-    const bool constantDestination = convertsIn && DspMath::holdsOneValue (b, n);
+    const bool constantDestination = convertsIn && holdsStillNow (b);
     const int converted = constantDestination ? 1 : n;
 
     if (entry.noteDomain)

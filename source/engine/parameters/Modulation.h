@@ -91,6 +91,11 @@ struct ModulationRouting
     mutable const ModulationDestination* convertedEntry = nullptr;
     mutable std::uint32_t convertedBits = 0;
     mutable float convertedValue = 0.0f;
+    // Kept by apply: a musical frequency's range in note numbers, and the entry and Hz range it
+    // was worked out for.
+    mutable const ModulationDestination* noteRangeEntry = nullptr;
+    mutable float noteRangeMinimum = 0.0f, noteRangeMaximum = 0.0f;
+    mutable float noteRangeLo = 0.0f, noteRangeHi = 0.0f;
 };
 
 // True when the smallest and the largest of the values are equal.

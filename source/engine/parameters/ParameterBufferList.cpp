@@ -6,28 +6,30 @@
 
 ParameterBuffer::~ParameterBuffer()
 {
+    releaseCopies();
+}
+
+void ParameterBuffer::releaseCopies() noexcept
+{
     if (copies != nullptr)
-    {
         for (std::uint64_t i = 0; i < copyCount; ++i)
             delete[] copies[i];
+    if (copies != singleCopy)
         delete[] copies;
-    }
-    delete[] copied;
+    if (copied != singleCopied)
+        delete[] copied;
+    copies = nullptr;
+    copied = nullptr;
 }
 
 void ParameterBuffer::allocateCopies (std::uint64_t count)
 {
-    if (copies != nullptr)
-    {
-        for (std::uint64_t i = 0; i < copyCount; ++i)
-            delete[] copies[i];
-        delete[] copies;
-        delete[] copied;
-    }
+    releaseCopies();
 
     copyCount = count;
-    copies = new float*[count];
-    copied = new bool[count]();
+    copies = count == 1 ? singleCopy : new float*[count];
+    copied = count == 1 ? singleCopied : new bool[count]();
+    singleCopied[0] = false;
     for (std::uint64_t i = 0; i < count; ++i)
         copies[i] = new float[ParameterBufferList::bufferSize]();
     keepsCopies = true;
@@ -78,7 +80,11 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
 
     ParameterBuffer& entry = *entries[(size_t) parameterIndex];
     if (! entry.keepsCopies || entry.copies == nullptr)
+    {
+        // The caller may write source itself: it may no longer hold one value.
+        entry.steady = false;
         return entry.source;
+    }
 
     const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
     float* copy = entry.copies[i];
@@ -94,3 +100,27 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
     return copy;
 }
 
+
+float* ParameterBufferList::writeBuffer (std::uint64_t copyIndex, int parameterIndex, int count, const float*& current) noexcept
+{
+    current = nullptr;
+    if (parameterIndex < 0 || parameterIndex >= (int) entries.size())
+        return nullptr;
+
+    ParameterBuffer& entry = *entries[(size_t) parameterIndex];
+    if (entry.keepsCopies && entry.copies != nullptr && entry.source != nullptr && count >= 0 && (std::uint64_t) count >= numSamples)
+    {
+        const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
+        float* copy = entry.copies[i];
+        if (copy != nullptr && ! entry.copied[i])
+        {
+            entry.copied[i] = true;
+            current = entry.source;
+            return copy;
+        }
+    }
+
+    float* buffer = getBuffer (copyIndex, parameterIndex);
+    current = buffer;
+    return buffer;
+}

@@ -8,7 +8,11 @@ class ParameterBufferList;
 
 // One parameter's block buffer for the current block, with optional private copies to which
 // modulation is added.
-struct ParameterBuffer
+//
+// An entry is one cache line of the fields read every block (to find the buffer to read, and to
+// see whether a published value holds still) and a second of the rest, so that the many lookups
+// of a block touch one line per parameter.
+struct alignas (64) ParameterBuffer
 {
     ParameterBuffer() = default;
     ~ParameterBuffer();
@@ -19,14 +23,7 @@ struct ParameterBuffer
     void allocateCopies (std::uint64_t count);
 
     float* source = nullptr;   // the parameter's smoother buffer, not owned
-    bool changed = false;      // the list rewrote source (never cleared by the list)
-    bool keepsCopies = false;
-    float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
     bool* copied = nullptr;    // per copy: filled from source in this block
-    std::uint64_t copyCount = 1;
-
-    // The list that made this entry (told when the entry gets copies), or null.
-    ParameterBufferList* owner = nullptr;
 
     // Counts the times the list rewrote source.
     std::uint64_t rewrites = 0;
@@ -34,11 +31,33 @@ struct ParameterBuffer
     // The last value published for the editor and the buffer value it was made from, so that a
     // value that holds still is not converted again every block; and the buffer it was read
     // from with the rewrite count then, so that a source nobody rewrote is not even read again.
-    std::uint32_t publishedInputBits = 0;
-    float publishedValue = 0.0f;
-    bool published = false;
     const float* publishedFrom = nullptr;
     std::uint64_t publishedRewrites = 0;
+    float publishedValue = 0.0f;
+    std::uint32_t publishedInputBits = 0;
+    bool published = false;
+
+    bool keepsCopies = false;
+    bool changed = false;      // the list rewrote source (never cleared by the list)
+    // source holds one value (a number) for the whole block: the list's smoother is not ramping.
+    bool steady = false;
+
+private:
+    // One copy (the usual count) keeps its flag here and its pointer below, rather than in arrays
+    // of their own elsewhere.
+    bool singleCopied[1] = { false };
+
+public:
+    float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
+    std::uint64_t copyCount = 1;
+
+    // The list that made this entry (told when the entry gets copies), or null.
+    ParameterBufferList* owner = nullptr;
+
+private:
+    float* singleCopy[1] = { nullptr };
+
+    void releaseCopies() noexcept;
 };
 
 // The kernel's per-parameter block buffers, indexed by parameter index.
@@ -65,6 +84,12 @@ public:
     // Null for an index without an entry.
     float* getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept;
 
+    // For a pass that rewrites the first numSamples values of the buffer getBuffer would give:
+    // that buffer, and in current where its values are to be read from. A copy not yet filled in
+    // this block is handed out unfilled with current at source, so the pass reads source and
+    // writes the copy at once instead of copying first; the copy counts as filled from then on.
+    float* writeBuffer (std::uint64_t copyIndex, int parameterIndex, int numSamples, const float*& current) noexcept;
+
     // The same values getBuffer would give, for reading only: a copy not yet requested in this
     // block still equals source, so source is read instead of being copied.
     const float* readBuffer (std::uint64_t copyIndex, int parameterIndex) const noexcept
@@ -80,13 +105,13 @@ public:
         if (! entry.keepsCopies || entry.copies == nullptr)
             return entry.source;
 
+        // A copy not filled in this block still equals source; without a source, getBuffer hands
+        // out the copy as it stands. The flag first: a copy that is not read is not looked up.
         const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
-        const float* copy = entry.copies[i];
-        if (copy == nullptr)
+        if (! entry.copied[i] && entry.source != nullptr)
             return entry.source;
-
-        // Without a source, getBuffer hands out the copy as it stands.
-        return entry.copied[i] || entry.source == nullptr ? copy : entry.source;
+        const float* copy = entry.copies[i];
+        return copy != nullptr ? copy : entry.source;
     }
 
     // Audio thread, at the start of a block: every private copy becomes stale.

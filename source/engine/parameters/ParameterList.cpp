@@ -78,6 +78,8 @@ void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList
         // that joins later finds it too.
         ParameterBuffer& entry = *bufferList->entries[(size_t) item.index];
         entry.source = smoother.getBuffer();
+        // A smoother that has filled its buffer with its end value holds it for the whole block.
+        entry.steady = smoother.filled && smoother.filledCount == numSamples && smoother.end == smoother.end;
         if (rewritten)
         {
             entry.changed = true;

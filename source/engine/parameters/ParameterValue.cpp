@@ -100,8 +100,3 @@ void ParameterValue::set (float newValue, std::uint64_t rampSamples)
     else
         value.store (newValue, std::memory_order_relaxed);
 }
-
-float ParameterValue::get() const noexcept
-{
-    return smoother != nullptr ? smoother->getTarget() : value.load (std::memory_order_relaxed);
-}

@@ -71,7 +71,7 @@ public:
     void set (float newValue, std::uint64_t rampSamples);
 
     // The value last set (the target of a smoothed parameter). Any thread.
-    float get() const noexcept;
+    float get() const noexcept { return smoother != nullptr ? smoother->getTarget() : value.load (std::memory_order_relaxed); }
 
     std::unique_ptr<ParameterSmoother> smoother;
     std::atomic<float> value { 0.0f };

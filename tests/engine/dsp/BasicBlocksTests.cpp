@@ -269,6 +269,45 @@ TEST (PeakMeter, LevelIsTheMaximumOverTheLastWindowForRandomBlockSizes)
     }
 }
 
+// The same when the window changes between blocks (growing past what was kept for the smaller
+// one) and when the input decays for longer than the history, so that no chunk's maximum is
+// passed by a later one.
+TEST (PeakMeter, LevelFollowsWindowChangesAndLongDecays)
+{
+    std::uint32_t seed = 777u;
+    const auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    const int windows[] = { 1024, 4096, 64, 3000, 1, 4096, 700, 2048 };
+
+    PeakMeter meter (false);
+    std::vector<float> history;
+    std::vector<float> block (4096);
+    float decaying = 1.0f;
+    for (int round = 0; round < 400; ++round)
+    {
+        meter.windowSize = windows[(round / 9) % 8];
+        const bool decay = (round / 40) % 2 == 0;
+        const int n = decay ? 64 * (1 + (int) (next() % 3u)) : 1 + (int) (next() % 300u);
+        for (int i = 0; i < n; ++i)
+        {
+            float magnitude;
+            if (decay)
+                magnitude = decaying *= 0.9995f;
+            else
+                magnitude = std::pow (10.0f, -4.0f * (float) (next() % 10000u) / 10000.0f);
+            block[(size_t) i] = (next() & 1u) != 0 ? magnitude : -magnitude;
+        }
+        meter.process (block.data(), n, 0);
+        history.insert (history.end(), block.begin(), block.begin() + n);
+
+        double peak = 0.0;
+        const size_t from = history.size() > (size_t) meter.windowSize ? history.size() - (size_t) meter.windowSize : 0;
+        for (size_t i = from; i < history.size(); ++i)
+            peak = std::max (peak, (double) std::abs (history[i]));
+        const double expected = 20.0 * std::log10 (std::max (peak, 1.0e-6));
+        ASSERT_NEAR (meter.levels[0], expected, 1.0e-4) << "window " << meter.windowSize << " round " << round;
+    }
+}
+
 // Two channels at once give each what it gets alone, to the bit, over blocks of every kind of
 // length and with a non-finite sample in one channel.
 TEST (DCBlocker, ChannelsAtOnceEqualOneAtATime)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -387,4 +388,52 @@ TEST_F (RoutingFixture, RoutingAndSmoothingAllocateNothing)
             routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
     }
     EXPECT_EQ (counter.count(), 0);
+}
+
+// The first routing of a block into a parameter reads its smoothed values and writes its copy in
+// one pass; a routing into a copy already filled works in place. Both give the same bits, for
+// every kind of destination, and a routing that moves between destinations (its kept conversions
+// included) gives what a new one gives.
+TEST_F (RoutingFixture, FirstRoutingFromSourceEqualsRoutingInPlace)
+{
+    ModulationRouting travelling;
+    for (const char* id : { "Filter1Freq", "Filter2Freq", "DryWet", "InputGain", "Lfo1FreeRate", "Lfo1SyncRate", "Filter1Res", "Lfo1TimeShape" })
+        for (const bool moving : { true, false })
+        {
+            Parameter& p = *parameters.findParameter (id);
+            const int index = p.index;
+            // A ramp to the top of the range moves the smoothed values through the block.
+            p.value->set (p.value->get(), 0);
+            parameters.fillBuffers (blockSize, &buffers);
+            if (moving)
+                p.value->set (p.maximum * p.scale, 3 * blockSize);
+            parameters.fillBuffers (blockSize, &buffers);
+            const float* smoothed = buffers.entries[(size_t) index]->source;
+            ASSERT_NE (smoothed, nullptr) << id;
+            ASSERT_EQ (smoothed[0] != smoothed[blockSize - 1], moving) << id;
+            const std::vector<float> before (smoothed, smoothed + blockSize);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                source[(size_t) i] = (float) std::sin (0.29 * i);
+                amount[(size_t) i] = 35.0f + (float) i;
+            }
+            ModulationRouting fresh;
+            fresh.destination = travelling.destination = position (id);
+            fresh.amount = travelling.amount = amount.data();
+
+            fresh.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+            const float* routed = buffers.readBuffer (0, index);
+            ASSERT_NE (routed, smoothed) << id << ": the routing must write the copy";
+            const std::vector<float> fromSource (routed, routed + blockSize);
+            EXPECT_TRUE (std::equal (before.begin(), before.end(), smoothed)) << id << ": the smoothed values must stay as they were";
+
+            // The same block again, this time with the copy filled first.
+            buffers.entries[(size_t) index]->copied[0] = false;
+            float* b = buffers.getBuffer (0, index);
+            travelling.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (b[i]), std::bit_cast<std::uint32_t> (fromSource[(size_t) i]))
+                    << id << (moving ? " moving" : " still") << " sample " << i;
+        }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace
@@ -212,4 +214,79 @@ TEST_F (SmoothingFixture, ReadingGivesWhatGetBufferGivesWithoutCopying)
     EXPECT_EQ (buffers.readBuffer (0, 1), buffers.entries[1]->source);
     EXPECT_EQ (buffers.readBuffer (0, 99), nullptr);
     EXPECT_EQ (buffers.readBuffer (0, -1), nullptr);
+}
+
+// A pass that rewrites a whole block reads source and writes the copy at once; later passes in
+// the block, and shorter ones, see the copy getBuffer would give.
+TEST_F (SmoothingFixture, WritingHandsOutTheCopyWithWhereToReadItsValues)
+{
+    buffers.entries[0]->allocateCopies (1);
+    level.setTarget (2.0f, 0, false);
+    list.fillBuffers (16, &buffers);
+    float* const copy = buffers.entries[0]->copies[0];
+    copy[3] = -7.0f;  // what a stale copy might hold from an earlier block
+
+    const float* current = nullptr;
+    float* b = buffers.writeBuffer (0, 0, 16, current);
+    EXPECT_EQ (b, copy);
+    EXPECT_EQ (current, buffers.entries[0]->source) << "the first whole-block pass reads source";
+    EXPECT_EQ (copy[3], -7.0f) << "nothing is copied for a pass that writes every value";
+    for (int i = 0; i < 16; ++i)
+        b[i] = current[i] + 1.0f;
+    EXPECT_EQ (buffers.readBuffer (0, 0), copy);
+
+    b = buffers.writeBuffer (0, 0, 16, current);
+    EXPECT_EQ (b, copy);
+    EXPECT_EQ (current, copy) << "a second pass in the block builds on the first";
+    EXPECT_EQ (buffers.getBuffer (0, 0)[3], 3.0f);
+
+    // A pass over fewer values than the block gets a refreshed copy, as from getBuffer.
+    list.fillBuffers (16, &buffers);
+    copy[12] = -7.0f;
+    b = buffers.writeBuffer (0, 0, 8, current);
+    EXPECT_EQ (b, copy);
+    EXPECT_EQ (current, copy);
+    EXPECT_EQ (copy[12], 2.0f);
+
+    // Entries without copies are written where they are read; unknown indices give nothing.
+    list.fillBuffers (16, &buffers);
+    EXPECT_EQ (buffers.writeBuffer (0, 1, 16, current), buffers.entries[1]->source);
+    EXPECT_EQ (current, buffers.entries[1]->source);
+    EXPECT_EQ (buffers.writeBuffer (0, 99, 16, current), nullptr);
+    EXPECT_EQ (current, nullptr);
+}
+
+// An entry is steady exactly while its source holds one number for the whole block.
+TEST_F (SmoothingFixture, SteadyEntriesHoldOneValueThroughTheBlock)
+{
+    const auto holdsOne = [] (const float* b, int n) { return std::all_of (b, b + n, [b] (float v) { return v == b[0]; }); };
+
+    level.setTarget (4.0f, 0, false);
+    list.fillBuffers (32, &buffers);
+    EXPECT_TRUE (buffers.entries[0]->steady);
+
+    level.setTarget (5.0f, 40, false);  // a ramp that ends inside the second block
+    for (int block = 0; block < 4; ++block)
+    {
+        list.fillBuffers (32, &buffers);
+        const float* source = buffers.entries[0]->source;
+        EXPECT_EQ (buffers.entries[0]->steady, holdsOne (source, 32)) << "block " << block;
+        EXPECT_EQ (buffers.entries[0]->steady, block >= 2) << "block " << block;
+    }
+
+    list.fillBuffers (48, &buffers);  // a new block length refills the buffer
+    EXPECT_TRUE (buffers.entries[0]->steady);
+    EXPECT_TRUE (holdsOne (buffers.entries[0]->source, 48));
+
+    level.setTarget (std::numeric_limits<float>::quiet_NaN(), 0, false);
+    list.fillBuffers (48, &buffers);
+    EXPECT_FALSE (buffers.entries[0]->steady) << "NaN is not one value to a scan";
+
+    // Handing out source itself for writing (no copies) ends the promise.
+    count.setTarget (2.0f, 0, true);
+    list.fillBuffers (48, &buffers);
+    ASSERT_TRUE (buffers.entries[1]->steady);
+    float* written = buffers.getBuffer (0, 1);
+    ASSERT_EQ (written, buffers.entries[1]->source);
+    EXPECT_FALSE (buffers.entries[1]->steady);
 }

@@ -23,9 +23,9 @@ using Vec8f = float __attribute__ ((vector_size (32)));
 
 // The recursion y = R y1 + d, d = x - x1, in double, eight samples per step. Within a step the
 // differences are summed with their powers of R as a scan (e[k] = d[k] + R e[k-1], in three
-// doubling steps), and each output is R^(k+1) y1 + e[k]: the only chain from one step to the
-// next is the single multiply and add that carries y. Several channels run side by side, so
-// their chains overlap. In double the regrouping stays well inside the float recursion's own
+// doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
+// to float, is the next step's y1: the only chain from one step to the next is its multiply and
+// add. Several channels run side by side, so their chains overlap. In double the regrouping stays well inside the float recursion's own
 // rounding.
 template <int Channels>
 [[gnu::always_inline]] inline void blockGroupsOf (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
@@ -35,7 +35,6 @@ template <int Channels>
     double p = r1;
     for (int k = 0; k < 8; ++k, p *= r1)
         powers[k] = p;
-    const double r8 = powers[7];
     const Vec8 zero {};
 
     double y[Channels];
@@ -60,7 +59,7 @@ template <int Channels>
             e = e + r2 * __builtin_shufflevector (e, zero, 8, 8, 0, 1, 2, 3, 4, 5);
             e = e + r4 * __builtin_shufflevector (e, zero, 8, 8, 8, 8, 0, 1, 2, 3);
             const Vec8 out = powers * y[c] + e;
-            y[c] = r8 * y[c] + e[7];
+            y[c] = out[7];
             last[c] = cur;
             const Vec8f outf = __builtin_convertvector (out, Vec8f);
             std::memcpy (block, &outf, sizeof (outf));
@@ -96,7 +95,7 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
     double p = r1;
     for (int k = 0; k < 8; ++k, p *= r1)
         powerValues[k] = p;
-    const __m512d powers = _mm512_load_pd (powerValues), r8 = _mm512_set1_pd (powerValues[7]);
+    const __m512d powers = _mm512_load_pd (powerValues);
     const __m512d f1 = _mm512_set1_pd (r1), f2 = _mm512_set1_pd (r2), f4 = _mm512_set1_pd (r4);
     const __m512i zero = _mm512_setzero_si512(), lastLane = _mm512_set1_epi64 (7);
 
@@ -120,7 +119,7 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
             e = _mm512_add_pd (e, _mm512_mul_pd (f2, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 6))));
             e = _mm512_add_pd (e, _mm512_mul_pd (f4, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 4))));
             const __m512d out = _mm512_add_pd (_mm512_mul_pd (powers, y[c]), e);
-            y[c] = _mm512_add_pd (_mm512_mul_pd (r8, y[c]), _mm512_permutexvar_pd (lastLane, e));
+            y[c] = _mm512_permutexvar_pd (lastLane, out);
             last[c] = curBits;
             _mm256_storeu_ps (block, _mm512_cvtpd_ps (out));
         }

@@ -280,6 +280,8 @@ template <bool bipolar, int Channels>
 int shapeVectors (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, bool wide) noexcept
 {
     int done = wide ? shapeSixteen<bipolar, Channels> (buffers, positions, folds, f.table, f.lastFrame, n) : 0;
+    if (n - done < 8)
+        return done;
     float* rest[Channels];
     for (int c = 0; c < Channels; ++c)
         rest[c] = buffers[c] + done;
@@ -315,8 +317,9 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
                          : shapeVectors<false, Channels> (buffers, positions, folds, f, n, wide);
     }
 #endif
-    for (int c = 0; c < Channels; ++c)
-        shapeScalar (buffers[c] + done, positions + done, folds + done, f, n - done);
+    if (done < n)
+        for (int c = 0; c < Channels; ++c)
+            shapeScalar (buffers[c] + done, positions + done, folds + done, f, n - done);
 }
 } // namespace
 

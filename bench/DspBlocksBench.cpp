@@ -80,6 +80,20 @@ static void DCBlocker_Process (benchmark::State& state)
     runBlocks (state, [&] (float* b, int n) { blocker.process (b, n, 0, { 0.999f }); });
 }
 
+// Two channels side by side, as the kernel runs them; the second channel is the first one's
+// block read back, so both recursions see signal.
+static void DCBlocker_Pair (benchmark::State& state)
+{
+    QandelDSP::DCBlocker blocker;
+    blocker.prepare (2, 48000.0);
+    std::vector<float> second (4096);
+    runBlocks (state, [&] (float* b, int n) {
+        std::copy (b, b + n, second.begin());
+        float* const both[2] = { b, second.data() };
+        blocker.processChannels (both, 0, 2, n, { 0.999f });
+    });
+}
+
 static void EnvelopeFollower_Process (benchmark::State& state)
 {
     EnvelopeFollower follower;
@@ -165,6 +179,7 @@ BENCHMARK (Gain_PerSample)->Arg (64)->Arg (512);
 BENCHMARK (DryWet_Linear)->Arg (64)->Arg (512);
 BENCHMARK (PeakMeter_Measure)->Arg (64)->Arg (512);
 BENCHMARK (DCBlocker_Process)->Arg (64)->Arg (512);
+BENCHMARK (DCBlocker_Pair)->Arg (64)->Arg (512);
 BENCHMARK (EnvelopeFollower_Process)->Arg (64)->Arg (512);
 BENCHMARK (BiFilterStage_TwoSlotsModulated)->Arg (64)->Arg (512);
 BENCHMARK (TableWaveshaper_Process)->Arg (64)->Arg (512);

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The table shaper as the kernel drives it: a 16-frame table, position and fold as per-sample
-// modulated buffers shared by both channels, channel 0 then channel 1 in every block.
+// modulated buffers shared by both channels; channel 0 then channel 1 in every block, or both
+// channels in one call.
 namespace
 {
 enum class Modulation
@@ -15,7 +16,7 @@ enum class Modulation
     Constant
 };
 
-void runShaper (benchmark::State& state, bool bipolar, Modulation modulation)
+void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bool together = false)
 {
     const int n = (int) state.range (0);
     constexpr int frames = 16;
@@ -57,8 +58,16 @@ void runShaper (benchmark::State& state, bool bipolar, Modulation modulation)
         std::copy (inR.begin(), inR.begin() + n, right.begin());
         const TableWaveshaperParameters parameters { ParameterInput::fromBuffer (position.data() + offset),
                                                      ParameterInput::fromBuffer (fold.data() + offset), bipolar };
-        shaper.process (left.data(), n, 0, parameters);
-        shaper.process (right.data(), n, 1, parameters);
+        if (together)
+        {
+            float* const both[2] = { left.data(), right.data() };
+            shaper.processChannels (both, 0, 2, n, parameters);
+        }
+        else
+        {
+            shaper.process (left.data(), n, 0, parameters);
+            shaper.process (right.data(), n, 1, parameters);
+        }
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
         benchmark::ClobberMemory();
@@ -71,10 +80,12 @@ void runShaper (benchmark::State& state, bool bipolar, Modulation modulation)
 
 static void TableShaper_Stereo_Modulated (benchmark::State& state) { runShaper (state, false, Modulation::Moving); }
 static void TableShaper_Stereo_Modulated_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Moving); }
+static void TableShaper_Pair_Modulated (benchmark::State& state) { runShaper (state, false, Modulation::Moving, true); }
 static void TableShaper_Stereo_Constant (benchmark::State& state) { runShaper (state, false, Modulation::Constant); }
 static void TableShaper_Stereo_Constant_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Constant); }
 
 BENCHMARK (TableShaper_Stereo_Modulated)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Modulated_Bipolar)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Pair_Modulated)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Constant)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Constant_Bipolar)->Arg (64)->Arg (512);

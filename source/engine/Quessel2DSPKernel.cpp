@@ -233,8 +233,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
             inputMeter->process (work[k], n, first + k);
         }
         filterStage->processPre (work, first, count, n, slot1, slot2);
-        for (int k = 0; k < count; ++k)
-            tableShaper->process (work[k], n, first + k, shaping);
+        tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
 
         for (int k = 0; k < count; ++k)

@@ -5,6 +5,13 @@
 
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+    #include <immintrin.h>
+    #define TARVEL_DC_WIDE 1
+#else
+    #define TARVEL_DC_WIDE 0
+#endif
+
 // The vector helpers are inlined into each compiled version of their caller, so no 64-byte
 // vector crosses a call between code built for different instruction sets.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -16,9 +23,9 @@ using Vec8f = float __attribute__ ((vector_size (32)));
 
 // The recursion y = R y1 + d, d = x - x1, in double, eight samples per step. Within a step the
 // differences are summed with their powers of R as a scan (e[k] = d[k] + R e[k-1], in three
-// doubling steps), and each output is R^(k+1) y1 + e[k]: the only chain from one step to the
-// next is the single multiply and add that carries y. Several channels run side by side, so
-// their chains overlap. In double the regrouping stays well inside the float recursion's own
+// doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
+// to float, is the next step's y1: the only chain from one step to the next is its multiply and
+// add. Several channels run side by side, so their chains overlap. In double the regrouping stays well inside the float recursion's own
 // rounding.
 template <int Channels>
 [[gnu::always_inline]] inline void blockGroupsOf (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
@@ -28,7 +35,6 @@ template <int Channels>
     double p = r1;
     for (int k = 0; k < 8; ++k, p *= r1)
         powers[k] = p;
-    const double r8 = powers[7];
     const Vec8 zero {};
 
     double y[Channels];
@@ -53,7 +59,7 @@ template <int Channels>
             e = e + r2 * __builtin_shufflevector (e, zero, 8, 8, 0, 1, 2, 3, 4, 5);
             e = e + r4 * __builtin_shufflevector (e, zero, 8, 8, 8, 8, 0, 1, 2, 3);
             const Vec8 out = powers * y[c] + e;
-            y[c] = r8 * y[c] + e[7];
+            y[c] = out[7];
             last[c] = cur;
             const Vec8f outf = __builtin_convertvector (out, Vec8f);
             std::memcpy (block, &outf, sizeof (outf));
@@ -68,13 +74,85 @@ template <int Channels>
 }
 
 TARVEL_VECTOR_CLONES
-void blockGroups (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
+void blockGroupsClones (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
 {
     if (channels == 2)
         blockGroupsOf<2> (x, groups, r1, yState, xState);
     else
         for (int c = 0; c < channels; ++c)
             blockGroupsOf<1> (x + c, groups, r1, yState + c, xState + c);
+}
+
+#if TARVEL_DC_WIDE
+// blockGroupsOf written for AVX-512, where the compiler's own version converts in halves and
+// keeps y in a scalar that it broadcasts every step. The operations and their order are
+// blockGroupsOf's, so the bits are too; y is carried in every lane of a vector.
+template <int Channels>
+__attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+{
+    const double r2 = r1 * r1, r4 = r2 * r2;
+    alignas (64) double powerValues[8];
+    double p = r1;
+    for (int k = 0; k < 8; ++k, p *= r1)
+        powerValues[k] = p;
+    const __m512d powers = _mm512_load_pd (powerValues);
+    const __m512d f1 = _mm512_set1_pd (r1), f2 = _mm512_set1_pd (r2), f4 = _mm512_set1_pd (r4);
+    const __m512i zero = _mm512_setzero_si512(), lastLane = _mm512_set1_epi64 (7);
+
+    __m512d y[Channels];
+    __m512i last[Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        y[c] = _mm512_set1_pd (yState[c]);
+        last[c] = _mm512_castpd_si512 (_mm512_set1_pd ((double) xState[c]));
+    }
+
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* block = x[c] + 8 * g;
+            const __m512d cur = _mm512_cvtps_pd (_mm256_loadu_ps (block));
+            const __m512i curBits = _mm512_castpd_si512 (cur);
+            // Lane k takes lane k - shift, or 0 (the sample before the group for the first difference).
+            __m512d e = _mm512_sub_pd (cur, _mm512_castsi512_pd (_mm512_alignr_epi64 (curBits, last[c], 7)));
+            e = _mm512_add_pd (e, _mm512_mul_pd (f1, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 7))));
+            e = _mm512_add_pd (e, _mm512_mul_pd (f2, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 6))));
+            e = _mm512_add_pd (e, _mm512_mul_pd (f4, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 4))));
+            const __m512d out = _mm512_add_pd (_mm512_mul_pd (powers, y[c]), e);
+            y[c] = _mm512_permutexvar_pd (lastLane, out);
+            last[c] = curBits;
+            _mm256_storeu_ps (block, _mm512_cvtpd_ps (out));
+        }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        yState[c] = _mm512_cvtsd_f64 (y[c]);
+        if (groups > 0)
+            xState[c] = (float) _mm512_cvtsd_f64 (_mm512_permutexvar_pd (lastLane, _mm512_castsi512_pd (last[c])));
+    }
+}
+
+const bool wideGroups = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0;
+}();
+#endif
+
+void blockGroups (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
+{
+#if TARVEL_DC_WIDE
+    if (wideGroups)
+    {
+        if (channels == 2)
+            blockGroupsWide<2> (x, groups, r1, yState, xState);
+        else
+            for (int c = 0; c < channels; ++c)
+                blockGroupsWide<1> (x + c, groups, r1, yState + c, xState + c);
+        return;
+    }
+#endif
+    blockGroupsClones (x, channels, groups, r1, yState, xState);
 }
 } // namespace
 

@@ -154,29 +154,52 @@ TARVEL_AVX512 __m512 readSixteen (const float* table, __m512i at, __m512 t, __m5
 #undef TARVEL_AVX2
 #undef TARVEL_AVX512
 
-// Returns how many samples it shaped: every whole group of eight.
+// The fold curve and the read position in a frame, as readPosition computes them.
 template <bool bipolar>
-__attribute__ ((target ("avx2"))) int shapeEight (float* buffer, const float* positions, const float* folds, const float* table,
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 readPositionsOf (__m256 x, __m256 k) noexcept
+{
+    const __m256 unit = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
+    const __m256 middle = _mm256_set1_ps (1023.5f);
+    __m256 s = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), unit);
+    if constexpr (! bipolar)
+        s = _mm256_add_ps (_mm256_mul_ps (half, s), half);
+    const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitudeOf (s)));
+    s = _mm256_div_ps (_mm256_mul_ps (s, _mm256_sub_ps (unit, k)), denominator);
+    if constexpr (! bipolar)
+        s = _mm256_sub_ps (_mm256_mul_ps (two, s), unit);
+    return _mm256_add_ps (_mm256_mul_ps (middle, s), middle);
+}
+
+template <bool bipolar>
+__attribute__ ((target ("avx2,avx512f"), always_inline)) inline __m512 readPositionsOf (__m512 x, __m512 k) noexcept
+{
+    const __m512 unit = _mm512_set1_ps (1.0f), half = _mm512_set1_ps (0.5f), two = _mm512_set1_ps (2.0f);
+    const __m512 middle = _mm512_set1_ps (1023.5f);
+    __m512 s = _mm512_min_ps (_mm512_max_ps (x, _mm512_set1_ps (-1.0f)), unit);
+    if constexpr (! bipolar)
+        s = _mm512_add_ps (_mm512_mul_ps (half, s), half);
+    const __m512 denominator = _mm512_sub_ps (_mm512_add_ps (unit, k), _mm512_mul_ps (_mm512_mul_ps (two, k), magnitudeOf (s)));
+    s = _mm512_div_ps (_mm512_mul_ps (s, _mm512_sub_ps (unit, k)), denominator);
+    if constexpr (! bipolar)
+        s = _mm512_sub_ps (_mm512_mul_ps (two, s), unit);
+    return _mm512_add_ps (_mm512_mul_ps (middle, s), middle);
+}
+
+// Returns how many samples it shaped: every whole group of eight. The channels share the
+// position and fold, so the frames and their weights are worked out once for all of them.
+template <bool bipolar, int Channels>
+__attribute__ ((target ("avx2"))) int shapeEight (float* const* buffers, const float* positions, const float* folds, const float* table,
                                                   int lastFrame, int n) noexcept
 {
     constexpr int frameLength = (int) TableWaveshaper::frameSize;
-    const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f), two = _mm256_set1_ps (2.0f);
-    const __m256 middle = _mm256_set1_ps (1023.5f), lastFrameValue = _mm256_set1_ps ((float) lastFrame);
+    const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f);
+    const __m256 lastFrameValue = _mm256_set1_ps ((float) lastFrame);
     const __m256i lastFrameIndex = _mm256_set1_epi32 (lastFrame), one = _mm256_set1_epi32 (1);
 
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        __m256 s = _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (buffer + i), _mm256_set1_ps (-1.0f)), unit);
-        if constexpr (! bipolar)
-            s = _mm256_add_ps (_mm256_mul_ps (half, s), half);
         const __m256 k = _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_loadu_ps (folds + i));
-        const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitudeOf (s)));
-        s = _mm256_div_ps (_mm256_mul_ps (s, _mm256_sub_ps (unit, k)), denominator);
-        if constexpr (! bipolar)
-            s = _mm256_sub_ps (_mm256_mul_ps (two, s), unit);
-        __m256 p = _mm256_add_ps (_mm256_mul_ps (middle, s), middle);
-
         const __m256 rawPosition = _mm256_loadu_ps (positions + i);
         const __m256 finite = _mm256_cmp_ps (magnitudeOf (rawPosition), _mm256_set1_ps (largestFloat), _CMP_LE_OQ);
         const __m256 pos = _mm256_mul_ps (_mm256_and_ps (rawPosition, finite), lastFrameValue);
@@ -187,76 +210,82 @@ __attribute__ ((target ("avx2"))) int shapeEight (float* buffer, const float* po
         const __m256 wa = _mm256_sub_ps (unit, _mm256_min_ps (da, unit));
         // At the last frame there is no second one: its weight is multiplied by 0.
         const __m256 wb = _mm256_mul_ps (_mm256_cvtepi32_ps (step), _mm256_sub_ps (unit, _mm256_min_ps (db, unit)));
+        const bool oneFrame = _mm256_testz_si256 (step, step) != 0;
+        const __m256i frameA = _mm256_slli_epi32 (a, frameShift), frameStep = _mm256_slli_epi32 (step, frameShift);
 
-        p = _mm256_max_ps (_mm256_min_ps (p, _mm256_set1_ps ((float) (frameLength - 1))), zero);
-        const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), _mm256_set1_epi32 (frameLength - 2));
-        const __m256 t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
-        const __m256 u = _mm256_sub_ps (unit, t);
-        const __m256i atA = _mm256_add_epi32 (_mm256_slli_epi32 (a, frameShift), index);
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* buffer = buffers[c];
+            __m256 p = readPositionsOf<bipolar> (_mm256_loadu_ps (buffer + i), k);
+            p = _mm256_max_ps (_mm256_min_ps (p, _mm256_set1_ps ((float) (frameLength - 1))), zero);
+            const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), _mm256_set1_epi32 (frameLength - 2));
+            const __m256 t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
+            const __m256 u = _mm256_sub_ps (unit, t);
+            const __m256i atA = _mm256_add_epi32 (frameA, index);
 
-        const __m256 la = readEight (table, atA, t, u);
-        // Frame b is frame a in every lane: the same reads give the same bits.
-        const __m256 lb = _mm256_testz_si256 (step, step) != 0
-                              ? la
-                              : readEight (table, _mm256_add_epi32 (atA, _mm256_slli_epi32 (step, frameShift)), t, u);
-        _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
+            const __m256 la = readEight (table, atA, t, u);
+            // Frame b is frame a in every lane: the same reads give the same bits.
+            const __m256 lb = oneFrame ? la : readEight (table, _mm256_add_epi32 (atA, frameStep), t, u);
+            _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
+        }
     }
     return i;
 }
 
 // shapeEight on sixteen lanes.
-template <bool bipolar>
-__attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* buffer, const float* positions, const float* folds, const float* table,
-                                                            int lastFrame, int n) noexcept
+template <bool bipolar, int Channels>
+__attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* const* buffers, const float* positions, const float* folds,
+                                                            const float* table, int lastFrame, int n) noexcept
 {
     constexpr int frameLength = (int) TableWaveshaper::frameSize;
-    const __m512 zero = _mm512_setzero_ps(), unit = _mm512_set1_ps (1.0f), half = _mm512_set1_ps (0.5f), two = _mm512_set1_ps (2.0f);
-    const __m512 middle = _mm512_set1_ps (1023.5f), lastFrameValue = _mm512_set1_ps ((float) lastFrame);
+    const __m512 zero = _mm512_setzero_ps(), unit = _mm512_set1_ps (1.0f);
+    const __m512 lastFrameValue = _mm512_set1_ps ((float) lastFrame);
     const __m512i lastFrameIndex = _mm512_set1_epi32 (lastFrame), one = _mm512_set1_epi32 (1);
 
     int i = 0;
     for (; i + 16 <= n; i += 16)
     {
-        __m512 s = _mm512_min_ps (_mm512_max_ps (_mm512_loadu_ps (buffer + i), _mm512_set1_ps (-1.0f)), unit);
-        if constexpr (! bipolar)
-            s = _mm512_add_ps (_mm512_mul_ps (half, s), half);
         const __m512 k = _mm512_mul_ps (_mm512_set1_ps (0.98f), _mm512_loadu_ps (folds + i));
-        const __m512 denominator = _mm512_sub_ps (_mm512_add_ps (unit, k), _mm512_mul_ps (_mm512_mul_ps (two, k), magnitudeOf (s)));
-        s = _mm512_div_ps (_mm512_mul_ps (s, _mm512_sub_ps (unit, k)), denominator);
-        if constexpr (! bipolar)
-            s = _mm512_sub_ps (_mm512_mul_ps (two, s), unit);
-        __m512 p = _mm512_add_ps (_mm512_mul_ps (middle, s), middle);
-
         const __m512 rawPosition = _mm512_loadu_ps (positions + i);
         const __mmask16 finite = _mm512_cmp_ps_mask (magnitudeOf (rawPosition), _mm512_set1_ps (largestFloat), _CMP_LE_OQ);
         const __m512 pos = _mm512_mul_ps (_mm512_maskz_mov_ps (finite, rawPosition), lastFrameValue);
         const __m512i a = _mm512_cvttps_epi32 (_mm512_max_ps (_mm512_min_ps (pos, lastFrameValue), zero));
-        const __m512i step = _mm512_maskz_mov_epi32 (_mm512_cmpgt_epi32_mask (lastFrameIndex, a), one);
+        const __mmask16 second = _mm512_cmpgt_epi32_mask (lastFrameIndex, a);
         const __m512 da = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (a)));
-        const __m512 db = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (_mm512_add_epi32 (a, step))));
+        const __m512 db = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (_mm512_mask_add_epi32 (a, second, a, one))));
         const __m512 wa = _mm512_sub_ps (unit, _mm512_min_ps (da, unit));
-        const __m512 wb = _mm512_mul_ps (_mm512_cvtepi32_ps (step), _mm512_sub_ps (unit, _mm512_min_ps (db, unit)));
+        // 1 - min (db, 1) lies in 0...1, so the zero weight is the +0 that multiplying it by 0 gives.
+        const __m512 wb = _mm512_maskz_sub_ps (second, unit, _mm512_min_ps (db, unit));
+        const __m512i frameA = _mm512_slli_epi32 (a, frameShift);
+        const __m512i frameB = _mm512_mask_add_epi32 (frameA, second, frameA, _mm512_set1_epi32 (frameLength));
 
-        p = _mm512_max_ps (_mm512_min_ps (p, _mm512_set1_ps ((float) (frameLength - 1))), zero);
-        const __m512i index = _mm512_min_epi32 (_mm512_cvttps_epi32 (p), _mm512_set1_epi32 (frameLength - 2));
-        const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
-        const __m512 u = _mm512_sub_ps (unit, t);
-        const __m512i atA = _mm512_add_epi32 (_mm512_slli_epi32 (a, frameShift), index);
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* buffer = buffers[c];
+            __m512 p = readPositionsOf<bipolar> (_mm512_loadu_ps (buffer + i), k);
+            p = _mm512_max_ps (_mm512_min_ps (p, _mm512_set1_ps ((float) (frameLength - 1))), zero);
+            const __m512i index = _mm512_min_epi32 (_mm512_cvttps_epi32 (p), _mm512_set1_epi32 (frameLength - 2));
+            const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
+            const __m512 u = _mm512_sub_ps (unit, t);
 
-        const __m512 la = readSixteen (table, atA, t, u);
-        const __m512 lb = _mm512_test_epi32_mask (step, step) == 0
-                              ? la
-                              : readSixteen (table, _mm512_add_epi32 (atA, _mm512_slli_epi32 (step, frameShift)), t, u);
-        _mm512_storeu_ps (buffer + i, _mm512_add_ps (_mm512_mul_ps (la, wa), _mm512_mul_ps (lb, wb)));
+            const __m512 la = readSixteen (table, _mm512_add_epi32 (frameA, index), t, u);
+            const __m512 lb = second == 0 ? la : readSixteen (table, _mm512_add_epi32 (frameB, index), t, u);
+            _mm512_storeu_ps (buffer + i, _mm512_add_ps (_mm512_mul_ps (la, wa), _mm512_mul_ps (lb, wb)));
+        }
     }
     return i;
 }
 
-template <bool bipolar>
-int shapeVectors (float* buffer, const float* positions, const float* folds, const Frames& f, int n, bool wide) noexcept
+template <bool bipolar, int Channels>
+int shapeVectors (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, bool wide) noexcept
 {
-    int done = wide ? shapeSixteen<bipolar> (buffer, positions, folds, f.table, f.lastFrame, n) : 0;
-    done += shapeEight<bipolar> (buffer + done, positions + done, folds + done, f.table, f.lastFrame, n - done);
+    int done = wide ? shapeSixteen<bipolar, Channels> (buffers, positions, folds, f.table, f.lastFrame, n) : 0;
+    if (n - done < 8)
+        return done;
+    float* rest[Channels];
+    for (int c = 0; c < Channels; ++c)
+        rest[c] = buffers[c] + done;
+    done += shapeEight<bipolar, Channels> (rest, positions + done, folds + done, f.table, f.lastFrame, n - done);
     return done;
 }
 
@@ -276,18 +305,21 @@ const GatherKind gatherKind = []
 }();
 #endif
 
-void shape (float* buffer, const float* positions, const float* folds, const Frames& f, int n) noexcept
+template <int Channels>
+void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n) noexcept
 {
     int done = 0;
 #if TARVEL_TABLE_GATHER
     if (gatherKind != GatherKind::none)
     {
         const bool wide = gatherKind == GatherKind::avx512;
-        done = f.bipolar ? shapeVectors<true> (buffer, positions, folds, f, n, wide)
-                         : shapeVectors<false> (buffer, positions, folds, f, n, wide);
+        done = f.bipolar ? shapeVectors<true, Channels> (buffers, positions, folds, f, n, wide)
+                         : shapeVectors<false, Channels> (buffers, positions, folds, f, n, wide);
     }
 #endif
-    shapeScalar (buffer + done, positions + done, folds + done, f, n - done);
+    if (done < n)
+        for (int c = 0; c < Channels; ++c)
+            shapeScalar (buffers[c] + done, positions + done, folds + done, f, n - done);
 }
 } // namespace
 
@@ -359,13 +391,25 @@ void TableWaveshaper::reset() { filter.reset(); }
 
 void TableWaveshaper::process (float* buffer, int numSamples, int channel, const TableWaveshaperParameters& p)
 {
+    processChannels (&buffer, channel, 1, numSamples, p);
+}
+
+void TableWaveshaper::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const TableWaveshaperParameters& p)
+{
     const int n = limitLength (numSamples);
-    if (n == 0)
+    if (n == 0 || count <= 0)
         return;
+    if (count > 2)
+    {
+        for (int c = 0; c < count; c += 2)
+            processChannels (buffers + c, firstChannel + c, std::min (2, count - c), n, p);
+        return;
+    }
 
     if (table == nullptr)
     {
-        std::fill (buffer, buffer + n, 0.0f);
+        for (int c = 0; c < count; ++c)
+            std::fill (buffers[c], buffers[c] + n, 0.0f);
         return;
     }
 
@@ -383,10 +427,15 @@ void TableWaveshaper::process (float* buffer, int numSamples, int channel, const
     }
 
     const std::uint64_t frames = std::clamp<std::uint64_t> (frameCount, 1, maxFrames);
-    shape (buffer, positions, folds, Frames { table, (int) frameSize, (int) frames - 1, p.bipolar }, n);
+    const Frames f { table, (int) frameSize, (int) frames - 1, p.bipolar };
+    if (count == 2)
+        shape<2> (buffers, positions, folds, f, n);
+    else
+        shape<1> (buffers, positions, folds, f, n);
 
     if (highPass)
-        filter.process (buffer, n, channel,
-                        BiquadFilterParameters { ParameterInput::constant (20.0f), ParameterInput::constant (-3.0f),
-                                                 ParameterInput::constant (0.0f) });
+        for (int c = 0; c < count; ++c)
+            filter.process (buffers[c], n, firstChannel + c,
+                            BiquadFilterParameters { ParameterInput::constant (20.0f), ParameterInput::constant (-3.0f),
+                                                     ParameterInput::constant (0.0f) });
 }

@@ -20,6 +20,10 @@ public:
     void reset() override;
     // The buffer holds the input on entry and the shaped signal on return.
     void process (float* buffer, int numSamples, int channel, const TableWaveshaperParameters& parameters) override;
+    // Channels firstChannel ... firstChannel + count - 1 (buffers[k] holds channel firstChannel + k)
+    // with the same parameters, each getting exactly what process gives it; the frames and their
+    // weights are worked out once for all of them.
+    void processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const TableWaveshaperParameters& parameters);
 
     bool highPass = false;
     static constexpr std::uint64_t frameSize = 2048;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -400,6 +401,104 @@ TEST (DCBlocker, BlocksOfAnyLengthFollowTheRecursion)
             y1 = out;
             ASSERT_NEAR (y[i], out, 1.0e-5) << r << " at " << i;
         }
+    }
+}
+
+namespace
+{
+// The blocker's arithmetic written out one sample at a time: whole groups of eight take their
+// differences summed with powers of R in three doubling steps, then R^(k+1) y1 plus that sum;
+// the rest of a block takes the plain recursion; the state is kept in float between blocks.
+struct DCBlockerModel
+{
+    double r1;
+    float x1 = 0.0f, y1 = 0.0f;
+
+    void process (float* x, int n)
+    {
+        const double r2 = r1 * r1, r4 = r2 * r2;
+        double powers[8];
+        double p = r1;
+        for (int k = 0; k < 8; ++k, p *= r1)
+            powers[k] = p;
+        double y = y1, last = x1;
+        const int groups = n / 8;
+        for (int g = 0; g < groups; ++g)
+        {
+            float* block = x + 8 * g;
+            double cur[8], e[8], next[8];
+            for (int k = 0; k < 8; ++k)
+                cur[k] = block[k];
+            for (int k = 0; k < 8; ++k)
+                e[k] = cur[k] - (k == 0 ? last : cur[k - 1]);
+            for (const auto [shift, factor] : { std::pair { 1, r1 }, std::pair { 2, r2 }, std::pair { 4, r4 } })
+            {
+                for (int k = 0; k < 8; ++k)
+                    next[k] = e[k] + factor * (k >= shift ? e[k - shift] : 0.0);
+                std::copy (next, next + 8, e);
+            }
+            for (int k = 0; k < 8; ++k)
+                block[k] = (float) (powers[k] * y + e[k]);
+            y = powers[7] * y + e[7];
+            last = cur[7];
+        }
+        float xPrev = groups > 0 ? (float) last : x1;
+        for (int i = 8 * groups; i < n; ++i)
+        {
+            const float in = x[i];
+            y = r1 * y + ((double) in - xPrev);
+            xPrev = in;
+            x[i] = (float) y;
+        }
+        float yPrev = (float) y;
+        if (! std::isfinite (xPrev) || ! std::isfinite (yPrev))
+            xPrev = yPrev = 0.0f;
+        x1 = xPrev;
+        y1 = yPrev;
+    }
+};
+} // namespace
+
+// Every version the processor may run (one channel or two side by side) gives the bits of the
+// model above, for blocks of every kind of length, coefficients near and far from 1, loud and
+// tiny signals and a non-finite sample.
+TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
+{
+    const int total = 900;
+    for (const float r : { 0.999f, 0.5f, -0.8f })
+    {
+        std::vector<float> left (total), right (total);
+        for (int i = 0; i < total; ++i)
+        {
+            left[(size_t) i] = (float) (0.3 + 0.6 * std::sin (0.07 * i) + 0.2 * std::cos (2.3 * i));
+            right[(size_t) i] = (float) ((i % 97 < 50 ? 1.0e-30 : 3.0e4) * std::cos (0.4 * i));
+        }
+        left[611] = std::numeric_limits<float>::quiet_NaN();
+
+        QandelDSP::DCBlocker pair, single;
+        pair.prepare (2, 48000.0);
+        single.prepare (1, 48000.0);
+        DCBlockerModel leftModel { r }, rightModel { r };
+        std::vector<float> l1 = left, r1 = right, l2 = left, lm = left, rm = right;
+        int start = 0;
+        for (const int length : { 8, 1, 16, 23, 64, 7, 128, 9, 512, 24 })
+        {
+            const int n = std::min (length, total - start);
+            float* both[2] = { l1.data() + start, r1.data() + start };
+            pair.processChannels (both, 0, 2, n, { r });
+            single.process (l2.data() + start, n, 0, { r });
+            leftModel.process (lm.data() + start, n);
+            rightModel.process (rm.data() + start, n);
+            start += n;
+        }
+        for (int i = 0; i < start; ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << r << " at " << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (l2[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << r << " at " << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[(size_t) i]), std::bit_cast<std::uint32_t> (rm[(size_t) i])) << r << " at " << i;
+        }
+        EXPECT_EQ (pair.y1[0], leftModel.y1);
+        EXPECT_EQ (pair.y1[1], rightModel.y1);
     }
 }
 

@@ -420,6 +420,69 @@ TEST_F (TableWaveshaperTest, EveryBlockLengthGivesTheBitsOfOneSampleBlocks)
     }
 }
 
+// Both channels in one call share the frames and weights worked out from the position; each must
+// still get the bits that a call of its own gives it, whichever path (sixteen, eight or one sample
+// at a time) its samples take, with the values at and beyond every limit in either channel.
+TEST_F (TableWaveshaperTest, ChannelsAtOnceEqualOneAtATime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const int n = 203;
+
+    for (const int frames : { 1, 2, 16 })
+    {
+        makeTable (frames);
+        shaper.prepare (2, 48000.0);
+        std::uint32_t seed = 5u;
+        for (auto& v : table)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
+        }
+
+        std::vector<float> left (n), right (n), pos (n), fold (n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = 1.2f * (float) std::sin (0.29 * i);
+            right[(size_t) i] = 0.8f * (float) std::cos (0.53 * i) - 0.1f;
+            pos[(size_t) i] = -0.1f + 1.2f * (float) ((i * 29) % n) / (float) (n - 1);
+            fold[(size_t) i] = (float) std::sin (0.07 * i);
+        }
+        const float specialInputs[] = { -1.0f, 1.0f, -0.0f, nan, inf, -inf };
+        for (int j = 0; j < 6; ++j)
+        {
+            left[(size_t) (2 + 17 * j)] = specialInputs[j];
+            right[(size_t) (9 + 23 * j)] = specialInputs[j];
+            pos[(size_t) (4 + 19 * j)] = j % 2 == 0 ? nan : 1.0f;
+        }
+        // Whole groups on the last frame, where the second frame is read by no lane.
+        std::fill (pos.begin() + 96, pos.begin() + 128, 1.0f);
+
+        for (const bool bipolar : { false, true })
+            for (const int length : { 1, 8, 16, 24, 31, 64, 203 })
+            {
+                std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+                for (int start = 0; start < n; start += length)
+                {
+                    const int count = std::min (length, n - start);
+                    const TableWaveshaperParameters parameters { ParameterInput::fromBuffer (pos.data() + start),
+                                                                 ParameterInput::fromBuffer (fold.data() + start), bipolar };
+                    float* const both[2] = { l1.data() + start, r1.data() + start };
+                    shaper.processChannels (both, 0, 2, count, parameters);
+                    shaper.process (l2.data() + start, count, 0, parameters);
+                    shaper.process (r2.data() + start, count, 1, parameters);
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i]))
+                        << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", left sample " << i;
+                    ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i]))
+                        << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", right sample " << i;
+                }
+            }
+    }
+}
+
 // Every read stays inside the frames: a table followed and preceded by NaN gives finite output
 // for any frame count, with inputs and positions at, beyond and off every limit.
 TEST (TableWaveshaper, ReadsNothingOutsideTheFramesForAnyFrameCount)

@@ -82,7 +82,9 @@ enum OffsetKind
 };
 
 // x[i] = sin (2 pi (wrappedPhase (x[i] + offsets) + sineOffset) + quadrants pi / 2), with the
-// operations of offsetAndWrap followed by those of sineOfPhases, so the bits are theirs.
+// operations of offsetAndWrap followed by those of sineOfPhases, so the bits are theirs. A wrapped
+// phase lies within a turn of 0, so with a sine offset in range (see sineOffsetInRange) the sum
+// needs none of the sine's checks for infinities and huge values.
 template <int kind>
 [[gnu::always_inline]] inline void wrapToSines (float* x, int n, const float* a, const float* b, float sineOffset, int quadrants) noexcept
 {
@@ -93,7 +95,7 @@ template <int kind>
             phase = (phase + a[i]) + b[i];
         else if constexpr (kind == oneOffset)
             phase = phase + a[i];
-        x[i] = FastMath::sinOfTurnsShifted (wrappedPhase (phase) + sineOffset, quadrants);
+        x[i] = FastMath::sinOfTurnsShiftedInRange (wrappedPhase (phase) + sineOffset, quadrants);
     }
 }
 
@@ -109,7 +111,7 @@ template <int kind>
             phase = (phase + a[i]) + b[i];
         else if constexpr (kind == oneOffset)
             phase = phase + a[i];
-        x[i] = FastMath::sinOfTurnsShifted (wrappedPhase (phase) + sineOffset, quadrants);
+        x[i] = FastMath::sinOfTurnsShiftedInRange (wrappedPhase (phase) + sineOffset, quadrants);
     }
 }
 
@@ -149,6 +151,9 @@ template <int kind>
     sines (from, n - from);
     return value;
 }
+
+// Offsets this small keep the sum of a wrapped phase and the offset below 2^23 turns.
+bool sineOffsetInRange (float sineOffset) noexcept { return sineOffset > -4194304.0f && sineOffset < 4194304.0f; }
 
 TARVEL_VECTOR_CLONES
 void rampSines (float* x, int n, float start, float increment, int kind, const float* a, const float* b, float sineOffset, int quadrants) noexcept
@@ -391,7 +396,7 @@ void Phasor::process (float* buffer, int numSamples, int channel, const PhasorPa
 bool Phasor::processSine (float* buffer, int numSamples, int channel, const PhasorParameters& p, float sineOffset, int quadrants)
 {
     const int n = limitLength (numSamples);
-    if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! onlyWrapsPhases (p, n))
+    if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
     if (! p.rate.hasBuffer())
@@ -423,7 +428,7 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
 bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& p, float sineOffset, int quadrants)
 {
     const int n = limitLength (numSamples);
-    if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! onlyWrapsPhases (p, n))
+    if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
     const double beatsPerCycle = (double) beatsPerBar * (double) rateBars;

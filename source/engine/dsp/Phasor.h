@@ -77,8 +77,8 @@ public:
     void process (float* buffer, int numSamples, int channel, const PhasorParameters& parameters) override;
 
     // process, then sineOfPhases (buffer, n, sineOffset, quadrants), with the same bits but fewer
-    // passes over the buffer. Returns false, having changed nothing, when restarts, a time shape
-    // or an unknown channel need the separate steps.
+    // passes over the buffer. Returns false, having changed nothing, when restarts, a time shape,
+    // a sine offset of 2^22 turns or more, or an unknown channel need the separate steps.
     bool processSine (float* buffer, int numSamples, int channel, const PhasorParameters& parameters, float sineOffset, int quadrants);
 };
 

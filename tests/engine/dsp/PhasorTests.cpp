@@ -361,8 +361,8 @@ TEST (Phasor, SinesInOnePassMatchPhasesThenSines)
 
 TEST (Phasor, SinesInOnePassDeclineRestartsAndShapes)
 {
-    // Restarts and a folding shape need the separate steps: processSine leaves them, and the
-    // phase, alone.
+    // Restarts, a folding shape and a sine offset too large for the shortened sine need the
+    // separate steps: processSine leaves them, and the phase, alone.
     std::vector<float> rates (64, 2.0f), trigger (64, 0.0f), shape (64, 0.0f);
     trigger[10] = 1.0f;
     shape[63] = 0.5f;
@@ -373,6 +373,40 @@ TEST (Phasor, SinesInOnePassDeclineRestartsAndShapes)
     std::vector<float> out (64, 7.0f);
     EXPECT_FALSE (phasor.processSine (out.data(), 64, 0, { nullptr, nullptr, nullptr, trigger.data(), ParameterInput::fromBuffer (rates.data()) }, 0.0f, 0));
     EXPECT_FALSE (phasor.processSine (out.data(), 64, 0, { nullptr, nullptr, shape.data(), nullptr, ParameterInput::fromBuffer (rates.data()) }, 0.0f, 0));
+    phasor.setSynced (false);
+    EXPECT_FALSE (phasor.processSine (out.data(), 64, 0, { nullptr, nullptr, nullptr, nullptr, ParameterInput::fromBuffer (rates.data()) }, 5.0e6f, 0));
     EXPECT_EQ (out, std::vector<float> (64, 7.0f));
     EXPECT_EQ (phasor.phases[0], 0.4f);
+}
+
+TEST (BeatPhasor, SinesInOnePassMatchPhasesThenSinesUnlessSongLocked)
+{
+    // Free from the tempo, the beat phasor's sines in one pass are those of its phases; locked to
+    // a playing song it declines, and its phases come from the song position instead.
+    std::vector<float> offset (512);
+    for (int i = 0; i < 512; ++i)
+        offset[(size_t) i] = 0.001f * (float) i - 0.2f;
+    for (const bool withOffset : { false, true })
+    {
+        BeatPhasor separate, fused;
+        for (auto* phasor : { &separate, &fused })
+        {
+            phasor->prepare (1, 44100.0);
+            phasor->rateBars = 0.375f;
+            phasor->beatsPerSecond = 2.3;
+            phasor->playing = true;
+        }
+        std::vector<float> expected (512), out (512);
+        const BeatPhasorParameters p { nullptr, withOffset ? offset.data() : nullptr, nullptr, nullptr, false };
+        for (const int n : { 512, 7, 64, 300 })
+        {
+            separate.process (expected.data(), n, 0, p);
+            QandelDSP::sineOfPhases (expected.data(), n, 0.75f, 1);
+            ASSERT_TRUE (fused.processSine (out.data(), n, 0, p, 0.75f, 1));
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i])) << n << " " << i;
+            ASSERT_EQ (fused.phases[0], separate.phases[0]);
+        }
+        EXPECT_FALSE (fused.processSine (out.data(), 64, 0, { nullptr, nullptr, nullptr, nullptr, true }, 0.75f, 1));
+    }
 }

@@ -5,10 +5,6 @@
 
 #include "engine/dsp/FastMath.h"
 
-#ifndef TARVEL_SINE_CHUNK
-#define TARVEL_SINE_CHUNK 32
-#endif
-
 namespace
 {
 // A non-finite rate stands for 0 Hz, so it cannot poison the running phase.
@@ -124,7 +120,7 @@ template <int kind>
 [[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float value, const float* increments, const float* a, const float* b,
                                                        float sineOffset, int quadrants) noexcept
 {
-    constexpr int chunk = TARVEL_SINE_CHUNK;
+    constexpr int chunk = 32;
     const auto sum = [&] (int from, int to)
     {
         for (int i = from; i < to; ++i)

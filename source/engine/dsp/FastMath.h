@@ -137,17 +137,10 @@ inline float log (float x) noexcept
     return isNan ? x : result;
 }
 
-// sin (2 pi (turns + quadrants / 4)) for a whole number of quarter turns, accurate to about
-// 1e-7. The angle is reduced in turns, where the reduction is exact, to within an eighth of a
-// turn of a quarter, and the polynomials of that small range are combined by quadrant.
-// NaN and infinities give NaN.
-inline float sinOfTurnsShifted (float turns, std::int32_t quadrants) noexcept
+// sinOfTurnsShifted for turns known to be finite and of magnitude below 2^23, without the checks
+// for the others: callers that know their range save those operations and get the same bits.
+inline float sinOfTurnsShiftedInRange (float x, std::int32_t quadrants) noexcept
 {
-    const bool finite = turns - turns == 0.0f;
-    // Beyond 2^23 every float is a whole number of turns.
-    const bool whole = ! (turns < 8388608.0f && turns > -8388608.0f);
-    const float x = whole ? 0.0f : turns;
-
     // Whole turns away (exact), then the nearest quarter: t = 4 x lies in (-4, 4), and the
     // magic constant rounds it to the nearest whole number.
     const float fraction = x - (float) (std::int32_t) x;
@@ -168,7 +161,19 @@ inline float sinOfTurnsShifted (float turns, std::int32_t quadrants) noexcept
     c = c * z * z - 0.5f * z + 1.0f;
 
     const float magnitude = (quadrant & 1) != 0 ? c : s;
-    const float result = (quadrant & 2) != 0 ? -magnitude : magnitude;
+    return (quadrant & 2) != 0 ? -magnitude : magnitude;
+}
+
+// sin (2 pi (turns + quadrants / 4)) for a whole number of quarter turns, accurate to about
+// 1e-7. The angle is reduced in turns, where the reduction is exact, to within an eighth of a
+// turn of a quarter, and the polynomials of that small range are combined by quadrant.
+// NaN and infinities give NaN.
+inline float sinOfTurnsShifted (float turns, std::int32_t quadrants) noexcept
+{
+    const bool finite = turns - turns == 0.0f;
+    // Beyond 2^23 every float is a whole number of turns.
+    const bool whole = ! (turns < 8388608.0f && turns > -8388608.0f);
+    const float result = sinOfTurnsShiftedInRange (whole ? 0.0f : turns, quadrants);
     return finite ? result : turns - turns;
 }
 

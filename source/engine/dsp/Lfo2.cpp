@@ -79,19 +79,31 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
     const float* offset = p.timeOffset.hasBuffer() ? p.timeOffset.buffer : nullptr;
     const float* shape = p.timeShape.hasBuffer() ? p.timeShape.buffer : nullptr;
 
+    // The sine waveforms are taken straight from the phasor when it can give them in one pass.
+    float sineOffset = 0.0f;
+    int quadrants = 0;
+    const bool sine = source == 0 && oscillator.sineOfPhase (sineOffset, quadrants);
+    bool done = false;
+
     if (syncMode == Free)
     {
-        phasor.process (buffer, n, channel, PhasorParameters { p.channelOffsets, offset, shape, p.trigger, p.freeRate });
+        const PhasorParameters phasorParameters { p.channelOffsets, offset, shape, p.trigger, p.freeRate };
+        done = sine && phasor.processSine (buffer, n, channel, phasorParameters, sineOffset, quadrants);
+        if (! done)
+            phasor.process (buffer, n, channel, phasorParameters);
     }
     else if (syncMode == Sync || syncMode == Beat)
     {
         beatPhasor.rateBars = quantiseSyncRate (p.syncRate.first());
-        beatPhasor.process (buffer, n, channel, BeatPhasorParameters { p.channelOffsets, offset, shape, p.trigger, syncMode == Beat });
+        const BeatPhasorParameters phasorParameters { p.channelOffsets, offset, shape, p.trigger, syncMode == Beat };
+        done = sine && beatPhasor.processSine (buffer, n, channel, phasorParameters, sineOffset, quadrants);
+        if (! done)
+            beatPhasor.process (buffer, n, channel, phasorParameters);
     }
 
-    if (source == 0)
+    if (! done && source == 0)
         oscillator.process (buffer, n, channel, OscillatorParameters { p.freeRate, p.timeShape, p.channelOffsets, true });
-    else
+    else if (! done)
         randomOscillator.process (buffer, n, channel, {});
 
     if (smoothEnabled)

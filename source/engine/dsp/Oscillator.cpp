@@ -139,6 +139,17 @@ void Oscillator::readBandLimited (const std::vector<float>& table, const float* 
     lookupLinear (positions, table.data(), BandLimitedTables::kLength, out, n);
 }
 
+bool Oscillator::sineOfPhase (float& offset, int& quadrants) const noexcept
+{
+    const int w = waveform;
+    if (w != OscillatorWaveform::Cosine && w != OscillatorWaveform::Sine)
+        return false;
+    const float o = (size_t) w < phaseOffsets.size() ? phaseOffsets[(size_t) w] : 0.0f;
+    offset = o > 0.0f ? o : 0.0f;
+    quadrants = w == OscillatorWaveform::Cosine ? 1 : 0;
+    return true;
+}
+
 void Oscillator::process (float* buffer, int numSamples, int channel, const OscillatorParameters& p)
 {
     const int n = limitLength (numSamples);
@@ -152,13 +163,16 @@ void Oscillator::process (float* buffer, int numSamples, int channel, const Osci
         phasor.process (buffer, n, channel, PhasorParameters { p.channelOffsets, nullptr, nullptr, nullptr, p.frequency });
     }
 
-    const int w = waveform;
-    const float o = w >= 0 && (size_t) w < phaseOffsets.size() ? phaseOffsets[(size_t) w] : 0.0f;
-    if (w == OscillatorWaveform::Cosine || w == OscillatorWaveform::Sine)
+    float sineOffset = 0.0f;
+    int quadrants = 0;
+    if (sineOfPhase (sineOffset, quadrants))
     {
-        sineOfPhases (buffer, n, o > 0.0f ? o : 0.0f, w == OscillatorWaveform::Cosine ? 1 : 0);
+        sineOfPhases (buffer, n, sineOffset, quadrants);
         return;
     }
+
+    const int w = waveform;
+    const float o = w >= 0 && (size_t) w < phaseOffsets.size() ? phaseOffsets[(size_t) w] : 0.0f;
 
     if (o > 0.0f)
         wrapWithOffset (buffer, n, o);

@@ -57,6 +57,10 @@ public:
     void reset() override;
     void process (float* buffer, int numSamples, int channel, const OscillatorParameters& parameters) override;
 
+    // Whether the waveform, given the phase, is sineOfPhases (phase, n, offset, quadrants); if so
+    // sets its offset and quadrants.
+    bool sineOfPhase (float& offset, int& quadrants) const noexcept;
+
     int waveform = OscillatorWaveform::Cosine;
     // Added to the phase before shaping, one per waveform.
     std::vector<float> phaseOffsets { 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f };

@@ -69,6 +69,110 @@ void offsetAndWrap (float* x, int n, const float* offset, const float* channelOf
             x[i] = wrappedPhase (x[i]);
 }
 
+// Which offsets a wrap adds: none, one buffer, or the time offset and then the channel offset.
+enum OffsetKind
+{
+    noOffsets,
+    oneOffset,
+    bothOffsets
+};
+
+// x[i] = sin (2 pi (wrappedPhase (x[i] + offsets) + sineOffset) + quadrants pi / 2), with the
+// operations of offsetAndWrap followed by those of sineOfPhases, so the bits are theirs. A wrapped
+// phase lies within a turn of 0, so with a sine offset in range (see sineOffsetInRange) the sum
+// needs none of the sine's checks for infinities and huge values.
+template <int kind>
+[[gnu::always_inline]] inline void wrapToSines (float* x, int n, const float* a, const float* b, float sineOffset, int quadrants) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float phase = x[i];
+        if constexpr (kind == bothOffsets)
+            phase = (phase + a[i]) + b[i];
+        else if constexpr (kind == oneOffset)
+            phase = phase + a[i];
+        x[i] = FastMath::sinOfTurnsShiftedInRange (wrappedPhase (phase) + sineOffset, quadrants);
+    }
+}
+
+// The ramp start + increment * i (as rampFrom gives it) turned into sines in the same pass.
+template <int kind>
+[[gnu::always_inline]] inline void rampToSines (float* x, int n, float start, float increment, const float* a, const float* b, float sineOffset,
+                                                int quadrants) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float phase = start + increment * (float) i;
+        if constexpr (kind == bothOffsets)
+            phase = (phase + a[i]) + b[i];
+        else if constexpr (kind == oneOffset)
+            phase = phase + a[i];
+        x[i] = FastMath::sinOfTurnsShiftedInRange (wrappedPhase (phase) + sineOffset, quadrants);
+    }
+}
+
+// The running sum of the increments, one sample after the other, turned into sines a chunk
+// behind it: the sum is a chain of dependent additions that leaves the vector units idle, so the
+// sines of one chunk are computed while the next chunk is summed. (Reading a chunk back right
+// after its scalar stores would stall the vector loads until those stores retire, chunk after
+// chunk.) Returns the value after the last sample.
+template <int kind>
+[[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float value, const float* increments, const float* a, const float* b,
+                                                       float sineOffset, int quadrants) noexcept
+{
+    constexpr int chunk = 32;
+    const auto sum = [&] (int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            x[i] = value;
+            value += increments[i];
+        }
+    };
+    const auto sines = [&] (int from, int count)
+    {
+        wrapToSines<kind> (x + from, count, a + (kind != noOffsets ? from : 0), b + (kind == bothOffsets ? from : 0), sineOffset, quadrants);
+    };
+
+    int summed = std::min (chunk, n);
+    sum (0, summed);
+    int from = 0;
+    for (; summed + chunk <= n; from += chunk)
+    {
+        sum (summed, summed + chunk);
+        summed += chunk;
+        sines (from, chunk);
+    }
+    sum (summed, n);
+    sines (from, n - from);
+    return value;
+}
+
+// Offsets this small keep the sum of a wrapped phase and the offset below 2^23 turns.
+bool sineOffsetInRange (float sineOffset) noexcept { return sineOffset > -4194304.0f && sineOffset < 4194304.0f; }
+
+TARVEL_VECTOR_CLONES
+void rampSines (float* x, int n, float start, float increment, int kind, const float* a, const float* b, float sineOffset, int quadrants) noexcept
+{
+    if (kind == bothOffsets)
+        rampToSines<bothOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
+    else if (kind == oneOffset)
+        rampToSines<oneOffset> (x, n, start, increment, a, b, sineOffset, quadrants);
+    else
+        rampToSines<noOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
+}
+
+TARVEL_VECTOR_CLONES
+float runningSumSines (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b, float sineOffset,
+                       int quadrants) noexcept
+{
+    if (kind == bothOffsets)
+        return runningSumToSines<bothOffsets> (x, n, value, increments, a, b, sineOffset, quadrants);
+    if (kind == oneOffset)
+        return runningSumToSines<oneOffset> (x, n, value, increments, a, b, sineOffset, quadrants);
+    return runningSumToSines<noOffsets> (x, n, value, increments, a, b, sineOffset, quadrants);
+}
+
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
 // resolution.
 TARVEL_VECTOR_CLONES
@@ -198,6 +302,44 @@ bool PhasorBase<P>::shapeLeavesPhases (const float* shape, int n) const noexcept
 }
 
 template <typename P>
+bool PhasorBase<P>::onlyWrapsPhases (const P& p, int n) const noexcept
+{
+    return ! (synced && p.trigger != nullptr) && (p.shape == nullptr || shapeLeavesPhases (p.shape, n));
+}
+
+namespace
+{
+struct WrapOffsets
+{
+    int kind;
+    const float* a;
+    const float* b;
+};
+
+// The offsets in the order offsetAndWrap adds them.
+WrapOffsets wrapOffsetsOf (const float* offset, const float* channelOffset) noexcept
+{
+    if (offset != nullptr && channelOffset != nullptr)
+        return { bothOffsets, offset, channelOffset };
+    if (offset != nullptr || channelOffset != nullptr)
+        return { oneOffset, offset != nullptr ? offset : channelOffset, nullptr };
+    return { noOffsets, nullptr, nullptr };
+}
+} // namespace
+
+template <typename P>
+void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& p, float sineOffset, int quadrants)
+{
+    const float scale = (float) (1.0 / this->sampleRate);
+    const float increment = finiteRate (rate) * scale;
+    float& phase = phases[(size_t) channel];
+    const float last = phase + increment * (float) (n - 1);
+    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
+    rampSines (out, n, phase, increment, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
+    phase = DspMath::finiteOr (DspMath::wrapUnit (last + finiteRate (lastRate) * scale), 0.0f);
+}
+
+template <typename P>
 void PhasorBase<P>::postProcess (float* buffer, int numSamples, int channel, const P& p)
 {
     const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
@@ -245,6 +387,54 @@ void Phasor::process (float* buffer, int numSamples, int channel, const PhasorPa
         accumulateConstant (buffer, n, channel, p.rate.value);
 
     postProcess (buffer, n, channel, p);
+}
+
+bool Phasor::processSine (float* buffer, int numSamples, int channel, const PhasorParameters& p, float sineOffset, int quadrants)
+{
+    const int n = limitLength (numSamples);
+    if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
+        return false;
+
+    if (! p.rate.hasBuffer())
+    {
+        // What accumulateConstant gives.
+        float& phase = phases[(size_t) channel];
+        const float increment = (float) ((double) DspMath::finiteOr (p.rate.value, 0.0f) / sampleRate);
+        const float last = phase + increment * (float) (n - 1);
+        const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
+        rampSines (buffer, n, phase, increment, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
+        phase = DspMath::finiteOr (DspMath::wrapUnit (last + increment), 0.0f);
+        return true;
+    }
+
+    const float* rates = p.rate.buffer;
+    float* increments = accumulator.data();
+    if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
+    {
+        uniformSines (buffer, n, channel, rates[0], rates[n - 1], p, sineOffset, quadrants);
+        return true;
+    }
+
+    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
+    const float value = runningSumSines (buffer, n, phases[(size_t) channel], increments, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
+    phases[(size_t) channel] = DspMath::finiteOr (DspMath::wrapUnit (value), 0.0f);
+    return true;
+}
+
+bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& p, float sineOffset, int quadrants)
+{
+    const int n = limitLength (numSamples);
+    if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
+        return false;
+
+    const double beatsPerCycle = (double) beatsPerBar * (double) rateBars;
+    const bool validCycle = std::isfinite (beatsPerCycle) && beatsPerCycle > 0.0;
+    if (p.beatLocked && playing && validCycle)
+        return false;
+
+    const float rate = validCycle ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / beatsPerCycle) : 0.0f;
+    uniformSines (buffer, n, channel, rate, rate, p, sineOffset, quadrants);
+    return true;
 }
 
 void BeatPhasor::process (float* buffer, int numSamples, int channel, const BeatPhasorParameters& p)

@@ -60,6 +60,14 @@ protected:
     // True when the fold time shape would pass every phase of the block through unchanged.
     bool shapeLeavesPhases (const float* shape, int n) const noexcept;
 
+    // True when the block's phases need nothing but accumulation, the offsets and the wrap: no
+    // restarts and no time shape that changes them.
+    bool onlyWrapsPhases (const P& parameters, int n) const noexcept;
+
+    // What accumulateUniform (no restarts) and postProcess (no shape) give, followed by
+    // sineOfPhases (out, n, sineOffset, quadrants), in one pass.
+    void uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& parameters, float sineOffset, int quadrants);
+
     std::vector<float> accumulator;
 };
 
@@ -67,6 +75,11 @@ class Phasor : public PhasorBase<PhasorParameters>
 {
 public:
     void process (float* buffer, int numSamples, int channel, const PhasorParameters& parameters) override;
+
+    // process, then sineOfPhases (buffer, n, sineOffset, quadrants), with the same bits but fewer
+    // passes over the buffer. Returns false, having changed nothing, when restarts, a time shape,
+    // a sine offset of 2^22 turns or more, or an unknown channel need the separate steps.
+    bool processSine (float* buffer, int numSamples, int channel, const PhasorParameters& parameters, float sineOffset, int quadrants);
 };
 
 // Tempo-synced phasor: cycles of rateBars bars, free-running from the tempo or locked to the song.
@@ -74,6 +87,8 @@ class BeatPhasor : public PhasorBase<BeatPhasorParameters>
 {
 public:
     void process (float* buffer, int numSamples, int channel, const BeatPhasorParameters& parameters) override;
+    // As Phasor::processSine.
+    bool processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& parameters, float sineOffset, int quadrants);
 
     float rateBars = 1.0f;
     float beatsPerBar = 4.0f;

@@ -30,6 +30,22 @@ void coefficientsOf (const float* times, float* a, float* b, int n, float scale)
         b[i] = 1.0f - a[i];
     }
 }
+// DspMath::holdsOneValue, compiled for each instruction set: every block asks it of the times.
+TARVEL_VECTOR_CLONES
+bool holdsOneValue (const float* values, int n) noexcept
+{
+    if (n <= 1)
+        return true;
+    const float first = values[0];
+    if (values[n - 1] != first)
+        return false;
+    // From the first sample on, so that whole vectors cover a block (a NaN first sample has
+    // already given false).
+    int differing = 0;
+    for (int i = 0; i < n; ++i)
+        differing |= values[i] != first ? 1 : 0;
+    return differing == 0;
+}
 } // namespace
 
 Smooth::Smooth() : coefficients (makeWorkBuffer()), complements (makeWorkBuffer()) {}
@@ -49,7 +65,7 @@ void Smooth::process (float* x, int numSamples, int channel, const SmoothParamet
         return;
 
     const bool constantTime = ! p.time.hasBuffer() || n <= 1
-                              || DspMath::holdsOneValue (p.time.buffer, n);
+                              || holdsOneValue (p.time.buffer, n);
     if (p.time.first() == 0.0f && constantTime)
         return;
 

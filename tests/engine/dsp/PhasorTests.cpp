@@ -1,7 +1,10 @@
+#include "engine/dsp/Oscillator.h"
 #include "engine/dsp/Phasor.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -293,4 +296,117 @@ TEST (Phasor, DifferentRatesWithOneIncrementStillSumOneByOne)
         sum += rates[(size_t) i] * scale;
     }
     EXPECT_TRUE (differsFromRamp) << "the case must tell a running sum from a ramp";
+}
+
+TEST (Phasor, SinesInOnePassMatchPhasesThenSines)
+{
+    // processSine must give, bit for bit, what process followed by sineOfPhases gives, and leave
+    // the same phase behind, for each way the rate and the offsets can arrive; the blocks are of
+    // several lengths so that whole chunks, a partial chunk and single samples all occur.
+    const double fs = 48000.0;
+    const int total = 3000;
+    std::vector<float> moving (total), steady (total, 2.5f), offset (total), channelOffset (total), zeros (total, 0.0f);
+    for (int i = 0; i < total; ++i)
+    {
+        moving[(size_t) i] = 2.0f + 1.5f * std::sin (0.002f * (float) i) + (i % 97 == 0 ? -9.0f : 0.0f);
+        offset[(size_t) i] = 0.3f * std::cos (0.01f * (float) i) - 0.6f;
+        channelOffset[(size_t) i] = i > 1500 ? 0.25f : -0.125f;
+    }
+    moving[1234] = std::numeric_limits<float>::quiet_NaN();
+    offset[2222] = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        const float* rates; // nullptr: the constant 3.25 Hz
+        const float* offset;
+        const float* channelOffset;
+        const float* shape;
+    };
+    const Case cases[] = { { "constant rate", nullptr, nullptr, nullptr, nullptr },
+                           { "steady rate buffer, time offset", steady.data(), offset.data(), nullptr, nullptr },
+                           { "moving rate", moving.data(), nullptr, nullptr, nullptr },
+                           { "moving rate, time offset", moving.data(), offset.data(), nullptr, zeros.data() },
+                           { "moving rate, channel offset", moving.data(), nullptr, channelOffset.data(), nullptr },
+                           { "moving rate, both offsets", moving.data(), offset.data(), channelOffset.data(), zeros.data() },
+                           { "constant rate, both offsets", nullptr, offset.data(), channelOffset.data(), nullptr } };
+    const int lengths[] = { 512, 1, 37, 64, 200, 16, 33, 4096 };
+    for (const auto& c : cases)
+    {
+        for (const int quadrants : { 0, 1 })
+        {
+            Phasor separate, fused;
+            separate.prepare (1, fs);
+            fused.prepare (1, fs);
+            std::vector<float> expected (kMaxBlockSamples), out (kMaxBlockSamples);
+            for (int start = 0, b = 0; start < total; ++b)
+            {
+                const int n = std::min (lengths[b % 8], total - start);
+                const float* channelOffsets[] = { c.channelOffset != nullptr ? c.channelOffset + start : nullptr };
+                const PhasorParameters p { c.channelOffset != nullptr ? const_cast<float**> (channelOffsets) : nullptr,
+                                           c.offset != nullptr ? c.offset + start : nullptr, c.shape != nullptr ? c.shape + start : nullptr, nullptr,
+                                           c.rates != nullptr ? ParameterInput::fromBuffer (c.rates + start) : ParameterInput::constant (3.25f) };
+                separate.process (expected.data(), n, 0, p);
+                QandelDSP::sineOfPhases (expected.data(), n, 0.75f, quadrants);
+                ASSERT_TRUE (fused.processSine (out.data(), n, 0, p, 0.75f, quadrants)) << c.name;
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                        << c.name << " quadrants " << quadrants << " sample " << start + i;
+                ASSERT_EQ (fused.phases[0], separate.phases[0]) << c.name << " after sample " << start + n;
+                start += n;
+            }
+        }
+    }
+}
+
+TEST (Phasor, SinesInOnePassDeclineRestartsAndShapes)
+{
+    // Restarts, a folding shape and a sine offset too large for the shortened sine need the
+    // separate steps: processSine leaves them, and the phase, alone.
+    std::vector<float> rates (64, 2.0f), trigger (64, 0.0f), shape (64, 0.0f);
+    trigger[10] = 1.0f;
+    shape[63] = 0.5f;
+    Phasor phasor;
+    phasor.prepare (1, 1000.0);
+    phasor.phases[0] = 0.4f;
+    phasor.setSynced (true);
+    std::vector<float> out (64, 7.0f);
+    EXPECT_FALSE (phasor.processSine (out.data(), 64, 0, { nullptr, nullptr, nullptr, trigger.data(), ParameterInput::fromBuffer (rates.data()) }, 0.0f, 0));
+    EXPECT_FALSE (phasor.processSine (out.data(), 64, 0, { nullptr, nullptr, shape.data(), nullptr, ParameterInput::fromBuffer (rates.data()) }, 0.0f, 0));
+    phasor.setSynced (false);
+    EXPECT_FALSE (phasor.processSine (out.data(), 64, 0, { nullptr, nullptr, nullptr, nullptr, ParameterInput::fromBuffer (rates.data()) }, 5.0e6f, 0));
+    EXPECT_EQ (out, std::vector<float> (64, 7.0f));
+    EXPECT_EQ (phasor.phases[0], 0.4f);
+}
+
+TEST (BeatPhasor, SinesInOnePassMatchPhasesThenSinesUnlessSongLocked)
+{
+    // Free from the tempo, the beat phasor's sines in one pass are those of its phases; locked to
+    // a playing song it declines, and its phases come from the song position instead.
+    std::vector<float> offset (512);
+    for (int i = 0; i < 512; ++i)
+        offset[(size_t) i] = 0.001f * (float) i - 0.2f;
+    for (const bool withOffset : { false, true })
+    {
+        BeatPhasor separate, fused;
+        for (auto* phasor : { &separate, &fused })
+        {
+            phasor->prepare (1, 44100.0);
+            phasor->rateBars = 0.375f;
+            phasor->beatsPerSecond = 2.3;
+            phasor->playing = true;
+        }
+        std::vector<float> expected (512), out (512);
+        const BeatPhasorParameters p { nullptr, withOffset ? offset.data() : nullptr, nullptr, nullptr, false };
+        for (const int n : { 512, 7, 64, 300 })
+        {
+            separate.process (expected.data(), n, 0, p);
+            QandelDSP::sineOfPhases (expected.data(), n, 0.75f, 1);
+            ASSERT_TRUE (fused.processSine (out.data(), n, 0, p, 0.75f, 1));
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i])) << n << " " << i;
+            ASSERT_EQ (fused.phases[0], separate.phases[0]);
+        }
+        EXPECT_FALSE (fused.processSine (out.data(), 64, 0, { nullptr, nullptr, nullptr, nullptr, true }, 0.75f, 1));
+    }
 }

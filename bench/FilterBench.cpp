@@ -111,3 +111,28 @@ BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)
     ->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
 BENCHMARK_CAPTURE (runCascade, wide512, BiquadCascadeVariant::wide512)->Name ("BiquadCascade_Wide512")->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
 BENCHMARK (runFilterStage)->Name ("BiFilterStage_KernelConfiguration")->Arg (64)->Arg (512);
+
+namespace
+{
+// One design as a swept filter makes it every 64 samples: the coefficients for a new frequency,
+// then the section's block weights.
+void designSection (benchmark::State& state)
+{
+    BiquadCoefficients coefficients;
+    coefficients.sampleRate = (float) kSampleRate;
+    BiquadSectionDesign design;
+    float frequency = 200.0f;
+    for (auto _ : state)
+    {
+        frequency = frequency < 12000.0f ? frequency * 1.01f : 200.0f;
+        coefficients.compute (frequency, 3.0f, 6.0f, BiquadFilterType::Bell);
+        if (state.range (0) != 0)
+            design.set (coefficients);
+        benchmark::DoNotOptimize (design);
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (designSection)->Name ("BiquadDesign_Coefficients")->Arg (0);
+BENCHMARK (designSection)->Name ("BiquadDesign_CoefficientsAndBlockWeights")->Arg (1);

@@ -77,16 +77,17 @@ enum OffsetKind
     bothOffsets
 };
 
-// x[i] = sin (2 pi (wrappedPhase (x[i] + offsets) + sineOffset) + quadrants pi / 2), with the
-// operations of offsetAndWrap followed by those of sineOfPhases, so the bits are theirs. A wrapped
-// phase lies within a turn of 0, so with a sine offset in range (see sineOffsetInRange) the sum
-// needs none of the sine's checks for infinities and huge values.
-template <int kind>
-[[gnu::always_inline]] inline void wrapToSines (float* x, int n, const float* a, const float* b, float sineOffset, int quadrants) noexcept
+// x[i] = sin (2 pi (wrappedPhase (phaseOf (i) + offsets) + sineOffset) + quadrants pi / 2), with
+// the operations of offsetAndWrap followed by those of sineOfPhases, so the bits are theirs. A
+// wrapped phase lies within a turn of 0, so with a sine offset in range (see sineOffsetInRange) the
+// sum needs none of the sine's checks for infinities and huge values.
+template <int kind, typename PhaseOf>
+[[gnu::always_inline]] inline void phasesToSines (float* x, int n, PhaseOf phaseOf, const float* a, const float* b, float sineOffset,
+                                                  int quadrants) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        float phase = x[i];
+        float phase = phaseOf (i);
         if constexpr (kind == bothOffsets)
             phase = (phase + a[i]) + b[i];
         else if constexpr (kind == oneOffset)
@@ -95,20 +96,19 @@ template <int kind>
     }
 }
 
+// The phases already in x turned into sines.
+template <int kind>
+[[gnu::always_inline]] inline void wrapToSines (float* x, int n, const float* a, const float* b, float sineOffset, int quadrants) noexcept
+{
+    phasesToSines<kind> (x, n, [x] (int i) { return x[i]; }, a, b, sineOffset, quadrants);
+}
+
 // The ramp start + increment * i (as rampFrom gives it) turned into sines in the same pass.
 template <int kind>
 [[gnu::always_inline]] inline void rampToSines (float* x, int n, float start, float increment, const float* a, const float* b, float sineOffset,
                                                 int quadrants) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        float phase = start + increment * (float) i;
-        if constexpr (kind == bothOffsets)
-            phase = (phase + a[i]) + b[i];
-        else if constexpr (kind == oneOffset)
-            phase = phase + a[i];
-        x[i] = FastMath::sinOfTurnsShiftedInRange (wrappedPhase (phase) + sineOffset, quadrants);
-    }
+    phasesToSines<kind> (x, n, [start, increment] (int i) { return start + increment * (float) i; }, a, b, sineOffset, quadrants);
 }
 
 // The running sum of the increments, one sample after the other, turned into sines a chunk

@@ -43,8 +43,10 @@ inline bool holdsOneValue (const float* values, int n) noexcept
     const float first = values[0];
     if (values[n - 1] != first)
         return false;
+    // From the first sample on, so that whole vectors cover a block (a NaN first sample has
+    // already given false).
     int differing = 0;
-    for (int i = 1; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         differing |= values[i] != first ? 1 : 0;
     return differing == 0;
 }

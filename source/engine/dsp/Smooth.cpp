@@ -34,17 +34,7 @@ void coefficientsOf (const float* times, float* a, float* b, int n, float scale)
 TARVEL_VECTOR_CLONES
 bool holdsOneValue (const float* values, int n) noexcept
 {
-    if (n <= 1)
-        return true;
-    const float first = values[0];
-    if (values[n - 1] != first)
-        return false;
-    // From the first sample on, so that whole vectors cover a block (a NaN first sample has
-    // already given false).
-    int differing = 0;
-    for (int i = 0; i < n; ++i)
-        differing |= values[i] != first ? 1 : 0;
-    return differing == 0;
+    return DspMath::holdsOneValue (values, n);
 }
 } // namespace
 

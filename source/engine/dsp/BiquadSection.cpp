@@ -111,25 +111,27 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
 
     // Zero input from the state (1, 0): y0 = 1, y1 = -a1, y[k] = -a1 y[k-1] - a2 y[k-2]. The state
     // (0, 1) gives the same sequence one sample later.
-    // Past the first four the sequence doubles its length at a time without a chain of dependent
-    // steps: it obeys y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1].
+    // The sequence doubles its length at a time without a chain of dependent steps: it obeys
+    // y[k + m] = g[m] y[k] - a2 g[m - 1] y[k - 1], from m = 2 on.
     // The sequence is built in vector registers: written to memory a word at a time and read back
     // as vectors, every read would wait for the stores to drain.
-    static_assert (kBlock == 16, "four samples doubled twice");
+    static_assert (kBlock == 16, "two samples doubled three times");
     const double g1 = -a1;
-    const double g2 = -a1 * g1 - a2;
-    const double g3 = -a1 * g2 - a2 * g1;
-    const double g4 = -a1 * g3 - a2 * g2;
+    const double g2 = a1 * a1 - a2;
+    const double a2g1 = a2 * g1;
+    const double g3 = g2 * g1 - a2g1;
+    const double g4 = g2 * g2 - a2g1 * g1;
     // g[1...4] and g[0...3], then g[5...8] = g4 g[1...4] - a2 g3 g[0...3].
     const Vec4 upTo4 { g1, g2, g3, g4 }, before4 { 1.0, g1, g2, g3 };
     const Vec4 upTo8 = splat4 (g4) * upTo4 - splat4 (a2 * g3) * before4;
     const Vec8 first = join (before4, __builtin_shufflevector (upTo4, upTo8, 3, 4, 5, 6)); // g[0...7]
     const double g7 = upTo8[2], g8 = upTo8[3];
-    // g[9...15] (and a ninth lane nobody reads) = g8 g[1...8] - a2 g7 g[0...7].
+    // g[9...16] = g8 g[1...8] - a2 g7 g[0...7].
     const Vec8 from1 = join (upTo4, upTo8);
     const Vec8 second = splat8 (g8) * from1 - splat8 (a2 * g7) * first;
     const Vec8 fromZ1Low = first;
     const Vec8 fromZ1High = __builtin_shufflevector (from1, second, 7, 8, 9, 10, 11, 12, 13, 14); // g[8...15]
+    const double g14 = second[5], g15 = second[6], g16 = second[7];
 
     store8d (fromZ1, fromZ1Low);
     store8d (fromZ1 + 8, fromZ1High);
@@ -168,25 +170,24 @@ void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
 
     // The state after the block's last sample, as the recursion leaves it:
     //   z1 = b1 x15 + b2 x14 - a1 y15 - a2 y14,   z2 = b2 x15 - a2 y15,
-    // with y14 and y15 written out as weighted sums of the inputs and of the state before.
-    // Input j meets h[15 - j] in y15 and h[14 - j] in y14: the impulse response reversed.
+    // with y14 and y15 written out as weighted sums of the inputs and of the state before. Input j
+    // meets h[15 - j] in y15 and h[14 - j] in y14, and as the impulse rings on with the recursion
+    // (h1 = b1 - a1 h0 and h2 = b2 - a1 h1 - a2 h0 included), its weight in z1 is h[16 - j]; in z2
+    // it is -a2 h[15 - j], but b2 - a2 h0 for the last input. Likewise the state before reaches
+    // z1 through g16 and g15, z2 through -a2 g15 and -a2 g14.
     const auto reversed = [] (Vec8 v) noexcept { return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0); };
-    const Vec8 h15Low = reversed (high), h15High = reversed (low); // h[15 - j] for j = 0...7 and 8...15
-    const Vec8 h14Low = reversed (__builtin_shufflevector (low, high, 7, 8, 9, 10, 11, 12, 13, 14));
-    const Vec8 h14High = reversed (__builtin_shufflevector (zero, low, 0, 8, 9, 10, 11, 12, 13, 14));
-    Vec8 end1High = -splat8 (a1) * h15High - splat8 (a2) * h14High;
-    end1High[6] += b2;
-    end1High[7] += b1;
-    Vec8 end2High = -splat8 (a2) * h15High;
-    end2High[7] += b2;
-    store8d (endFromInput[0], -splat8 (a1) * h15Low - splat8 (a2) * h14Low);
-    store8d (endFromInput[0] + 8, end1High);
-    store8d (endFromInput[1], -splat8 (a2) * h15Low);
-    store8d (endFromInput[1] + 8, end2High);
-    const double g13 = fromZ1High[5], g14 = fromZ1High[6], g15 = fromZ1High[7];
-    endFromState[0] = -a1 * g15 - a2 * g14; // z1 from z1
-    endFromState[1] = -a2 * g15;            // z2 from z1
-    endFromState[2] = -a1 * g14 - a2 * g13; // z1 from z2
+    const double h16 = s1 * g15 + s2 * g14;
+    Vec8 toEnd = high;
+    toEnd[0] = h16;
+    store8d (endFromInput[0], reversed (__builtin_shufflevector (toEnd, toEnd, 1, 2, 3, 4, 5, 6, 7, 0))); // h[16...9]
+    store8d (endFromInput[0] + 8, reversed (__builtin_shufflevector (low, high, 1, 2, 3, 4, 5, 6, 7, 8))); // h[8...1]
+    store8d (endFromInput[1], -splat8 (a2) * reversed (high));
+    Vec8 lastInputs = -splat8 (a2) * reversed (low);
+    lastInputs[7] = s2;
+    store8d (endFromInput[1] + 8, lastInputs);
+    endFromState[0] = g16;      // z1 from z1
+    endFromState[1] = -a2 * g15; // z2 from z1
+    endFromState[2] = g15;      // z1 from z2
     endFromState[3] = -a2 * g14;            // z2 from z2
 }
 

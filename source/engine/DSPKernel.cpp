@@ -169,6 +169,9 @@ void DSPKernel::setParameterList (ParameterList* list)
         destinationChoices.push_back (std::move (choice));
     }
 
+    choiceValueBits.assign (destinationChoices.size(), 0);
+    targetedFlags.reserve (destinationChoices.size());
+    slotOfIndex.assign (n, -1);
     parameterListAttached = true;
 }
 
@@ -276,8 +279,9 @@ std::vector<std::pair<Parameter*, float>> DSPKernel::randomiseParameters()
     return result;
 }
 
-bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list) noexcept
+bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list, bool& resolved) noexcept
 {
+    resolved = false;
     if (list.size() > (std::size_t) maxPublishSlots)
         return false;
     bool same = publishSlotsListSize == list.size() && publishSlotsBuffers == buffers
@@ -287,7 +291,10 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     if (same)
         return true;
 
+    for (int s = 0; s < publishSlotCount; ++s)
+        slotOfIndex[(size_t) publishSlots[(size_t) s].index] = -1;
     publishSlotCount = 0;
+    slotsShareIndices = false;
     for (const auto& item : list)
     {
         if (item.index < 0 || item.index >= (int) displayValues.size() || displayValues[(size_t) item.index] == nullptr)
@@ -297,6 +304,11 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
             continue;
         ParameterBuffer* entry = buffers != nullptr && item.index < (int) buffers->entries.size() ? buffers->entries[(size_t) item.index] : nullptr;
         const bool notes = showsNotesNormalised (*p);
+        const auto showModulated = (std::uint8_t) (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0);
+        if (slotOfIndex[(size_t) item.index] < 0)
+            slotOfIndex[(size_t) item.index] = publishSlotCount;
+        else
+            slotsShareIndices = true;
         publishSlots[(size_t) publishSlotCount++] = { p,
                                                       entry,
                                                       displayValues[(size_t) item.index],
@@ -304,14 +316,75 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       item.index,
                                                       notes ? frequencyToNote (p->minimum) : 0.0f,
                                                       notes ? frequencyToNote (p->maximum) : 0.0f,
-                                                      (std::uint8_t) (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0) };
+                                                      0.0f,
+                                                      0,
+                                                      0,
+                                                      showModulated,
+                                                      showModulated,
+                                                      false };
     }
     for (std::size_t i = 0; i < list.size(); ++i)
         publishSlotsList[i] = list[i].index;
     publishSlotsListSize = list.size();
     publishSlotsBuffers = buffers;
     publishSlotsEntryCount = buffers != nullptr ? buffers->entries.size() : 0;
+    resolved = true;
     return true;
+}
+
+void DSPKernel::refreshSlot (PublishSlot& slot) noexcept
+{
+    const float* buffer = slot.entry != nullptr ? ParameterBufferList::readEntry (*slot.entry, 0) : nullptr;
+    if (buffer == nullptr)
+        return;
+
+    const float b = buffer[0];
+    const auto inputBits = std::bit_cast<std::uint32_t> (b);
+    if (slot.hasValue && slot.inputBits == inputBits)
+        return;
+    slot.value = displayValueOf (*slot.parameter, b, slot.loNote, slot.hiNote);
+    slot.inputBits = inputBits;
+    slot.hasValue = true;
+}
+
+void DSPKernel::updateModulatedFlags (bool force) noexcept
+{
+    bool moved = force || ! flagsKnown;
+    for (std::size_t c = 0; c < destinationChoices.size(); ++c)
+    {
+        const DestinationChoice& choice = destinationChoices[c];
+        const auto bits = std::bit_cast<std::uint32_t> (choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter));
+        if (bits != choiceValueBits[c])
+        {
+            choiceValueBits[c] = bits;
+            moved = true;
+        }
+    }
+    if (! moved)
+        return;
+
+    for (int s = 0; s < publishSlotCount; ++s)
+        publishSlots[(size_t) s].flagValue = publishSlots[(size_t) s].showModulated;
+    targetedFlags.clear();
+    for (std::size_t c = 0; c < destinationChoices.size(); ++c)
+    {
+        const DestinationChoice& choice = destinationChoices[c];
+        const float s = std::bit_cast<float> (choiceValueBits[c]);
+        if (! (s >= 0.0f))
+            continue;
+        const auto position = (size_t) s;
+        if (position >= choice.count)
+            continue;
+        auto* flag = destinationTargetFlags[choice.first + position];
+        if (flag == nullptr)
+            continue;
+        // Every flag lies in flagStorage, at its parameter's index.
+        const auto index = (std::size_t) (flag - flagStorage.get());
+        if (index < slotOfIndex.size() && slotOfIndex[index] >= 0)
+            publishSlots[(size_t) slotOfIndex[index]].flagValue = 1;
+        targetedFlags.push_back (flag);
+    }
+    flagsKnown = true;
 }
 
 void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list)
@@ -321,54 +394,55 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     // The routes are resolved once per list; a list too long for the table is never passed here
     // by the kernels, and is skipped rather than resolved on the audio thread.
-    if (! resolvePublishSlots (buffers, list))
+    bool resolved = false;
+    if (! resolvePublishSlots (buffers, list, resolved))
         return;
 
+    // What readBuffer gives can only have changed for an entry the buffer list touched since the
+    // last publishing: a copy filled then or now (a copy filled then reads source again now), a
+    // source rewritten or handed out for writing. Every other slot shows what it showed. After a
+    // gap of more than a block, or a list that lost count, every slot is read again.
+    const std::uint64_t block = buffers != nullptr ? buffers->blocksBegun() : 0;
+    const bool incremental = ! resolved && slotsPublished && ! slotsShareIndices && buffers != nullptr && ! buffers->touchedListOverflowed()
+                             && block - publishedBlock <= 1;
+    if (! incremental)
+    {
+        for (int s = 0; s < publishSlotCount; ++s)
+            refreshSlot (publishSlots[(size_t) s]);
+    }
+    else
+    {
+        const std::uint64_t visit = ++visitCount;
+        auto refreshTouched = [this, visit] (const std::vector<int>& indices)
+        {
+            for (const int index : indices)
+            {
+                if (index < 0 || index >= (int) slotOfIndex.size() || slotOfIndex[(size_t) index] < 0)
+                    continue;
+                PublishSlot& slot = publishSlots[(size_t) slotOfIndex[(size_t) index]];
+                if (slot.visited == visit)
+                    continue;
+                slot.visited = visit;
+                refreshSlot (slot);
+            }
+        };
+        refreshTouched (buffers->touchedIndices());
+        if (block != publishedBlock)
+            refreshTouched (buffers->previouslyTouchedIndices());
+    }
+    publishedBlock = block;
+    slotsPublished = true;
+
+    updateModulatedFlags (resolved);
+
+    // Every value and flag is stored every block, so whatever else wrote a slot is put right.
     for (int s = 0; s < publishSlotCount; ++s)
     {
         const PublishSlot& slot = publishSlots[(size_t) s];
-        slot.flag->store (slot.showModulated, std::memory_order_relaxed);
-
-        if (slot.entry == nullptr)
-            continue;
-        const float* buffer = ParameterBufferList::readEntry (*slot.entry, 0);
-        if (buffer == nullptr)
-            continue;
-
-        // A value that holds still publishes what it published last time, unconverted; an
-        // unmodulated source the list has not rewritten since holds still without a look.
-        ParameterBuffer& entry = *slot.entry;
-        if (entry.published && buffer == entry.source && buffer == entry.publishedFrom && entry.rewrites == entry.publishedRewrites)
-        {
-            slot.display[0].store (entry.publishedValue, std::memory_order_relaxed);
-            continue;
-        }
-        const float b = buffer[0];
-        entry.publishedFrom = buffer;
-        entry.publishedRewrites = entry.rewrites;
-        const auto inputBits = std::bit_cast<std::uint32_t> (b);
-        if (entry.published && entry.publishedInputBits == inputBits)
-        {
-            slot.display[0].store (entry.publishedValue, std::memory_order_relaxed);
-            continue;
-        }
-
-        const float c = displayValueOf (*slot.parameter, b, slot.loNote, slot.hiNote);
-        entry.publishedInputBits = inputBits;
-        entry.publishedValue = c;
-        entry.published = true;
-        slot.display[0].store (c, std::memory_order_relaxed);
+        slot.flag->store (slot.flagValue, std::memory_order_relaxed);
+        if (slot.hasValue)
+            slot.display[0].store (slot.value, std::memory_order_relaxed);
     }
-
-    for (const auto& choice : destinationChoices)
-    {
-        const float s = choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter);
-        if (! (s >= 0.0f))
-            continue;
-        const auto position = (size_t) s;
-        if (position >= choice.count)
-            continue;
-        if (auto* flag = destinationTargetFlags[choice.first + position])
-            flag->store (1, std::memory_order_relaxed);
-    }
+    for (auto* flag : targetedFlags)
+        flag->store (1, std::memory_order_relaxed);
 }

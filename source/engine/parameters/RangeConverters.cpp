@@ -48,11 +48,11 @@ float frequencyToNote (float hertz) noexcept
 
 // One pass each, with the vector primitives' operations in their order (so the same bits): the
 // usual call converts one or a few values, where three calls cost more than the arithmetic.
-// Eight at a time with the vector form of exp, which gives every lane the scalar form's bits:
-// loops over the scalar form stay one value at a time in the wider versions.
 TARVEL_VECTOR_CLONES
 void notesToFrequencies (float* data, int count) noexcept
 {
+    // Eight at a time with the vector form of exp, which gives every lane the scalar form's
+    // bits: loops over the scalar form stay one value at a time in the wider versions.
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {

@@ -385,6 +385,12 @@ void DSPKernel::updateModulatedFlags (bool force) noexcept
         targetedFlags.push_back (flag);
     }
     flagsKnown = true;
+
+    // Each list flag once, with its final value; then the targets outside the list.
+    for (int s = 0; s < publishSlotCount; ++s)
+        publishSlots[(size_t) s].flag->store (publishSlots[(size_t) s].flagValue, std::memory_order_relaxed);
+    for (auto* flag : targetedFlags)
+        flag->store (1, std::memory_order_relaxed);
 }
 
 void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list)
@@ -435,14 +441,13 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     updateModulatedFlags (resolved);
 
-    // Every value and flag is stored every block, so whatever else wrote a slot is put right.
-    for (int s = 0; s < publishSlotCount; ++s)
+    // Every value is stored every block, so whatever else wrote a slot is put right; the flags
+    // have no other writer and change only with the destination choices.
+    const int count = publishSlotCount;
+    for (int s = 0; s < count; ++s)
     {
         const PublishSlot& slot = publishSlots[(size_t) s];
-        slot.flag->store (slot.flagValue, std::memory_order_relaxed);
         if (slot.hasValue)
             slot.display[0].store (slot.value, std::memory_order_relaxed);
     }
-    for (auto* flag : targetedFlags)
-        flag->store (1, std::memory_order_relaxed);
 }

@@ -120,7 +120,8 @@ private:
     bool resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list, bool& resolved) noexcept;
     // Reads a slot's buffer and converts its first value when it is not the one converted last.
     static void refreshSlot (PublishSlot& slot) noexcept;
-    // Reads the destination choices; when any moved, works out the modulated flags again.
+    // Reads the destination choices; when any moved (or force), works out the modulated flags
+    // again and stores them.
     void updateModulatedFlags (bool force) noexcept;
 
     std::array<PublishSlot, maxPublishSlots> publishSlots {};
@@ -155,7 +156,7 @@ private:
     std::vector<DestinationChoice> destinationChoices;
     std::vector<std::atomic<std::uint8_t>*> destinationTargetFlags;
     // Per choice, the bits of the value its flags were worked out for; and the flags the choices
-    // target then, each set every block.
+    // target then.
     std::vector<std::uint32_t> choiceValueBits;
     std::vector<std::atomic<std::uint8_t>*> targetedFlags;
     bool flagsKnown = false;

@@ -219,6 +219,9 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 
     inputGain->beginBlock (inputGainParameters, n);
     outputGain->beginBlock (outputGainParameters, n);
+    dryWet->beginBlock (mix, n);
+    const float* outputFactors = outputGain->blockSampleFactors();
+    const float outputFactor = outputGain->blockOneFactor();
 
     // The channels go through the chain a pair at a time, stage by stage, so that the filters
     // can run both channels' recursions side by side. Each channel gets what it would get on its
@@ -236,11 +239,9 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
         tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
 
+        // The output gain is folded into the dry/wet pass.
         for (int k = 0; k < count; ++k)
-        {
-            outputGain->applyBlock (work[k], work[k], n);
-            dryWet->process (input[first + k], work[k], work[k], n, mix);
-        }
+            dryWet->applyBlock (input[first + k], work[k], work[k], n, outputFactors, outputFactor);
         if (blockDc)
             dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
         for (int k = 0; k < count; ++k)

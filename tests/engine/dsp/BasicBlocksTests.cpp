@@ -199,6 +199,58 @@ TEST (DryWet, OutputMayAliasAnInput)
     EXPECT_FLOAT_EQ (wet[1], 0.5f * 2.0f + 0.5f * 5.0f);
 }
 
+// The output gain folded into the dry/wet pass must give every sample the bits of a gain pass
+// followed by the mix, for both laws, a mix and a gain that hold or move, and an output that is
+// the wet or the dry buffer.
+TEST (DryWet, BlockWithAFoldedGainEqualsGainThenMix)
+{
+    constexpr int n = 77;
+    struct Case
+    {
+        bool fullGain, mixMoves, gainMoves, outIsDry;
+    };
+    const Case cases[] = {
+        { false, false, false, false }, { false, true, false, false }, { false, false, true, false }, { false, true, true, false },
+        { true, false, false, false },  { true, true, true, false },   { false, true, true, true },   { true, true, true, true },
+    };
+    std::vector<float> dry (n), wet (n), mix (n), decibels (n);
+    for (int i = 0; i < n; ++i)
+    {
+        dry[(size_t) i] = 0.8f * (float) std::sin (0.37 * i);
+        wet[(size_t) i] = 1.3f * (float) std::cos (0.11 * i) + (i == 40 ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+    }
+
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            mix[(size_t) i] = c.mixMoves ? -20.0f + 1.7f * (float) i : 63.0f;
+            decibels[(size_t) i] = c.gainMoves ? -18.0f + 0.4f * (float) i : -4.5f;
+        }
+        const GainParameters gainParameters { ParameterInput::fromBuffer (decibels.data()) };
+
+        QandelDSP::DryWet separate (c.fullGain), folded (c.fullGain);
+        Gain gainA, gainB;
+        std::vector<float> expected = wet, dryA = dry;
+        gainA.beginBlock (gainParameters, n);
+        gainA.applyBlock (expected.data(), expected.data(), n);
+        float* outA = c.outIsDry ? dryA.data() : expected.data();
+        separate.process (dryA.data(), expected.data(), outA, n, mix.data());
+
+        std::vector<float> actual = wet, dryB = dry;
+        gainB.beginBlock (gainParameters, n);
+        folded.beginBlock (mix.data(), n);
+        float* outB = c.outIsDry ? dryB.data() : actual.data();
+        folded.applyBlock (dryB.data(), actual.data(), outB, n, gainB.blockSampleFactors(), gainB.blockOneFactor());
+
+        EXPECT_EQ (gainB.blockSampleFactors() != nullptr, c.gainMoves);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (outB[i]), std::bit_cast<std::uint32_t> (outA[i]))
+                << "full gain " << c.fullGain << " mix moves " << c.mixMoves << " gain moves " << c.gainMoves << " out is dry "
+                << c.outIsDry << " sample " << i;
+    }
+}
+
 TEST (PeakMeter, LevelsOfSineSilenceAndAHeldPeak)
 {
     PeakMeter meter;

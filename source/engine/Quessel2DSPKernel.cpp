@@ -39,18 +39,6 @@ ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept
     return ParameterInput::fromBuffer (buffer);
 }
 
-// The hard clip and the hand-over to the host in one pass: out = min (max (x, -1), 1), with a
-// NaN passed through as the two thresholds pass it.
-TARVEL_VECTOR_CLONES
-void clipInto (const float* work, float* out, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        float x = work[i];
-        x = x < -1.0f ? -1.0f : x;
-        out[i] = x > 1.0f ? 1.0f : x;
-    }
-}
 } // namespace
 
 Quessel2DSPKernel::Quessel2DSPKernel()
@@ -220,6 +208,8 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     inputGain->beginBlock (inputGainParameters, n);
     outputGain->beginBlock (outputGainParameters, n);
     dryWet->beginBlock (mix, n);
+    const float* inputFactors = inputGain->blockSampleFactors();
+    const float inputFactor = inputGain->blockOneFactor();
     const float* outputFactors = outputGain->blockSampleFactors();
     const float outputFactor = outputGain->blockOneFactor();
 
@@ -230,11 +220,9 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     for (int first = 0; first < numChannels; first += 2)
     {
         const int count = std::min (2, numChannels - first);
+        // The input gain and the input meter in one pass.
         for (int k = 0; k < count; ++k)
-        {
-            inputGain->applyBlock (input[first + k], work[k], n);
-            inputMeter->process (work[k], n, first + k);
-        }
+            inputMeter->processScaled (input[first + k], work[k], n, first + k, inputFactors, inputFactor);
         filterStage->processPre (work, first, count, n, slot1, slot2);
         tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
@@ -244,15 +232,9 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
             dryWet->applyBlock (input[first + k], work[k], work[k], n, outputFactors, outputFactor);
         if (blockDc)
             dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+        // The hard clip (or the copy) into the output and the output meter in one pass.
         for (int k = 0; k < count; ++k)
-        {
-            const int c = first + k;
-            if (clip)
-                clipInto (work[k], output[c], n);
-            else
-                ippsCopy_32f (work[k], output[c], n);
-            outputMeter->process (output[c], n, c);
-        }
+            outputMeter->processClipped (work[k], output[first + k], n, first + k, clip);
     }
 
     if (publishDisplay.load (std::memory_order_relaxed))

@@ -251,6 +251,68 @@ TEST (DryWet, BlockWithAFoldedGainEqualsGainThenMix)
     }
 }
 
+// A pass that writes its output and measures it at once (clip, copy, one gain, a gain per
+// sample) must write the bits the separate pass writes and read the level the meter reads after
+// it, for blocks of any length and any alignment to the meter's chunks.
+TEST (PeakMeter, MeasuringWhileWritingEqualsWritingThenMeasuring)
+{
+    enum Kind
+    {
+        Clip,
+        Copy,
+        OneGain,
+        GainPerSample
+    };
+    std::vector<float> input (3000), factors (3000);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        input[i] = 1.6f * (float) std::sin (0.013 * (double) i) * (float) (1 + i % 3);
+        factors[i] = 0.2f + 0.001f * (float) (i % 700);
+    }
+    input[100] = std::numeric_limits<float>::quiet_NaN();
+    input[1500] = -std::numeric_limits<float>::infinity();
+    const int lengths[] = { 1, 63, 64, 65, 128, 5, 700, 200, 64, 17 };
+
+    for (const Kind kind : { Clip, Copy, OneGain, GainPerSample })
+        for (const int channel : { 0, 1, 2 })
+        {
+            PeakMeter separate, fused;
+            std::vector<float> expected (input.size()), actual (input.size());
+            int at = 0;
+            for (int b = 0; at < (int) input.size(); ++b)
+            {
+                const int n = std::min (lengths[b % 10], (int) input.size() - at);
+                const float* in = input.data() + at;
+                float* outA = expected.data() + at;
+                float* outB = actual.data() + at;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = in[i];
+                    if (kind == Clip)
+                        outA[i] = std::min (std::max (x, -1.0f), 1.0f); // a NaN passes both
+                    else if (kind == Copy)
+                        outA[i] = x;
+                    else if (kind == OneGain)
+                        outA[i] = x * 0.7f;
+                    else
+                        outA[i] = x * factors[(size_t) (at + i)];
+                }
+                separate.process (outA, n, channel);
+                if (kind == Clip || kind == Copy)
+                    fused.processClipped (in, outB, n, channel, kind == Clip);
+                else
+                    fused.processScaled (in, outB, n, channel, kind == GainPerSample ? factors.data() + at : nullptr, 0.7f);
+
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (outB[i]), std::bit_cast<std::uint32_t> (outA[i]))
+                        << "kind " << kind << " channel " << channel << " sample " << at + i;
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (fused.levels[c], separate.levels[c]) << "kind " << kind << " channel " << channel << " block " << b;
+                at += n;
+            }
+        }
+}
+
 TEST (PeakMeter, LevelsOfSineSilenceAndAHeldPeak)
 {
     PeakMeter meter;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -284,11 +285,11 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     resolved = false;
     if (list.size() > (std::size_t) maxPublishSlots)
         return false;
-    bool same = publishSlotsListSize == list.size() && publishSlotsBuffers == buffers
-                && (buffers == nullptr || publishSlotsEntryCount == buffers->entries.size());
-    for (std::size_t i = 0; same && i < list.size(); ++i)
-        same = publishSlotsList[i] == list[i].index;
-    if (same)
+    static_assert (sizeof (ModulatableParameter) == sizeof (publishSlotsList[0]), "the list is kept as it is laid out");
+    const std::size_t listBytes = list.size() * sizeof (ModulatableParameter);
+    if (publishSlotsListSize == list.size() && publishSlotsBuffers == buffers
+        && (buffers == nullptr || publishSlotsEntryCount == buffers->entries.size())
+        && (listBytes == 0 || std::memcmp (publishSlotsList.data(), list.data(), listBytes) == 0))
         return true;
 
     for (int s = 0; s < publishSlotCount; ++s)
@@ -323,8 +324,8 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       showModulated,
                                                       false };
     }
-    for (std::size_t i = 0; i < list.size(); ++i)
-        publishSlotsList[i] = list[i].index;
+    if (listBytes > 0)
+        std::memcpy (publishSlotsList.data(), list.data(), listBytes);
     publishSlotsListSize = list.size();
     publishSlotsBuffers = buffers;
     publishSlotsEntryCount = buffers != nullptr ? buffers->entries.size() : 0;

@@ -126,8 +126,8 @@ private:
 
     std::array<PublishSlot, maxPublishSlots> publishSlots {};
     int publishSlotCount = 0;
-    // The list the slots were resolved for: its indices, in order.
-    std::array<int, maxPublishSlots> publishSlotsList {};
+    // The list the slots were resolved for, as it lies in memory (an index and a flag per entry).
+    std::array<std::uint64_t, maxPublishSlots> publishSlotsList {};
     std::size_t publishSlotsListSize = 0;
     const ParameterBufferList* publishSlotsBuffers = nullptr;
     std::size_t publishSlotsEntryCount = 0;

@@ -277,7 +277,8 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         }
 
         const LfoSlots& slots = lfoSlots[l];
-        QandelDSP::Lfo2Parameters parameters;
+        // Kept from block to block: only the buffers change.
+        QandelDSP::Lfo2Parameters& parameters = lfoParameters[(size_t) l];
         parameters.freeRate = ParameterInput::fromBuffer (parameterBuffer (slots.freeRate));
         parameters.syncRate = ParameterInput::fromBuffer (parameterBuffer (slots.syncRate));
         parameters.timeOffset = ParameterInput::fromBuffer (parameterBuffer (slots.timeOffset));

@@ -245,14 +245,23 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
 {
     const int n = numSamples;
     envelopeGain->beginBlock (GainParameters { gainInputOf (*bufferList, P::EnvelopeFollowerGain) }, n);
-    envelopeGain->applyBlock (input, envelopeBuffer.data(), n);
 
     EnvelopeFollowerParameters follower;
     follower.attack = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerAttack));
     follower.release = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerRelease));
     follower.scale = ParameterInput::constant (1.0f);
     follower.inputGain = ParameterInput::constant (0.0f);
-    envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
+    // A gain with one factor for the block reaches the follower as that factor: the gained input
+    // is never written, only its peak is needed.
+    if (envelopeGain->blockSampleFactors() == nullptr)
+    {
+        envelopeFollower->processScaled (input, envelopeGain->blockOneFactor(), envelopeBuffer.data(), n, 0, follower);
+    }
+    else
+    {
+        envelopeGain->applyBlock (input, envelopeBuffer.data(), n);
+        envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
+    }
 
     const int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
     for (size_t r = 0; r < envelopeRoutings.size(); ++r)

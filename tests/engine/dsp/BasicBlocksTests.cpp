@@ -616,6 +616,49 @@ TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
     }
 }
 
+// Following input[i] * scale without writing it first must give the envelope that scaling the
+// input into the buffer and following it gives, block after block: for scales that take the
+// shortcut and scales that cannot (zero, negative, infinite), with the follower's own input gain
+// at 0 dB or not, and a NaN or an infinity in the input.
+TEST (EnvelopeFollower, FollowingAScaledInputEqualsScalingItFirst)
+{
+    std::vector<float> input (1000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.9f * (float) std::sin (0.021 * (double) i) * (i > 500 ? 0.1f : 1.0f);
+    input[77] = std::numeric_limits<float>::quiet_NaN();
+    input[640] = std::numeric_limits<float>::infinity();
+    const int lengths[] = { 64, 1, 100, 33, 256 };
+
+    for (const float scale : { 1.0f, 0.5f, 3.7f, 1.0e-30f, 0.0f, -2.0f, std::numeric_limits<float>::infinity() })
+        for (const float decibels : { 0.0f, -9.0f })
+        {
+            EnvelopeFollower separate, folded;
+            separate.prepare (2, 48000.0);
+            folded.prepare (2, 48000.0);
+            EnvelopeFollowerParameters p;
+            p.attack = ParameterInput::constant (3.0f);
+            p.release = ParameterInput::constant (40.0f);
+            p.scale = ParameterInput::constant (1.0f);
+            p.inputGain = ParameterInput::constant (decibels);
+
+            std::vector<float> a (256), b (256);
+            int at = 0;
+            for (int block = 0; at < (int) input.size(); ++block)
+            {
+                const int n = std::min (lengths[block % 5], (int) input.size() - at);
+                for (int i = 0; i < n; ++i)
+                    a[(size_t) i] = input[(size_t) (at + i)] * scale;
+                separate.process (a.data(), n, 1, p);
+                folded.processScaled (input.data() + at, scale, b.data(), n, 1, p);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (b[(size_t) i]), std::bit_cast<std::uint32_t> (a[(size_t) i]))
+                        << "scale " << scale << " gain " << decibels << " block " << block << " sample " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (folded.envelope[1]), std::bit_cast<std::uint32_t> (separate.envelope[1]));
+                at += n;
+            }
+        }
+}
+
 TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSample)
 {
     EnvelopeFollower follower;

@@ -305,6 +305,10 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
             continue;
         ParameterBuffer* entry = buffers != nullptr && item.index < (int) buffers->entries.size() ? buffers->entries[(size_t) item.index] : nullptr;
         const bool notes = showsNotesNormalised (*p);
+        // Shown normalised on a straight line, with no converter: what displayValueOf's last
+        // branch computes.
+        const bool linear = ! notes && ! p->hasFlag (ParameterFlags::DisplayPlain) && p->values.empty() && ! isNoteDomain (*p)
+                            && p->toNormalised == nullptr;
         const auto showModulated = (std::uint8_t) (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0);
         if (slotOfIndex[(size_t) item.index] < 0)
             slotOfIndex[(size_t) item.index] = publishSlotCount;
@@ -322,7 +326,9 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       0,
                                                       showModulated,
                                                       showModulated,
-                                                      false };
+                                                      false,
+                                                      notes,
+                                                      linear };
     }
     if (listBytes > 0)
         std::memcpy (publishSlotsList.data(), list.data(), listBytes);
@@ -343,7 +349,14 @@ void DSPKernel::refreshSlot (PublishSlot& slot) noexcept
     const auto inputBits = std::bit_cast<std::uint32_t> (b);
     if (slot.hasValue && slot.inputBits == inputBits)
         return;
-    slot.value = displayValueOf (*slot.parameter, b, slot.loNote, slot.hiNote);
+    // The two usual kinds without the general path's tests; each computes what it computes.
+    const Parameter& p = *slot.parameter;
+    if (slot.notesNormalised)
+        slot.value = (std::clamp (b, slot.loNote, slot.hiNote) - slot.loNote) / (slot.hiNote - slot.loNote);
+    else if (slot.linearNormalised)
+        slot.value = (std::clamp (b / p.scale, p.minimum, p.maximum) - p.minimum) / (p.maximum - p.minimum);
+    else
+        slot.value = displayValueOf (p, b, slot.loNote, slot.hiNote);
     slot.inputBits = inputBits;
     slot.hasValue = true;
 }

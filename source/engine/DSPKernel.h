@@ -113,6 +113,9 @@ private:
         // showModulated, or 1 while a destination choice targets the parameter.
         std::uint8_t flagValue;
         bool hasValue;
+        // The display path, known when the slot is resolved: note numbers shown normalised, or a
+        // plain value shown normalised on a straight line.
+        bool notesNormalised, linearNormalised;
     };
     static constexpr int maxPublishSlots = 64;
 

@@ -246,7 +246,8 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
     const int n = numSamples;
     envelopeGain->beginBlock (GainParameters { gainInputOf (*bufferList, P::EnvelopeFollowerGain) }, n);
 
-    EnvelopeFollowerParameters follower;
+    // Kept from block to block: only the buffers change.
+    EnvelopeFollowerParameters& follower = followerParameters;
     follower.attack = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerAttack));
     follower.release = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerRelease));
     follower.scale = ParameterInput::constant (1.0f);

@@ -88,7 +88,8 @@ void DSPKernel::allNotesOff()
 
 void DSPKernel::process (std::int64_t, std::int64_t, int)
 {
-    if (needsReset.exchange (false, std::memory_order_acq_rel))
+    // A plain load first: a reset is rarely asked for, and a read costs less than an exchange.
+    if (needsReset.load (std::memory_order_relaxed) && needsReset.exchange (false, std::memory_order_acq_rel))
         reset();
 }
 

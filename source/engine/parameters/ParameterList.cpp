@@ -49,7 +49,8 @@ void ParameterList::fillBuffers (std::uint64_t numSamples, ParameterBufferList* 
         bufferList->markCopiesStale();
 
     const std::size_t entryCount = bufferList != nullptr ? bufferList->entries.size() : 0;
-    const bool requested = targetsRequested.exchange (false, std::memory_order_acquire);
+    // A plain load first: most blocks find no new target, and a read costs less than an exchange.
+    const bool requested = targetsRequested.load (std::memory_order_relaxed) && targetsRequested.exchange (false, std::memory_order_acquire);
     if (requested || rampsRunning || numSamples != lastSamples || bufferList != lastBufferList || entryCount != lastEntryCount)
     {
         fillSmoothers (numSamples, bufferList);

@@ -10,8 +10,8 @@ class ParameterBufferList;
 // modulation is added.
 //
 // An entry is one cache line of the fields read every block (to find the buffer to read, and to
-// see whether a published value holds still) and a second of the rest, so that the many lookups
-// of a block touch one line per parameter.
+// note that it was touched) and a second of the rest, so that the many lookups of a block touch
+// one line per parameter.
 struct alignas (64) ParameterBuffer
 {
     ParameterBuffer() = default;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -87,7 +88,8 @@ void DSPKernel::allNotesOff()
 
 void DSPKernel::process (std::int64_t, std::int64_t, int)
 {
-    if (needsReset.exchange (false, std::memory_order_acq_rel))
+    // A plain load first: a reset is rarely asked for, and a read costs less than an exchange.
+    if (needsReset.load (std::memory_order_relaxed) && needsReset.exchange (false, std::memory_order_acq_rel))
         reset();
 }
 
@@ -169,6 +171,9 @@ void DSPKernel::setParameterList (ParameterList* list)
         destinationChoices.push_back (std::move (choice));
     }
 
+    choiceValueBits.assign (destinationChoices.size(), 0);
+    targetedFlags.reserve (destinationChoices.size());
+    slotOfIndex.assign (n, -1);
     parameterListAttached = true;
 }
 
@@ -276,18 +281,22 @@ std::vector<std::pair<Parameter*, float>> DSPKernel::randomiseParameters()
     return result;
 }
 
-bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list) noexcept
+bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list, bool& resolved) noexcept
 {
+    resolved = false;
     if (list.size() > (std::size_t) maxPublishSlots)
         return false;
-    bool same = publishSlotsListSize == list.size() && publishSlotsBuffers == buffers
-                && (buffers == nullptr || publishSlotsEntryCount == buffers->entries.size());
-    for (std::size_t i = 0; same && i < list.size(); ++i)
-        same = publishSlotsList[i] == list[i].index;
-    if (same)
+    static_assert (sizeof (ModulatableParameter) == sizeof (publishSlotsList[0]), "the list is kept as it is laid out");
+    const std::size_t listBytes = list.size() * sizeof (ModulatableParameter);
+    if (publishSlotsListSize == list.size() && publishSlotsBuffers == buffers
+        && (buffers == nullptr || publishSlotsEntryCount == buffers->entries.size())
+        && (listBytes == 0 || std::memcmp (publishSlotsList.data(), list.data(), listBytes) == 0))
         return true;
 
+    for (int s = 0; s < publishSlotCount; ++s)
+        slotOfIndex[(size_t) publishSlots[(size_t) s].index] = -1;
     publishSlotCount = 0;
+    slotsShareIndices = false;
     for (const auto& item : list)
     {
         if (item.index < 0 || item.index >= (int) displayValues.size() || displayValues[(size_t) item.index] == nullptr)
@@ -297,6 +306,15 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
             continue;
         ParameterBuffer* entry = buffers != nullptr && item.index < (int) buffers->entries.size() ? buffers->entries[(size_t) item.index] : nullptr;
         const bool notes = showsNotesNormalised (*p);
+        // Shown normalised on a straight line, with no converter: what displayValueOf's last
+        // branch computes.
+        const bool linear = ! notes && ! p->hasFlag (ParameterFlags::DisplayPlain) && p->values.empty() && ! isNoteDomain (*p)
+                            && p->toNormalised == nullptr;
+        const auto showModulated = (std::uint8_t) (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0);
+        if (slotOfIndex[(size_t) item.index] < 0)
+            slotOfIndex[(size_t) item.index] = publishSlotCount;
+        else
+            slotsShareIndices = true;
         publishSlots[(size_t) publishSlotCount++] = { p,
                                                       entry,
                                                       displayValues[(size_t) item.index],
@@ -304,14 +322,90 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       item.index,
                                                       notes ? frequencyToNote (p->minimum) : 0.0f,
                                                       notes ? frequencyToNote (p->maximum) : 0.0f,
-                                                      (std::uint8_t) (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0) };
+                                                      0.0f,
+                                                      0,
+                                                      0,
+                                                      showModulated,
+                                                      showModulated,
+                                                      false,
+                                                      notes,
+                                                      linear };
     }
-    for (std::size_t i = 0; i < list.size(); ++i)
-        publishSlotsList[i] = list[i].index;
+    if (listBytes > 0)
+        std::memcpy (publishSlotsList.data(), list.data(), listBytes);
     publishSlotsListSize = list.size();
     publishSlotsBuffers = buffers;
     publishSlotsEntryCount = buffers != nullptr ? buffers->entries.size() : 0;
+    resolved = true;
     return true;
+}
+
+void DSPKernel::refreshSlot (PublishSlot& slot) noexcept
+{
+    const float* buffer = slot.entry != nullptr ? ParameterBufferList::readEntry (*slot.entry, 0) : nullptr;
+    if (buffer == nullptr)
+        return;
+
+    const float b = buffer[0];
+    const auto inputBits = std::bit_cast<std::uint32_t> (b);
+    if (slot.hasValue && slot.inputBits == inputBits)
+        return;
+    // The two usual kinds without the general path's tests; each computes what it computes.
+    const Parameter& p = *slot.parameter;
+    if (slot.notesNormalised)
+        slot.value = (std::clamp (b, slot.loNote, slot.hiNote) - slot.loNote) / (slot.hiNote - slot.loNote);
+    else if (slot.linearNormalised)
+        slot.value = (std::clamp (b / p.scale, p.minimum, p.maximum) - p.minimum) / (p.maximum - p.minimum);
+    else
+        slot.value = displayValueOf (p, b, slot.loNote, slot.hiNote);
+    slot.inputBits = inputBits;
+    slot.hasValue = true;
+}
+
+void DSPKernel::updateModulatedFlags (bool force) noexcept
+{
+    bool moved = force || ! flagsKnown;
+    for (std::size_t c = 0; c < destinationChoices.size(); ++c)
+    {
+        const DestinationChoice& choice = destinationChoices[c];
+        const auto bits = std::bit_cast<std::uint32_t> (choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter));
+        if (bits != choiceValueBits[c])
+        {
+            choiceValueBits[c] = bits;
+            moved = true;
+        }
+    }
+    if (! moved)
+        return;
+
+    for (int s = 0; s < publishSlotCount; ++s)
+        publishSlots[(size_t) s].flagValue = publishSlots[(size_t) s].showModulated;
+    targetedFlags.clear();
+    for (std::size_t c = 0; c < destinationChoices.size(); ++c)
+    {
+        const DestinationChoice& choice = destinationChoices[c];
+        const float s = std::bit_cast<float> (choiceValueBits[c]);
+        if (! (s >= 0.0f))
+            continue;
+        const auto position = (size_t) s;
+        if (position >= choice.count)
+            continue;
+        auto* flag = destinationTargetFlags[choice.first + position];
+        if (flag == nullptr)
+            continue;
+        // Every flag lies in flagStorage, at its parameter's index.
+        const auto index = (std::size_t) (flag - flagStorage.get());
+        if (index < slotOfIndex.size() && slotOfIndex[index] >= 0)
+            publishSlots[(size_t) slotOfIndex[index]].flagValue = 1;
+        targetedFlags.push_back (flag);
+    }
+    flagsKnown = true;
+
+    // Each list flag once, with its final value; then the targets outside the list.
+    for (int s = 0; s < publishSlotCount; ++s)
+        publishSlots[(size_t) s].flag->store (publishSlots[(size_t) s].flagValue, std::memory_order_relaxed);
+    for (auto* flag : targetedFlags)
+        flag->store (1, std::memory_order_relaxed);
 }
 
 void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list)
@@ -321,54 +415,54 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     // The routes are resolved once per list; a list too long for the table is never passed here
     // by the kernels, and is skipped rather than resolved on the audio thread.
-    if (! resolvePublishSlots (buffers, list))
+    bool resolved = false;
+    if (! resolvePublishSlots (buffers, list, resolved))
         return;
 
-    for (int s = 0; s < publishSlotCount; ++s)
+    // What readBuffer gives can only have changed for an entry the buffer list touched since the
+    // last publishing: a copy filled then or now (a copy filled then reads source again now), a
+    // source rewritten or handed out for writing. Every other slot shows what it showed. After a
+    // gap of more than a block, or a list that lost count, every slot is read again.
+    const std::uint64_t block = buffers != nullptr ? buffers->blocksBegun() : 0;
+    const bool incremental = ! resolved && slotsPublished && ! slotsShareIndices && buffers != nullptr && ! buffers->touchedListOverflowed()
+                             && block - publishedBlock <= 1;
+    if (! incremental)
+    {
+        for (int s = 0; s < publishSlotCount; ++s)
+            refreshSlot (publishSlots[(size_t) s]);
+    }
+    else
+    {
+        const std::uint64_t visit = ++visitCount;
+        auto refreshTouched = [this, visit] (const std::vector<int>& indices)
+        {
+            for (const int index : indices)
+            {
+                if (index < 0 || index >= (int) slotOfIndex.size() || slotOfIndex[(size_t) index] < 0)
+                    continue;
+                PublishSlot& slot = publishSlots[(size_t) slotOfIndex[(size_t) index]];
+                if (slot.visited == visit)
+                    continue;
+                slot.visited = visit;
+                refreshSlot (slot);
+            }
+        };
+        refreshTouched (buffers->touchedIndices());
+        if (block != publishedBlock)
+            refreshTouched (buffers->previouslyTouchedIndices());
+    }
+    publishedBlock = block;
+    slotsPublished = true;
+
+    updateModulatedFlags (resolved);
+
+    // Every value is stored every block, so whatever else wrote a slot is put right; the flags
+    // have no other writer and change only with the destination choices.
+    const int count = publishSlotCount;
+    for (int s = 0; s < count; ++s)
     {
         const PublishSlot& slot = publishSlots[(size_t) s];
-        slot.flag->store (slot.showModulated, std::memory_order_relaxed);
-
-        if (slot.entry == nullptr)
-            continue;
-        const float* buffer = ParameterBufferList::readEntry (*slot.entry, 0);
-        if (buffer == nullptr)
-            continue;
-
-        // A value that holds still publishes what it published last time, unconverted; an
-        // unmodulated source the list has not rewritten since holds still without a look.
-        ParameterBuffer& entry = *slot.entry;
-        if (entry.published && buffer == entry.source && buffer == entry.publishedFrom && entry.rewrites == entry.publishedRewrites)
-        {
-            slot.display[0].store (entry.publishedValue, std::memory_order_relaxed);
-            continue;
-        }
-        const float b = buffer[0];
-        entry.publishedFrom = buffer;
-        entry.publishedRewrites = entry.rewrites;
-        const auto inputBits = std::bit_cast<std::uint32_t> (b);
-        if (entry.published && entry.publishedInputBits == inputBits)
-        {
-            slot.display[0].store (entry.publishedValue, std::memory_order_relaxed);
-            continue;
-        }
-
-        const float c = displayValueOf (*slot.parameter, b, slot.loNote, slot.hiNote);
-        entry.publishedInputBits = inputBits;
-        entry.publishedValue = c;
-        entry.published = true;
-        slot.display[0].store (c, std::memory_order_relaxed);
-    }
-
-    for (const auto& choice : destinationChoices)
-    {
-        const float s = choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter);
-        if (! (s >= 0.0f))
-            continue;
-        const auto position = (size_t) s;
-        if (position >= choice.count)
-            continue;
-        if (auto* flag = destinationTargetFlags[choice.first + position])
-            flag->store (1, std::memory_order_relaxed);
+        if (slot.hasValue)
+            slot.display[0].store (slot.value, std::memory_order_relaxed);
     }
 }

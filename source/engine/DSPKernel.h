@@ -95,7 +95,7 @@ private:
     std::unique_ptr<std::atomic<std::uint8_t>[]> flagStorage;
 
     // One listed parameter's publishing route, resolved once for a list and a buffer list so that
-    // each block walks a flat table.
+    // each block walks a flat table, with what it published last.
     struct PublishSlot
     {
         const Parameter* parameter;
@@ -104,19 +104,43 @@ private:
         std::atomic<std::uint8_t>* flag;
         int index;
         float loNote, hiNote; // a musical frequency's range in note numbers
+        // The value shown, and the buffer value it was converted from (a value that holds still
+        // is not converted again).
+        float value;
+        std::uint32_t inputBits;
+        std::uint64_t visited;
         std::uint8_t showModulated;
+        // showModulated, or 1 while a destination choice targets the parameter.
+        std::uint8_t flagValue;
+        bool hasValue;
+        // The display path, known when the slot is resolved: note numbers shown normalised, or a
+        // plain value shown normalised on a straight line.
+        bool notesNormalised, linearNormalised;
     };
     static constexpr int maxPublishSlots = 64;
 
-    bool resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list) noexcept;
+    // False for a list too long for the table; resolved tells whether the routes were made anew.
+    bool resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list, bool& resolved) noexcept;
+    // Reads a slot's buffer and converts its first value when it is not the one converted last.
+    static void refreshSlot (PublishSlot& slot) noexcept;
+    // Reads the destination choices; when any moved (or force), works out the modulated flags
+    // again and stores them.
+    void updateModulatedFlags (bool force) noexcept;
 
     std::array<PublishSlot, maxPublishSlots> publishSlots {};
     int publishSlotCount = 0;
-    // The list the slots were resolved for: its indices, in order.
-    std::array<int, maxPublishSlots> publishSlotsList {};
+    // The list the slots were resolved for, as it lies in memory (an index and a flag per entry).
+    std::array<std::uint64_t, maxPublishSlots> publishSlotsList {};
     std::size_t publishSlotsListSize = 0;
     const ParameterBufferList* publishSlotsBuffers = nullptr;
     std::size_t publishSlotsEntryCount = 0;
+    // Per parameter index: its (first) slot, or -1; set when a list names an index twice.
+    std::vector<int> slotOfIndex;
+    bool slotsShareIndices = false;
+    // The buffer list's block count at the last publishing, once every slot was read.
+    std::uint64_t publishedBlock = 0;
+    bool slotsPublished = false;
+    std::uint64_t visitCount = 0;
 
     // getParameterValue of a parameter at hand.
     static float valueOf (const Parameter& parameter) noexcept;
@@ -134,4 +158,9 @@ private:
     // Resolved per kernel, so the process-wide destination lists are never bound to an instance.
     std::vector<DestinationChoice> destinationChoices;
     std::vector<std::atomic<std::uint8_t>*> destinationTargetFlags;
+    // Per choice, the bits of the value its flags were worked out for; and the flags the choices
+    // target then.
+    std::vector<std::uint32_t> choiceValueBits;
+    std::vector<std::atomic<std::uint8_t>*> targetedFlags;
+    bool flagsKnown = false;
 };

@@ -34,7 +34,8 @@ public:
     template <typename Apply>
     void take (Apply&& apply)
     {
-        if (! any.exchange (false, std::memory_order_acquire))
+        // A plain load first: most blocks find nothing, and a read costs less than an exchange.
+        if (! any.load (std::memory_order_relaxed) || ! any.exchange (false, std::memory_order_acquire))
             return;
         for (int i = 0; i < count; ++i)
             if (dirty[(size_t) i].exchange (false, std::memory_order_acquire))

@@ -39,18 +39,6 @@ ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept
     return ParameterInput::fromBuffer (buffer);
 }
 
-// The hard clip and the hand-over to the host in one pass: out = min (max (x, -1), 1), with a
-// NaN passed through as the two thresholds pass it.
-TARVEL_VECTOR_CLONES
-void clipInto (const float* work, float* out, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        float x = work[i];
-        x = x < -1.0f ? -1.0f : x;
-        out[i] = x > 1.0f ? 1.0f : x;
-    }
-}
 } // namespace
 
 Quessel2DSPKernel::Quessel2DSPKernel()
@@ -219,6 +207,11 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 
     inputGain->beginBlock (inputGainParameters, n);
     outputGain->beginBlock (outputGainParameters, n);
+    dryWet->beginBlock (mix, n);
+    const float* inputFactors = inputGain->blockSampleFactors();
+    const float inputFactor = inputGain->blockOneFactor();
+    const float* outputFactors = outputGain->blockSampleFactors();
+    const float outputFactor = outputGain->blockOneFactor();
 
     // The channels go through the chain a pair at a time, stage by stage, so that the filters
     // can run both channels' recursions side by side. Each channel gets what it would get on its
@@ -227,31 +220,21 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     for (int first = 0; first < numChannels; first += 2)
     {
         const int count = std::min (2, numChannels - first);
+        // The input gain and the input meter in one pass.
         for (int k = 0; k < count; ++k)
-        {
-            inputGain->applyBlock (input[first + k], work[k], n);
-            inputMeter->process (work[k], n, first + k);
-        }
+            inputMeter->processScaled (input[first + k], work[k], n, first + k, inputFactors, inputFactor);
         filterStage->processPre (work, first, count, n, slot1, slot2);
         tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
 
+        // The output gain is folded into the dry/wet pass.
         for (int k = 0; k < count; ++k)
-        {
-            outputGain->applyBlock (work[k], work[k], n);
-            dryWet->process (input[first + k], work[k], work[k], n, mix);
-        }
+            dryWet->applyBlock (input[first + k], work[k], work[k], n, outputFactors, outputFactor);
         if (blockDc)
             dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+        // The hard clip (or the copy) into the output and the output meter in one pass.
         for (int k = 0; k < count; ++k)
-        {
-            const int c = first + k;
-            if (clip)
-                clipInto (work[k], output[c], n);
-            else
-                ippsCopy_32f (work[k], output[c], n);
-            outputMeter->process (output[c], n, c);
-        }
+            outputMeter->processClipped (work[k], output[first + k], n, first + k, clip);
     }
 
     if (publishDisplay.load (std::memory_order_relaxed))
@@ -262,14 +245,24 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
 {
     const int n = numSamples;
     envelopeGain->beginBlock (GainParameters { gainInputOf (*bufferList, P::EnvelopeFollowerGain) }, n);
-    envelopeGain->applyBlock (input, envelopeBuffer.data(), n);
 
-    EnvelopeFollowerParameters follower;
+    // Kept from block to block: only the buffers change.
+    EnvelopeFollowerParameters& follower = followerParameters;
     follower.attack = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerAttack));
     follower.release = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerRelease));
     follower.scale = ParameterInput::constant (1.0f);
     follower.inputGain = ParameterInput::constant (0.0f);
-    envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
+    // A gain with one factor for the block reaches the follower as that factor: the gained input
+    // is never written, only its peak is needed.
+    if (envelopeGain->blockSampleFactors() == nullptr)
+    {
+        envelopeFollower->processScaled (input, envelopeGain->blockOneFactor(), envelopeBuffer.data(), n, 0, follower);
+    }
+    else
+    {
+        envelopeGain->applyBlock (input, envelopeBuffer.data(), n);
+        envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
+    }
 
     const int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
     for (size_t r = 0; r < envelopeRoutings.size(); ++r)
@@ -294,7 +287,8 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         }
 
         const LfoSlots& slots = lfoSlots[l];
-        QandelDSP::Lfo2Parameters parameters;
+        // Kept from block to block: only the buffers change.
+        QandelDSP::Lfo2Parameters& parameters = lfoParameters[(size_t) l];
         parameters.freeRate = ParameterInput::fromBuffer (parameterBuffer (slots.freeRate));
         parameters.syncRate = ParameterInput::fromBuffer (parameterBuffer (slots.syncRate));
         parameters.timeOffset = ParameterInput::fromBuffer (parameterBuffer (slots.timeOffset));

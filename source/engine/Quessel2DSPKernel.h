@@ -127,6 +127,9 @@ private:
     const float* parameterBuffer (int index) noexcept;
     void publish (int numSamples);
 
+    std::array<QandelDSP::Lfo2Parameters, 2> lfoParameters {};
+    EnvelopeFollowerParameters followerParameters {};
+
     PendingParameterChanges pendingChanges { Quessel2ParameterIndex::NumParameters };
     // While set, stepped changes apply at once (construction, prepare): no block can run then.
     bool applyChangesImmediately = true;

@@ -57,10 +57,98 @@ void mixFullGain (const float* dry, const float* wet, float* out, int n, const f
     }
 }
 
+// The linear and the one-mix laws with the wet side scaled first, one factor per sample or one
+// for all: (wet[i] * factor) is rounded before the mix, as a gain pass before the mix rounds it.
+TARVEL_VECTOR_CLONES
+void mixLinearScaled (const float* dry, const float* wet, float* out, int n, const float* mixPercent, const float* factors, float factor) noexcept
+{
+    if (factors != nullptr)
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
+            const float w = wet[i] * factors[i];
+            out[i] = dry[i] * (1.0f - m) + w * m;
+        }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = DspMath::clampFinite (mixPercent[i] * 0.01f, 0.0f, 1.0f);
+            const float w = wet[i] * factor;
+            out[i] = dry[i] * (1.0f - m) + w * m;
+        }
+}
+
+TARVEL_VECTOR_CLONES
+void mixConstantScaled (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain, const float* factors,
+                        float factor) noexcept
+{
+    if (factors != nullptr)
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = wet[i] * factors[i];
+            out[i] = dry[i] * dryGain + w * wetGain;
+        }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = wet[i] * factor;
+            out[i] = dry[i] * dryGain + w * wetGain;
+        }
+}
+
+TARVEL_VECTOR_CLONES
+void mixFullGainScaled (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve, const float* factors,
+                        float factor) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float d, g;
+        fullGainSides (mixPercent[i], powerCurve, d, g);
+        const float w = wet[i] * (factors != nullptr ? factors[i] : factor);
+        out[i] = dry[i] * d + w * g;
+    }
+}
 } // namespace
 
 namespace QandelDSP
 {
+void DryWet::beginBlock (const float* mixPercent, int numSamples) noexcept
+{
+    blockLength = limitLength (numSamples);
+    blockMix = mixPercent;
+    blockMixHolds = blockLength > 0 && holdsOneMix (mixPercent, blockLength);
+    if (! blockMixHolds)
+        return;
+    if (fullGainAtCentre)
+    {
+        fullGainSides (mixPercent[0], powerCurve, blockDryGain, blockWetGain);
+    }
+    else
+    {
+        const float m = DspMath::clampFinite (mixPercent[0] * 0.01f, 0.0f, 1.0f);
+        blockDryGain = 1.0f - m;
+        blockWetGain = m;
+    }
+}
+
+void DryWet::applyBlock (const float* dry, const float* wet, float* out, int numSamples, const float* wetFactors, float wetFactor) const noexcept
+{
+    const int n = std::min (limitLength (numSamples), blockLength);
+    if (n == 0)
+        return;
+    if (blockMixHolds)
+    {
+        mixConstantScaled (dry, wet, out, n, blockDryGain, blockWetGain, wetFactors, wetFactor);
+        return;
+    }
+    if (! fullGainAtCentre)
+    {
+        mixLinearScaled (dry, wet, out, n, blockMix, wetFactors, wetFactor);
+        return;
+    }
+    mixFullGainScaled (dry, wet, out, n, blockMix, powerCurve, wetFactors, wetFactor);
+}
+
 DryWet::DryWet (bool fullGain, bool power)
     : fullGainAtCentre (fullGain), powerCurve (power)
 {

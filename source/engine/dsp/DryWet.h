@@ -13,9 +13,22 @@ public:
     // out may be the same buffer as dry or wet.
     void process (const float* dry, const float* wet, float* out, int numSamples, const float* mixPercent);
 
+    // For channels that share the mix in a block: beginBlock looks at the mix once, then each
+    // applyBlock gives a channel exactly what process would give it with wet[i] first multiplied
+    // by wetFactors[i] (or, without them, by wetFactor) and rounded: a gain folded into the mix.
+    void beginBlock (const float* mixPercent, int numSamples) noexcept;
+    void applyBlock (const float* dry, const float* wet, float* out, int numSamples, const float* wetFactors, float wetFactor) const noexcept;
+
     // Both sides at full gain in the middle of the range instead of a linear crossfade.
     bool fullGainAtCentre;
     // With fullGainAtCentre: each side's gain raised to the power 1.5.
     bool powerCurve;
+
+private:
+    // Set by beginBlock.
+    const float* blockMix = nullptr;
+    int blockLength = 0;
+    bool blockMixHolds = false;
+    float blockDryGain = 1.0f, blockWetGain = 0.0f;
 };
 } // namespace QandelDSP

@@ -43,33 +43,32 @@ void EnvelopeFollower::reset()
     gain.reset();
 }
 
+float EnvelopeFollower::constantInputFactor (const ParameterInput& inputGain, int n) noexcept
+{
+    if (! inputGain.isConstant (n))
+        return 0.0f;
+    // A gain nobody moves keeps its factor from block to block.
+    const auto bits = std::bit_cast<std::uint32_t> (inputGain.first());
+    if (! inputFactorKnown || bits != inputFactorBits)
+    {
+        inputFactor = Gain::factorFor (inputGain.first());
+        inputFactorBits = bits;
+        inputFactorKnown = true;
+    }
+    return inputFactor;
+}
+
 void EnvelopeFollower::process (float* b, int numSamples, int channel, const EnvelopeFollowerParameters& p)
 {
     const int n = limitLength (numSamples);
     if (n == 0 || channel < 0 || (size_t) channel >= envelope.size())
         return;
 
-    const float attack = p.attack.first();
-    const float release = p.release.first();
-    const float e = envelope[(size_t) channel];
-
     // The measured copy is the input times the gain. One positive factor for the whole block
     // scales the peak as it scales every sample (rounding keeps the order), so the peak of the
     // input times the factor is the peak of the copy.
     float peak;
-    float factor = 0.0f;
-    if (p.inputGain.isConstant (n))
-    {
-        // A gain nobody moves keeps its factor from block to block.
-        const auto bits = std::bit_cast<std::uint32_t> (p.inputGain.first());
-        if (! inputFactorKnown || bits != inputFactorBits)
-        {
-            inputFactor = Gain::factorFor (p.inputGain.first());
-            inputFactorBits = bits;
-            inputFactorKnown = true;
-        }
-        factor = inputFactor;
-    }
+    const float factor = constantInputFactor (p.inputGain, n);
     if (factor == 1.0f)
     {
         peak = peakOf (b, n);
@@ -84,9 +83,37 @@ void EnvelopeFollower::process (float* b, int numSamples, int channel, const Env
         gain.process (work.data(), n, GainParameters { p.inputGain });
         peak = peakOf (work.data(), n);
     }
+    follow (b, n, channel, peak, p);
+}
+
+void EnvelopeFollower::processScaled (const float* input, float scale, float* output, int numSamples, int channel,
+                                      const EnvelopeFollowerParameters& p)
+{
+    const int n = limitLength (numSamples);
+    const float factor = n > 0 ? constantInputFactor (p.inputGain, n) : 0.0f;
+    const bool positive = scale > 0.0f && scale <= 3.40282347e38f;
+    if (! positive || ! (factor > 0.0f && factor <= 3.40282347e38f) || channel < 0 || (size_t) channel >= envelope.size())
+    {
+        for (int i = 0; i < n; ++i)
+            output[i] = input[i] * scale;
+        process (output, n, channel, p);
+        return;
+    }
+    // The peak of input[i] * scale, then as process takes it.
+    float peak = peakOf (input, n) * scale;
+    if (factor != 1.0f)
+        peak = peak * factor;
+    follow (output, n, channel, peak, p);
+}
+
+void EnvelopeFollower::follow (float* b, int n, int channel, float peak, const EnvelopeFollowerParameters& p) noexcept
+{
+    const float attack = p.attack.first();
+    const float release = p.release.first();
+    const float e = envelope[(size_t) channel];
+
     // NaN in the input is passed over by the peak; an infinite peak is held at the maximum.
     const float level = std::sqrt (std::min (peak, 1.0e30f));
-
     const auto speed = [this] (float ms)
     {
         if (ms == 0.0f)

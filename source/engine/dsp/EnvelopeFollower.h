@@ -21,12 +21,22 @@ public:
     void reset() override;
     // The buffer holds the input on entry and the envelope on return.
     void process (float* buffer, int numSamples, int channel, const EnvelopeFollowerParameters& parameters) override;
+    // What process gives for a buffer holding input[i] * scale, written to output, without that
+    // buffer being written first: one positive finite factor scales the peak as it scales every
+    // sample. Another scale goes through the buffer.
+    void processScaled (const float* input, float scale, float* output, int numSamples, int channel,
+                        const EnvelopeFollowerParameters& parameters);
 
     std::vector<float> envelope;
     float minimum = 0.0f;
     float maximum = 1.0f;
 
 private:
+    // The factor of a constant input gain (kept while its bits hold), or 0 for a moving one.
+    float constantInputFactor (const ParameterInput& gain, int n) noexcept;
+    // Moves the envelope towards level and writes it into b.
+    void follow (float* b, int n, int channel, float level, const EnvelopeFollowerParameters& p) noexcept;
+
     std::vector<float> work;
     Gain gain;
     // The factor of the last constant input gain, and that gain's bits.

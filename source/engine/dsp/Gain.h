@@ -30,6 +30,12 @@ public:
     // The linear factor of a gain in dB; the per-sample and the one-factor paths both use it.
     static float factorFor (float decibels) noexcept;
 
+    // What applyBlock multiplies by in this block: one factor per sample (the first numSamples of
+    // blockSampleFactors), or blockOneFactor for all; for passes that fold the gain into theirs.
+    const float* blockSampleFactors() const noexcept { return perSample ? blockFactors.data() : nullptr; }
+    float blockOneFactor() const noexcept { return blockFactor; }
+    int blockSamples() const noexcept { return blockLength; }
+
 private:
     std::vector<float> blockFactors;
     float blockFactor = 1.0f;

@@ -29,17 +29,64 @@ float maxOfChunks (const float* maxima, int at, int count) noexcept
     return count > firstRun ? std::max (first, DspMath::largestMagnitude (maxima, count - firstRun)) : first;
 }
 
-// Writes the magnitudes and returns the largest of them. A non-finite sample would freeze the
-// reading for a whole window; it is measured as silence. On the bits, with masks rather than
-// choices, so that the loop stays in vector lanes: the sign cleared, and anything from infinity
-// up (NaN included) cleared to 0.
-[[gnu::always_inline]] inline float magnitudesOf (const float* __restrict buffer, float* __restrict ring, int n) noexcept
+// Where the measured samples come from: the buffer itself, or what a pass writes from an input
+// into an output before they are measured (a copy, a hard clip, a gain).
+enum class Source
 {
+    Buffer,
+    Copy,
+    Clip,
+    Scale,
+    ScaleEach
+};
+
+} // namespace
+
+struct PeakMeter::Pass
+{
+    const float* input;
+    float* output;
+    const float* factors;
+    float factor;
+    Source source;
+};
+
+namespace
+{
+using Pass = PeakMeter::Pass;
+
+// The hard clip: min (max (x, -1), 1), with a NaN passed through as the two thresholds pass it.
+[[gnu::always_inline]] inline float clipped (float x) noexcept
+{
+    x = x < -1.0f ? -1.0f : x;
+    return x > 1.0f ? 1.0f : x;
+}
+
+// Writes the magnitudes of samples at...at+n of the pass (writing its output first) and returns
+// the largest of them. A non-finite sample would freeze the reading for a whole window; it is
+// measured as silence. On the bits, with masks rather than choices, so that the loop stays in
+// vector lanes: the sign cleared, and anything from infinity up (NaN included) cleared to 0.
+template <Source source>
+[[gnu::always_inline]] inline float magnitudesOf (const Pass& pass, int at, float* __restrict ring, int n) noexcept
+{
+    const float* __restrict input = pass.input + at;
+    float* __restrict output = pass.output != nullptr ? pass.output + at : nullptr;
+    const float* __restrict factors = pass.factors + (pass.factors != nullptr ? at : 0);
+    const float factor = pass.factor;
     std::uint32_t largest = 0;
     for (int k = 0; k < n; ++k)
     {
+        float x = input[k];
+        if constexpr (source == Source::Clip)
+            x = clipped (x);
+        if constexpr (source == Source::Scale)
+            x = x * factor;
+        if constexpr (source == Source::ScaleEach)
+            x = x * factors[k];
+        if constexpr (source != Source::Buffer)
+            output[k] = x;
         std::uint32_t bits;
-        std::memcpy (&bits, buffer + k, sizeof (bits));
+        std::memcpy (&bits, &x, sizeof (bits));
         bits &= 0x7fffffffu;
         bits &= 0u - (std::uint32_t) (bits < 0x7f800000u);
         std::memcpy (ring + k, &bits, sizeof (bits));
@@ -50,18 +97,40 @@ float maxOfChunks (const float* maxima, int at, int count) noexcept
     return largestMagnitude;
 }
 
-TARVEL_VECTOR_CLONES
-float writeMagnitudes (const float* buffer, float* ring, int n) noexcept
+template <Source source>
+[[gnu::always_inline]] inline void chunksOf (const Pass& pass, int at, float* ring, float* maxima, int count) noexcept
 {
-    return magnitudesOf (buffer, ring, n);
+    for (int c = 0; c < count; ++c)
+        maxima[c] = magnitudesOf<source> (pass, at + c * PeakMeter::kChunk, ring + c * PeakMeter::kChunk, PeakMeter::kChunk);
+}
+
+TARVEL_VECTOR_CLONES
+float writeMagnitudes (const Pass& pass, int at, float* ring, int n) noexcept
+{
+    switch (pass.source)
+    {
+        case Source::Copy: return magnitudesOf<Source::Copy> (pass, at, ring, n);
+        case Source::Clip: return magnitudesOf<Source::Clip> (pass, at, ring, n);
+        case Source::Scale: return magnitudesOf<Source::Scale> (pass, at, ring, n);
+        case Source::ScaleEach: return magnitudesOf<Source::ScaleEach> (pass, at, ring, n);
+        case Source::Buffer: break;
+    }
+    return magnitudesOf<Source::Buffer> (pass, at, ring, n);
 }
 
 // count whole chunks at once, each chunk's largest magnitude into maxima.
 TARVEL_VECTOR_CLONES
-void writeChunks (const float* buffer, float* ring, float* maxima, int count) noexcept
+void writeChunks (const Pass& pass, int at, float* ring, float* maxima, int count) noexcept
 {
-    for (int c = 0; c < count; ++c)
-        maxima[c] = magnitudesOf (buffer + c * PeakMeter::kChunk, ring + c * PeakMeter::kChunk, PeakMeter::kChunk);
+    switch (pass.source)
+    {
+        case Source::Copy: chunksOf<Source::Copy> (pass, at, ring, maxima, count); return;
+        case Source::Clip: chunksOf<Source::Clip> (pass, at, ring, maxima, count); return;
+        case Source::Scale: chunksOf<Source::Scale> (pass, at, ring, maxima, count); return;
+        case Source::ScaleEach: chunksOf<Source::ScaleEach> (pass, at, ring, maxima, count); return;
+        case Source::Buffer: break;
+    }
+    chunksOf<Source::Buffer> (pass, at, ring, maxima, count);
 }
 } // namespace
 
@@ -141,6 +210,39 @@ float PeakMeter::windowPeak (History& h, int size) noexcept
 
 void PeakMeter::process (const float* buffer, int numSamples, int channel)
 {
+    measure (Pass { buffer, nullptr, nullptr, 1.0f, Source::Buffer }, numSamples, channel);
+}
+
+void PeakMeter::processClipped (const float* input, float* output, int numSamples, int channel, bool clip)
+{
+    const int n = limitLength (numSamples);
+    const Pass pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy };
+    if (channel < 0 || channel > 1)
+    {
+        float scratch[kChunk];
+        for (int done = 0; done < n; done += kChunk)
+            writeMagnitudes (pass, done, scratch, std::min (kChunk, n - done));
+        return;
+    }
+    measure (pass, n, channel);
+}
+
+void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)
+{
+    const int n = limitLength (numSamples);
+    const Pass pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale };
+    if (channel < 0 || channel > 1)
+    {
+        float scratch[kChunk];
+        for (int done = 0; done < n; done += kChunk)
+            writeMagnitudes (pass, done, scratch, std::min (kChunk, n - done));
+        return;
+    }
+    measure (pass, n, channel);
+}
+
+void PeakMeter::measure (const Pass& pass, int numSamples, int channel)
+{
     static_assert (kChunk == 64, "windowPeak divides by shifting");
     const int n = limitLength (numSamples);
     if (n == 0 || channel < 0 || channel > 1)
@@ -164,14 +266,14 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
             const int chunks = std::min ((n - done) / kChunk, (kMaxBlockSamples - at) / kChunk);
             const std::int64_t first = position >> 6;
             float* maxima = h.chunkMaxima.data() + (first & (kChunks - 1));
-            writeChunks (buffer + done, ring + at, maxima, chunks);
+            writeChunks (pass, done, ring + at, maxima, chunks);
             for (int c = 0; c < chunks; ++c)
                 enqueueChunk (h, first + c, maxima[c]);
             done += chunks * kChunk;
             continue;
         }
         const int run = std::min (n - done, kChunk - (int) (position & (kChunk - 1)));
-        h.openChunkPeak = std::max (h.openChunkPeak, writeMagnitudes (buffer + done, ring + at, run));
+        h.openChunkPeak = std::max (h.openChunkPeak, writeMagnitudes (pass, done, ring + at, run));
         done += run;
         if (((position + run) & (kChunk - 1)) == 0)
         {

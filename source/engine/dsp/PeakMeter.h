@@ -14,6 +14,11 @@ public:
     // Measures only; the buffer is unchanged.
     void process (float* buffer, int numSamples, int channel, const ProcessBlockParameters& parameters) override;
     void process (const float* buffer, int numSamples, int channel);
+    // A pass that writes output and the measurement of what it wrote, in one: the hard clip
+    // min (max (x, -1), 1) of the input (NaN passed through), or with clip false a copy.
+    void processClipped (const float* input, float* output, int numSamples, int channel, bool clip);
+    // The same with the input times a gain: one factor per sample (factors), or factor for all.
+    void processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor);
 
     int windowSize = 1024;
     // Last measured level per channel.
@@ -29,7 +34,12 @@ public:
     static constexpr int kChunk = 64;
     static constexpr int kChunks = kMaxBlockSamples / kChunk;
 
+    // One measuring pass: where its samples come from (defined with the meter's loops).
+    struct Pass;
+
 private:
+    void measure (const Pass& pass, int numSamples, int channel);
+
     struct History
     {
         std::vector<float> magnitudes;

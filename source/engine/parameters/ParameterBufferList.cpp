@@ -3,6 +3,7 @@
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <algorithm>
+#include <utility>
 
 ParameterBuffer::~ParameterBuffer()
 {
@@ -57,20 +58,35 @@ void ParameterBufferList::ensureBuffer (int parameterIndex)
     {
         entries.push_back (new ParameterBuffer());
         entries.back()->owner = this;
+        entries.back()->index = (int) entries.size() - 1;
     }
+    touched.reserve (entries.size());
+    previousTouched.reserve (entries.size());
 }
 
 void ParameterBufferList::markCopiesStale() noexcept
 {
-    // Usually one copy per entry: a plain store, where a loop would become a call to memset.
-    for (auto* entry : entriesWithCopies)
+    // Only a touched entry can have a filled copy. Usually one copy per entry: a plain store,
+    // where a loop would become a call to memset.
+    for (const int index : touched)
     {
+        ParameterBuffer* entry = entries[(size_t) index];
         if (entry->copied == nullptr)
             continue;
         entry->copied[0] = false;
         for (std::uint64_t i = 1; i < entry->copyCount; ++i)
             entry->copied[i] = false;
     }
+    if (touchedOverflow)
+        for (auto* entry : entriesWithCopies)
+            for (std::uint64_t i = 0; entry->copied != nullptr && i < entry->copyCount; ++i)
+                entry->copied[i] = false;
+    // Swapping keeps both reservations: nothing is allocated.
+    std::swap (touched, previousTouched);
+    touched.clear();
+    previousOverflow = touchedOverflow;
+    touchedOverflow = false;
+    ++blockCount;
 }
 
 float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept
@@ -83,6 +99,7 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
     {
         // The caller may write source itself: it may no longer hold one value.
         entry.steady = false;
+        touch (entry);
         return entry.source;
     }
 
@@ -96,6 +113,7 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
         if (entry.source != nullptr)
             ippsCopy_32f (entry.source, copy, (int) numSamples);
         entry.copied[i] = true;
+        touch (entry);
     }
     return copy;
 }
@@ -115,6 +133,7 @@ float* ParameterBufferList::writeBuffer (std::uint64_t copyIndex, int parameterI
         if (copy != nullptr && ! entry.copied[i])
         {
             entry.copied[i] = true;
+            touch (entry);
             current = entry.source;
             return copy;
         }

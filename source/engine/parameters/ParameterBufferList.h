@@ -10,8 +10,8 @@ class ParameterBufferList;
 // modulation is added.
 //
 // An entry is one cache line of the fields read every block (to find the buffer to read, and to
-// see whether a published value holds still) and a second of the rest, so that the many lookups
-// of a block touch one line per parameter.
+// note that it was touched) and a second of the rest, so that the many lookups of a block touch
+// one line per parameter.
 struct alignas (64) ParameterBuffer
 {
     ParameterBuffer() = default;
@@ -27,15 +27,10 @@ struct alignas (64) ParameterBuffer
 
     // Counts the times the list rewrote source.
     std::uint64_t rewrites = 0;
-
-    // The last value published for the editor and the buffer value it was made from, so that a
-    // value that holds still is not converted again every block; and the buffer it was read
-    // from with the rewrite count then, so that a source nobody rewrote is not even read again.
-    const float* publishedFrom = nullptr;
-    std::uint64_t publishedRewrites = 0;
-    float publishedValue = 0.0f;
-    std::uint32_t publishedInputBits = 0;
-    bool published = false;
+    // The list's block count when the entry last joined its touched list.
+    std::uint64_t touchedBlock = ~std::uint64_t { 0 };
+    // The entry's parameter index in its list, or -1.
+    int index = -1;
 
     bool keepsCopies = false;
     bool changed = false;      // the list rewrote source (never cleared by the list)
@@ -114,8 +109,31 @@ public:
         return copy != nullptr ? copy : entry.source;
     }
 
-    // Audio thread, at the start of a block: every private copy becomes stale.
+    // Audio thread, at the start of a block: every private copy becomes stale, and a new block
+    // begins with nothing touched.
     void markCopiesStale() noexcept;
+
+    // Records that what readBuffer gives for the entry, or its values, may have changed in this
+    // block: a copy filled, a source rewritten or handed out for writing.
+    void touch (ParameterBuffer& entry) noexcept
+    {
+        if (entry.touchedBlock == blockCount)
+            return;
+        entry.touchedBlock = blockCount;
+        if (entry.index >= 0 && touched.size() < touched.capacity())
+            touched.push_back (entry.index);
+        else
+            touchedOverflow = true;
+    }
+
+    // The parameter indices touched in this block and in the block before, each once per block.
+    const std::vector<int>& touchedIndices() const noexcept { return touched; }
+    const std::vector<int>& previouslyTouchedIndices() const noexcept { return previousTouched; }
+    // True when more entries were touched in this block or the one before than the list could
+    // name (then any may have changed).
+    bool touchedListOverflowed() const noexcept { return touchedOverflow || previousOverflow; }
+    // Counts the blocks begun by markCopiesStale.
+    std::uint64_t blocksBegun() const noexcept { return blockCount; }
 
     std::vector<ParameterBuffer*> entries;
     std::uint64_t numSamples = 0;
@@ -124,4 +142,8 @@ private:
     friend struct ParameterBuffer;
     // The entries that keep copies, so that a block's start visits only those.
     std::vector<ParameterBuffer*> entriesWithCopies;
+    // Capacity for every entry, reserved when entries are created, so touch never allocates.
+    std::vector<int> touched, previousTouched;
+    bool touchedOverflow = false, previousOverflow = false;
+    std::uint64_t blockCount = 0;
 };

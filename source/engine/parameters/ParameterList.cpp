@@ -44,8 +44,13 @@ void ParameterList::registerParameter (Parameter* parameter)
 
 void ParameterList::fillBuffers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept
 {
+    // The new block begins before the smoothers touch what they rewrite.
+    if (bufferList != nullptr)
+        bufferList->markCopiesStale();
+
     const std::size_t entryCount = bufferList != nullptr ? bufferList->entries.size() : 0;
-    const bool requested = targetsRequested.exchange (false, std::memory_order_acquire);
+    // A plain load first: most blocks find no new target, and a read costs less than an exchange.
+    const bool requested = targetsRequested.load (std::memory_order_relaxed) && targetsRequested.exchange (false, std::memory_order_acquire);
     if (requested || rampsRunning || numSamples != lastSamples || bufferList != lastBufferList || entryCount != lastEntryCount)
     {
         fillSmoothers (numSamples, bufferList);
@@ -58,7 +63,6 @@ void ParameterList::fillBuffers (std::uint64_t numSamples, ParameterBufferList* 
         return;
 
     bufferList->numSamples = numSamples;
-    bufferList->markCopiesStale();
 }
 
 void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept
@@ -77,6 +81,8 @@ void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList
         // The source is the smoother's own buffer whether or not it was rewritten now: a list
         // that joins later finds it too.
         ParameterBuffer& entry = *bufferList->entries[(size_t) item.index];
+        if (rewritten || entry.source != smoother.getBuffer())
+            bufferList->touch (entry);
         entry.source = smoother.getBuffer();
         // A smoother that has filled its buffer with its end value holds it for the whole block.
         entry.steady = smoother.filled && smoother.filledCount == numSamples && smoother.end == smoother.end;

@@ -1,9 +1,17 @@
+// First: it sets how this file is compiled.
+#include "engine/dsp/VectorDispatch.h"
+
 #include "engine/parameters/RangeConverters.h"
 
 #include "engine/dsp/FastMath.h"
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <cmath>
+#include <cstring>
+
+// The eight-lane exp is inlined into each compiled version of its caller, so no vector crosses a
+// call between code built for different instruction sets.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -40,9 +48,20 @@ float frequencyToNote (float hertz) noexcept
 
 // One pass each, with the vector primitives' operations in their order (so the same bits): the
 // usual call converts one or a few values, where three calls cost more than the arithmetic.
+TARVEL_VECTOR_CLONES
 void notesToFrequencies (float* data, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    // Eight at a time with the vector form of exp, which gives every lane the scalar form's
+    // bits: loops over the scalar form stay one value at a time in the wider versions.
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        FastMath::Vec8f v;
+        std::memcpy (&v, data + i, sizeof (v));
+        v = FastMath::exp (v * noteToHertzExponent) * noteToHertzFactor;
+        std::memcpy (data + i, &v, sizeof (v));
+    }
+    for (; i < count; ++i)
         data[i] = FastMath::exp (data[i] * noteToHertzExponent) * noteToHertzFactor;
 }
 

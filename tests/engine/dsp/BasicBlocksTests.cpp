@@ -199,6 +199,120 @@ TEST (DryWet, OutputMayAliasAnInput)
     EXPECT_FLOAT_EQ (wet[1], 0.5f * 2.0f + 0.5f * 5.0f);
 }
 
+// The output gain folded into the dry/wet pass must give every sample the bits of a gain pass
+// followed by the mix, for both laws, a mix and a gain that hold or move, and an output that is
+// the wet or the dry buffer.
+TEST (DryWet, BlockWithAFoldedGainEqualsGainThenMix)
+{
+    constexpr int n = 77;
+    struct Case
+    {
+        bool fullGain, mixMoves, gainMoves, outIsDry;
+    };
+    const Case cases[] = {
+        { false, false, false, false }, { false, true, false, false }, { false, false, true, false }, { false, true, true, false },
+        { true, false, false, false },  { true, true, true, false },   { false, true, true, true },   { true, true, true, true },
+    };
+    std::vector<float> dry (n), wet (n), mix (n), decibels (n);
+    for (int i = 0; i < n; ++i)
+    {
+        dry[(size_t) i] = 0.8f * (float) std::sin (0.37 * i);
+        wet[(size_t) i] = 1.3f * (float) std::cos (0.11 * i) + (i == 40 ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+    }
+
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            mix[(size_t) i] = c.mixMoves ? -20.0f + 1.7f * (float) i : 63.0f;
+            decibels[(size_t) i] = c.gainMoves ? -18.0f + 0.4f * (float) i : -4.5f;
+        }
+        const GainParameters gainParameters { ParameterInput::fromBuffer (decibels.data()) };
+
+        QandelDSP::DryWet separate (c.fullGain), folded (c.fullGain);
+        Gain gainA, gainB;
+        std::vector<float> expected = wet, dryA = dry;
+        gainA.beginBlock (gainParameters, n);
+        gainA.applyBlock (expected.data(), expected.data(), n);
+        float* outA = c.outIsDry ? dryA.data() : expected.data();
+        separate.process (dryA.data(), expected.data(), outA, n, mix.data());
+
+        std::vector<float> actual = wet, dryB = dry;
+        gainB.beginBlock (gainParameters, n);
+        folded.beginBlock (mix.data(), n);
+        float* outB = c.outIsDry ? dryB.data() : actual.data();
+        folded.applyBlock (dryB.data(), actual.data(), outB, n, gainB.blockSampleFactors(), gainB.blockOneFactor());
+
+        EXPECT_EQ (gainB.blockSampleFactors() != nullptr, c.gainMoves);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (outB[i]), std::bit_cast<std::uint32_t> (outA[i]))
+                << "full gain " << c.fullGain << " mix moves " << c.mixMoves << " gain moves " << c.gainMoves << " out is dry "
+                << c.outIsDry << " sample " << i;
+    }
+}
+
+// A pass that writes its output and measures it at once (clip, copy, one gain, a gain per
+// sample) must write the bits the separate pass writes and read the level the meter reads after
+// it, for blocks of any length and any alignment to the meter's chunks.
+TEST (PeakMeter, MeasuringWhileWritingEqualsWritingThenMeasuring)
+{
+    enum Kind
+    {
+        Clip,
+        Copy,
+        OneGain,
+        GainPerSample
+    };
+    std::vector<float> input (3000), factors (3000);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        input[i] = 1.6f * (float) std::sin (0.013 * (double) i) * (float) (1 + i % 3);
+        factors[i] = 0.2f + 0.001f * (float) (i % 700);
+    }
+    input[100] = std::numeric_limits<float>::quiet_NaN();
+    input[1500] = -std::numeric_limits<float>::infinity();
+    const int lengths[] = { 1, 63, 64, 65, 128, 5, 700, 200, 64, 17 };
+
+    for (const Kind kind : { Clip, Copy, OneGain, GainPerSample })
+        for (const int channel : { 0, 1, 2 })
+        {
+            PeakMeter separate, fused;
+            std::vector<float> expected (input.size()), actual (input.size());
+            int at = 0;
+            for (int b = 0; at < (int) input.size(); ++b)
+            {
+                const int n = std::min (lengths[b % 10], (int) input.size() - at);
+                const float* in = input.data() + at;
+                float* outA = expected.data() + at;
+                float* outB = actual.data() + at;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = in[i];
+                    if (kind == Clip)
+                        outA[i] = std::min (std::max (x, -1.0f), 1.0f); // a NaN passes both
+                    else if (kind == Copy)
+                        outA[i] = x;
+                    else if (kind == OneGain)
+                        outA[i] = x * 0.7f;
+                    else
+                        outA[i] = x * factors[(size_t) (at + i)];
+                }
+                separate.process (outA, n, channel);
+                if (kind == Clip || kind == Copy)
+                    fused.processClipped (in, outB, n, channel, kind == Clip);
+                else
+                    fused.processScaled (in, outB, n, channel, kind == GainPerSample ? factors.data() + at : nullptr, 0.7f);
+
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (outB[i]), std::bit_cast<std::uint32_t> (outA[i]))
+                        << "kind " << kind << " channel " << channel << " sample " << at + i;
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (fused.levels[c], separate.levels[c]) << "kind " << kind << " channel " << channel << " block " << b;
+                at += n;
+            }
+        }
+}
+
 TEST (PeakMeter, LevelsOfSineSilenceAndAHeldPeak)
 {
     PeakMeter meter;
@@ -500,6 +614,49 @@ TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
         EXPECT_EQ (pair.y1[0], leftModel.y1);
         EXPECT_EQ (pair.y1[1], rightModel.y1);
     }
+}
+
+// Following input[i] * scale without writing it first must give the envelope that scaling the
+// input into the buffer and following it gives, block after block: for scales that take the
+// shortcut and scales that cannot (zero, negative, infinite), with the follower's own input gain
+// at 0 dB or not, and a NaN or an infinity in the input.
+TEST (EnvelopeFollower, FollowingAScaledInputEqualsScalingItFirst)
+{
+    std::vector<float> input (1000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.9f * (float) std::sin (0.021 * (double) i) * (i > 500 ? 0.1f : 1.0f);
+    input[77] = std::numeric_limits<float>::quiet_NaN();
+    input[640] = std::numeric_limits<float>::infinity();
+    const int lengths[] = { 64, 1, 100, 33, 256 };
+
+    for (const float scale : { 1.0f, 0.5f, 3.7f, 1.0e-30f, 0.0f, -2.0f, std::numeric_limits<float>::infinity() })
+        for (const float decibels : { 0.0f, -9.0f })
+        {
+            EnvelopeFollower separate, folded;
+            separate.prepare (2, 48000.0);
+            folded.prepare (2, 48000.0);
+            EnvelopeFollowerParameters p;
+            p.attack = ParameterInput::constant (3.0f);
+            p.release = ParameterInput::constant (40.0f);
+            p.scale = ParameterInput::constant (1.0f);
+            p.inputGain = ParameterInput::constant (decibels);
+
+            std::vector<float> a (256), b (256);
+            int at = 0;
+            for (int block = 0; at < (int) input.size(); ++block)
+            {
+                const int n = std::min (lengths[block % 5], (int) input.size() - at);
+                for (int i = 0; i < n; ++i)
+                    a[(size_t) i] = input[(size_t) (at + i)] * scale;
+                separate.process (a.data(), n, 1, p);
+                folded.processScaled (input.data() + at, scale, b.data(), n, 1, p);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (b[(size_t) i]), std::bit_cast<std::uint32_t> (a[(size_t) i]))
+                        << "scale " << scale << " gain " << decibels << " block " << block << " sample " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (folded.envelope[1]), std::bit_cast<std::uint32_t> (separate.envelope[1]));
+                at += n;
+            }
+        }
 }
 
 TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSample)

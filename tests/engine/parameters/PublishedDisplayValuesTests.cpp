@@ -1,10 +1,15 @@
+#include "../KernelTestFixture.h"
 #include "../PassThroughKernel.h"
 
 #include "engine/parameters/Quessel2ParameterIndex.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace P = Quessel2ParameterIndex;
 
@@ -30,4 +35,120 @@ TEST (PublishedDisplayValues, FollowValuesThatChangeHoldAndReturn)
     kernel.displayValues[P::Lfo1FreeRate][0].store (-1.0f);
     kernel.process (64, 0, 0);
     EXPECT_NEAR (kernel.displayValues[P::Lfo1FreeRate][0].load(), expected (0.5), 1e-5);
+}
+
+namespace
+{
+int destinationIn (const ModulationDestinationList& list, const char* id)
+{
+    for (size_t i = 0; i < list.destinations.size(); ++i)
+        if (list.destinations[i].parameterID == id)
+            return (int) i;
+    return 0;
+}
+
+// What a kernel shows the editor: every display slot of the listed parameters and every flag.
+std::vector<std::uint32_t> shownBy (const Quessel2DSPKernel& kernel)
+{
+    std::vector<std::uint32_t> shown;
+    for (const auto& item : modulatableParameterIndices())
+        shown.push_back (std::bit_cast<std::uint32_t> (kernel.displayValues[(size_t) item.index][0].load()));
+    for (auto* flag : kernel.modulatedFlags)
+        shown.push_back (flag->load());
+    return shown;
+}
+} // namespace
+
+// Publishing reads again only the parameters whose buffers were touched since the last block.
+// Whatever happens between blocks (ramps that start and end, modulation that starts, moves and
+// stops, values changed while publishing is off, blocks of any length), the editor must read
+// exactly what converting every parameter afresh would show: a second kernel, run alike, is made
+// to do that after each block by publishing the list in another order.
+TEST (PublishedDisplayValues, ShowWhatAFullPassShowsAfterEveryBlock)
+{
+    KernelHarness a, b;
+    const auto& list = modulatableParameterIndices();
+    const std::vector<ModulatableParameter> reordered (list.rbegin(), list.rend());
+    const int lfo1 = P::Lfo1Destination1;
+    const auto& lfoList = *a.kernel->stageLists[0];
+    const auto& sequencerList = *a.kernel->stageLists[3];
+
+    struct Step
+    {
+        int block;
+        int index;     // a parameter to set, or -1
+        float value;
+        std::uint64_t ramp;
+        int publish;   // -1 leaves publishing as it is, else turns it off (0) or on (1)
+        int moves;     // a parameter whose shown value must have changed a block later, or -1
+    };
+    const Step steps[] = {
+        { 0, P::DryWet, 50.0f, 0, -1, -1 },
+        { 0, P::Lfo1State, 1.0f, 0, -1, -1 },
+        { 0, P::Lfo1FreeRate, 3.0f, 0, -1, -1 },
+        { 0, lfo1, (float) destinationIn (lfoList, "Filter1Freq"), 0, -1, -1 },
+        { 0, P::Lfo1Amount1, 40.0f, 0, -1, -1 },
+        { 4, P::InputGain, 6.0f, 300, -1, P::InputGain },            // a ramp over several blocks
+        { 9, P::OutputGain, -4.0f, 0, -1, P::OutputGain },           // a jump, then held
+        { 12, lfo1, (float) destinationIn (lfoList, "DryWet"), 0, -1, P::Filter1Freq }, // back to its own value
+        { 16, P::Lfo1Amount1, 0.0f, 0, -1, P::DryWet },              // modulation stops
+        { 19, P::Lfo1Amount1, 60.0f, 0, -1, P::DryWet },
+        { 22, -1, 0.0f, 0, 0, -1 },                                  // publishing off...
+        { 22, P::Filter1Freq, 3000.0f, 0, -1, -1 },
+        { 23, P::Lfo1FreeRate, 9.0f, 0, -1, -1 },
+        { 26, -1, 0.0f, 0, 1, P::Filter1Freq },                      // ...and on again
+        { 29, lfo1, 0.0f, 0, -1, P::DryWet },                        // no destination
+        { 31, P::SequencerState, 1.0f, 0, -1, -1 },
+        { 31, P::SequencerDestination1, (float) destinationIn (sequencerList, "OutputGain"), 0, -1, -1 },
+        { 31, P::SequencerAmount1, 30.0f, 0, -1, -1 },
+        { 36, P::Filter2Freq, 700.0f, 500, -1, P::Filter2Freq },
+    };
+    // One block length throughout but for the last blocks: a new length rewrites every smoothed
+    // buffer, which would hide what publishing skips.
+    const int sizes[] = { 64, 17, 128, 1, 300, 64, 5 };
+
+    a.fillInput (sineSignal, 512);
+    b.fillInput (sineSignal, 512);
+    // A block shows its first sample's values: a change is seen for sure one block after it.
+    std::vector<std::uint32_t> previous = shownBy (*a.kernel), beforeSteps;
+    std::vector<int> moving;
+    for (int block = 0; block < 44; ++block)
+    {
+        std::vector<int> movingNow;
+        for (const Step& step : steps)
+        {
+            if (step.block != block)
+                continue;
+            for (auto* h : { &a, &b })
+            {
+                if (step.index >= 0)
+                    h->kernel->setParameter (step.index, step.value, step.ramp);
+                if (step.publish >= 0)
+                    h->kernel->publishDisplay = step.publish == 1;
+            }
+            if (step.moves >= 0)
+                movingNow.push_back (step.moves);
+        }
+
+        const int n = block < 37 ? 64 : sizes[block % 7];
+        a.run (n);
+        b.run (n);
+        b.kernel->publishDisplayValues (b.kernel->bufferList.get(), reordered);
+
+        const std::vector<std::uint32_t> shown = shownBy (*a.kernel);
+        ASSERT_EQ (shown, shownBy (*b.kernel)) << "block " << block;
+        for (const int index : moving)
+        {
+            const auto at = (size_t) (std::find_if (list.begin(), list.end(), [index] (auto& m) { return m.index == index; }) - list.begin());
+            EXPECT_NE (shown[at], beforeSteps[at]) << "block " << block << " parameter " << index << " must show its change";
+        }
+        moving = movingNow;
+        beforeSteps = previous;
+        previous = shown;
+    }
+
+    // The flags follow the destination choices: the sequencer's target alone is modulated now.
+    EXPECT_EQ (a.kernel->modulatedFlags[P::OutputGain]->load(), 1);
+    EXPECT_EQ (a.kernel->modulatedFlags[P::DryWet]->load(), 0);
+    EXPECT_EQ (a.kernel->modulatedFlags[P::Filter1Freq]->load(), 0);
 }

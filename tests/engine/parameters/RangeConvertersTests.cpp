@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -38,6 +41,34 @@ TEST (RangeConverters, NoteNumbersFollowTheMidiConvention)
     frequenciesToNotes (v.data(), 3);
     EXPECT_NEAR (v[0], 33.0, 1e-3);
     EXPECT_NEAR (v[2], 81.0, 1e-3);
+}
+
+// Notes converted many at a time (eight to a vector, the rest one by one) give the bits each
+// note gives converted alone, wherever it lies in the buffer; NaN and the extremes included.
+TEST (RangeConverters, NotesToFrequenciesGivesTheSameBitsInAnyBatch)
+{
+    std::vector<float> notes;
+    for (int i = 0; i < 61; ++i)
+        notes.push_back (-40.0f + 3.37f * (float) i);
+    notes[5] = std::numeric_limits<float>::quiet_NaN();
+    notes[17] = 2000.0f;
+    notes[29] = -2000.0f;
+
+    for (const int count : { 1, 7, 8, 9, 16, 23, 61 })
+        for (const int offset : { 0, 3 })
+        {
+            if (offset + count > (int) notes.size())
+                continue;
+            std::vector<float> batch (notes.begin() + offset, notes.begin() + offset + count);
+            notesToFrequencies (batch.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                float alone = notes[(size_t) (offset + i)];
+                notesToFrequencies (&alone, 1);
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (batch[(size_t) i]), std::bit_cast<std::uint32_t> (alone))
+                    << "count " << count << " offset " << offset << " value " << i;
+            }
+        }
 }
 
 TEST (RangeConverters, NoteDomainRangeIsGeometric)

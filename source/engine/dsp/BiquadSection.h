@@ -12,10 +12,11 @@
 // last two samples with the recursion's own formulas. The state words mean what they mean in
 // the recursion, so coefficients can change between blocks with the memory kept.
 //
-// The block arithmetic runs in double precision. In single precision the rounded weights would
-// describe a slightly different filter, and near DC, where the poles of a low cut-off sit close
-// to 1, that difference shows (a 20 Hz high-pass would no longer remove a constant). In double
-// the result stays within the float recursion's own rounding of the exact filter.
+// The state and everything that depends on it run in double precision. In single precision the
+// rounded weights would describe a slightly different filter, and near DC, where the poles of a
+// low cut-off sit close to 1, that difference shows (a 20 Hz high-pass would no longer remove a
+// constant). The inputs' shares of the outputs may be summed in float (the AVX-512 step does):
+// their rounding reaches those outputs only and never the state.
 struct BiquadSectionDesign
 {
     static constexpr int kBlock = 16;

@@ -117,17 +117,21 @@ void DryWet::beginBlock (const float* mixPercent, int numSamples) noexcept
     blockLength = limitLength (numSamples);
     blockMix = mixPercent;
     blockMixHolds = blockLength > 0 && holdsOneMix (mixPercent, blockLength);
-    if (! blockMixHolds)
-        return;
+    if (blockMixHolds)
+        constantSides (mixPercent[0], blockDryGain, blockWetGain);
+}
+
+void DryWet::constantSides (float mixPercent, float& dryGain, float& wetGain) const noexcept
+{
     if (fullGainAtCentre)
     {
-        fullGainSides (mixPercent[0], powerCurve, blockDryGain, blockWetGain);
+        fullGainSides (mixPercent, powerCurve, dryGain, wetGain);
     }
     else
     {
-        const float m = DspMath::clampFinite (mixPercent[0] * 0.01f, 0.0f, 1.0f);
-        blockDryGain = 1.0f - m;
-        blockWetGain = m;
+        const float m = DspMath::clampFinite (mixPercent * 0.01f, 0.0f, 1.0f);
+        dryGain = 1.0f - m;
+        wetGain = m;
     }
 }
 
@@ -163,16 +167,7 @@ void DryWet::process (const float* dry, const float* wet, float* out, int numSam
     if (holdsOneMix (mixPercent, n))
     {
         float d, w;
-        if (fullGainAtCentre)
-        {
-            fullGainSides (mixPercent[0], powerCurve, d, w);
-        }
-        else
-        {
-            const float m = DspMath::clampFinite (mixPercent[0] * 0.01f, 0.0f, 1.0f);
-            d = 1.0f - m;
-            w = m;
-        }
+        constantSides (mixPercent[0], d, w);
         mixConstant (dry, wet, out, n, d, w);
         return;
     }

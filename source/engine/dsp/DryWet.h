@@ -25,6 +25,9 @@ public:
     bool powerCurve;
 
 private:
+    // The dry and wet gains of a mix that holds one value.
+    void constantSides (float mixPercent, float& dryGain, float& wetGain) const noexcept;
+
     // Set by beginBlock.
     const float* blockMix = nullptr;
     int blockLength = 0;

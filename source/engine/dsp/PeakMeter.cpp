@@ -215,22 +215,18 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
 
 void PeakMeter::processClipped (const float* input, float* output, int numSamples, int channel, bool clip)
 {
-    const int n = limitLength (numSamples);
-    const Pass pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy };
-    if (channel < 0 || channel > 1)
-    {
-        float scratch[kChunk];
-        for (int done = 0; done < n; done += kChunk)
-            writeMagnitudes (pass, done, scratch, std::min (kChunk, n - done));
-        return;
-    }
-    measure (pass, n, channel);
+    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy }, numSamples, channel);
 }
 
 void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)
 {
+    writeAndMeasure (Pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale }, numSamples, channel);
+}
+
+void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
+{
     const int n = limitLength (numSamples);
-    const Pass pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale };
+    // A channel the meter does not measure still gets its output written.
     if (channel < 0 || channel > 1)
     {
         float scratch[kChunk];

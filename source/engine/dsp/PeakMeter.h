@@ -39,6 +39,7 @@ public:
 
 private:
     void measure (const Pass& pass, int numSamples, int channel);
+    void writeAndMeasure (const Pass& pass, int numSamples, int channel);
 
     struct History
     {

@@ -110,6 +110,7 @@ BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)
     ->Name ("BiquadCascade_Portable")
     ->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
 BENCHMARK_CAPTURE (runCascade, wide512, BiquadCascadeVariant::wide512)->Name ("BiquadCascade_Wide512")->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
+BENCHMARK_CAPTURE (runCascade, wide256, BiquadCascadeVariant::wide256)->Name ("BiquadCascade_Wide256")->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
 BENCHMARK (runFilterStage)->Name ("BiFilterStage_KernelConfiguration")->Arg (64)->Arg (512);
 
 namespace

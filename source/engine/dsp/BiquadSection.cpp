@@ -2,6 +2,7 @@
 #include "engine/dsp/VectorDispatch.h"
 
 #include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/BiquadSectionDetail.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,18 +87,7 @@ using Vec4 = double __attribute__ ((vector_size (32)));
     std::memcpy (p, &v, sizeof (v));
 }
 
-void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
-{
-    const double b0 = d.b0, b1 = d.b1, b2 = d.b2, a1 = d.a1, a2 = d.a2;
-    for (int i = 0; i < n; ++i)
-    {
-        const double in = x[i];
-        const double y = b0 * in + z1;
-        z1 = b1 * in - a1 * y + z2;
-        z2 = b2 * in - a2 * y;
-        x[i] = (float) y;
-    }
-}
+using BiquadSectionDetail::recursion;
 } // namespace
 
 TARVEL_VECTOR_CLONES
@@ -470,16 +460,6 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
 void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
                      float* const* buffers, int n) noexcept
 {
-    // The channels' blocks take turns; channels sharing memory keep the order of the portable
-    // version instead.
-    if (channels == 2)
-    {
-        const auto first = reinterpret_cast<std::uintptr_t> (buffers[0]), second = reinterpret_cast<std::uintptr_t> (buffers[1]);
-        const auto bytes = (std::uintptr_t) std::max (n, 0) * sizeof (float);
-        if (first < second + bytes && second < first + bytes)
-            return portableCascade (d, sections, channels, states, inputs, buffers, n);
-    }
-
     if (channels == 2 && sections == 2)
         return wideCascade<2, 2> (d, states, inputs, buffers, n);
     if (channels == 2 && sections == 1)
@@ -505,22 +485,59 @@ const bool hasWide512 = []
 } // namespace
 #endif
 
+namespace
+{
+// Whether two channels' buffers share memory. The wide versions take the channels' blocks in
+// turns; channels sharing memory keep the order of the portable version instead.
+bool channelsOverlap (int channels, float* const* buffers, int n) noexcept
+{
+    if (channels != 2)
+        return false;
+    const auto first = reinterpret_cast<std::uintptr_t> (buffers[0]), second = reinterpret_cast<std::uintptr_t> (buffers[1]);
+    const auto bytes = (std::uintptr_t) std::max (n, 0) * sizeof (float);
+    return first < second + bytes && second < first + bytes;
+}
+
+BiquadCascadeVariant bestVariant() noexcept
+{
+    if (isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
+        return BiquadCascadeVariant::wide512;
+    if (isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
+        return BiquadCascadeVariant::wide256;
+    return BiquadCascadeVariant::portable;
+}
+} // namespace
+
 bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept
 {
-    #if TARVEL_BIQUAD_WIDE
-    if (variant == BiquadCascadeVariant::wide512)
-        return hasWide512;
-    #endif
-    return variant == BiquadCascadeVariant::portable;
+    switch (variant)
+    {
+        case BiquadCascadeVariant::portable:
+            return true;
+        case BiquadCascadeVariant::wide256:
+            return BiquadSectionDetail::hasWide256();
+        case BiquadCascadeVariant::wide512:
+            #if TARVEL_BIQUAD_WIDE
+            return hasWide512;
+            #else
+            return false;
+            #endif
+    }
+    return false;
 }
 
 void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& d, int sections, int channels, float* const* states,
                            const float* const* inputs, float* const* buffers, int n) noexcept
 {
-    #if TARVEL_BIQUAD_WIDE
-    if (variant == BiquadCascadeVariant::wide512)
-        return wide512Cascade (d, sections, channels, states, inputs, buffers, n);
-    #endif
+    if (variant != BiquadCascadeVariant::portable && ! channelsOverlap (channels, buffers, n))
+    {
+        #if TARVEL_BIQUAD_WIDE
+        if (variant == BiquadCascadeVariant::wide512)
+            return wide512Cascade (d, sections, channels, states, inputs, buffers, n);
+        #endif
+        if (variant == BiquadCascadeVariant::wide256)
+            return BiquadSectionDetail::wide256Cascade (d, sections, channels, states, inputs, buffers, n);
+    }
     portableCascade (d, sections, channels, states, inputs, buffers, n);
 }
 
@@ -530,14 +547,15 @@ void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesi
     processBiquadCascade (variant, d, sections, channels, states, buffers, buffers, n);
 }
 
+namespace
+{
+const BiquadCascadeVariant chosenVariant = bestVariant();
+} // namespace
+
 void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
                            float* const* buffers, int n) noexcept
 {
-    #if TARVEL_BIQUAD_WIDE
-    if (hasWide512)
-        return wide512Cascade (d, sections, channels, states, inputs, buffers, n);
-    #endif
-    portableCascade (d, sections, channels, states, inputs, buffers, n);
+    processBiquadCascade (chosenVariant, d, sections, channels, states, inputs, buffers, n);
 }
 
 void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, float* const* buffers,

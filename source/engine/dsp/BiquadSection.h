@@ -59,12 +59,15 @@ void processBiquadCascade (const BiquadSectionDesign& design, int sections, int 
                            float* const* buffers, int numSamples) noexcept;
 
 // The ways the cascade can be computed. processBiquadCascade takes wide512 where the processor has
-// AVX-512 and portable elsewhere; tests name one to compare them. The two differ only in rounding
-// and agree on every non-finite sample; both keep the state that carries between blocks in double.
+// AVX-512, wide256 where it has AVX2 and fused multiply-adds, and portable elsewhere; tests name
+// one to compare them. wide512 and wide256 give the same bits; they differ from portable only in
+// rounding and agree with it on every non-finite sample. All keep the state that carries between
+// blocks in double.
 enum class BiquadCascadeVariant
 {
     portable, // all in double, vectors as the compiler builds them for the processor's instruction set
-    wide512   // written for AVX-512: the inputs' shares of the outputs summed in float (needs avx512f and avx512dq)
+    wide512,  // written for AVX-512: the inputs' shares of the outputs summed in float (needs avx512f and avx512dq)
+    wide256   // wide512's arithmetic in AVX2 vectors (needs avx2 and fma)
 };
 
 bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept;

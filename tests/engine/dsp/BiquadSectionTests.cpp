@@ -247,8 +247,25 @@ void expectAgreement (std::optional<BiquadCascadeVariant> candidate, BiquadCasca
 // The variant processBiquadCascade picks on this processor.
 BiquadCascadeVariant chosenVariant()
 {
-    return isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512) ? BiquadCascadeVariant::wide512 : BiquadCascadeVariant::portable;
+    if (isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
+        return BiquadCascadeVariant::wide512;
+    if (isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
+        return BiquadCascadeVariant::wide256;
+    return BiquadCascadeVariant::portable;
 }
+
+const char* nameOf (BiquadCascadeVariant variant)
+{
+    switch (variant)
+    {
+        case BiquadCascadeVariant::portable: return "portable";
+        case BiquadCascadeVariant::wide512: return "wide512";
+        case BiquadCascadeVariant::wide256: return "wide256";
+    }
+    return "?";
+}
+
+constexpr BiquadCascadeVariant kVariants[] = { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512, BiquadCascadeVariant::wide256 };
 } // namespace
 
 TEST (BiquadCascade, PortableVariantIsAlwaysAvailable)
@@ -269,6 +286,21 @@ TEST (BiquadCascade, Wide512FollowsThePortableVariantToWithinRounding)
     if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
         GTEST_SKIP() << "the processor has no AVX-512";
     expectAgreement (BiquadCascadeVariant::wide512, BiquadCascadeVariant::portable, Agreement::rounding);
+}
+
+TEST (BiquadCascade, Wide256FollowsThePortableVariantToWithinRounding)
+{
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
+        GTEST_SKIP() << "the processor has no AVX2 with fused multiply-adds";
+    expectAgreement (BiquadCascadeVariant::wide256, BiquadCascadeVariant::portable, Agreement::rounding);
+}
+
+// The AVX2 variant computes every lane of the AVX-512 one with the same operations.
+TEST (BiquadCascade, Wide256GivesTheBitsOfWide512)
+{
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512) || ! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
+        GTEST_SKIP() << "the processor lacks AVX-512 or AVX2 with fused multiply-adds";
+    expectAgreement (BiquadCascadeVariant::wide256, BiquadCascadeVariant::wide512, Agreement::bits);
 }
 
 // The comparisons above are only worth something if the runs really filter: the portable run of
@@ -313,7 +345,7 @@ TEST (BiquadCascade, EveryVariantFollowsThePlainRecursionForEveryDesign)
     const std::vector<float>& noise = signals[0].samples;
     const Shape shape { 2, 2 };
 
-    for (const auto variant : { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512 })
+    for (const auto variant : kVariants)
     {
         if (! isBiquadCascadeVariantAvailable (variant))
             continue;
@@ -356,7 +388,7 @@ TEST (BiquadCascade, EveryVariantFollowsThePlainRecursionForEveryDesign)
                 {
                     const double expected = x[(size_t) i];
                     ASSERT_NEAR (result.outputs[(size_t) (channel * n + i)], expected, 1.0e-5 + 1.0e-5 * std::abs (expected))
-                        << (variant == BiquadCascadeVariant::portable ? "portable" : "wide512") << ", " << kDesigns[d].name << ", channel "
+                        << nameOf (variant) << ", " << kDesigns[d].name << ", channel "
                         << channel << ", sample " << i;
                 }
             }
@@ -368,30 +400,35 @@ TEST (BiquadCascade, EveryVariantFollowsThePlainRecursionForEveryDesign)
 // section, each block of the second channel reading what the first left there.
 TEST (BiquadCascade, OverlappingChannelsGiveThePortableBits)
 {
-    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
-        GTEST_SKIP() << "the processor has no AVX-512";
     const auto designs = makeDesigns();
     const auto signals = makeSignals();
     const std::vector<float>& noise = signals[0].samples;
 
-    for (const int offset : { 0, 5, 16, 63 })
-        for (const int sections : { 1, 2 })
-        {
-            std::vector<float> results[2];
-            std::vector<float> memories[2];
-            const BiquadCascadeVariant variants[2] = { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512 };
-            for (int v = 0; v < 2; ++v)
+    for (const auto variant : { BiquadCascadeVariant::wide512, BiquadCascadeVariant::wide256 })
+    {
+        if (! isBiquadCascadeVariantAvailable (variant))
+            continue;
+        for (const int offset : { 0, 5, 16, 63 })
+            for (const int sections : { 1, 2 })
             {
-                std::vector<float> x (noise.begin(), noise.begin() + 200);
-                memories[v].assign (8, 0.0f);
-                float* states[4] = { memories[v].data(), memories[v].data() + 2, memories[v].data() + 4, memories[v].data() + 6 };
-                float* buffers[2] = { x.data(), x.data() + offset };
-                processBiquadCascade (variants[v], designs[2], sections, 2, states, buffers, 128);
-                results[v] = x;
+                std::vector<float> results[2];
+                std::vector<float> memories[2];
+                const BiquadCascadeVariant variants[2] = { BiquadCascadeVariant::portable, variant };
+                for (int v = 0; v < 2; ++v)
+                {
+                    std::vector<float> x (noise.begin(), noise.begin() + 200);
+                    memories[v].assign (8, 0.0f);
+                    float* states[4] = { memories[v].data(), memories[v].data() + 2, memories[v].data() + 4, memories[v].data() + 6 };
+                    float* buffers[2] = { x.data(), x.data() + offset };
+                    processBiquadCascade (variants[v], designs[2], sections, 2, states, buffers, 128);
+                    results[v] = x;
+                }
+                const std::string where = std::string (nameOf (variant)) + ", offset " + std::to_string (offset) + ", "
+                                          + std::to_string (sections) + " section(s)";
+                EXPECT_EQ (firstDifference (results[1], results[0]), -1) << where;
+                EXPECT_EQ (firstDifference (memories[1], memories[0]), -1) << where;
             }
-            EXPECT_EQ (firstDifference (results[1], results[0]), -1) << "offset " << offset << ", " << sections << " section(s)";
-            EXPECT_EQ (firstDifference (memories[1], memories[0]), -1) << "offset " << offset << ", " << sections << " section(s)";
-        }
+    }
 }
 
 // Reading the input from other memory leaves the bits filtering in place leaves, in every variant,
@@ -404,7 +441,7 @@ TEST (BiquadCascade, SeparateInputsGiveTheInPlaceBits)
     const Shape shapes[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 2, 3 } };
     const int n = 16 * 5 + 7;
 
-    for (const auto variant : { BiquadCascadeVariant::portable, BiquadCascadeVariant::wide512 })
+    for (const auto variant : kVariants)
     {
         if (! isBiquadCascadeVariantAvailable (variant))
             continue;
@@ -436,7 +473,7 @@ TEST (BiquadCascade, SeparateInputsGiveTheInPlaceBits)
                 processBiquadCascade (variant, designs[4], shape.sections, shape.channels, statesA.data(), bufferA.data(), n);
                 processBiquadCascade (variant, designs[4], shape.sections, shape.channels, statesB.data(), inputB.data(), bufferB.data(), n);
 
-                const std::string where = std::string (variant == BiquadCascadeVariant::portable ? "portable" : "wide512") + ", "
+                const std::string where = std::string (nameOf (variant)) + ", "
                                           + signals[(size_t) signal].name + ", " + std::to_string (shape.channels) + " channel(s), "
                                           + std::to_string (shape.sections) + " section(s)";
                 for (int c = 0; c < shape.channels; ++c)

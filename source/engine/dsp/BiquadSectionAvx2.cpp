@@ -181,18 +181,7 @@ TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign& d, float* const* 
         z1[k] = z[k][0];
         z2[k] = z[k][1];
     }
-    for (int c = 0; c < Channels; ++c)
-        if (inputs[c] != buffers[c])
-            std::copy (inputs[c] + i, inputs[c] + n, buffers[c] + i);
-    for (int s = 0; s < Sections; ++s)
-        for (int c = 0; c < Channels; ++c)
-            recursion (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + i, n - i);
-
-    for (int k = 0; k < Channels * Sections; ++k)
-    {
-        states[k][0] = (float) z1[k];
-        states[k][1] = (float) z2[k];
-    }
+    BiquadSectionDetail::finishCascade<Channels, Sections> (d, z1, z2, states, inputs, buffers, i, n);
 }
 
 } // namespace
@@ -209,21 +198,9 @@ bool hasWide256() noexcept
 void wide256Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
                      float* const* buffers, int n) noexcept
 {
-    if (channels == 2 && sections == 2)
-        return cascade256<2, 2> (d, states, inputs, buffers, n);
-    if (channels == 2 && sections == 1)
-        return cascade256<2, 1> (d, states, inputs, buffers, n);
-    if (channels == 1 && sections == 2)
-        return cascade256<1, 2> (d, states, inputs, buffers, n);
-
-    for (int s = 0; s < sections; ++s)
-        for (int c = 0; c < channels; ++c)
-        {
-            float* state[1] = { states[c * sections + s] };
-            const float* input[1] = { s == 0 ? inputs[c] : buffers[c] };
-            float* buffer[1] = { buffers[c] };
-            cascade256<1, 1> (d, state, input, buffer, n);
-        }
+    BiquadSectionDetail::byShape (sections, channels, states, inputs, buffers,
+                                  [&] (auto channelCount, auto sectionCount, float* const* s, const float* const* in, float* const* out)
+                                  { cascade256<channelCount.value, sectionCount.value> (d, s, in, out, n); });
 }
 } // namespace BiquadSectionDetail
 

@@ -2,6 +2,9 @@
 
 #include "engine/dsp/BiquadSection.h"
 
+#include <algorithm>
+#include <type_traits>
+
 // What the section's block steps share between the files that compile them for different
 // instruction sets.
 namespace BiquadSectionDetail
@@ -19,6 +22,52 @@ inline void recursion (const BiquadSectionDesign& d, double& z1, double& z2, flo
         z2 = b2 * in - a2 * y;
         x[i] = (float) y;
     }
+}
+
+// A cascade's samples from done on (after its last whole block) through the plain recursion,
+// then its state words stored back in float. A channel whose input is not its buffer has its rest
+// read from the input first.
+template <int Channels, int Sections>
+inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2, float* const* states, const float* const* inputs,
+                           float* const* buffers, int done, int n) noexcept
+{
+    for (int c = 0; c < Channels; ++c)
+        if (inputs[c] != buffers[c])
+            std::copy (inputs[c] + done, inputs[c] + n, buffers[c] + done);
+    for (int s = 0; s < Sections; ++s)
+        for (int c = 0; c < Channels; ++c)
+            recursion (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + done, n - done);
+
+    for (int k = 0; k < Channels * Sections; ++k)
+    {
+        states[k][0] = (float) z1[k];
+        states[k][1] = (float) z2[k];
+    }
+}
+
+// Runs a cascade written for fixed shapes: cascade (channels, sections, states, inputs, buffers),
+// with the channel and section counts as std::integral_constant, for two channels of one or two
+// sections and one channel of two; other shapes a section of a channel at a time.
+template <typename Cascade>
+void byShape (int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers, Cascade cascade) noexcept
+{
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    if (channels == 2 && sections == 2)
+        return cascade (Two {}, Two {}, states, inputs, buffers);
+    if (channels == 2 && sections == 1)
+        return cascade (Two {}, One {}, states, inputs, buffers);
+    if (channels == 1 && sections == 2)
+        return cascade (One {}, Two {}, states, inputs, buffers);
+
+    for (int s = 0; s < sections; ++s)
+        for (int c = 0; c < channels; ++c)
+        {
+            float* state[1] = { states[c * sections + s] };
+            const float* input[1] = { s == 0 ? inputs[c] : buffers[c] };
+            float* buffer[1] = { buffers[c] };
+            cascade (One {}, One {}, state, input, buffer);
+        }
 }
 
 // The AVX2 version of the AVX-512 cascade, lane for lane the same arithmetic in vectors of half

@@ -284,8 +284,9 @@ namespace
 // float recursion would add.
 // - outputs: the inputs' sums in float, then converted and added to the state's share in double;
 // - next state: two dot products of the sixteen inputs in double (the state after the last sample
-//   as the recursion leaves it), folded onto lanes 0 and 1, plus the previous state's share; it
-//   carries from block to block through three instructions instead of the whole step.
+//   as the recursion leaves it), folded onto one pair of lanes, plus the previous state's share;
+//   it carries from block to block through three instructions instead of the whole step. Blocks
+//   that do not wait for each other fold and advance their states in the same instructions.
 // Multiply-adds are fused. The results differ from the portable version's by the float rounding
 // of the inputs' sums, and the step takes about two thirds of its vector instructions, which are
 // the processor's limit here.
@@ -300,7 +301,7 @@ struct WideDesign
     __m512 column[kBlock]; // weight of input j on outputs 0-15
     __m512d z1Low, z1High, z2Low, z2High;
     __m512d end1Low, end1High, end2Low, end2High; // weights of inputs 0-7 and 8-15 in the next state
-    __m512d endFromZ1, endFromZ2;                 // lanes 0, 1: weights of the state words in the next state
+    __m512d endFromZ1, endFromZ2;                 // in every pair of lanes: the weights of z1 (of z2) in the next z1 and z2
 };
 
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w, const BiquadSectionDesign& d) noexcept
@@ -315,20 +316,33 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w
     w.end1High = _mm512_load_pd (d.endFromInput[0] + 8);
     w.end2Low = _mm512_load_pd (d.endFromInput[1]);
     w.end2High = _mm512_load_pd (d.endFromInput[1] + 8);
-    w.endFromZ1 = _mm512_set_pd (0.0, 0.0, d.endFromState[1], d.endFromState[0], 0.0, 0.0, d.endFromState[1], d.endFromState[0]);
-    w.endFromZ2 = _mm512_set_pd (0.0, 0.0, d.endFromState[3], d.endFromState[2], 0.0, 0.0, d.endFromState[3], d.endFromState[2]);
+    const double* e = d.endFromState;
+    w.endFromZ1 = _mm512_set_pd (e[1], e[0], e[1], e[0], e[1], e[0], e[1], e[0]);
+    w.endFromZ2 = _mm512_set_pd (e[3], e[2], e[3], e[2], e[3], e[2], e[3], e[2]);
 }
 
-// The state z1, z2 in lanes 0 and 1, and again in 4 and 5 (the dot products leave their sums in
-// both halves too), so that its broadcasts are shuffles within the halves.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d wideState (double z1, double z2) noexcept
+// Blocks that do not wait for each other (other channels, or another section a block behind)
+// share one vector for their state words: block k of a group of K keeps z1 in lane 2k and z2 in
+// lane 2k + 1, the pattern repeated over the eight lanes (a lone block fills every pair of lanes).
+// Their next states are then folded and advanced together, in the instructions one block needs.
+template <int K>
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d packedStates (const double* z1, const double* z2) noexcept
 {
-    return _mm512_set_pd (0.0, 0.0, z2, z1, 0.0, 0.0, z2, z1);
+    alignas (64) double lanes[8];
+    for (int i = 0; i < 8; ++i)
+        lanes[i] = i % 2 == 0 ? z1[(i / 2) % K] : z2[(i / 2) % K];
+    return _mm512_load_pd (lanes);
+}
+
+// Block k's state words as a lone block holds them.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d stateOfBlock (__m512d z, int k) noexcept
+{
+    return _mm512_permutexvar_pd (_mm512_set_epi64 (2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k), z);
 }
 
 // The block's sixteen outputs from its inputs in memory (each broadcast from there, which costs a
-// load instead of a shuffle) and the state in lanes 0 and 1 (and 4 and 5) of z.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideDesign& w, __m512d z, const float* in) noexcept
+// load instead of a shuffle) and its state words, block k's of z.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideDesign& w, __m512d z, int k, const float* in) noexcept
 {
     __m512 even = _mm512_mul_ps (w.column[0], _mm512_set1_ps (in[0]));
     __m512 odd = _mm512_mul_ps (w.column[1], _mm512_set1_ps (in[1]));
@@ -338,8 +352,8 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideD
         odd = _mm512_fmadd_ps (w.column[j + 1], _mm512_set1_ps (in[j + 1]), odd);
     }
     const __m512 fromInputs = _mm512_add_ps (even, odd);
-    const __m512d state1 = _mm512_permutex_pd (z, 0x00);
-    const __m512d state2 = _mm512_permutex_pd (z, 0x55);
+    const __m512d state1 = _mm512_permutexvar_pd (_mm512_set1_epi64 (2 * k), z);
+    const __m512d state2 = _mm512_permutexvar_pd (_mm512_set1_epi64 (2 * k + 1), z);
     const __m512d low = _mm512_fmadd_pd (w.z1Low, state1,
                                          _mm512_fmadd_pd (w.z2Low, state2, _mm512_cvtps_pd (_mm512_castps512_ps256 (fromInputs))));
     const __m512d high = _mm512_fmadd_pd (w.z1High, state1,
@@ -347,8 +361,32 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideD
     return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)), _mm512_cvtpd_ps (high), 1);
 }
 
-// One block of sixteen samples from in to out (the same block, or one it does not overlap), the
-// state in lanes 0 and 1 (and 4 and 5) of z.
+// The inputs' share of the next state: the dot products with the weights of z1 (even lanes) and of
+// z2 (odd lanes), summed pairwise, so that pair of lanes q holds inputs 2q, 2q + 1, 2q + 8 and
+// 2q + 9. The four pairs still have to be added up.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d pairSums (const WideDesign& w, __m512 x) noexcept
+{
+    const __m512d low = _mm512_cvtps_pd (_mm512_castps512_ps256 (x));
+    const __m512d high = _mm512_cvtps_pd (_mm512_extractf32x8_ps (x, 1));
+    const __m512d dot1 = _mm512_fmadd_pd (w.end1High, high, _mm512_mul_pd (w.end1Low, low));
+    const __m512d dot2 = _mm512_fmadd_pd (w.end2High, high, _mm512_mul_pd (w.end2Low, low));
+    return _mm512_add_pd (_mm512_unpacklo_pd (dot1, dot2), _mm512_unpackhi_pd (dot1, dot2));
+}
+
+// Pairs of lanes 0 + 1 and 2 + 3 of a, then of b.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d addLanePairs (__m512d a, __m512d b) noexcept
+{
+    return _mm512_add_pd (_mm512_shuffle_f64x2 (a, b, 0x88), _mm512_shuffle_f64x2 (a, b, 0xdd));
+}
+
+// The next state of every block of z: the previous state's share added to the inputs'.
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d nextState (const WideDesign& w, __m512d z, __m512d sums) noexcept
+{
+    return _mm512_fmadd_pd (w.endFromZ1, _mm512_permute_pd (z, 0x00), _mm512_fmadd_pd (w.endFromZ2, _mm512_permute_pd (z, 0xff), sums));
+}
+
+// One block of sixteen samples from in to out (the same block, or one it does not overlap), its
+// state words in every pair of lanes of z.
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
                                                                  const float* in, float* out) noexcept
 {
@@ -370,72 +408,165 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSec
         if (stateNonFinite == 0)
         {
             const __mmask16 beforeFirst = (__mmask16) ((nonFinite & -nonFinite) - 1);
-            y = _mm512_mask_mov_ps (y, beforeFirst, wideOutputs (w, z, cleaned));
+            y = _mm512_mask_mov_ps (y, beforeFirst, wideOutputs (w, z, 0, cleaned));
         }
         _mm512_storeu_ps (out, y);
-        z = wideState (z1, z2);
+        z = packedStates<1> (&z1, &z2);
         return;
     }
 
-    const __m512 y = wideOutputs (w, z, in);
+    const __m512 y = wideOutputs (w, z, 0, in);
 
-    // The next state: both dot products in one vector, summed pairwise, then the quarters and
-    // halves folded onto lanes 0 and 1 (and, the folds being symmetric, 4 and 5).
-    const __m512d low = _mm512_cvtps_pd (_mm512_castps512_ps256 (x));
-    const __m512d high = _mm512_cvtps_pd (_mm512_extractf32x8_ps (x, 1));
-    const __m512d dot1 = _mm512_fmadd_pd (w.end1High, high, _mm512_mul_pd (w.end1Low, low));
-    const __m512d dot2 = _mm512_fmadd_pd (w.end2High, high, _mm512_mul_pd (w.end2Low, low));
-    const __m512d pairs = _mm512_add_pd (_mm512_unpacklo_pd (dot1, dot2), _mm512_unpackhi_pd (dot1, dot2));
+    // The next state, its pairs of lanes folded onto every pair.
+    const __m512d pairs = pairSums (w, x);
     const __m512d quarters = _mm512_add_pd (pairs, _mm512_shuffle_f64x2 (pairs, pairs, 0xb1));
-    const __m512d sums = _mm512_add_pd (quarters, _mm512_shuffle_f64x2 (quarters, quarters, 0x4e));
-    z = _mm512_fmadd_pd (w.endFromZ1, _mm512_permutex_pd (z, 0x00), _mm512_fmadd_pd (w.endFromZ2, _mm512_permutex_pd (z, 0x55), sums));
+    z = nextState (w, z, _mm512_add_pd (quarters, _mm512_shuffle_f64x2 (quarters, quarters, 0x4e)));
 
     _mm512_storeu_ps (out, y);
+}
+
+// K (2 or 4) blocks side by side, block k from in[k] to out[k]; no block's output overlaps another
+// block's input. Each block gets the bits it gets alone: its lanes see the same operations, and
+// its pairs of lanes are added in the same order, (0 + 1) + (2 + 3).
+template <int K>
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlocks (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
+                                                                  const float* const* in, float* const* out) noexcept
+{
+    static_assert (K == 2 || K == 4);
+    __m512 x[K];
+    unsigned nonFinite = _mm512_fpclass_pd_mask (z, kNonFinite);
+    for (int k = 0; k < K; ++k)
+    {
+        x[k] = _mm512_loadu_ps (in[k]);
+        nonFinite |= _mm512_fpclass_ps_mask (x[k], kNonFinite);
+    }
+    if (__builtin_expect (nonFinite != 0, 0))
+    {
+        // One block after the other, each as it goes alone.
+        __m512d single[K];
+        for (int k = 0; k < K; ++k)
+        {
+            single[k] = stateOfBlock (z, k);
+            wideBlock (d, w, single[k], in[k], out[k]);
+        }
+        z = _mm512_mask_blend_pd (0xcc, single[0], single[1]);
+        if constexpr (K == 4)
+            z = _mm512_mask_blend_pd (0xc0, _mm512_mask_blend_pd (0x30, _mm512_mask_blend_pd (0x0c, single[0], single[1]), single[2]), single[3]);
+        return;
+    }
+
+    __m512 y[K];
+    __m512d pairs[K];
+    for (int k = 0; k < K; ++k)
+    {
+        y[k] = wideOutputs (w, z, k, in[k]);
+        pairs[k] = pairSums (w, x[k]);
+    }
+    const __m512d halves = addLanePairs (pairs[0], pairs[1]);
+    if constexpr (K == 2)
+        z = nextState (w, z, addLanePairs (halves, halves));
+    else
+        z = nextState (w, z, addLanePairs (halves, addLanePairs (pairs[2], pairs[3])));
+
+    for (int k = 0; k < K; ++k)
+        _mm512_storeu_ps (out[k], y[k]);
+}
+
+template <int K>
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideGroup (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
+                                                                 const float* const* in, float* const* out) noexcept
+{
+    if constexpr (K == 1)
+        wideBlock (d, w, z, in[0], out[0]);
+    else
+        wideBlocks<K> (d, w, z, in, out);
 }
 
 template <int Channels, int Sections>
 TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const* states, const float* const* inputs, float* const* buffers,
                                      int n) noexcept
 {
+    static_assert (Sections == 1 || Sections == 2);
     WideDesign w;
     prepareWide (w, d);
-    __m512d z[Channels * Sections];
-    for (int k = 0; k < Channels * Sections; ++k)
-        z[k] = wideState (states[k][0], states[k][1]);
 
-    static_assert (Sections == 1 || Sections == 2);
+    // The state words by section, then channel: the order of a group's blocks.
+    double z1[Channels * Sections], z2[Channels * Sections];
+    for (int c = 0; c < Channels; ++c)
+        for (int s = 0; s < Sections; ++s)
+        {
+            z1[s * Channels + c] = states[c * Sections + s][0];
+            z2[s * Channels + c] = states[c * Sections + s][1];
+        }
+    const auto unpack = [&] (__m512d z, int first)
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            z1[first + c] = z[2 * c];
+            z2[first + c] = z[2 * c + 1];
+        }
+    };
+
     const int blocks = n / kBlock;
     const int i = blocks * kBlock;
+    const float* in[2 * Channels];
+    float* out[2 * Channels];
     if constexpr (Sections == 1)
     {
+        __m512d z = packedStates<Channels> (z1, z2);
         for (int at = 0; at < i; at += kBlock)
+        {
             for (int c = 0; c < Channels; ++c)
-                wideBlock (d, w, z[c], inputs[c] + at, buffers[c] + at);
+            {
+                in[c] = inputs[c] + at;
+                out[c] = buffers[c] + at;
+            }
+            wideGroup<Channels> (d, w, z, in, out);
+        }
+        unpack (z, 0);
     }
     else if (blocks > 0)
     {
         // The second section runs one block behind the first, on what the first left in the
         // buffer a round earlier: the two are then independent of each other within a round.
         // Each section still sees its blocks in order, so the results are the same.
+        __m512d first = packedStates<Channels> (z1, z2);
+        const __m512d second = packedStates<Channels> (z1 + Channels, z2 + Channels);
         for (int c = 0; c < Channels; ++c)
-            wideBlock (d, w, z[c * 2], inputs[c], buffers[c]);
+        {
+            in[c] = inputs[c];
+            out[c] = buffers[c];
+        }
+        wideGroup<Channels> (d, w, first, in, out);
+
+        __m512d both = Channels == 2 ? _mm512_shuffle_f64x2 (first, second, 0x44) : _mm512_mask_blend_pd (0xcc, first, second);
         for (int at = kBlock; at < i; at += kBlock)
+        {
             for (int c = 0; c < Channels; ++c)
             {
-                wideBlock (d, w, z[c * 2], inputs[c] + at, buffers[c] + at);
-                wideBlock (d, w, z[c * 2 + 1], buffers[c] + at - kBlock, buffers[c] + at - kBlock);
+                in[c] = inputs[c] + at;
+                out[c] = buffers[c] + at;
+                in[Channels + c] = out[Channels + c] = buffers[c] + at - kBlock;
             }
+            wideGroup<2 * Channels> (d, w, both, in, out);
+        }
+
+        __m512d last = Channels == 2 ? _mm512_shuffle_f64x2 (both, both, 0xee) : _mm512_shuffle_f64x2 (both, both, 0x55);
         for (int c = 0; c < Channels; ++c)
-            wideBlock (d, w, z[c * 2 + 1], buffers[c] + i - kBlock, buffers[c] + i - kBlock);
+            in[c] = out[c] = buffers[c] + i - kBlock;
+        wideGroup<Channels> (d, w, last, in, out);
+        unpack (both, 0);
+        unpack (last, Channels);
     }
 
-    double z1[Channels * Sections], z2[Channels * Sections];
-    for (int k = 0; k < Channels * Sections; ++k)
-    {
-        z1[k] = z[k][0];
-        z2[k] = z[k][1];
-    }
-    BiquadSectionDetail::finishCascade<Channels, Sections> (d, z1, z2, states, inputs, buffers, i, n);
+    double zc1[Channels * Sections], zc2[Channels * Sections];
+    for (int c = 0; c < Channels; ++c)
+        for (int s = 0; s < Sections; ++s)
+        {
+            zc1[c * Sections + s] = z1[s * Channels + c];
+            zc2[c * Sections + s] = z2[s * Channels + c];
+        }
+    BiquadSectionDetail::finishCascade<Channels, Sections> (d, zc1, zc2, states, inputs, buffers, i, n);
 }
 
 void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,

@@ -325,13 +325,15 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w
 // share one vector for their state words: block k of a group of K keeps z1 in lane 2k and z2 in
 // lane 2k + 1, the pattern repeated over the eight lanes (a lone block fills every pair of lanes).
 // Their next states are then folded and advanced together, in the instructions one block needs.
+// Built in registers: eight words stored and read back as a vector would wait for the stores.
 template <int K>
 TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d packedStates (const double* z1, const double* z2) noexcept
 {
-    alignas (64) double lanes[8];
-    for (int i = 0; i < 8; ++i)
-        lanes[i] = i % 2 == 0 ? z1[(i / 2) % K] : z2[(i / 2) % K];
-    return _mm512_load_pd (lanes);
+    static_assert (K == 1 || K == 2);
+    const __m128d first = _mm_set_pd (z2[0], z1[0]);
+    const __m128d second = K == 2 ? _mm_set_pd (z2[K - 1], z1[K - 1]) : first;
+    const __m256d pair = _mm256_insertf128_pd (_mm256_castpd128_pd256 (first), second, 1);
+    return _mm512_insertf64x4 (_mm512_castpd256_pd512 (pair), pair, 1);
 }
 
 // Block k's state words as a lone block holds them.

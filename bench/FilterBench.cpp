@@ -104,8 +104,54 @@ void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
     state.counters["ns_per_channel_sample"] = benchmark::Counter ((double) state.iterations() * length * channels,
                                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// A stereo cascade of two sections through 512 samples whose design changes every 64 samples, as a
+// modulated filter runs: one call per design, or one call for the run of designs.
+void runModulatedCascade (benchmark::State& state, bool asRun)
+{
+    constexpr int length = 512, interval = 64, count = length / interval;
+    std::vector<BiquadSectionDesign> designs ((size_t) count);
+    for (int t = 0; t < count; ++t)
+    {
+        BiquadCoefficients coefficients;
+        coefficients.sampleRate = (float) kSampleRate;
+        coefficients.compute (1500.0f + 100.0f * (float) t, 3.0f, 6.0f, BiquadFilterType::Bell);
+        designs[(size_t) t].set (coefficients);
+    }
+    const BiquadSectionDesign* run[count];
+    for (int t = 0; t < count; ++t)
+        run[t] = &designs[(size_t) t];
+
+    std::vector<float> inL (length), inR (length), left (length), right (length);
+    for (size_t i = 0; i < inL.size(); ++i)
+    {
+        inL[i] = 0.5f * std::sin (0.031f * (float) i);
+        inR[i] = 0.5f * std::sin (0.017f * (float) i);
+    }
+    float memory[4][2] = {};
+    float* states[4] = { memory[0], memory[1], memory[2], memory[3] };
+    const float* inputs[2] = { inL.data(), inR.data() };
+    float* buffers[2] = { left.data(), right.data() };
+    for (auto _ : state)
+    {
+        if (asRun)
+            processBiquadCascadeRun (run, interval, 2, 2, states, inputs, buffers, length);
+        else
+            for (int t = 0; t < count; ++t)
+            {
+                const float* from[2] = { inputs[0] + t * interval, inputs[1] + t * interval };
+                float* to[2] = { buffers[0] + t * interval, buffers[1] + t * interval };
+                processBiquadCascade (*run[t], 2, 2, states, from, to, interval);
+            }
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_channel_sample"] = benchmark::Counter ((double) state.iterations() * length * 2,
+                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
+BENCHMARK_CAPTURE (runModulatedCascade, callPerDesign, false)->Name ("BiquadCascade_ModulatedCallPerDesign");
+BENCHMARK_CAPTURE (runModulatedCascade, run, true)->Name ("BiquadCascade_ModulatedRun");
 BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)
     ->Name ("BiquadCascade_Portable")
     ->ArgsProduct ({ { 64, 512 }, { 1, 2 } });

@@ -5,6 +5,7 @@
 #include "engine/dsp/BiquadSectionDetail.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -484,13 +485,23 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideGroup (const BiquadSec
         wideBlocks<K> (d, w, z, in, out);
 }
 
+// The state words as they carry from one design to the next: stored in float, and a pair holding a
+// non-finite word cleared (a non-finite input would otherwise stay in the recursion for good).
+TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d betweenDesigns (__m512d z) noexcept
+{
+    const __m512d stored = _mm512_cvtps_pd (_mm512_cvtpd_ps (z));
+    const unsigned nonFinite = _mm512_fpclass_pd_mask (stored, kNonFinite);
+    const unsigned pairs = nonFinite | ((nonFinite & 0x55u) << 1) | ((nonFinite >> 1) & 0x55u);
+    return _mm512_maskz_mov_pd ((__mmask8) ~pairs, stored);
+}
+
+// The cascade through designs[0...count - 1], design t from block t * blocksPerDesign on; the
+// samples after the last whole block go with the last design.
 template <int Channels, int Sections>
-TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const* states, const float* const* inputs, float* const* buffers,
-                                     int n) noexcept
+TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, float* const* states,
+                                     const float* const* inputs, float* const* buffers, int n) noexcept
 {
     static_assert (Sections == 1 || Sections == 2);
-    WideDesign w;
-    prepareWide (w, d);
 
     // The state words by section, then channel: the order of a group's blocks.
     double z1[Channels * Sections], z2[Channels * Sections];
@@ -500,67 +511,93 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
             z1[s * Channels + c] = states[c * Sections + s][0];
             z2[s * Channels + c] = states[c * Sections + s][1];
         }
-    const auto unpack = [&] (__m512d z, int first)
+    __m512d first = packedStates<Channels> (z1, z2);
+    __m512d second = packedStates<Channels> (z1 + (Sections - 1) * Channels, z2 + (Sections - 1) * Channels); // unused for one section
+
+    const int blocks = n / kBlock;
+    const float* in[2 * Channels];
+    float* out[2 * Channels];
+    // Block b of every channel through the first section (from the inputs) or the second (in place).
+    const auto point = [&] (int b, int slot, bool fromInputs)
     {
         for (int c = 0; c < Channels; ++c)
         {
-            z1[first + c] = z[2 * c];
-            z2[first + c] = z[2 * c + 1];
+            in[slot + c] = (fromInputs ? inputs[c] : buffers[c]) + b * kBlock;
+            out[slot + c] = buffers[c] + b * kBlock;
         }
     };
 
-    const int blocks = n / kBlock;
-    const int i = blocks * kBlock;
-    const float* in[2 * Channels];
-    float* out[2 * Channels];
-    if constexpr (Sections == 1)
+    WideDesign w;
+    bool secondBehind = false; // the second section has the first's last block still to do
+    for (int t = 0; t < count; ++t)
     {
-        __m512d z = packedStates<Channels> (z1, z2);
-        for (int at = 0; at < i; at += kBlock)
+        const int from = t * blocksPerDesign;
+        const int to = std::min (from + blocksPerDesign, blocks);
+        if (t > 0)
         {
-            for (int c = 0; c < Channels; ++c)
+            first = betweenDesigns (first);
+            if constexpr (Sections == 2)
             {
-                in[c] = inputs[c] + at;
-                out[c] = buffers[c] + at;
+                if (secondBehind)
+                {
+                    point (from - 1, 0, false);
+                    wideGroup<Channels> (*designs[t - 1], w, second, in, out);
+                    secondBehind = false;
+                }
+                second = betweenDesigns (second);
             }
-            wideGroup<Channels> (d, w, z, in, out);
         }
-        unpack (z, 0);
+        if (from >= to)
+            continue;
+
+        const BiquadSectionDesign& d = *designs[t];
+        prepareWide (w, d);
+        if constexpr (Sections == 1)
+        {
+            for (int b = from; b < to; ++b)
+            {
+                point (b, 0, true);
+                wideGroup<Channels> (d, w, first, in, out);
+            }
+        }
+        else
+        {
+            // The second section runs one block behind the first, on what the first left in the
+            // buffer a round earlier: the two are then independent of each other within a round.
+            // Each section still sees its blocks in order, so the results are the same.
+            point (from, 0, true);
+            wideGroup<Channels> (d, w, first, in, out);
+            if (to - from > 1)
+            {
+                __m512d both = Channels == 2 ? _mm512_shuffle_f64x2 (first, second, 0x44) : _mm512_mask_blend_pd (0xcc, first, second);
+                for (int b = from + 1; b < to; ++b)
+                {
+                    point (b, 0, true);
+                    point (b - 1, Channels, false);
+                    wideGroup<2 * Channels> (d, w, both, in, out);
+                }
+                first = Channels == 2 ? _mm512_shuffle_f64x2 (both, both, 0x44) : _mm512_shuffle_f64x2 (both, both, 0x00);
+                second = Channels == 2 ? _mm512_shuffle_f64x2 (both, both, 0xee) : _mm512_shuffle_f64x2 (both, both, 0x55);
+            }
+            secondBehind = true;
+        }
     }
-    else if (blocks > 0)
+    if (secondBehind)
     {
-        // The second section runs one block behind the first, on what the first left in the
-        // buffer a round earlier: the two are then independent of each other within a round.
-        // Each section still sees its blocks in order, so the results are the same.
-        __m512d first = packedStates<Channels> (z1, z2);
-        const __m512d second = packedStates<Channels> (z1 + Channels, z2 + Channels);
-        for (int c = 0; c < Channels; ++c)
-        {
-            in[c] = inputs[c];
-            out[c] = buffers[c];
-        }
-        wideGroup<Channels> (d, w, first, in, out);
-
-        __m512d both = Channels == 2 ? _mm512_shuffle_f64x2 (first, second, 0x44) : _mm512_mask_blend_pd (0xcc, first, second);
-        for (int at = kBlock; at < i; at += kBlock)
-        {
-            for (int c = 0; c < Channels; ++c)
-            {
-                in[c] = inputs[c] + at;
-                out[c] = buffers[c] + at;
-                in[Channels + c] = out[Channels + c] = buffers[c] + at - kBlock;
-            }
-            wideGroup<2 * Channels> (d, w, both, in, out);
-        }
-
-        __m512d last = Channels == 2 ? _mm512_shuffle_f64x2 (both, both, 0xee) : _mm512_shuffle_f64x2 (both, both, 0x55);
-        for (int c = 0; c < Channels; ++c)
-            in[c] = out[c] = buffers[c] + i - kBlock;
-        wideGroup<Channels> (d, w, last, in, out);
-        unpack (both, 0);
-        unpack (last, Channels);
+        point (blocks - 1, 0, false);
+        wideGroup<Channels> (*designs[count - 1], w, second, in, out);
     }
 
+    for (int c = 0; c < Channels; ++c)
+    {
+        z1[c] = first[2 * c];
+        z2[c] = first[2 * c + 1];
+        if constexpr (Sections == 2)
+        {
+            z1[Channels + c] = second[2 * c];
+            z2[Channels + c] = second[2 * c + 1];
+        }
+    }
     double zc1[Channels * Sections], zc2[Channels * Sections];
     for (int c = 0; c < Channels; ++c)
         for (int s = 0; s < Sections; ++s)
@@ -568,15 +605,15 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign& d, float* const*
             zc1[c * Sections + s] = z1[s * Channels + c];
             zc2[c * Sections + s] = z2[s * Channels + c];
         }
-    BiquadSectionDetail::finishCascade<Channels, Sections> (d, zc1, zc2, states, inputs, buffers, i, n);
+    BiquadSectionDetail::finishCascade<Channels, Sections> (*designs[count - 1], zc1, zc2, states, inputs, buffers, blocks * kBlock, n);
 }
 
-void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
-                     float* const* buffers, int n) noexcept
+void wide512Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
+                     float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
 {
     BiquadSectionDetail::byShape (sections, channels, states, inputs, buffers,
                                   [&] (auto channelCount, auto sectionCount, float* const* s, const float* const* in, float* const* out)
-                                  { wideCascade<channelCount.value, sectionCount.value> (d, s, in, out, n); });
+                                  { wideCascade<channelCount.value, sectionCount.value> (designs, count, blocksPerDesign, s, in, out, n); });
 }
 
 const bool hasWide512 = []
@@ -635,7 +672,10 @@ void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesi
     {
         #if TARVEL_BIQUAD_WIDE
         if (variant == BiquadCascadeVariant::wide512)
-            return wide512Cascade (d, sections, channels, states, inputs, buffers, n);
+        {
+            const BiquadSectionDesign* only[1] = { &d };
+            return wide512Cascade (only, 1, std::max (n / kBlock, 1), sections, channels, states, inputs, buffers, n);
+        }
         #endif
         if (variant == BiquadCascadeVariant::wide256)
             return BiquadSectionDetail::wide256Cascade (d, sections, channels, states, inputs, buffers, n);
@@ -651,8 +691,56 @@ void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesi
 
 namespace
 {
+void clearNonFiniteStates (int sections, int channels, float* const* states) noexcept
+{
+    for (int k = 0; k < sections * channels; ++k)
+        if (! std::isfinite (states[k][0]) || ! std::isfinite (states[k][1]))
+            states[k][0] = states[k][1] = 0.0f;
+}
+} // namespace
+
+void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int interval, int sections,
+                              int channels, float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
+{
+    if (n <= 0 || interval <= 0)
+        return;
+    const int count = (n + interval - 1) / interval;
+    #if TARVEL_BIQUAD_WIDE
+    if (variant == BiquadCascadeVariant::wide512 && interval % kBlock == 0 && ! channelsOverlap (channels, buffers, n))
+    {
+        wide512Cascade (designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
+        clearNonFiniteStates (sections, channels, states);
+        return;
+    }
+    #endif
+
+    constexpr int kMaxChannels = 8;
+    const int channelsAtOnce = std::clamp (channels, 0, kMaxChannels);
+    for (int t = 0; t < count; ++t)
+    {
+        const int at = t * interval;
+        const float* from[kMaxChannels];
+        float* to[kMaxChannels];
+        for (int c = 0; c < channelsAtOnce; ++c)
+        {
+            from[c] = inputs[c] + at;
+            to[c] = buffers[c] + at;
+        }
+        processBiquadCascade (variant, *designs[t], sections, channelsAtOnce, states, from, to, std::min (interval, n - at));
+        clearNonFiniteStates (sections, channelsAtOnce, states);
+    }
+}
+
+namespace
+{
 const BiquadCascadeVariant chosenVariant = bestVariant();
 } // namespace
+
+void processBiquadCascadeRun (const BiquadSectionDesign* const* designs, int interval, int sections, int channels, float* const* states,
+                              const float* const* inputs, float* const* buffers, int n) noexcept
+{
+    processBiquadCascadeRun (chosenVariant, designs, interval, sections, channels, states, inputs, buffers, n);
+}
 
 void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
                            float* const* buffers, int n) noexcept

@@ -72,8 +72,19 @@ enum class BiquadCascadeVariant
 
 bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept;
 
+// The cascade through a run of designs: designs[t] for the samples from t * interval on (the last
+// run may be shorter). After each design's samples the state words are what the filter keeps
+// between calls: stored in float, and both words of a pair set to 0 when one is not finite (a
+// non-finite input would otherwise stay in the recursion for good). The same bits as calling
+// processBiquadCascade design by design and clearing such pairs after each call; an interval of
+// whole blocks keeps the blocks of consecutive designs going side by side.
+void processBiquadCascadeRun (const BiquadSectionDesign* const* designs, int interval, int sections, int channels, float* const* states,
+                              const float* const* inputs, float* const* buffers, int numSamples) noexcept;
+
 // processBiquadCascade through the given variant, which must be available.
 void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& design, int sections, int channels,
                            float* const* states, float* const* buffers, int numSamples) noexcept;
 void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesign& design, int sections, int channels,
                            float* const* states, const float* const* inputs, float* const* buffers, int numSamples) noexcept;
+void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int interval, int sections,
+                              int channels, float* const* states, const float* const* inputs, float* const* buffers, int numSamples) noexcept;

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using DesignTangent::pi;
 
 bool isShelf (int type) noexcept
 {
@@ -108,6 +108,17 @@ template <typename T>
 }
 } // namespace
 
+double BiquadCoefficients::piOverRate() noexcept
+{
+    if (! piOverRateValid || std::bit_cast<std::uint32_t> (sampleRate) != std::bit_cast<std::uint32_t> (rateOfPiOverRate))
+    {
+        rateOfPiOverRate = sampleRate;
+        piOverRateValid = true;
+        piOverRateValue = pi / (double) sampleRate;
+    }
+    return piOverRateValue;
+}
+
 float BiquadCoefficients::DecibelFactor::of (float dB) noexcept
 {
     // Compared as bits, so that -0 and NaN are worked out as they come.
@@ -128,7 +139,7 @@ void BiquadCoefficients::compute (float frequency, float resonance, float gain, 
     const double nyquistLimit = kMaxFrequencyRatio * (double) sampleRate;
     const double f = std::clamp ((double) frequency, 0.0, nyquistLimit);
 
-    const float K = DesignTangent::ofArgument (pi * f / (double) sampleRate);
+    const float K = DesignTangent::ofFrequency (f, (double) sampleRate, piOverRate());
     const float Q = qFactor.of (resonance);
     const float d = type == BiquadFilterType::Bell ? gain : resonance;
     const float V = vFactor.of (std::abs (d));
@@ -210,30 +221,41 @@ void BiquadCoefficients::computeLanes (const float* frequency, const float* reso
         return;
 
     // The lanes past count repeat the first one, so that every lane computes something harmless.
-    alignas (32) float f[lanes], q[lanes], v[lanes];
-    bool boost = true;
+    alignas (32) float f[lanes], q[lanes], v[lanes], resonances[lanes], dBs[lanes];
     for (int i = 0; i < lanes; ++i)
     {
         const int k = i < count ? i : 0;
         f[i] = frequency[k];
-        q[i] = qFactor.of (resonance[k]);
-        const float d = type == BiquadFilterType::Bell ? gain[k] : resonance[k];
-        v[i] = vFactor.of (std::abs (d));
-        boost = i == 0 ? d >= 0.0f : boost;
-        if ((d >= 0.0f) != boost || isShelf (type))
+        resonances[i] = resonance[k];
+        dBs[i] = type == BiquadFilterType::Bell ? gain[k] : resonance[k];
+    }
+    const bool boost = dBs[0] >= 0.0f;
+    bool oneFormula = ! isShelf (type), oneResonance = true, oneGain = true;
+    for (int i = 0; i < lanes; ++i)
+    {
+        oneFormula = oneFormula && (dBs[i] >= 0.0f) == boost;
+        oneResonance = oneResonance && std::bit_cast<std::uint32_t> (resonances[i]) == std::bit_cast<std::uint32_t> (resonances[0]);
+        oneGain = oneGain && std::bit_cast<std::uint32_t> (std::abs (dBs[i])) == std::bit_cast<std::uint32_t> (std::abs (dBs[0]));
+    }
+    if (! oneFormula)
+    {
+        // Designs that do not share one formula are made one by one.
+        for (int j = 0; j < count; ++j)
         {
-            // Designs that do not share one formula are made one by one.
-            for (int j = 0; j < count; ++j)
-            {
-                compute (frequency[j], resonance[j], gain[j], type);
-                out.b0[j] = b0;
-                out.b1[j] = b1;
-                out.b2[j] = b2;
-                out.a1[j] = a1;
-                out.a2[j] = a2;
-            }
-            return;
+            compute (frequency[j], resonance[j], gain[j], type);
+            out.b0[j] = b0;
+            out.b1[j] = b1;
+            out.b2[j] = b2;
+            out.a1[j] = a1;
+            out.a2[j] = a2;
         }
+        return;
+    }
+    // A swept filter usually keeps its resonance and gain across a block.
+    for (int i = 0; i < lanes; ++i)
+    {
+        q[i] = oneResonance && i > 0 ? q[0] : qFactor.of (resonances[i]);
+        v[i] = oneGain && i > 0 ? v[0] : vFactor.of (std::abs (dBs[i]));
     }
 
     // The argument of the tangent as compute forms it (std::clamp's comparisons included).
@@ -242,15 +264,23 @@ void BiquadCoefficients::computeLanes (const float* frequency, const float* reso
     Vec8 x = __builtin_convertvector (frequencies, Vec8);
     const Vec8 zero {}, limit = zero + kMaxFrequencyRatio * (double) sampleRate;
     x = x < zero ? zero : (limit < x ? limit : x);
-    x = pi * x / (double) sampleRate;
 
-    const Vec8 r = DesignTangent::approximate (x);
+    // The tangent as DesignTangent::ofFrequency takes it, in every lane.
+    const Vec8 argument = x * piOverRate();
+    const Vec8 r = DesignTangent::approximate (argument);
     const Vec8 margin = r * DesignTangent::kRelativeMargin;
     const Vec8f below = __builtin_convertvector (r - margin, Vec8f), above = __builtin_convertvector (r + margin, Vec8f);
     Vec8f K = __builtin_convertvector (r, Vec8f);
-    for (int i = 0; i < lanes; ++i)
-        if (! (below[i] == above[i]))
-            K[i] = DesignTangent::ofArgument (x[i]);
+    using Vec8i = std::int32_t __attribute__ ((vector_size (32)));
+    using Vec8l = std::int64_t __attribute__ ((vector_size (64)));
+    const Vec8l inRange = (argument >= zero) & (argument <= zero + DesignTangent::kMaxArgument);
+    const Vec8i unsure = ~(below == above) | ~__builtin_convertvector (inRange, Vec8i);
+    std::uint64_t words[4];
+    std::memcpy (words, &unsure, sizeof (words));
+    if ((words[0] | words[1] | words[2] | words[3]) != 0)
+        for (int i = 0; i < lanes; ++i)
+            if (unsure[i] != 0)
+                K[i] = DesignTangent::exactly (x[i], (double) sampleRate);
 
     Vec8f Q, V, A1, A2, B0, B1, B2;
     std::memcpy (&Q, q, sizeof (Q));

@@ -51,4 +51,10 @@ private:
         float of (float dB) noexcept;
     };
     DecibelFactor qFactor, vFactor;
+
+    // pi / sampleRate, worked out again when the rate changes.
+    double piOverRate() noexcept;
+    float rateOfPiOverRate = 0.0f;
+    double piOverRateValue = 0.0;
+    bool piOverRateValid = false;
 };

@@ -2,39 +2,44 @@
 
 #include <cmath>
 
-// The bilinear transform's pre-warped frequency, K = tan (x) for x = pi f / fs, rounded to float
-// exactly as the C library's double tan rounded to float gives it.
+// The bilinear transform's pre-warped frequency, K = tan (pi f / fs), rounded to float exactly
+// as the C library's double tan of the double argument pi * f / fs gives it.
 //
-// The C library's tan serves any argument and costs a good share of a design; the designs only
-// ever ask for 0 <= x < pi / 2 (or NaN). There a rational approximation with one reduction step
-// comes within a few units in the last place of double, and whenever that margin could still
-// change the rounding to float (a few times in a hundred million arguments) the library's tan is
-// asked instead. Plain arithmetic only, the same in every lane and every instruction set.
+// The library's tan serves any argument and takes a long chain of dependent steps; the designs
+// only ever ask for 0 <= pi f / fs <= 0.49 pi. There a rational approximation with one reduction
+// step, of the argument formed with a multiplication instead of a division, comes within a small
+// margin of the true tangent, and whenever that margin could still change the rounding to float
+// (a few times in ten million frequencies) the library's tan is asked instead. Plain arithmetic
+// only, the same in every lane and every instruction set.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace DesignTangent
 {
-// Half the width of the interval, relative to the result, in which the true tangent and the
-// library's are sure to lie: the approximation stays within 4 units in the last place of double
-// (2^-50 relative) and the library within 1; 2^-46 leaves a wide margin.
-inline constexpr double kRelativeMargin = 1.0 / 70368744177664.0;
+inline constexpr double pi = 3.14159265358979323846;
 
-// tan (x) to a few units in the last place of double, for 0 <= x < pi / 2 (NaN stays NaN). T is
-// double or a vector of doubles.
+// Half the width of the interval, relative to the result, in which the true tangent of the
+// library's argument and the library's tan are sure to lie. f * (pi / fs) and pi * f / fs differ
+// by at most two units in the last place of double, which the tangent magnifies up to 50 times
+// at 0.49 pi; the approximation adds 2 units and the library 1, well below 2^-44 all told.
+inline constexpr double kRelativeMargin = 1.0 / 1099511627776.0; // 2^-40
+
+// The largest argument the margin is worked out for, a little above 0.49 pi.
+inline constexpr double kMaxArgument = 1.54;
+
+// tan (x) to a few units in the last place of double, for 0 <= x <= kMaxArgument (NaN stays NaN).
+// T is double or a vector of doubles.
 template <typename T>
 [[gnu::always_inline]] inline T approximate (T x) noexcept
 {
-    // Above pi / 4 the argument is taken as pi / 2 - z and tan x = -1 / tan (x - pi / 2), with
-    // pi / 2 in three parts so that the reduced argument keeps its precision.
+    // Above pi / 4 the argument is taken as pi / 2 + z, and tan x = -1 / tan z. pi / 2 comes in two
+    // parts, the first exact in few bits, so that the reduced argument keeps its precision.
     constexpr double fourOverPi = 1.27323954473516268615;
-    constexpr double halfPi1 = 2.0 * 7.853981554508209228515625e-1;
-    constexpr double halfPi2 = 2.0 * 7.94662735614792836714e-9;
-    constexpr double halfPi3 = 2.0 * 3.06161699786838294307e-17;
+    constexpr double halfPiHigh = 2.0 * 7.853981554508209228515625e-1;
+    constexpr double halfPiLow = 2.0 * 7.94662735614792836714e-9 + 2.0 * 3.06161699786838294307e-17;
 
     const auto reflect = x * fourOverPi >= 1.0;
-    const T reduced = ((x - halfPi1) - halfPi2) - halfPi3;
-    const T z = reflect ? reduced : x;
+    const T z = reflect ? (x - halfPiHigh) - halfPiLow : x;
 
     // tan z = z + z^3 P (z^2) / Q (z^2) = z (Q + z^2 P) / Q for |z| <= pi / 4, where Q and z^2 P
     // share their sign and cannot cancel; the reflected tangent is the same quotient upside down,
@@ -46,17 +51,25 @@ template <typename T>
     const T q = (zz2 + zz * 1.36812963470692954678e4 + -1.32089234440210967447e6) * zz2
                 + (zz * 2.50083801823357915839e7 + -5.38695755929454629881e7);
     const T numerator = z * (q + zz * p);
-    return reflect ? -q / numerator : numerator / q;
+    return (reflect ? -q : numerator) / (reflect ? numerator : q);
 }
 
-// tan (x) rounded to float, for 0 <= x < pi / 2 or NaN: the bits of (float) std::tan (x).
-inline float ofArgument (double x) noexcept
+// The library's result: (float) std::tan (pi * f / rate).
+inline float exactly (double f, double rate) noexcept
 {
+    return (float) std::tan (pi * f / rate);
+}
+
+// The same bits for 0 <= f <= 0.49 rate, from piOverRate = pi / rate (anything else goes to the
+// library too).
+inline float ofFrequency (double f, double rate, double piOverRate) noexcept
+{
+    const double x = f * piOverRate;
     const double r = approximate (x);
     const double margin = r * kRelativeMargin;
-    if ((float) (r - margin) == (float) (r + margin))
+    if (x >= 0.0 && x <= kMaxArgument && (float) (r - margin) == (float) (r + margin))
         return (float) r;
-    return (float) std::tan (x);
+    return exactly (f, rate);
 }
 } // namespace DesignTangent
 

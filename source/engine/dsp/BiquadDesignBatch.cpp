@@ -136,12 +136,10 @@ void BiquadDesignBatch::setDesigns (const Coefficients& c, BiquadSectionDesign* 
         const Vec8 s = scalars[i];
         const Vec8 low = __builtin_shufflevector (hLow[i], s, 12, 0, 1, 2, 3, 4, 5, 6);        // h[0...7]
         const Vec8 high = __builtin_shufflevector (hLow[i], hHigh[i], 7, 8, 9, 10, 11, 12, 13, 14); // h[8...15]
-        store (d.impulse, zero);
-        store (d.impulse + 8, zero);
+        // The leading zeros of both impulses are left as they are: every design is constructed
+        // through set, which writes them, and nothing writes anything else there.
         store (d.impulse + kBlock, low);
         store (d.impulse + kBlock + 8, high);
-        store (d.floatImpulse, zero);
-        store (d.floatImpulse + 8, zero);
         store (d.floatImpulse + kBlock, low);
         store (d.floatImpulse + kBlock + 8, high);
 

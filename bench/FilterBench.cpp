@@ -161,9 +161,9 @@ void blockWeights (benchmark::State& state)
     }
 }
 
-// Eight designs of a sweep made side by side, as a filter makes a block's update points: the
-// coefficients, then the block weights. Counted per design.
-void eightAtOnce (benchmark::State& state)
+// Designs of a sweep made side by side (eight, or fewer in the same lanes), as a filter makes a
+// block's update points: the coefficients, then the block weights. Counted per design.
+void sideBySide (benchmark::State& state)
 {
     BiquadCoefficients coefficients;
     coefficients.sampleRate = (float) kSampleRate;
@@ -173,6 +173,7 @@ void eightAtOnce (benchmark::State& state)
         at[i] = &designs[i];
     float frequencies[8], resonance[8], gain[8];
     float start = 200.0f;
+    const int count = (int) state.range (1);
     for (auto _ : state)
     {
         start = start < 12000.0f ? start * 1.01f : 200.0f;
@@ -183,16 +184,16 @@ void eightAtOnce (benchmark::State& state)
             gain[i] = 6.0f;
         }
         BiquadDesignBatch::Coefficients lanes;
-        coefficients.computeLanes (frequencies, resonance, gain, BiquadFilterType::Bell, 8, lanes);
+        coefficients.computeLanes (frequencies, resonance, gain, BiquadFilterType::Bell, count, lanes);
         if (state.range (0) != 0)
-            BiquadDesignBatch::setDesigns (lanes, at, 8);
+            BiquadDesignBatch::setDesigns (lanes, at, count);
         benchmark::DoNotOptimize (designs);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_design"] = benchmark::Counter ((double) state.iterations() * 8, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_design"] = benchmark::Counter ((double) state.iterations() * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
 BENCHMARK (blockWeights)->Name ("BiquadDesign_BlockWeights");
-BENCHMARK (eightAtOnce)->Name ("BiquadDesign_EightLanes_Coefficients")->Arg (0);
-BENCHMARK (eightAtOnce)->Name ("BiquadDesign_EightLanes_CoefficientsAndBlockWeights")->Arg (1);
+BENCHMARK (sideBySide)->Name ("BiquadDesign_Lanes_Coefficients")->Args ({ 0, 8 });
+BENCHMARK (sideBySide)->Name ("BiquadDesign_Lanes_CoefficientsAndBlockWeights")->ArgsProduct ({ { 1 }, { 2, 3, 4, 8 } });

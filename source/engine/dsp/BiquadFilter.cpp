@@ -108,11 +108,14 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
     for (int first = 0; first < pendingCount; first += BiquadDesignBatch::kLanes)
     {
         const int count = std::min (BiquadDesignBatch::kLanes, pendingCount - first);
-        CachedDesign& firstSlot = designs[(size_t) pending[first]];
-        if (count == 1)
+        if (count < kFewestDesignsSideBySide)
         {
-            coefficients.compute (firstSlot.frequency, firstSlot.resonance, firstSlot.gain, type);
-            firstSlot.design.set (coefficients);
+            for (int i = 0; i < count; ++i)
+            {
+                CachedDesign& slot = designs[(size_t) pending[first + i]];
+                coefficients.compute (slot.frequency, slot.resonance, slot.gain, type);
+                slot.design.set (coefficients);
+            }
             continue;
         }
         float f[BiquadDesignBatch::kLanes], r[BiquadDesignBatch::kLanes], g[BiquadDesignBatch::kLanes];

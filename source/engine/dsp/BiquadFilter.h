@@ -70,6 +70,8 @@ private:
     const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept;
     // The most sub-blocks a block can have when the designs are chosen ahead.
     static constexpr int kMaxPlannedDesigns = kMaxBlockSamples / 64;
+    // Below this many new designs the lanes cost more than making them one at a time.
+    static constexpr int kFewestDesignsSideBySide = 4;
     // Chooses the design of every sub-block of length interval as designFor would, one after the
     // other, and makes the new ones together. Needs a slot for every sub-block.
     void planDesigns (const BiquadFilterParameters& parameters, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept;

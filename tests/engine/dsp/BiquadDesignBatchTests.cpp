@@ -6,7 +6,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <limits>
 #include <vector>
 
@@ -100,6 +103,26 @@ TEST (BiquadDesignBatch, LanesGiveTheCoefficientsOfOneDesignAtATime)
         }
 }
 
+namespace
+{
+// A design made in zeroed memory, so that two of them compare as whole objects, padding and all:
+// a field added to the design and left out by either way of making it shows.
+struct ZeroedDesign
+{
+    ZeroedDesign()
+    {
+        std::memset (storage, 0, sizeof (storage));
+        design = new (storage) BiquadSectionDesign();
+    }
+    ~ZeroedDesign() { design->~BiquadSectionDesign(); }
+    ZeroedDesign (const ZeroedDesign&) = delete;
+    ZeroedDesign& operator= (const ZeroedDesign&) = delete;
+
+    alignas (BiquadSectionDesign) unsigned char storage[sizeof (BiquadSectionDesign)];
+    BiquadSectionDesign* design;
+};
+} // namespace
+
 TEST (BiquadDesignBatch, LanesGiveTheBlockWeightsOfOneDesignAtATime)
 {
     for (const auto& c : laneCases())
@@ -116,10 +139,10 @@ TEST (BiquadDesignBatch, LanesGiveTheBlockWeightsOfOneDesignAtATime)
             lanes.b2[7] = -infinity;
         }
 
-        std::vector<BiquadSectionDesign> batch ((size_t) count);
+        std::vector<ZeroedDesign> batch ((size_t) count);
         std::vector<BiquadSectionDesign*> at;
         for (auto& d : batch)
-            at.push_back (&d);
+            at.push_back (d.design);
         BiquadDesignBatch::setDesigns (lanes, at.data(), count);
 
         for (int i = 0; i < count; ++i)
@@ -130,9 +153,14 @@ TEST (BiquadDesignBatch, LanesGiveTheBlockWeightsOfOneDesignAtATime)
             one.b2 = lanes.b2[i];
             one.a1 = lanes.a1[i];
             one.a2 = lanes.a2[i];
-            BiquadSectionDesign single;
-            single.set (one);
-            EXPECT_EQ (bitsOf (batch[(size_t) i]), bitsOf (single)) << "type " << c.type << " lane " << i;
+            ZeroedDesign single;
+            single.design->set (one);
+            const BiquadSectionDesign& made = *batch[(size_t) i].design;
+            EXPECT_EQ (bitsOf (made), bitsOf (*single.design)) << "type " << c.type << " lane " << i;
+            // NaN aside (whose sign and payload may differ), the whole objects are alike.
+            const auto bits = bitsOf (made);
+            if (std::find (bits.begin(), bits.end(), 0x7ff8000000000000ull) == bits.end())
+                EXPECT_EQ (std::memcmp (&made, single.design, sizeof (BiquadSectionDesign)), 0) << "type " << c.type << " lane " << i;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/dsp/BiFilterStage.h"
+#include "engine/dsp/BiquadDesignBatch.h"
 #include "engine/dsp/BiquadSection.h"
 
 #include <benchmark/benchmark.h>
@@ -183,3 +184,62 @@ void designSection (benchmark::State& state)
 
 BENCHMARK (designSection)->Name ("BiquadDesign_Coefficients")->Arg (0);
 BENCHMARK (designSection)->Name ("BiquadDesign_CoefficientsAndBlockWeights")->Arg (1);
+
+namespace
+{
+// The block weights alone, for coefficients that change every time (eight designs of a sweep in turn).
+void blockWeights (benchmark::State& state)
+{
+    BiquadCoefficients sweep[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        sweep[i].sampleRate = (float) kSampleRate;
+        sweep[i].compute (200.0f * (float) (i + 1), 3.0f, 6.0f, BiquadFilterType::Bell);
+    }
+    BiquadSectionDesign design;
+    int i = 0;
+    for (auto _ : state)
+    {
+        design.set (sweep[i]);
+        i = (i + 1) & 7;
+        benchmark::DoNotOptimize (design);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Designs of a sweep made side by side (eight, or fewer in the same lanes), as a filter makes a
+// block's update points: the coefficients, then the block weights. Counted per design.
+void sideBySide (benchmark::State& state)
+{
+    BiquadCoefficients coefficients;
+    coefficients.sampleRate = (float) kSampleRate;
+    BiquadSectionDesign designs[8];
+    BiquadSectionDesign* at[8];
+    for (int i = 0; i < 8; ++i)
+        at[i] = &designs[i];
+    float frequencies[8], resonance[8], gain[8];
+    float start = 200.0f;
+    const int count = (int) state.range (1);
+    for (auto _ : state)
+    {
+        start = start < 12000.0f ? start * 1.01f : 200.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            frequencies[i] = start * (1.0f + 0.01f * (float) i);
+            resonance[i] = 3.0f;
+            gain[i] = 6.0f;
+        }
+        BiquadDesignBatch::Coefficients lanes;
+        coefficients.computeLanes (frequencies, resonance, gain, BiquadFilterType::Bell, count, lanes);
+        if (state.range (0) != 0)
+            BiquadDesignBatch::setDesigns (lanes, at, count);
+        benchmark::DoNotOptimize (designs);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_design"] = benchmark::Counter ((double) state.iterations() * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (blockWeights)->Name ("BiquadDesign_BlockWeights");
+BENCHMARK (sideBySide)->Name ("BiquadDesign_Lanes_Coefficients")->Args ({ 0, 8 });
+BENCHMARK (sideBySide)->Name ("BiquadDesign_Lanes_CoefficientsAndBlockWeights")->ArgsProduct ({ { 1 }, { 2, 3, 4, 8 } });

@@ -1,5 +1,10 @@
 #pragma once
 
+namespace BiquadDesignBatch
+{
+struct Coefficients;
+}
+
 namespace BiquadFilterType
 {
 enum Type : int
@@ -27,6 +32,12 @@ struct BiquadCoefficients
     // unchanged. The frequency is limited to below Nyquist, where the design would turn unstable.
     void compute (float frequency, float resonance, float gain, int type);
 
+    // Designs count sections (at most eight) of one type side by side, section i for frequency[i],
+    // resonance[i] and gain[i], each exactly as compute makes it, into lane i of out. Afterwards
+    // the coefficients are those of the last one, as if compute had made them in turn.
+    void computeLanes (const float* frequency, const float* resonance, const float* gain, int type, int count,
+                       BiquadDesignBatch::Coefficients& out) noexcept;
+
     // The highest frequency a design uses, as a fraction of the sample rate.
     static constexpr double kMaxFrequencyRatio = 0.49;
 
@@ -40,4 +51,10 @@ private:
         float of (float dB) noexcept;
     };
     DecibelFactor qFactor, vFactor;
+
+    // pi / sampleRate, worked out again when the rate changes.
+    double piOverRate() noexcept;
+    float rateOfPiOverRate = 0.0f;
+    double piOverRateValue = 0.0;
+    bool piOverRateValid = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/dsp/BiquadFilter.h"
 
+#include "engine/dsp/BiquadDesignBatch.h"
+
 BiquadFilter::BiquadFilter (int filterType, int stages)
     : type (filterType), stageCount (std::clamp (stages, 0, kMaxStages)), maxStages (std::clamp (stages, 0, kMaxStages))
 {
@@ -41,8 +43,7 @@ const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float
 {
     // NaN inputs keep the current design instead of poisoning the filter; an infinite frequency
     // is limited like any other out-of-range frequency. A type without a design keeps it too.
-    if (std::isnan (f) || ! std::isfinite (r) || ! std::isfinite (g) || type < BiquadFilterType::LowPass
-        || type > BiquadFilterType::AllPass)
+    if (! isUsable (f, r, g) || ! hasDesignType())
         return currentDesign().design;
 
     if (currentDesign().matches (f, r, g, type))
@@ -62,6 +63,75 @@ const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float
     }
     currentSlot = hasSlot ? subBlock : -1;
     return slot->design;
+}
+
+void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept
+{
+    int pending[kMaxPlannedDesigns];
+    int pendingCount = 0;
+    // The design the block starts with, from the block before, may sit in a slot this block
+    // makes anew; the sub-blocks before that slot still need it as it was.
+    const int carried = currentSlot;
+    int carriedUntil = 0; // the sub-blocks before this one use it
+    for (int s = 0; s < subBlocks; ++s)
+    {
+        const int t = s * interval;
+        const float f = p.frequency.at (t), r = p.resonance.at (t), g = p.gain.at (t);
+        if (! isUsable (f, r, g) || ! hasDesignType() || currentDesign().matches (f, r, g, type))
+        {
+            chosen[s] = &currentDesign().design;
+            carriedUntil = currentSlot == carried ? s + 1 : carriedUntil;
+            continue;
+        }
+        CachedDesign& slot = designs[(size_t) s];
+        if (! slot.matches (f, r, g, type))
+        {
+            if (s == carried && carriedUntil > 0)
+            {
+                // Not made yet, so its old design is still here to keep.
+                ownDesign = slot;
+                for (int k = 0; k < carriedUntil; ++k)
+                    chosen[k] = &ownDesign.design;
+            }
+            // Its inputs go in now, so that later sub-blocks find it; its design follows below.
+            slot.frequency = f;
+            slot.resonance = r;
+            slot.gain = g;
+            slot.type = type;
+            slot.valid = true;
+            pending[pendingCount++] = s;
+        }
+        currentSlot = s;
+        chosen[s] = &slot.design;
+    }
+
+    for (int first = 0; first < pendingCount; first += BiquadDesignBatch::kLanes)
+    {
+        const int count = std::min (BiquadDesignBatch::kLanes, pendingCount - first);
+        if (count < kFewestDesignsSideBySide)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                CachedDesign& slot = designs[(size_t) pending[first + i]];
+                coefficients.compute (slot.frequency, slot.resonance, slot.gain, type);
+                slot.design.set (coefficients);
+            }
+            continue;
+        }
+        float f[BiquadDesignBatch::kLanes], r[BiquadDesignBatch::kLanes], g[BiquadDesignBatch::kLanes];
+        BiquadSectionDesign* at[BiquadDesignBatch::kLanes];
+        for (int i = 0; i < count; ++i)
+        {
+            CachedDesign& slot = designs[(size_t) pending[first + i]];
+            f[i] = slot.frequency;
+            r[i] = slot.resonance;
+            g[i] = slot.gain;
+            at[i] = &slot.design;
+        }
+        BiquadDesignBatch::Coefficients lanes;
+        coefficients.computeLanes (f, r, g, type, count, lanes);
+        BiquadDesignBatch::setDesigns (lanes, at, count);
+    }
 }
 
 void BiquadFilter::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const BiquadFilterParameters& p)
@@ -89,10 +159,17 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
             states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
     const int chunk = updateInterval (n, p);
+    const int subBlocks = (n + chunk - 1) / chunk;
+    const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
+    const bool planned = subBlocks > 1 && subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size();
+    if (planned)
+        planDesigns (p, chunk, subBlocks, chosen);
+
     for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
     {
         const int length = std::min (chunk, n - t);
-        const BiquadSectionDesign& design = designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
+        const BiquadSectionDesign& design = planned ? *chosen[subBlock]
+                                                    : designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
 
         const float* from[kMaxChannelsAtOnce];
         float* at[kMaxChannelsAtOnce];

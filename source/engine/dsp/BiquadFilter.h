@@ -65,7 +65,16 @@ private:
         BiquadSectionDesign design;
     };
 
+    static bool isUsable (float f, float r, float g) noexcept { return ! std::isnan (f) && std::isfinite (r) && std::isfinite (g); }
+    bool hasDesignType() const noexcept { return type >= BiquadFilterType::LowPass && type <= BiquadFilterType::AllPass; }
     const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept;
+    // The most sub-blocks a block can have when the designs are chosen ahead.
+    static constexpr int kMaxPlannedDesigns = kMaxBlockSamples / 64;
+    // Below this many new designs the lanes cost more than making them one at a time.
+    static constexpr int kFewestDesignsSideBySide = 4;
+    // Chooses the design of every sub-block of length interval as designFor would, one after the
+    // other, and makes the new ones together. Needs a slot for every sub-block.
+    void planDesigns (const BiquadFilterParameters& parameters, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept;
     const CachedDesign& currentDesign() const noexcept { return currentSlot < 0 ? ownDesign : designs[(size_t) currentSlot]; }
     void invalidateDesigns() noexcept;
 

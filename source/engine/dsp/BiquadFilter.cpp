@@ -163,13 +163,18 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
     const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
     const bool planned = subBlocks > 1 && subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size();
     if (planned)
+    {
+        // One call for the whole run of designs: it clears non-finite state words after each
+        // design as the loop below does, and keeps consecutive designs' blocks going side by side.
         planDesigns (p, chunk, subBlocks, chosen);
+        processBiquadCascadeRun (chosen, chunk, sections, count, states, inputs, buffers, n);
+        return;
+    }
 
     for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
     {
         const int length = std::min (chunk, n - t);
-        const BiquadSectionDesign& design = planned ? *chosen[subBlock]
-                                                    : designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
+        const BiquadSectionDesign& design = designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
 
         const float* from[kMaxChannelsAtOnce];
         float* at[kMaxChannelsAtOnce];

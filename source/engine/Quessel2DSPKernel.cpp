@@ -26,9 +26,10 @@ constexpr LfoSlots lfoSlots[2] = {
     { P::Lfo1FreeRate, P::Lfo1SyncRate, P::Lfo1TimeOffset, P::Lfo1TimeShape, P::Lfo1Smooth, P::Lfo1Amount1, P::Lfo1Amount2 },
     { P::Lfo2FreeRate, P::Lfo2SyncRate, P::Lfo2TimeOffset, P::Lfo2TimeShape, P::Lfo2Smooth, P::Lfo2Amount1, P::Lfo2Amount2 },
 };
-// A gain's block values: a buffer its smoother filled with one value reaches the gain as that
-// value, which the gain would otherwise find by scanning the buffer.
-ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept
+// A parameter's block values: a buffer its smoother filled with one value (and no modulation
+// rewrote) reaches a block as that value, which the block would otherwise find by scanning, or
+// read sample by sample.
+ParameterInput steadyInputOf (const ParameterBufferList& list, int index) noexcept
 {
     if (index < 0 || index >= (int) list.entries.size())
         return ParameterInput::fromBuffer (nullptr);
@@ -37,6 +38,16 @@ ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept
     if (entry.steady && buffer != nullptr && buffer == entry.source)
         return ParameterInput::constant (buffer[0]);
     return ParameterInput::fromBuffer (buffer);
+}
+
+ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept { return steadyInputOf (list, index); }
+
+// Points a routing at its amount's block buffer, noting whether the buffer holds one value.
+void setRoutingAmount (ModulationRouting& routing, const ParameterBufferList& list, int index) noexcept
+{
+    const ParameterInput input = steadyInputOf (list, index);
+    routing.amount = list.readBuffer (0, index);
+    routing.amountHolds = ! input.hasBuffer() && routing.amount != nullptr;
 }
 
 } // namespace
@@ -173,7 +184,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     for (size_t r = 0; r < sequencerRoutings.size(); ++r)
     {
         auto& routing = sequencerRoutings[r];
-        routing.amount = parameterBuffer (sequencerAmounts[r]);
+        setRoutingAmount (routing, *bufferList, sequencerAmounts[r]);
         if (routing.destination != 0)
             routing.apply (n, sequencerOutput.data(), scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get());
     }
@@ -193,6 +204,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     // The chain's parameter buffers, modulation included, are the same for every channel.
     const GainParameters inputGainParameters { gainInputOf (*bufferList, P::InputGain) };
     const GainParameters outputGainParameters { gainInputOf (*bufferList, P::OutputGain) };
+    const ParameterInput mixInput = steadyInputOf (*bufferList, P::DryWet);
     const float* mix = parameterBuffer (P::DryWet);
     const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
                                     parameterBuffer (P::Filter1Mix) };
@@ -207,7 +219,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 
     inputGain->beginBlock (inputGainParameters, n);
     outputGain->beginBlock (outputGainParameters, n);
-    dryWet->beginBlock (mix, n);
+    dryWet->beginBlock (mix, n, ! mixInput.hasBuffer() && mix != nullptr);
     const float* inputFactors = inputGain->blockSampleFactors();
     const float inputFactor = inputGain->blockOneFactor();
     const float* outputFactors = outputGain->blockSampleFactors();
@@ -268,7 +280,7 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
     for (size_t r = 0; r < envelopeRoutings.size(); ++r)
     {
         auto& routing = envelopeRoutings[r];
-        routing.amount = parameterBuffer (amounts[r]);
+        setRoutingAmount (routing, *bufferList, amounts[r]);
         if (routing.destination != 0)
             routing.apply (n, envelopeBuffer.data(), scratchBuffer.data(), envelopeList.get());
     }
@@ -293,7 +305,8 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         parameters.syncRate = ParameterInput::fromBuffer (parameterBuffer (slots.syncRate));
         parameters.timeOffset = ParameterInput::fromBuffer (parameterBuffer (slots.timeOffset));
         parameters.timeShape = ParameterInput::fromBuffer (parameterBuffer (slots.timeShape));
-        parameters.smooth = ParameterInput::fromBuffer (parameterBuffer (slots.smooth));
+        // A smoothing time that holds still is taken as one value (the smoother would scan for it).
+        parameters.smooth = steadyInputOf (*bufferList, slots.smooth);
         lfos[(size_t) l]->process (out.output.data(), n, 0, parameters);
         out.displayValue.store (out.output[0], std::memory_order_relaxed);
 
@@ -301,7 +314,7 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         for (int r = 0; r < 2; ++r)
         {
             auto& routing = lfoRoutings[(size_t) (2 * l + r)];
-            routing.amount = parameterBuffer (amounts[r]);
+            setRoutingAmount (routing, *bufferList, amounts[r]);
             if (routing.destination != 0)
                 routing.apply (n, out.output.data(), scratchBuffer.data(), stageLists[(size_t) l].get());
         }

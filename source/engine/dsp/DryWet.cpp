@@ -114,9 +114,14 @@ namespace QandelDSP
 {
 void DryWet::beginBlock (const float* mixPercent, int numSamples) noexcept
 {
+    beginBlock (mixPercent, numSamples, false);
+}
+
+void DryWet::beginBlock (const float* mixPercent, int numSamples, bool knownToHold) noexcept
+{
     blockLength = limitLength (numSamples);
     blockMix = mixPercent;
-    blockMixHolds = blockLength > 0 && holdsOneMix (mixPercent, blockLength);
+    blockMixHolds = blockLength > 0 && (knownToHold || holdsOneMix (mixPercent, blockLength));
     if (blockMixHolds)
         constantSides (mixPercent[0], blockDryGain, blockWetGain);
 }

@@ -82,6 +82,9 @@ struct ModulationRouting
     int destination = 0;
     // The amount parameter's block buffer, refreshed every block.
     const float* amount = nullptr;
+    // Set with amount when its buffer is known to hold one value (a number) through the block, so
+    // that it is read once rather than per sample.
+    bool amountHolds = false;
 
     // Audio thread; allocation-free. scratch holds at least numSamples floats.
     void apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;

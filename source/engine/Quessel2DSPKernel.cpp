@@ -36,18 +36,20 @@ ParameterInput steadyInputOf (const ParameterBufferList& list, int index) noexce
     const ParameterBuffer& entry = *list.entries[(size_t) index];
     const float* buffer = ParameterBufferList::readEntry (entry, 0);
     if (entry.steady && buffer != nullptr && buffer == entry.source)
-        return ParameterInput::constant (buffer[0]);
+        return ParameterInput::constant (entry.steadyValue);
     return ParameterInput::fromBuffer (buffer);
 }
 
 ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept { return steadyInputOf (list, index); }
 
-// Points a routing at its amount's block buffer, noting whether the buffer holds one value.
+// Points a routing at its amount's block buffer, with the amount's one value when the buffer
+// holds one.
 void setRoutingAmount (ModulationRouting& routing, const ParameterBufferList& list, int index) noexcept
 {
     const ParameterInput input = steadyInputOf (list, index);
     routing.amount = list.readBuffer (0, index);
     routing.amountHolds = ! input.hasBuffer() && routing.amount != nullptr;
+    routing.heldAmount = input.value;
 }
 
 } // namespace
@@ -219,7 +221,10 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 
     inputGain->beginBlock (inputGainParameters, n);
     outputGain->beginBlock (outputGainParameters, n);
-    dryWet->beginBlock (mix, n, ! mixInput.hasBuffer() && mix != nullptr);
+    if (! mixInput.hasBuffer() && mix != nullptr)
+        dryWet->beginHeldBlock (mix, n, mixInput.value);
+    else
+        dryWet->beginBlock (mix, n);
     const float* inputFactors = inputGain->blockSampleFactors();
     const float inputFactor = inputGain->blockOneFactor();
     const float* outputFactors = outputGain->blockSampleFactors();

@@ -114,16 +114,20 @@ namespace QandelDSP
 {
 void DryWet::beginBlock (const float* mixPercent, int numSamples) noexcept
 {
-    beginBlock (mixPercent, numSamples, false);
+    blockLength = limitLength (numSamples);
+    blockMix = mixPercent;
+    blockMixHolds = blockLength > 0 && holdsOneMix (mixPercent, blockLength);
+    if (blockMixHolds)
+        constantSides (mixPercent[0], blockDryGain, blockWetGain);
 }
 
-void DryWet::beginBlock (const float* mixPercent, int numSamples, bool knownToHold) noexcept
+void DryWet::beginHeldBlock (const float* mixPercent, int numSamples, float mix) noexcept
 {
     blockLength = limitLength (numSamples);
     blockMix = mixPercent;
-    blockMixHolds = blockLength > 0 && (knownToHold || holdsOneMix (mixPercent, blockLength));
+    blockMixHolds = blockLength > 0;
     if (blockMixHolds)
-        constantSides (mixPercent[0], blockDryGain, blockWetGain);
+        constantSides (mix, blockDryGain, blockWetGain);
 }
 
 void DryWet::constantSides (float mixPercent, float& dryGain, float& wetGain) const noexcept

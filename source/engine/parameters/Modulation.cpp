@@ -126,6 +126,14 @@ void addLinearFrom (const float* __restrict from, float* __restrict b, const flo
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (from[i], source[i], a, depth, lo, hi); });
 }
 
+// The same from a value that holds still through the block, so that it is not read per sample.
+TARVEL_VECTOR_CLONES
+void addLinearAbout (float value, float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo,
+                     float hi) noexcept
+{
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (value, source[i], a, depth, lo, hi); });
+}
+
 // Whether a destination holds still through the block, in this file's compiled versions.
 TARVEL_VECTOR_CLONES
 bool holdsStill (const float* values, int n) noexcept
@@ -295,7 +303,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
         return;
 
     // An amount that holds still is read once: the one-pass forms take it as one value.
-    const float amountValue = amount[0];
+    const float amountValue = amountHolds ? heldAmount : amount[0];
     const float* amounts = amountHolds ? nullptr : amount;
     if (amountValue == 0.0f && (amountHolds || isConstantZero (amount, numSamples)))
         return;
@@ -317,6 +325,9 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     const ParameterBuffer& buffers = *entry.bufferList->entries[(size_t) parameter.index];
     const bool steady = current == buffers.source && buffers.steady && (std::uint64_t) n <= entry.bufferList->numSamples;
     const auto holdsStillNow = [&] (const float* values) { return steady || holdsStill (values, n); };
+    // The first of the values (of values that hold still, every one), read from the entry when
+    // they are the smoother's own.
+    const auto firstOfCurrent = [&] { return steady ? buffers.steadyValue : current[0]; };
 
     // A musical frequency arrives as note numbers, and its converters go to Hz and back to note
     // numbers on both sides of the sum: in the note domain the round trips cancel, so the whole
@@ -334,7 +345,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
             noteRangeMaximum = entry.maximum;
         }
         if (holdsStillNow (current))
-            addInNoteRangeAbout (current[0], b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
+            addInNoteRangeAbout (firstOfCurrent(), b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         else if (current == b)
             addInNoteRange (b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         else
@@ -346,7 +357,9 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // pass with the general path's operations in its order, instead of five passes over b.
     if (! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
     {
-        if (current == b)
+        if (steady)
+            addLinearAbout (firstOfCurrent(), b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
+        else if (current == b)
             addLinear (b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
         else
             addLinearFrom (current, b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
@@ -361,10 +374,11 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
         float base = 0.0f;
         if (constantBase)
         {
-            const auto bits = std::bit_cast<std::uint32_t> (current[0]);
+            const float first = firstOfCurrent();
+            const auto bits = std::bit_cast<std::uint32_t> (first);
             if (convertedEntry != &entry || convertedBits != bits)
             {
-                convertedValue = cubicToNormalisedValue (entry.minimum, entry.maximum, current[0]);
+                convertedValue = cubicToNormalisedValue (entry.minimum, entry.maximum, first);
                 convertedEntry = &entry;
                 convertedBits = bits;
             }
@@ -415,7 +429,10 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
         ippsSet_32f (b[0], b, n);
 
     ippsMulC_32f (source, m, scratch, n);
-    ippsMul_32f_I (amount, scratch, n);
+    if (amountHolds)
+        ippsMulC_32f_I (amountValue, scratch, n);
+    else
+        ippsMul_32f_I (amount, scratch, n);
     ippsAdd_32f_I (scratch, b, n);
 
     if (entry.toPlain != nullptr)

@@ -254,7 +254,7 @@ TEST (DryWet, BlockWithAFoldedGainEqualsGainThenMix)
         {
             QandelDSP::DryWet told (c.fullGain);
             std::vector<float> toldWet = wet, toldDry = dry;
-            told.beginBlock (mix.data(), n, true);
+            told.beginHeldBlock (mix.data(), n, mix[0]);
             float* outC = c.outIsDry ? toldDry.data() : toldWet.data();
             told.applyBlock (toldDry.data(), toldWet.data(), outC, n, gainB.blockSampleFactors(), gainB.blockOneFactor());
             for (int i = 0; i < n; ++i)

@@ -438,7 +438,7 @@ TEST_F (RoutingFixture, FirstRoutingFromSourceEqualsRoutingInPlace)
         }
 }
 
-// An amount known to hold one value is read once: every kind of destination, still or moving,
+// An amount known to hold one value is not read per sample: every kind of destination, still or moving,
 // routed from its smoothed values or in place, gets the bits it gets with the amount read per
 // sample; and a held amount of zero (either sign) leaves the parameter as it was.
 TEST_F (RoutingFixture, HeldAmountGivesThePerSampleBits)
@@ -476,7 +476,10 @@ TEST_F (RoutingFixture, HeldAmountGivesThePerSampleBits)
                     ModulationRouting routing;
                     routing.destination = position (id);
                     routing.amount = amount.data();
+                    // A held amount is taken from the routing: its buffer is not read.
+                    std::fill (amount.begin(), amount.end(), held ? std::numeric_limits<float>::quiet_NaN() : c.amount);
                     routing.amountHolds = held;
+                    routing.heldAmount = c.amount;
                     routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
                     const float* routed = buffers.readBuffer (0, index);
                     results[held ? 1 : 0].assign (routed, routed + blockSize);

@@ -348,8 +348,7 @@ void DSPKernel::refreshSlot (int s) noexcept
     if (buffer == nullptr)
         return;
 
-    // A steady source's one value is kept in its entry, on a line read anyway.
-    const float b = slot.entry->steady && buffer == slot.entry->source ? slot.entry->steadyValue : buffer[0];
+    const float b = buffer[0];
     const auto inputBits = std::bit_cast<std::uint32_t> (b);
     if (slot.hasValue && slot.inputBits == inputBits)
         return;

@@ -315,6 +315,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
             slotOfIndex[(size_t) item.index] = publishSlotCount;
         else
             slotsShareIndices = true;
+        shownDisplays[(size_t) publishSlotCount] = nullptr;
         publishSlots[(size_t) publishSlotCount++] = { p,
                                                       entry,
                                                       displayValues[(size_t) item.index],
@@ -340,8 +341,9 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     return true;
 }
 
-void DSPKernel::refreshSlot (PublishSlot& slot) noexcept
+void DSPKernel::refreshSlot (int s) noexcept
 {
+    PublishSlot& slot = publishSlots[(size_t) s];
     const float* buffer = slot.entry != nullptr ? ParameterBufferList::readEntry (*slot.entry, 0) : nullptr;
     if (buffer == nullptr)
         return;
@@ -360,6 +362,8 @@ void DSPKernel::refreshSlot (PublishSlot& slot) noexcept
         slot.value = displayValueOf (p, b, slot.loNote, slot.hiNote);
     slot.inputBits = inputBits;
     slot.hasValue = true;
+    shownValues[(size_t) s] = slot.value;
+    shownDisplays[(size_t) s] = slot.display;
 }
 
 void DSPKernel::updateModulatedFlags (bool force) noexcept
@@ -429,7 +433,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
     if (! incremental)
     {
         for (int s = 0; s < publishSlotCount; ++s)
-            refreshSlot (publishSlots[(size_t) s]);
+            refreshSlot (s);
     }
     else
     {
@@ -440,11 +444,12 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
             {
                 if (index < 0 || index >= (int) slotOfIndex.size() || slotOfIndex[(size_t) index] < 0)
                     continue;
-                PublishSlot& slot = publishSlots[(size_t) slotOfIndex[(size_t) index]];
+                const int s = slotOfIndex[(size_t) index];
+                PublishSlot& slot = publishSlots[(size_t) s];
                 if (slot.visited == visit)
                     continue;
                 slot.visited = visit;
-                refreshSlot (slot);
+                refreshSlot (s);
             }
         };
         refreshTouched (buffers->touchedIndices());
@@ -460,9 +465,6 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
     // have no other writer and change only with the destination choices.
     const int count = publishSlotCount;
     for (int s = 0; s < count; ++s)
-    {
-        const PublishSlot& slot = publishSlots[(size_t) s];
-        if (slot.hasValue)
-            slot.display[0].store (slot.value, std::memory_order_relaxed);
-    }
+        if (auto* display = shownDisplays[(size_t) s])
+            display->store (shownValues[(size_t) s], std::memory_order_relaxed);
 }

@@ -121,14 +121,18 @@ private:
 
     // False for a list too long for the table; resolved tells whether the routes were made anew.
     bool resolvePublishSlots (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list, bool& resolved) noexcept;
-    // Reads a slot's buffer and converts its first value when it is not the one converted last.
-    static void refreshSlot (PublishSlot& slot) noexcept;
+    // Reads slot s's buffer and converts its first value when it is not the one converted last.
+    void refreshSlot (int s) noexcept;
     // Reads the destination choices; when any moved (or force), works out the modulated flags
     // again and stores them.
     void updateModulatedFlags (bool force) noexcept;
 
     std::array<PublishSlot, maxPublishSlots> publishSlots {};
     int publishSlotCount = 0;
+    // What every block stores, apart from the rest of the slots so that storing reads a few lines:
+    // per slot, its display slot once it has a value (else null), and the value.
+    std::array<std::atomic<float>*, maxPublishSlots> shownDisplays {};
+    std::array<float, maxPublishSlots> shownValues {};
     // The list the slots were resolved for, as it lies in memory (an index and a flag per entry).
     std::array<std::uint64_t, maxPublishSlots> publishSlotsList {};
     std::size_t publishSlotsListSize = 0;

@@ -26,17 +26,59 @@ constexpr LfoSlots lfoSlots[2] = {
     { P::Lfo1FreeRate, P::Lfo1SyncRate, P::Lfo1TimeOffset, P::Lfo1TimeShape, P::Lfo1Smooth, P::Lfo1Amount1, P::Lfo1Amount2 },
     { P::Lfo2FreeRate, P::Lfo2SyncRate, P::Lfo2TimeOffset, P::Lfo2TimeShape, P::Lfo2Smooth, P::Lfo2Amount1, P::Lfo2Amount2 },
 };
-// A gain's block values: a buffer its smoother filled with one value reaches the gain as that
-// value, which the gain would otherwise find by scanning the buffer.
-ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept
+// What a block reads of a parameter: its buffer, and whether the buffer is the smoother's own
+// holding one value (a number) all through, with that value.
+struct BlockRead
+{
+    const float* buffer;
+    float value;
+    bool holds;
+};
+
+[[gnu::always_inline]] inline BlockRead blockReadOf (const ParameterBufferList& list, int index) noexcept
 {
     if (index < 0 || index >= (int) list.entries.size())
-        return ParameterInput::fromBuffer (nullptr);
+        return { nullptr, 0.0f, false };
     const ParameterBuffer& entry = *list.entries[(size_t) index];
     const float* buffer = ParameterBufferList::readEntry (entry, 0);
-    if (entry.steady && buffer != nullptr && buffer == entry.source)
-        return ParameterInput::constant (buffer[0]);
-    return ParameterInput::fromBuffer (buffer);
+    const bool holds = entry.steady && buffer != nullptr && buffer == entry.source;
+    return { buffer, entry.steadyValue, holds };
+}
+
+// A parameter's block values: a buffer that holds one value reaches a block as that value,
+// which the block would otherwise find by scanning, or read sample by sample.
+[[gnu::always_inline]] inline ParameterInput steadyInputOf (const ParameterBufferList& list, int index) noexcept
+{
+    const BlockRead read = blockReadOf (list, index);
+    return read.holds ? ParameterInput::constant (read.value) : ParameterInput::fromBuffer (read.buffer);
+}
+
+ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept { return steadyInputOf (list, index); }
+
+// Adds a modulator's output to the destinations of its routings, each with its amount parameter's
+// block values (read once when they hold one value). A silent output moves nothing: the routings
+// are passed over at once, as each would find the output silent and return.
+void routeModulator (ModulationRouting* routings, const int* amountIndices, int count, const float* source, int n, float* scratch,
+                     ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept
+{
+    bool sourceChecked = false;
+    for (int r = 0; r < count; ++r)
+    {
+        ModulationRouting& routing = routings[r];
+        if (routing.destination == 0)
+            continue;
+        if (! sourceChecked)
+        {
+            if (n > 0 && source[0] == 0.0f && isConstantZero (source, n))
+                return;
+            sourceChecked = true;
+        }
+        const BlockRead amount = blockReadOf (buffers, amountIndices[r]);
+        routing.amount = amount.buffer;
+        routing.amountHolds = amount.holds;
+        routing.heldAmount = amount.value;
+        routing.apply (n, source, scratch, list);
+    }
 }
 
 } // namespace
@@ -169,14 +211,9 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     sequencerStage->setTransport (transport, transport.isPlaying);
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
                                    parameterBuffer (P::SequencerRandomness));
-    const int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
-    for (size_t r = 0; r < sequencerRoutings.size(); ++r)
-    {
-        auto& routing = sequencerRoutings[r];
-        routing.amount = parameterBuffer (sequencerAmounts[r]);
-        if (routing.destination != 0)
-            routing.apply (n, sequencerOutput.data(), scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get());
-    }
+    static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
+    routeModulator (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), sequencerOutput.data(), n, scratchBuffer.data(),
+                    stageLists[ModulatorStage::Sequencer].get(), *bufferList);
 
     if (envelopeEnabled)
         processEnvelopeFollower (input[0], n);
@@ -193,6 +230,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     // The chain's parameter buffers, modulation included, are the same for every channel.
     const GainParameters inputGainParameters { gainInputOf (*bufferList, P::InputGain) };
     const GainParameters outputGainParameters { gainInputOf (*bufferList, P::OutputGain) };
+    const ParameterInput mixInput = steadyInputOf (*bufferList, P::DryWet);
     const float* mix = parameterBuffer (P::DryWet);
     const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
                                     parameterBuffer (P::Filter1Mix) };
@@ -207,7 +245,10 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 
     inputGain->beginBlock (inputGainParameters, n);
     outputGain->beginBlock (outputGainParameters, n);
-    dryWet->beginBlock (mix, n);
+    if (! mixInput.hasBuffer() && mix != nullptr)
+        dryWet->beginHeldBlock (mix, n, mixInput.value);
+    else
+        dryWet->beginBlock (mix, n);
     const float* inputFactors = inputGain->blockSampleFactors();
     const float inputFactor = inputGain->blockOneFactor();
     const float* outputFactors = outputGain->blockSampleFactors();
@@ -264,14 +305,9 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
         envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
     }
 
-    const int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
-    for (size_t r = 0; r < envelopeRoutings.size(); ++r)
-    {
-        auto& routing = envelopeRoutings[r];
-        routing.amount = parameterBuffer (amounts[r]);
-        if (routing.destination != 0)
-            routing.apply (n, envelopeBuffer.data(), scratchBuffer.data(), envelopeList.get());
-    }
+    static constexpr int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
+    routeModulator (envelopeRoutings.data(), amounts, (int) envelopeRoutings.size(), envelopeBuffer.data(), n, scratchBuffer.data(),
+                    envelopeList.get(), *bufferList);
 }
 
 void Quessel2DSPKernel::processLfos (int numSamples)
@@ -293,18 +329,14 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         parameters.syncRate = ParameterInput::fromBuffer (parameterBuffer (slots.syncRate));
         parameters.timeOffset = ParameterInput::fromBuffer (parameterBuffer (slots.timeOffset));
         parameters.timeShape = ParameterInput::fromBuffer (parameterBuffer (slots.timeShape));
-        parameters.smooth = ParameterInput::fromBuffer (parameterBuffer (slots.smooth));
+        // A smoothing time that holds still is taken as one value (the smoother would scan for it).
+        parameters.smooth = steadyInputOf (*bufferList, slots.smooth);
         lfos[(size_t) l]->process (out.output.data(), n, 0, parameters);
         out.displayValue.store (out.output[0], std::memory_order_relaxed);
 
         const int amounts[2] = { slots.amount1, slots.amount2 };
-        for (int r = 0; r < 2; ++r)
-        {
-            auto& routing = lfoRoutings[(size_t) (2 * l + r)];
-            routing.amount = parameterBuffer (amounts[r]);
-            if (routing.destination != 0)
-                routing.apply (n, out.output.data(), scratchBuffer.data(), stageLists[(size_t) l].get());
-        }
+        routeModulator (lfoRoutings.data() + 2 * l, amounts, 2, out.output.data(), n, scratchBuffer.data(), stageLists[(size_t) l].get(),
+                        *bufferList);
     }
 }
 
@@ -339,8 +371,16 @@ void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
         tableDisplayChanged.store (true, std::memory_order_release);
 
     // Before the first block the fold buffer holds nothing yet: read the parameter instead.
-    const Parameter& foldParameter = parameterAt (P::WaveshaperFold);
-    float fold = blockProcessed ? parameterBuffer (P::WaveshaperFold)[0] : foldParameter.value->get() * foldParameter.scale;
+    float fold;
+    if (blockProcessed)
+    {
+        fold = parameterBuffer (P::WaveshaperFold)[0];
+    }
+    else
+    {
+        const Parameter& foldParameter = parameterAt (P::WaveshaperFold);
+        fold = foldParameter.value->get() * foldParameter.scale;
+    }
     if (! std::isfinite (fold))
         fold = 0.0f;
 

@@ -231,6 +231,40 @@ TEST (Quessel2DSPKernel, LfoRoutedToDryWetMovesTheMix)
     EXPECT_NEAR (h.display (P::DryWet), 0.5f, 1e-6) << "an LFO that is off leaves its destination alone";
 }
 
+// A modulator whose output is silent through a block moves none of its destinations; one that
+// starts silent and then sounds within the block moves every destination it is routed to.
+TEST (Quessel2DSPKernel, SilentModulatorLeavesItsDestinationsAndASoundingOneMovesThemAll)
+{
+    KernelHarness h;
+    h.set (P::DryWet, 40.0f);
+    h.set (P::OutputGain, -6.0f);
+    h.set (P::EnvelopeFollowerState, 1.0f);
+    h.set (P::EnvelopeFollowerAttack, 1.0f);
+    h.set (P::EnvelopeFollowerDestination1, (float) destinationOf (*h.kernel->envelopeList, "DryWet"));
+    h.set (P::EnvelopeFollowerAmount1, 50.0f);
+    h.set (P::EnvelopeFollowerDestination2, (float) destinationOf (*h.kernel->envelopeList, "OutputGain"));
+    h.set (P::EnvelopeFollowerAmount2, 50.0f);
+    constexpr int n = 256;
+    const auto bufferOf = [&h] (int index) { return h.kernel->bufferList->readBuffer (0, index); };
+
+    h.run (n);  // silent input
+    for (const auto& [index, own] : { std::pair { P::DryWet, 40.0f }, std::pair { P::OutputGain, -6.0f } })
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (bufferOf (index)[i], own) << index << " sample " << i;
+    EXPECT_NEAR (h.display (P::DryWet), 0.4f, 1e-6);
+
+    // The envelope starts the block at silence and rises: the first sample is still the
+    // parameter's own value, the later ones move.
+    h.fillInput (sineSignal, n);
+    h.run (n);
+    ASSERT_EQ (h.kernel->envelopeBuffer[0], 0.0f);
+    for (const auto& [index, own] : { std::pair { P::DryWet, 40.0f }, std::pair { P::OutputGain, -6.0f } })
+    {
+        EXPECT_EQ (bufferOf (index)[0], own) << index;
+        EXPECT_GT (bufferOf (index)[n - 1], own) << index << ": a sounding modulator moves every destination";
+    }
+}
+
 TEST (Quessel2DSPKernel, LfoRoutedToFilterFrequencyMovesTheFilter)
 {
     KernelHarness h;

@@ -121,6 +121,15 @@ void DryWet::beginBlock (const float* mixPercent, int numSamples) noexcept
         constantSides (mixPercent[0], blockDryGain, blockWetGain);
 }
 
+void DryWet::beginHeldBlock (const float* mixPercent, int numSamples, float mix) noexcept
+{
+    blockLength = limitLength (numSamples);
+    blockMix = mixPercent;
+    blockMixHolds = blockLength > 0;
+    if (blockMixHolds)
+        constantSides (mix, blockDryGain, blockWetGain);
+}
+
 void DryWet::constantSides (float mixPercent, float& dryGain, float& wetGain) const noexcept
 {
     if (fullGainAtCentre)

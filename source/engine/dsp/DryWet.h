@@ -17,6 +17,8 @@ public:
     // applyBlock gives a channel exactly what process would give it with wet[i] first multiplied
     // by wetFactors[i] (or, without them, by wetFactor) and rounded: a gain folded into the mix.
     void beginBlock (const float* mixPercent, int numSamples) noexcept;
+    // The same for a mix buffer the caller knows to hold mix (a number) through the block.
+    void beginHeldBlock (const float* mixPercent, int numSamples, float mix) noexcept;
     void applyBlock (const float* dry, const float* wet, float* out, int numSamples, const float* wetFactors, float wetFactor) const noexcept;
 
     // Both sides at full gain in the middle of the range instead of a linear crossfade.

@@ -53,21 +53,33 @@ std::mutex destinationListCacheLock;
     return note > hi ? hi : note;
 }
 
-TARVEL_VECTOR_CLONES
-void addInNoteRange (float* b, const float* source, const float* amount, int n, float lo, float hi) noexcept
+// Runs step (i, amount) for every sample: with the amount buffer's values, or with one amount for
+// the whole block when the buffer is null (an amount that holds still need not be read per sample;
+// the products are the same).
+template <typename Step>
+[[gnu::always_inline]] inline void forEachAmount (int n, const float* amount, float amountValue, Step step) noexcept
 {
-    const float span = hi - lo;
-    for (int i = 0; i < n; ++i)
-        b[i] = inNoteRange (b[i], source[i], amount[i], lo, hi, span);
+    if (amount != nullptr)
+        for (int i = 0; i < n; ++i)
+            step (i, amount[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            step (i, amountValue);
 }
 
 TARVEL_VECTOR_CLONES
-void addInNoteRangeFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, int n, float lo,
-                         float hi) noexcept
+void addInNoteRange (float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi) noexcept
 {
     const float span = hi - lo;
-    for (int i = 0; i < n; ++i)
-        b[i] = inNoteRange (from[i], source[i], amount[i], lo, hi, span);
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (b[i], source[i], a, lo, hi, span); });
+}
+
+TARVEL_VECTOR_CLONES
+void addInNoteRangeFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, float amountValue, int n,
+                         float lo, float hi) noexcept
+{
+    const float span = hi - lo;
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span); });
 }
 
 // The same for a destination that holds still: every sample's position in the range is the one
@@ -84,14 +96,13 @@ void addInNoteRangeFrom (const float* __restrict from, float* __restrict b, cons
 }
 
 TARVEL_VECTOR_CLONES
-void addInNoteRangeAbout (float note, float* b, const float* source, const float* amount, int n, float lo, float hi) noexcept
+void addInNoteRangeAbout (float note, float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi) noexcept
 {
     const float span = hi - lo;
     note = note < lo ? lo : note;
     note = note > hi ? hi : note;
     const float position = (note - lo) / span;
-    for (int i = 0; i < n; ++i)
-        b[i] = aboutNoteRangePosition (position, source[i], amount[i], lo, hi, span);
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = aboutNoteRangePosition (position, source[i], a, lo, hi, span); });
 }
 
 // A linear destination: the sum and the clamp.
@@ -103,18 +114,24 @@ void addInNoteRangeAbout (float note, float* b, const float* source, const float
 }
 
 TARVEL_VECTOR_CLONES
-void addLinear (float* b, const float* source, const float* amount, int n, float depth, float lo, float hi) noexcept
+void addLinear (float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo, float hi) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        b[i] = linearSum (b[i], source[i], amount[i], depth, lo, hi);
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (b[i], source[i], a, depth, lo, hi); });
 }
 
 TARVEL_VECTOR_CLONES
-void addLinearFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, int n, float depth,
-                    float lo, float hi) noexcept
+void addLinearFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, float amountValue, int n,
+                    float depth, float lo, float hi) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        b[i] = linearSum (from[i], source[i], amount[i], depth, lo, hi);
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (from[i], source[i], a, depth, lo, hi); });
+}
+
+// The same from a value that holds still through the block, so that it is not read per sample.
+TARVEL_VECTOR_CLONES
+void addLinearAbout (float value, float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo,
+                     float hi) noexcept
+{
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (value, source[i], a, depth, lo, hi); });
 }
 
 // Whether a destination holds still through the block, in this file's compiled versions.
@@ -127,21 +144,23 @@ bool holdsStill (const float* values, int n) noexcept
 // A cubic destination whose normalised values are in b (or, with constantBase, base for every
 // sample): sum, clamp to 0...1, cube, scale into the range and clamp.
 TARVEL_VECTOR_CLONES
-void addCubic (float* b, bool constantBase, float base, const float* source, const float* amount, int n, float minimum, float maximum) noexcept
+void addCubic (float* b, bool constantBase, float base, const float* source, const float* amount, float amountValue, int n, float minimum,
+               float maximum) noexcept
 {
     const float m = 0.01f;
     const float span = maximum - minimum;
-    for (int i = 0; i < n; ++i)
-    {
-        float x = (constantBase ? base : b[i]) + (source[i] * m) * amount[i];
-        x = x < 0.0f ? 0.0f : x;
-        x = x > 1.0f ? 1.0f : x;
-        x = x * x * x;
-        x = x * span;
-        x = x + minimum;
-        x = x < minimum ? minimum : x;
-        b[i] = x > maximum ? maximum : x;
-    }
+    forEachAmount (n, amount, amountValue,
+                   [&] (int i, float a)
+                   {
+                       float x = (constantBase ? base : b[i]) + (source[i] * m) * a;
+                       x = x < 0.0f ? 0.0f : x;
+                       x = x > 1.0f ? 1.0f : x;
+                       x = x * x * x;
+                       x = x * span;
+                       x = x + minimum;
+                       x = x < minimum ? minimum : x;
+                       b[i] = x > maximum ? maximum : x;
+                   });
 }
 } // namespace
 
@@ -266,9 +285,10 @@ bool isConstantZero (const float* data, int numSamples) noexcept
     const float first = data[0];
     if (first != first)
         return false;
-    // An integer reduction: GCC vectorises it where it leaves a bool one scalar.
+    // An integer reduction: GCC vectorises it where it leaves a bool one scalar. From the first
+    // value on (which equals itself), so that whole vectors cover a block.
     int moving = 0;
-    for (int i = 1; i < numSamples; ++i)
+    for (int i = 0; i < numSamples; ++i)
         moving |= (data[i] != first && data[i] == data[i]) ? 1 : 0;
     return moving == 0;
 }
@@ -282,7 +302,10 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     if (entry.bufferList == nullptr || entry.boundParameter == nullptr)
         return;
 
-    if (amount[0] == 0.0f && isConstantZero (amount, numSamples))
+    // An amount that holds still is read once: the one-pass forms take it as one value.
+    const float amountValue = amountHolds ? heldAmount : amount[0];
+    const float* amounts = amountHolds ? nullptr : amount;
+    if (amountValue == 0.0f && (amountHolds || isConstantZero (amount, numSamples)))
         return;
     if (source[0] == 0.0f && isConstantZero (source, numSamples))
         return;
@@ -302,6 +325,9 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     const ParameterBuffer& buffers = *entry.bufferList->entries[(size_t) parameter.index];
     const bool steady = current == buffers.source && buffers.steady && (std::uint64_t) n <= entry.bufferList->numSamples;
     const auto holdsStillNow = [&] (const float* values) { return steady || holdsStill (values, n); };
+    // The first of the values (of values that hold still, every one), read from the entry when
+    // they are the smoother's own.
+    const auto firstOfCurrent = [&] { return steady ? buffers.steadyValue : current[0]; };
 
     // A musical frequency arrives as note numbers, and its converters go to Hz and back to note
     // numbers on both sides of the sum: in the note domain the round trips cancel, so the whole
@@ -319,11 +345,11 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
             noteRangeMaximum = entry.maximum;
         }
         if (holdsStillNow (current))
-            addInNoteRangeAbout (current[0], b, source, amount, n, noteRangeLo, noteRangeHi);
+            addInNoteRangeAbout (firstOfCurrent(), b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         else if (current == b)
-            addInNoteRange (b, source, amount, n, noteRangeLo, noteRangeHi);
+            addInNoteRange (b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         else
-            addInNoteRangeFrom (current, b, source, amount, n, noteRangeLo, noteRangeHi);
+            addInNoteRangeFrom (current, b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         return;
     }
 
@@ -331,10 +357,12 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // pass with the general path's operations in its order, instead of five passes over b.
     if (! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
     {
-        if (current == b)
-            addLinear (b, source, amount, n, entry.depth, entry.minimum, entry.maximum);
+        if (steady)
+            addLinearAbout (firstOfCurrent(), b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
+        else if (current == b)
+            addLinear (b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
         else
-            addLinearFrom (current, b, source, amount, n, entry.depth, entry.minimum, entry.maximum);
+            addLinearFrom (current, b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
         return;
     }
 
@@ -346,10 +374,11 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
         float base = 0.0f;
         if (constantBase)
         {
-            const auto bits = std::bit_cast<std::uint32_t> (current[0]);
+            const float first = firstOfCurrent();
+            const auto bits = std::bit_cast<std::uint32_t> (first);
             if (convertedEntry != &entry || convertedBits != bits)
             {
-                convertedValue = cubicToNormalisedValue (entry.minimum, entry.maximum, current[0]);
+                convertedValue = cubicToNormalisedValue (entry.minimum, entry.maximum, first);
                 convertedEntry = &entry;
                 convertedBits = bits;
             }
@@ -361,7 +390,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
                 ippsCopy_32f (current, b, n);
             entry.toNormalised (entry.minimum, entry.maximum, b, n);
         }
-        addCubic (b, constantBase, base, source, amount, n, entry.minimum, entry.maximum);
+        addCubic (b, constantBase, base, source, amounts, amountValue, n, entry.minimum, entry.maximum);
         return;
     }
 
@@ -400,7 +429,10 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
         ippsSet_32f (b[0], b, n);
 
     ippsMulC_32f (source, m, scratch, n);
-    ippsMul_32f_I (amount, scratch, n);
+    if (amountHolds)
+        ippsMulC_32f_I (amountValue, scratch, n);
+    else
+        ippsMul_32f_I (amount, scratch, n);
     ippsAdd_32f_I (scratch, b, n);
 
     if (entry.toPlain != nullptr)

@@ -82,6 +82,10 @@ struct ModulationRouting
     int destination = 0;
     // The amount parameter's block buffer, refreshed every block.
     const float* amount = nullptr;
+    // Set with amount when its buffer is known to hold heldAmount (a number) through the block:
+    // the buffer is then not read.
+    bool amountHolds = false;
+    float heldAmount = 0.0f;
 
     // Audio thread; allocation-free. scratch holds at least numSamples floats.
     void apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;

@@ -36,6 +36,9 @@ struct alignas (64) ParameterBuffer
     bool changed = false;      // the list rewrote source (never cleared by the list)
     // source holds one value (a number) for the whole block: the list's smoother is not ramping.
     bool steady = false;
+    // While steady, that value: it is known here without reading source, whose memory a block
+    // that takes the value as one number need not touch.
+    float steadyValue = 0.0f;
 
 private:
     // One copy (the usual count) keeps its flag here and its pointer below, rather than in arrays

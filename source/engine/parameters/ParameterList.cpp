@@ -86,6 +86,7 @@ void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList
         entry.source = smoother.getBuffer();
         // A smoother that has filled its buffer with its end value holds it for the whole block.
         entry.steady = smoother.filled && smoother.filledCount == numSamples && smoother.end == smoother.end;
+        entry.steadyValue = smoother.end;
         if (rewritten)
         {
             entry.changed = true;

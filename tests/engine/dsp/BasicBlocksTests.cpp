@@ -248,6 +248,19 @@ TEST (DryWet, BlockWithAFoldedGainEqualsGainThenMix)
             ASSERT_EQ (std::bit_cast<std::uint32_t> (outB[i]), std::bit_cast<std::uint32_t> (outA[i]))
                 << "full gain " << c.fullGain << " mix moves " << c.mixMoves << " gain moves " << c.gainMoves << " out is dry "
                 << c.outIsDry << " sample " << i;
+
+        // A mix the caller knows to hold is not looked at again, and mixes the same.
+        if (! c.mixMoves)
+        {
+            QandelDSP::DryWet told (c.fullGain);
+            std::vector<float> toldWet = wet, toldDry = dry;
+            told.beginHeldBlock (mix.data(), n, mix[0]);
+            float* outC = c.outIsDry ? toldDry.data() : toldWet.data();
+            told.applyBlock (toldDry.data(), toldWet.data(), outC, n, gainB.blockSampleFactors(), gainB.blockOneFactor());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (outC[i]), std::bit_cast<std::uint32_t> (outA[i]))
+                    << "held mix, full gain " << c.fullGain << " gain moves " << c.gainMoves << " sample " << i;
+        }
     }
 }
 

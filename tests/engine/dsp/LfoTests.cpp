@@ -359,19 +359,23 @@ TEST (Smooth, HeldInputsSettleExactlyAsTheRecursionDoes)
         for (int i = 0; i < total; ++i)
             expected[(size_t) i] = y = b * y + a * input[(size_t) i];
 
-        for (const int length : { 1, 64, 4096 })
-        {
-            QandelDSP::Smooth smooth;
-            smooth.prepare (1, fs);
-            smooth.previous[0] = c.start;
-            const std::vector<float> times (4096, c.timeMs);
-            std::vector<float> out = input;
-            for (int start = 0; start < total; start += length)
-                smooth.process (out.data() + start, length, 0, { ParameterInput::fromBuffer (times.data()) });
-            for (int i = 0; i < total; ++i)
-                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
-                    << c.name << ", blocks of " << length << ", sample " << i;
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (smooth.previous[0]), std::bit_cast<std::uint32_t> (y)) << c.name;
-        }
+        // The time as a buffer that holds it, or as the one value (as a block is given a time
+        // that holds still): the same bits either way.
+        for (const bool oneValue : { false, true })
+            for (const int length : { 1, 64, 4096 })
+            {
+                QandelDSP::Smooth smooth;
+                smooth.prepare (1, fs);
+                smooth.previous[0] = c.start;
+                const std::vector<float> times (4096, c.timeMs);
+                const ParameterInput time = oneValue ? ParameterInput::constant (c.timeMs) : ParameterInput::fromBuffer (times.data());
+                std::vector<float> out = input;
+                for (int start = 0; start < total; start += length)
+                    smooth.process (out.data() + start, length, 0, { time });
+                for (int i = 0; i < total; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                        << c.name << ", blocks of " << length << (oneValue ? ", one value" : "") << ", sample " << i;
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (smooth.previous[0]), std::bit_cast<std::uint32_t> (y)) << c.name;
+            }
     }
 }

@@ -437,3 +437,63 @@ TEST_F (RoutingFixture, FirstRoutingFromSourceEqualsRoutingInPlace)
                     << id << (moving ? " moving" : " still") << " sample " << i;
         }
 }
+
+// An amount known to hold one value is not read per sample: every kind of destination, still or moving,
+// routed from its smoothed values or in place, gets the bits it gets with the amount read per
+// sample; and a held amount of zero (either sign) leaves the parameter as it was.
+TEST_F (RoutingFixture, HeldAmountGivesThePerSampleBits)
+{
+    struct Case
+    {
+        float amount;
+        bool inPlace;
+    };
+    const Case cases[] = { { 35.0f, false }, { 35.0f, true }, { -80.0f, false }, { -80.0f, true }, { 100.0f, true }, { 0.0f, false }, { -0.0f, true } };
+    for (const char* id : { "Filter1Freq", "DryWet", "InputGain", "Lfo1FreeRate", "Lfo1SyncRate", "Filter1Res", "Lfo1TimeShape" })
+        for (const bool moving : { true, false })
+            for (const Case& c : cases)
+            {
+                Parameter& p = *parameters.findParameter (id);
+                const int index = p.index;
+                p.value->set (p.value->get(), 0);
+                parameters.fillBuffers (blockSize, &buffers);
+                if (moving)
+                    p.value->set (p.maximum * p.scale, 3 * blockSize);
+                parameters.fillBuffers (blockSize, &buffers);
+                const float* smoothed = buffers.entries[(size_t) index]->source;
+                const std::vector<float> before (smoothed, smoothed + blockSize);
+                for (int i = 0; i < blockSize; ++i)
+                    source[(size_t) i] = (float) std::sin (0.37 * i + 0.2);
+                std::fill (amount.begin(), amount.end(), c.amount);
+
+                std::vector<float> results[2];
+                for (const bool held : { false, true })
+                {
+                    ParameterBuffer& entry = *buffers.entries[(size_t) index];
+                    entry.copied[0] = false;
+                    if (c.inPlace)
+                        buffers.getBuffer (0, index);
+                    ModulationRouting routing;
+                    routing.destination = position (id);
+                    routing.amount = amount.data();
+                    // A held amount is taken from the routing: its buffer is not read.
+                    std::fill (amount.begin(), amount.end(), held ? std::numeric_limits<float>::quiet_NaN() : c.amount);
+                    routing.amountHolds = held;
+                    routing.heldAmount = c.amount;
+                    routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+                    const float* routed = buffers.readBuffer (0, index);
+                    results[held ? 1 : 0].assign (routed, routed + blockSize);
+                }
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (results[1][(size_t) i]), std::bit_cast<std::uint32_t> (results[0][(size_t) i]))
+                        << id << (moving ? " moving" : " still") << " amount " << c.amount << (c.inPlace ? " in place" : "") << " sample " << i;
+                    if (c.amount == 0.0f)
+                        ASSERT_EQ (results[1][(size_t) i], before[(size_t) i]) << id << " sample " << i;
+                }
+                // The source swings both ways, so some sample moves away from any one end of the range.
+                if (c.amount != 0.0f && ! moving)
+                    EXPECT_FALSE (std::equal (before.begin(), before.end(), results[1].begin()))
+                        << id << " amount " << c.amount << ": a held amount must still move the parameter";
+            }
+}

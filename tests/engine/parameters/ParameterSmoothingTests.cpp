@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <atomic>
 #include <limits>
 #include <thread>
@@ -256,10 +258,18 @@ TEST_F (SmoothingFixture, WritingHandsOutTheCopyWithWhereToReadItsValues)
     EXPECT_EQ (current, nullptr);
 }
 
-// An entry is steady exactly while its source holds one number for the whole block.
+// An entry is steady exactly while its source holds one number for the whole block, and then
+// knows that number, to the bit, without its source being read.
 TEST_F (SmoothingFixture, SteadyEntriesHoldOneValueThroughTheBlock)
 {
-    const auto holdsOne = [] (const float* b, int n) { return std::all_of (b, b + n, [b] (float v) { return v == b[0]; }); };
+    const auto holdsOne = [this] (const float* b, int n)
+    {
+        const bool one = std::all_of (b, b + n, [b] (float v) { return v == b[0]; });
+        if (one && buffers.entries[0]->steady && buffers.entries[0]->source == b)
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (b[i]), std::bit_cast<std::uint32_t> (buffers.entries[0]->steadyValue)) << i;
+        return one;
+    };
 
     level.setTarget (4.0f, 0, false);
     list.fillBuffers (32, &buffers);
@@ -286,6 +296,14 @@ TEST_F (SmoothingFixture, SteadyEntriesHoldOneValueThroughTheBlock)
     count.setTarget (2.0f, 0, true);
     list.fillBuffers (48, &buffers);
     ASSERT_TRUE (buffers.entries[1]->steady);
+    EXPECT_EQ (buffers.entries[1]->steadyValue, 2.0f);
+    EXPECT_EQ (buffers.entries[1]->source[47], 2.0f);
+    // A target of -0 is a value of its own to the bit.
+    level.setTarget (-0.0f, 0, false);
+    list.fillBuffers (48, &buffers);
+    ASSERT_TRUE (buffers.entries[0]->steady);
+    EXPECT_TRUE (holdsOne (buffers.entries[0]->source, 48));
+    EXPECT_TRUE (std::signbit (buffers.entries[0]->steadyValue));
     float* written = buffers.getBuffer (0, 1);
     ASSERT_EQ (written, buffers.entries[1]->source);
     EXPECT_FALSE (buffers.entries[1]->steady);

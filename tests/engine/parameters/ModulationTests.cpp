@@ -37,6 +37,18 @@ struct RoutingFixture : ::testing::Test
 
     void setPlain (int index, float value) { parameters.getParameter (index)->value->set (value, 0); }
 
+    // A block of the parameter's smoothed values: still, or (moving) on a ramp to the top of its
+    // range that moves them through the block.
+    const float* smoothedBlock (Parameter& p, bool moving)
+    {
+        p.value->set (p.value->get(), 0);
+        parameters.fillBuffers (blockSize, &buffers);
+        if (moving)
+            p.value->set (p.maximum * p.scale, 3 * blockSize);
+        parameters.fillBuffers (blockSize, &buffers);
+        return buffers.entries[(size_t) p.index]->source;
+    }
+
     const float* route (const char* id, float sourceValue, float amountValue)
     {
         parameters.fillBuffers (blockSize, &buffers);
@@ -402,13 +414,7 @@ TEST_F (RoutingFixture, FirstRoutingFromSourceEqualsRoutingInPlace)
         {
             Parameter& p = *parameters.findParameter (id);
             const int index = p.index;
-            // A ramp to the top of the range moves the smoothed values through the block.
-            p.value->set (p.value->get(), 0);
-            parameters.fillBuffers (blockSize, &buffers);
-            if (moving)
-                p.value->set (p.maximum * p.scale, 3 * blockSize);
-            parameters.fillBuffers (blockSize, &buffers);
-            const float* smoothed = buffers.entries[(size_t) index]->source;
+            const float* smoothed = smoothedBlock (p, moving);
             ASSERT_NE (smoothed, nullptr) << id;
             ASSERT_EQ (smoothed[0] != smoothed[blockSize - 1], moving) << id;
             const std::vector<float> before (smoothed, smoothed + blockSize);
@@ -455,12 +461,7 @@ TEST_F (RoutingFixture, HeldAmountGivesThePerSampleBits)
             {
                 Parameter& p = *parameters.findParameter (id);
                 const int index = p.index;
-                p.value->set (p.value->get(), 0);
-                parameters.fillBuffers (blockSize, &buffers);
-                if (moving)
-                    p.value->set (p.maximum * p.scale, 3 * blockSize);
-                parameters.fillBuffers (blockSize, &buffers);
-                const float* smoothed = buffers.entries[(size_t) index]->source;
+                const float* smoothed = smoothedBlock (p, moving);
                 const std::vector<float> before (smoothed, smoothed + blockSize);
                 for (int i = 0; i < blockSize; ++i)
                     source[(size_t) i] = (float) std::sin (0.37 * i + 0.2);

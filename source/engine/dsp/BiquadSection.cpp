@@ -714,20 +714,25 @@ void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionD
     }
     #endif
 
-    constexpr int kMaxChannels = 8;
-    const int channelsAtOnce = std::clamp (channels, 0, kMaxChannels);
-    for (int t = 0; t < count; ++t)
+    // A few channels at a time, each through every design: channels do not depend on each other.
+    constexpr int kChannelsAtOnce = 8;
+    for (int first = 0; first < channels; first += kChannelsAtOnce)
     {
-        const int at = t * interval;
-        const float* from[kMaxChannels];
-        float* to[kMaxChannels];
-        for (int c = 0; c < channelsAtOnce; ++c)
+        const int group = std::min (kChannelsAtOnce, channels - first);
+        float* const* groupStates = states + first * sections;
+        for (int t = 0; t < count; ++t)
         {
-            from[c] = inputs[c] + at;
-            to[c] = buffers[c] + at;
+            const int at = t * interval;
+            const float* from[kChannelsAtOnce];
+            float* to[kChannelsAtOnce];
+            for (int c = 0; c < group; ++c)
+            {
+                from[c] = inputs[first + c] + at;
+                to[c] = buffers[first + c] + at;
+            }
+            processBiquadCascade (variant, *designs[t], sections, group, groupStates, from, to, std::min (interval, n - at));
+            clearNonFiniteStates (sections, group, groupStates);
         }
-        processBiquadCascade (variant, *designs[t], sections, channelsAtOnce, states, from, to, std::min (interval, n - at));
-        clearNonFiniteStates (sections, channelsAtOnce, states);
     }
 }
 

@@ -496,7 +496,7 @@ TEST (BiquadCascade, RunOfDesignsGivesTheBitsOfOneCallPerDesign)
 {
     const auto designs = makeDesigns();
     const auto signals = makeSignals();
-    const Shape shapes[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 2, 3 } };
+    const Shape shapes[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 }, { 2, 3 }, { 10, 2 } };
     struct Case
     {
         int interval, length;

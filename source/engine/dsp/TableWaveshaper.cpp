@@ -433,9 +433,9 @@ void TableWaveshaper::processChannels (float* const* buffers, int firstChannel, 
     else
         shape<1> (buffers, positions, folds, f, n);
 
+    // Both channels' recursions side by side; each gets what a filter call of its own gives it.
     if (highPass)
-        for (int c = 0; c < count; ++c)
-            filter.process (buffers[c], n, firstChannel + c,
-                            BiquadFilterParameters { ParameterInput::constant (20.0f), ParameterInput::constant (-3.0f),
-                                                     ParameterInput::constant (0.0f) });
+        filter.processChannels (buffers, firstChannel, count, n,
+                                BiquadFilterParameters { ParameterInput::constant (20.0f), ParameterInput::constant (-3.0f),
+                                                         ParameterInput::constant (0.0f) });
 }

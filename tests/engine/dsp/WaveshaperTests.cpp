@@ -483,6 +483,63 @@ TEST_F (TableWaveshaperTest, ChannelsAtOnceEqualOneAtATime)
     }
 }
 
+// With the 20 Hz high-pass on, both channels in one call run their filters side by side; each must
+// get the bits that separate calls give it, block after block as the filter state carries over,
+// and a constant input must still be removed.
+TEST_F (TableWaveshaperTest, HighPassedChannelsAtOnceEqualOneAtATime)
+{
+    makeTable (4);
+    TableWaveshaper pair, single;
+    for (TableWaveshaper* s : { &pair, &single })
+    {
+        s->table = table.data();
+        s->frameCount = 4;
+        s->highPass = true;
+        s->prepare (2, 48000.0);
+    }
+
+    const int n = 4096;
+    std::vector<float> left (n), right (n), pos (n), fold (n);
+    for (int i = 0; i < n; ++i)
+    {
+        left[(size_t) i] = 0.4f + 0.5f * (float) std::sin (0.013 * i);
+        right[(size_t) i] = -0.3f + 0.6f * (float) std::cos (0.021 * i);
+        pos[(size_t) i] = 0.5f + 0.45f * (float) std::sin (0.002 * i);
+        fold[(size_t) i] = 0.4f * (float) std::sin (0.005 * i);
+    }
+
+    for (const int length : { 64, 203, 512 })
+        for (int block = 0; block < 24; ++block)
+        {
+            const TableWaveshaperParameters parameters { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()),
+                                                         block % 2 == 0 };
+            std::vector<float> l1 (left.begin(), left.begin() + length), r1 (right.begin(), right.begin() + length);
+            std::vector<float> l2 = l1, r2 = r1;
+            float* const both[2] = { l1.data(), r1.data() };
+            pair.processChannels (both, 0, 2, length, parameters);
+            single.process (l2.data(), length, 0, parameters);
+            single.process (r2.data(), length, 1, parameters);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i])) << "blocks of " << length << ", block " << block << ", left " << i;
+                ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i])) << "blocks of " << length << ", block " << block << ", right " << i;
+            }
+        }
+
+    // A constant input gives a constant shaped value, which the high-pass takes out.
+    for (int block = 0; block < 12; ++block)
+    {
+        std::vector<float> l (n, 0.5f), r (n, -0.5f), p (n, 0.3f), f (n, 0.0f);
+        float* const both[2] = { l.data(), r.data() };
+        pair.processChannels (both, 0, 2, n, { ParameterInput::fromBuffer (p.data()), ParameterInput::fromBuffer (f.data()), false });
+        if (block == 11)
+        {
+            EXPECT_NEAR (l[n - 1], 0.0, 1.0e-3);
+            EXPECT_NEAR (r[n - 1], 0.0, 1.0e-3);
+        }
+    }
+}
+
 // Every read stays inside the frames: a table followed and preceded by NaN gives finite output
 // for any frame count, with inputs and positions at, beyond and off every limit.
 TEST (TableWaveshaper, ReadsNothingOutsideTheFramesForAnyFrameCount)

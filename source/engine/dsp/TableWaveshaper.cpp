@@ -139,16 +139,22 @@ TARVEL_AVX2 __m256 readEight (const float* table, __m256i at, __m256 t, __m256 u
     return _mm256_add_ps (_mm256_mul_ps (low, u), _mm256_mul_ps (t, high));
 }
 
-// Sixteen pairs from two eight-element gathers, split by one two-source permute each.
-TARVEL_AVX512 __m512 readSixteen (const float* table, __m512i at, __m512 t, __m512 u) noexcept
+// Sixteen pairs from two eight-element gathers (samples 0...7 at firstAt, 8...15 at secondAt), split by
+// one two-source permute each.
+TARVEL_AVX512 __m512 readSixteen (const float* table, __m256i firstAt, __m256i secondAt, __m512 t, __m512 u) noexcept
 {
     const auto* pairs = reinterpret_cast<const long long*> (table);
-    const __m512 first = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_castsi512_si256 (at), pairs, 4));
-    const __m512 second = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_extracti64x4_epi64 (at, 1), pairs, 4));
+    const __m512 first = _mm512_castsi512_ps (_mm512_i32gather_epi64 (firstAt, pairs, 4));
+    const __m512 second = _mm512_castsi512_ps (_mm512_i32gather_epi64 (secondAt, pairs, 4));
     const __m512i evens = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512 low = _mm512_permutex2var_ps (first, evens, second);
     const __m512 high = _mm512_permutex2var_ps (first, _mm512_add_epi32 (evens, _mm512_set1_epi32 (1)), second);
     return _mm512_add_ps (_mm512_mul_ps (low, u), _mm512_mul_ps (t, high));
+}
+
+TARVEL_AVX512 __m512 readSixteen (const float* table, __m512i at, __m512 t, __m512 u) noexcept
+{
+    return readSixteen (table, _mm512_castsi512_si256 (at), _mm512_extracti64x4_epi64 (at, 1), t, u);
 }
 
 #undef TARVEL_AVX2
@@ -178,7 +184,9 @@ __attribute__ ((target ("avx2,avx512f"), always_inline)) inline __m512 readPosit
     __m512 s = _mm512_min_ps (_mm512_max_ps (x, _mm512_set1_ps (-1.0f)), unit);
     if constexpr (! bipolar)
         s = _mm512_add_ps (_mm512_mul_ps (half, s), half);
-    const __m512 denominator = _mm512_sub_ps (_mm512_add_ps (unit, k), _mm512_mul_ps (_mm512_mul_ps (two, k), magnitudeOf (s)));
+    // Without bipolar, s = 0.5 s + 0.5 of an s in -1...1 lies in 0...1 (+0 at -1): it is its own magnitude.
+    const __m512 magnitude = bipolar ? magnitudeOf (s) : s;
+    const __m512 denominator = _mm512_sub_ps (_mm512_add_ps (unit, k), _mm512_mul_ps (_mm512_mul_ps (two, k), magnitude));
     s = _mm512_div_ps (_mm512_mul_ps (s, _mm512_sub_ps (unit, k)), denominator);
     if constexpr (! bipolar)
         s = _mm512_sub_ps (_mm512_mul_ps (two, s), unit);
@@ -232,7 +240,35 @@ __attribute__ ((target ("avx2"))) int shapeEight (float* const* buffers, const f
     return i;
 }
 
-// shapeEight on sixteen lanes.
+// One channel's sixteen samples in shapeSixteen, from the frame indices and weights it shares
+// with the other channels. With nextFrame, frame b is frame a + 1 in every lane, and its reads use
+// frame a's indices from one frame further on.
+template <bool bipolar, bool nextFrame>
+__attribute__ ((target ("avx2,avx512f"), always_inline)) inline void shapeChannel (float* buffer, __m512 k, const float* table, __m512i frameA,
+                                                                                   __m512i frameB, bool readB, __m512 wa, __m512 wb) noexcept
+{
+    constexpr int frameLength = (int) TableWaveshaper::frameSize;
+    __m512 p = readPositionsOf<bipolar> (_mm512_loadu_ps (buffer), k);
+    p = _mm512_max_ps (_mm512_min_ps (p, _mm512_set1_ps ((float) (frameLength - 1))), _mm512_setzero_ps());
+    const __m512i index = _mm512_min_epi32 (_mm512_cvttps_epi32 (p), _mm512_set1_epi32 (frameLength - 2));
+    const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
+    const __m512 u = _mm512_sub_ps (_mm512_set1_ps (1.0f), t);
+
+    const __m512i atA = _mm512_add_epi32 (frameA, index);
+    const __m256i low = _mm512_castsi512_si256 (atA), high = _mm512_extracti64x4_epi64 (atA, 1);
+    const __m512 la = readSixteen (table, low, high, t, u);
+    __m512 lb;
+    if constexpr (nextFrame)
+        lb = readSixteen (table + frameLength, low, high, t, u);
+    else
+        // Frame b is frame a in every lane: the same reads give the same bits.
+        lb = readB ? readSixteen (table, _mm512_add_epi32 (frameB, index), t, u) : la;
+    _mm512_storeu_ps (buffer, _mm512_add_ps (_mm512_mul_ps (la, wa), _mm512_mul_ps (lb, wb)));
+}
+
+// shapeEight on sixteen lanes. Where every lane's position lies in 0...lastFrame, below the last
+// frame (the usual case), frame b is frame a + 1 in every lane: pos - a and b - pos lie in 0...1,
+// so the weights' magnitudes and limits change nothing and are left out.
 template <bool bipolar, int Channels>
 __attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* const* buffers, const float* positions, const float* folds,
                                                             const float* table, int lastFrame, int n) noexcept
@@ -251,26 +287,26 @@ __attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* const* buffer
         const __m512 pos = _mm512_mul_ps (_mm512_maskz_mov_ps (finite, rawPosition), lastFrameValue);
         const __m512i a = _mm512_cvttps_epi32 (_mm512_max_ps (_mm512_min_ps (pos, lastFrameValue), zero));
         const __mmask16 second = _mm512_cmpgt_epi32_mask (lastFrameIndex, a);
-        const __m512 da = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (a)));
-        const __m512 db = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (_mm512_mask_add_epi32 (a, second, a, one))));
-        const __m512 wa = _mm512_sub_ps (unit, _mm512_min_ps (da, unit));
-        // 1 - min (db, 1) lies in 0...1, so the zero weight is the +0 that multiplying it by 0 gives.
-        const __m512 wb = _mm512_maskz_sub_ps (second, unit, _mm512_min_ps (db, unit));
+        const __m512 frameAValue = _mm512_cvtepi32_ps (a);
         const __m512i frameA = _mm512_slli_epi32 (a, frameShift);
-        const __m512i frameB = _mm512_mask_add_epi32 (frameA, second, frameA, _mm512_set1_epi32 (frameLength));
 
-        for (int c = 0; c < Channels; ++c)
+        if ((__mmask16) (second & _mm512_cmp_ps_mask (pos, zero, _CMP_GE_OQ)) == (__mmask16) 0xffff)
         {
-            float* buffer = buffers[c];
-            __m512 p = readPositionsOf<bipolar> (_mm512_loadu_ps (buffer + i), k);
-            p = _mm512_max_ps (_mm512_min_ps (p, _mm512_set1_ps ((float) (frameLength - 1))), zero);
-            const __m512i index = _mm512_min_epi32 (_mm512_cvttps_epi32 (p), _mm512_set1_epi32 (frameLength - 2));
-            const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
-            const __m512 u = _mm512_sub_ps (unit, t);
-
-            const __m512 la = readSixteen (table, _mm512_add_epi32 (frameA, index), t, u);
-            const __m512 lb = second == 0 ? la : readSixteen (table, _mm512_add_epi32 (frameB, index), t, u);
-            _mm512_storeu_ps (buffer + i, _mm512_add_ps (_mm512_mul_ps (la, wa), _mm512_mul_ps (lb, wb)));
+            const __m512 wa = _mm512_sub_ps (unit, _mm512_sub_ps (pos, frameAValue));
+            const __m512 wb = _mm512_sub_ps (unit, _mm512_sub_ps (_mm512_add_ps (frameAValue, unit), pos));
+            for (int c = 0; c < Channels; ++c)
+                shapeChannel<bipolar, true> (buffers[c] + i, k, table, frameA, frameA, true, wa, wb);
+        }
+        else
+        {
+            const __m512 da = magnitudeOf (_mm512_sub_ps (pos, frameAValue));
+            const __m512 db = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (_mm512_mask_add_epi32 (a, second, a, one))));
+            const __m512 wa = _mm512_sub_ps (unit, _mm512_min_ps (da, unit));
+            // 1 - min (db, 1) lies in 0...1, so the zero weight is the +0 that multiplying it by 0 gives.
+            const __m512 wb = _mm512_maskz_sub_ps (second, unit, _mm512_min_ps (db, unit));
+            const __m512i frameB = _mm512_mask_add_epi32 (frameA, second, frameA, _mm512_set1_epi32 (frameLength));
+            for (int c = 0; c < Channels; ++c)
+                shapeChannel<bipolar, false> (buffers[c] + i, k, table, frameA, frameB, second != 0, wa, wb);
         }
     }
     return i;

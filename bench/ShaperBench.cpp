@@ -82,6 +82,7 @@ void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bo
 static void TableShaper_Stereo_Modulated (benchmark::State& state) { runShaper (state, false, Modulation::Moving); }
 static void TableShaper_Stereo_Modulated_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Moving); }
 static void TableShaper_Pair_Modulated (benchmark::State& state) { runShaper (state, false, Modulation::Moving, true); }
+static void TableShaper_Pair_Modulated_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Moving, true); }
 static void TableShaper_Pair_HighPassed (benchmark::State& state) { runShaper (state, false, Modulation::Moving, true, true); }
 static void TableShaper_Stereo_HighPassed (benchmark::State& state) { runShaper (state, false, Modulation::Moving, false, true); }
 static void TableShaper_Stereo_Constant (benchmark::State& state) { runShaper (state, false, Modulation::Constant); }
@@ -90,6 +91,7 @@ static void TableShaper_Stereo_Constant_Bipolar (benchmark::State& state) { runS
 BENCHMARK (TableShaper_Stereo_Modulated)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Modulated_Bipolar)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Pair_Modulated)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Pair_Modulated_Bipolar)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Pair_HighPassed)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_HighPassed)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Constant)->Arg (64)->Arg (512);

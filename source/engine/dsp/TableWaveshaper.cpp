@@ -267,8 +267,10 @@ __attribute__ ((target ("avx2,avx512f"), always_inline)) inline void shapeChanne
 }
 
 // shapeEight on sixteen lanes. Where every lane's position lies in 0...lastFrame, below the last
-// frame (the usual case), frame b is frame a + 1 in every lane: pos - a and b - pos lie in 0...1,
-// so the weights' magnitudes and limits change nothing and are left out.
+// frame (the usual case), a is the position's integer part and frame b is frame a + 1 in every
+// lane; d = pos - a is exact and lies in 0...1, and so does b - pos, so the weights' magnitudes
+// and limits change nothing and are left out. From pos = 0.5 on, b - pos is exactly 1 - d as well
+// (both differences are exact), so wb = 1 - (1 - d) is d itself.
 template <bool bipolar, int Channels>
 __attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* const* buffers, const float* positions, const float* folds,
                                                             const float* table, int lastFrame, int n) noexcept
@@ -285,21 +287,27 @@ __attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* const* buffer
         const __m512 rawPosition = _mm512_loadu_ps (positions + i);
         const __mmask16 finite = _mm512_cmp_ps_mask (magnitudeOf (rawPosition), _mm512_set1_ps (largestFloat), _CMP_LE_OQ);
         const __m512 pos = _mm512_mul_ps (_mm512_maskz_mov_ps (finite, rawPosition), lastFrameValue);
-        const __m512i a = _mm512_cvttps_epi32 (_mm512_max_ps (_mm512_min_ps (pos, lastFrameValue), zero));
-        const __mmask16 second = _mm512_cmpgt_epi32_mask (lastFrameIndex, a);
-        const __m512 frameAValue = _mm512_cvtepi32_ps (a);
-        const __m512i frameA = _mm512_slli_epi32 (a, frameShift);
 
-        if ((__mmask16) (second & _mm512_cmp_ps_mask (pos, zero, _CMP_GE_OQ)) == (__mmask16) 0xffff)
+        const __mmask16 belowLast = _mm512_cmp_ps_mask (pos, lastFrameValue, _CMP_LT_OQ);
+        const __mmask16 fromHalf = _mm512_mask_cmp_ps_mask (belowLast, pos, _mm512_set1_ps (0.5f), _CMP_GE_OQ);
+        const __mmask16 fromZero = _mm512_mask_cmp_ps_mask (belowLast, pos, zero, _CMP_GE_OQ);
+        if (fromZero == (__mmask16) 0xffff)
         {
-            const __m512 wa = _mm512_sub_ps (unit, _mm512_sub_ps (pos, frameAValue));
-            const __m512 wb = _mm512_sub_ps (unit, _mm512_sub_ps (_mm512_add_ps (frameAValue, unit), pos));
+            const __m512i a = _mm512_cvttps_epi32 (pos);
+            const __m512i frameA = _mm512_slli_epi32 (a, frameShift);
+            const __m512 frameAValue = _mm512_cvtepi32_ps (a);
+            const __m512 d = _mm512_sub_ps (pos, frameAValue);
+            const __m512 wa = _mm512_sub_ps (unit, d);
+            const __m512 wb = fromHalf == (__mmask16) 0xffff ? d : _mm512_sub_ps (unit, _mm512_sub_ps (_mm512_add_ps (frameAValue, unit), pos));
             for (int c = 0; c < Channels; ++c)
                 shapeChannel<bipolar, true> (buffers[c] + i, k, table, frameA, frameA, true, wa, wb);
         }
         else
         {
-            const __m512 da = magnitudeOf (_mm512_sub_ps (pos, frameAValue));
+            const __m512i a = _mm512_cvttps_epi32 (_mm512_max_ps (_mm512_min_ps (pos, lastFrameValue), zero));
+            const __mmask16 second = _mm512_cmpgt_epi32_mask (lastFrameIndex, a);
+            const __m512i frameA = _mm512_slli_epi32 (a, frameShift);
+            const __m512 da = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (a)));
             const __m512 db = magnitudeOf (_mm512_sub_ps (pos, _mm512_cvtepi32_ps (_mm512_mask_add_epi32 (a, second, a, one))));
             const __m512 wa = _mm512_sub_ps (unit, _mm512_min_ps (da, unit));
             // 1 - min (db, 1) lies in 0...1, so the zero weight is the +0 that multiplying it by 0 gives.

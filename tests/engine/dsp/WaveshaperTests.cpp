@@ -484,9 +484,10 @@ TEST_F (TableWaveshaperTest, ChannelsAtOnceEqualOneAtATime)
 }
 
 // Whole groups whose positions all lie inside the frames (a slowly moving position) are read with
-// lighter weight arithmetic; they must still give the bits of one-sample blocks, at the exact frame
-// positions, at 0, -0 and NaN (read as 0), just below the last frame, and next to groups that
-// reach the last frame or go below 0. The table holds -0, huge and infinite values besides.
+// lighter weight arithmetic, several groups at a time; they must still give the bits of one-sample
+// blocks, at the exact frame positions, at 0, -0 and NaN (read as 0), just below the last frame,
+// and next to groups that reach the last frame or go below 0. The first six groups make a run of
+// four and one of two, the last one is alone. The table holds -0, huge and infinite values besides.
 TEST_F (TableWaveshaperTest, GroupsInsideTheFramesGiveTheBitsOfOneSampleBlocks)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

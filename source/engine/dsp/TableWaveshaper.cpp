@@ -358,7 +358,7 @@ __attribute__ ((target ("avx2,avx512f"), always_inline)) inline void shapeAnywhe
     }
 }
 
-// shapeEight on sixteen lanes, two groups at a time where both lie inside the frames.
+// shapeEight on sixteen lanes, up to four groups at a time where they lie inside the frames.
 template <bool bipolar, int Channels>
 __attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* const* buffers, const float* positions, const float* folds,
                                                             const float* table, int lastFrame, int n) noexcept
@@ -367,20 +367,24 @@ __attribute__ ((target ("avx2,avx512f"))) int shapeSixteen (float* const* buffer
     int i = 0;
     while (i + 16 <= n)
     {
+        // The run of groups inside the frames from i on, four at most.
         SixteenShared shared[4];
-        if (! sharedInside (positions + i, folds + i, lastFrameValue, shared[0]))
+        int inside = 0;
+        while (inside < 4 && i + 16 * (inside + 1) <= n
+               && sharedInside (positions + i + 16 * inside, folds + i + 16 * inside, lastFrameValue, shared[inside]))
+            ++inside;
+
+        if (inside == 0)
         {
             shapeAnywhere<bipolar, Channels> (buffers, i, positions, folds, table, lastFrame);
             i += 16;
         }
-        else if (i + 64 <= n && sharedInside (positions + i + 16, folds + i + 16, lastFrameValue, shared[1])
-                 && sharedInside (positions + i + 32, folds + i + 32, lastFrameValue, shared[2])
-                 && sharedInside (positions + i + 48, folds + i + 48, lastFrameValue, shared[3]))
+        else if (inside == 4)
         {
             shapeInside<bipolar, Channels, 4> (buffers, i, shared, table);
             i += 64;
         }
-        else if (i + 32 <= n && sharedInside (positions + i + 16, folds + i + 16, lastFrameValue, shared[1]))
+        else if (inside >= 2)
         {
             shapeInside<bipolar, Channels, 2> (buffers, i, shared, table);
             i += 32;

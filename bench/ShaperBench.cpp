@@ -16,7 +16,7 @@ enum class Modulation
     Constant
 };
 
-void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bool together = false)
+void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bool together = false, bool highPass = false)
 {
     const int n = (int) state.range (0);
     constexpr int frames = 16;
@@ -31,6 +31,7 @@ void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bo
     TableWaveshaper shaper;
     shaper.table = table.data();
     shaper.frameCount = frames;
+    shaper.highPass = highPass;
     shaper.prepare (2, 48000.0);
 
     // A slow LFO on the position and an envelope on the fold, one value per sample, as they
@@ -81,11 +82,17 @@ void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bo
 static void TableShaper_Stereo_Modulated (benchmark::State& state) { runShaper (state, false, Modulation::Moving); }
 static void TableShaper_Stereo_Modulated_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Moving); }
 static void TableShaper_Pair_Modulated (benchmark::State& state) { runShaper (state, false, Modulation::Moving, true); }
+static void TableShaper_Pair_Modulated_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Moving, true); }
+static void TableShaper_Pair_HighPassed (benchmark::State& state) { runShaper (state, false, Modulation::Moving, true, true); }
+static void TableShaper_Stereo_HighPassed (benchmark::State& state) { runShaper (state, false, Modulation::Moving, false, true); }
 static void TableShaper_Stereo_Constant (benchmark::State& state) { runShaper (state, false, Modulation::Constant); }
 static void TableShaper_Stereo_Constant_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Constant); }
 
 BENCHMARK (TableShaper_Stereo_Modulated)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Modulated_Bipolar)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Pair_Modulated)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Pair_Modulated_Bipolar)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Pair_HighPassed)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Stereo_HighPassed)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Constant)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Constant_Bipolar)->Arg (64)->Arg (512);

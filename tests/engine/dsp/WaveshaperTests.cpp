@@ -483,6 +483,143 @@ TEST_F (TableWaveshaperTest, ChannelsAtOnceEqualOneAtATime)
     }
 }
 
+// Whole groups whose positions all lie inside the frames (a slowly moving position) are read with
+// lighter weight arithmetic, several groups at a time; they must still give the bits of one-sample
+// blocks, at the exact frame positions, at 0, -0 and NaN (read as 0), just below the last frame,
+// and next to groups that reach the last frame or go below 0. The first six groups make a run of
+// four and one of two, the last one is alone. The table holds -0, huge and infinite values besides.
+TEST_F (TableWaveshaperTest, GroupsInsideTheFramesGiveTheBitsOfOneSampleBlocks)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float belowOne = std::nextafter (1.0f, 0.0f);
+
+    for (const int frames : { 2, 5, 16 })
+    {
+        makeTable (frames);
+        shaper.prepare (2, 48000.0);
+        std::uint32_t seed = 3u;
+        for (auto& v : table)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
+        }
+        for (size_t j = 0; j < table.size(); j += 97)
+            table[j] = -0.0f;
+        table[777] = 3.0e38f;
+        table[2048 + 1500] = -inf;
+
+        const float step = 1.0f / (float) (frames - 1);
+        // Each row fills one group of sixteen positions; rows marked mixed also reach past the frames.
+        struct Group
+        {
+            float first, last; // a ramp between these
+            float special;     // and this value in lane 5
+        };
+        const Group groups[] = {
+            { 0.05f, 0.95f, 0.5f },
+            { 0.0f, 0.3f, -0.0f },
+            { 0.2f, 0.8f, nan },
+            { 0.0f, 0.0f, step },
+            { step, belowOne, belowOne },
+            { 0.4f, 0.41f, 2.0f * step },
+            { 0.9f, belowOne, 1.0f },     // mixed: one lane on the last frame
+            { 0.0f, 0.2f, -1.0e-7f },     // mixed: one lane below 0
+            { 0.7f, 0.1f, 3.0f * step },
+        };
+        const int n = 16 * (int) std::size (groups);
+        std::vector<float> left (n), right (n), pos (n), fold (n);
+        for (int g = 0; g < (int) std::size (groups); ++g)
+            for (int j = 0; j < 16; ++j)
+            {
+                const int i = 16 * g + j;
+                pos[(size_t) i] = j == 5 ? groups[g].special : groups[g].first + (groups[g].last - groups[g].first) * (float) j / 15.0f;
+                left[(size_t) i] = 1.1f * (float) std::sin (0.41 * i);
+                right[(size_t) i] = (float) std::cos (0.23 * i) - 0.2f;
+                fold[(size_t) i] = 0.9f * (float) std::sin (0.05 * i);
+            }
+        const float specialInputs[] = { -1.0f, 1.0f, -0.0f, nan, inf, 1.0e30f };
+        for (int j = 0; j < 6; ++j)
+            left[(size_t) (3 + 21 * j)] = specialInputs[j];
+
+        for (const bool bipolar : { false, true })
+        {
+            std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+            float* const both[2] = { l1.data(), r1.data() };
+            shaper.processChannels (both, 0, 2, n, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), bipolar });
+            for (int i = 0; i < n; ++i)
+            {
+                const TableWaveshaperParameters one { ParameterInput::fromBuffer (pos.data() + i), ParameterInput::fromBuffer (fold.data() + i),
+                                                      bipolar };
+                shaper.process (l2.data() + i, 1, 0, one);
+                shaper.process (r2.data() + i, 1, 1, one);
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i])) << frames << " frames, bipolar " << bipolar << ", left " << i;
+                ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i])) << frames << " frames, bipolar " << bipolar << ", right " << i;
+            }
+        }
+    }
+}
+
+// With the 20 Hz high-pass on, both channels in one call run their filters side by side; each must
+// get the bits that separate calls give it, block after block as the filter state carries over,
+// and a constant input must still be removed.
+TEST_F (TableWaveshaperTest, HighPassedChannelsAtOnceEqualOneAtATime)
+{
+    makeTable (4);
+    TableWaveshaper pair, single;
+    for (TableWaveshaper* s : { &pair, &single })
+    {
+        s->table = table.data();
+        s->frameCount = 4;
+        s->highPass = true;
+        s->prepare (2, 48000.0);
+    }
+
+    const int n = 4096;
+    std::vector<float> left (n), right (n), pos (n), fold (n);
+    for (int i = 0; i < n; ++i)
+    {
+        left[(size_t) i] = 0.4f + 0.5f * (float) std::sin (0.013 * i);
+        right[(size_t) i] = -0.3f + 0.6f * (float) std::cos (0.021 * i);
+        pos[(size_t) i] = 0.5f + 0.45f * (float) std::sin (0.002 * i);
+        fold[(size_t) i] = 0.4f * (float) std::sin (0.005 * i);
+    }
+
+    for (const int length : { 64, 203, 512 })
+        for (int block = 0; block < 24; ++block)
+        {
+            const TableWaveshaperParameters parameters { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()),
+                                                         block % 2 == 0 };
+            std::vector<float> l1 (left.begin(), left.begin() + length), r1 (right.begin(), right.begin() + length);
+            std::vector<float> l2 = l1, r2 = r1;
+            float* const both[2] = { l1.data(), r1.data() };
+            pair.processChannels (both, 0, 2, length, parameters);
+            single.process (l2.data(), length, 0, parameters);
+            single.process (r2.data(), length, 1, parameters);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i])) << "blocks of " << length << ", block " << block << ", left " << i;
+                ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i])) << "blocks of " << length << ", block " << block << ", right " << i;
+            }
+        }
+
+    // A constant input gives a constant shaped value, which the high-pass takes out.
+    for (int block = 0; block < 12; ++block)
+    {
+        std::vector<float> l (n, 0.5f), r (n, -0.5f), p (n, 0.3f), f (n, 0.0f);
+        float* const both[2] = { l.data(), r.data() };
+        pair.processChannels (both, 0, 2, n, { ParameterInput::fromBuffer (p.data()), ParameterInput::fromBuffer (f.data()), false });
+        if (block == 11)
+        {
+            EXPECT_NEAR (l[n - 1], 0.0, 1.0e-3);
+            EXPECT_NEAR (r[n - 1], 0.0, 1.0e-3);
+        }
+    }
+}
+
 // Every read stays inside the frames: a table followed and preceded by NaN gives finite output
 // for any frame count, with inputs and positions at, beyond and off every limit.
 TEST (TableWaveshaper, ReadsNothingOutsideTheFramesForAnyFrameCount)

@@ -45,7 +45,8 @@ bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
 
 BiFilterStage::BiFilterStage()
     : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)),
-      updateNotes (std::vector<float> (kMaxBlockSamples, 0.0f))
+      updateNotes (std::vector<float> (2 * kMaxBlockSamples, 0.0f)),
+      bothHertz (std::vector<float> (2 * kMaxBlockSamples, 0.0f))
 {
     slots[0].filter = std::make_unique<BiquadFilter> (BiquadFilterType::HighPass, 2);
     slots[0].type = BiquadFilterType::HighPass;
@@ -123,9 +124,7 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
                                ParameterInput::fromBuffer (b.gain) };
     const int interval = filter.updateInterval (n, p);
-    int updates = 0;
-    for (int t = 0; t < n; t += interval)
-        updateNotes[(size_t) updates++] = b.frequency[t];
+    const int updates = gatherUpdateNotes (filter, n, b, updateNotes.data());
 
     const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
     ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
@@ -152,9 +151,52 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     }
 }
 
+int BiFilterStage::gatherUpdateNotes (const BiquadFilter& filter, int n, const FilterSlotBuffers& b, float* notes) const noexcept
+{
+    const BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
+                                     ParameterInput::fromBuffer (b.gain) };
+    const int interval = filter.updateInterval (n, p);
+    int updates = 0;
+    for (int t = 0; t < n; t += interval)
+        notes[updates++] = b.frequency[t];
+    return updates;
+}
+
+void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept
+{
+    const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
+    if (n == 0 || slots[0].placement == Off || slots[1].placement == Off || slot1.frequency == nullptr || slot2.frequency == nullptr)
+        return;
+
+    // Both slots' notes side by side: the two conversions' arithmetic overlaps instead of
+    // running one after the other in two calls. Each value converts to the same bits either way.
+    float* notes = updateNotes.data();
+    const int first = gatherUpdateNotes (*slots[0].filter, n, slot1, notes);
+    if (sameBits (convertedNotes[0].notes.data(), notes, convertedNotes[0].count, first))
+        return;
+    const int second = gatherUpdateNotes (*slots[1].filter, n, slot2, notes + first);
+    if (sameBits (convertedNotes[1].notes.data(), notes + first, convertedNotes[1].count, second))
+        return;
+
+    float* hertz = bothHertz.data();
+    std::copy (notes, notes + first + second, hertz);
+    notesToFrequencies (hertz, first + second);
+    const int counts[2] = { first, second };
+    for (int s = 0, at = 0; s < 2; at += counts[s++])
+    {
+        ConvertedNotes& converted = convertedNotes[s];
+        std::copy (notes + at, notes + at + counts[s], converted.notes.begin());
+        std::copy (hertz + at, hertz + at + counts[s], converted.hertz.begin());
+        converted.count = counts[s];
+    }
+}
+
 void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
                                       const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
+    // A block runs Pre before Post: both slots' notes are ready then.
+    if (placement == Pre)
+        convertBothSlots (numSamples, slot1, slot2);
     for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
     {
         const int group = std::min (BiquadFilter::kMaxChannelsAtOnce, count - c);

@@ -73,7 +73,14 @@ private:
 
     std::vector<float> work[BiquadFilter::kMaxChannelsAtOnce];
     std::vector<float> frequencies;
-    std::vector<float> updateNotes; // the notes read at each coefficient update, in order
+    std::vector<float> updateNotes; // the notes read at each coefficient update, in order (room for both slots')
+    std::vector<float> bothHertz;   // both slots' update notes in Hz, converted together
+
+    // The notes filter reads at its coefficient updates in a block of n samples, into notes; their count.
+    int gatherUpdateNotes (const BiquadFilter& filter, int n, const FilterSlotBuffers& b, float* notes) const noexcept;
+    // When both slots run in this block and both have new notes, converts both in one pass into
+    // what processFilterChannels would find converted.
+    void convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept;
 
     // A slot's last converted update notes (count -1 when there are none).
     struct ConvertedNotes

@@ -189,6 +189,14 @@ void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& s
         std::copy (hertz + at, hertz + at + counts[s], converted.hertz.begin());
         converted.count = counts[s];
     }
+
+    // A block that keeps one design per filter (a short one) gets both made here, one after the
+    // other, rather than each in the middle of its filter's pass; the passes then find them.
+    const FilterSlotBuffers* buffers[2] = { &slot1, &slot2 };
+    for (int s = 0; s < 2; ++s)
+        slots[s].filter->designAhead (n, BiquadFilterParameters { ParameterInput::fromBuffer (convertedNotes[s].hertz.data()),
+                                                                  ParameterInput::fromBuffer (buffers[s]->resonance),
+                                                                  ParameterInput::fromBuffer (buffers[s]->gain) });
 }
 
 void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,

@@ -31,6 +31,19 @@ void mixFullyWet (const float* dry, const float* wet, float* out, int n) noexcep
         out[i] = dry[i] * 0.0f + wet[i];
 }
 
+// A copy of count floats; the usual one or two values are moved here rather than by a call.
+inline void copyFloats (const float* from, int count, float* to) noexcept
+{
+    if (count > 2)
+    {
+        std::copy (from, from + count, to);
+        return;
+    }
+    for (int k = 0; k < 2; ++k)
+        if (k < count)
+            to[k] = from[k];
+}
+
 // Whether two runs of floats are the same, bit for bit (a usual run is one or a few values).
 bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
 {
@@ -124,14 +137,14 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
                                ParameterInput::fromBuffer (b.gain) };
     const int interval = filter.updateInterval (n, p);
-    const int updates = gatherUpdateNotes (filter, n, b, updateNotes.data());
+    const int updates = gatherUpdateNotes (interval, n, b, updateNotes.data());
 
     const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
     ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
     if (! ownFilter || ! sameBits (converted.notes.data(), updateNotes.data(), converted.count, updates))
     {
-        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.notes.begin());
-        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.hertz.begin());
+        copyFloats (updateNotes.data(), updates, converted.notes.data());
+        copyFloats (updateNotes.data(), updates, converted.hertz.data());
         notesToFrequencies (converted.hertz.data(), updates);
         // A filter from outside the slots leaves nothing behind to be found.
         converted.count = ownFilter ? updates : -1;
@@ -151,15 +164,18 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     }
 }
 
-int BiFilterStage::gatherUpdateNotes (const BiquadFilter& filter, int n, const FilterSlotBuffers& b, float* notes) const noexcept
+int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes) noexcept
 {
-    const BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
-                                     ParameterInput::fromBuffer (b.gain) };
-    const int interval = filter.updateInterval (n, p);
     int updates = 0;
     for (int t = 0; t < n; t += interval)
         notes[updates++] = b.frequency[t];
     return updates;
+}
+
+int BiFilterStage::intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
+{
+    return filter.updateInterval (n, BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()),
+                                                              ParameterInput::fromBuffer (b.resonance), ParameterInput::fromBuffer (b.gain) });
 }
 
 void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept
@@ -171,22 +187,22 @@ void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& s
     // Both slots' notes side by side: the two conversions' arithmetic overlaps instead of
     // running one after the other in two calls. Each value converts to the same bits either way.
     float* notes = updateNotes.data();
-    const int first = gatherUpdateNotes (*slots[0].filter, n, slot1, notes);
+    const int first = gatherUpdateNotes (intervalOf (*slots[0].filter, n, slot1), n, slot1, notes);
     if (sameBits (convertedNotes[0].notes.data(), notes, convertedNotes[0].count, first))
         return;
-    const int second = gatherUpdateNotes (*slots[1].filter, n, slot2, notes + first);
+    const int second = gatherUpdateNotes (intervalOf (*slots[1].filter, n, slot2), n, slot2, notes + first);
     if (sameBits (convertedNotes[1].notes.data(), notes + first, convertedNotes[1].count, second))
         return;
 
     float* hertz = bothHertz.data();
-    std::copy (notes, notes + first + second, hertz);
+    copyFloats (notes, first + second, hertz);
     notesToFrequencies (hertz, first + second);
     const int counts[2] = { first, second };
     for (int s = 0, at = 0; s < 2; at += counts[s++])
     {
         ConvertedNotes& converted = convertedNotes[s];
-        std::copy (notes + at, notes + at + counts[s], converted.notes.begin());
-        std::copy (hertz + at, hertz + at + counts[s], converted.hertz.begin());
+        copyFloats (notes + at, counts[s], converted.notes.data());
+        copyFloats (hertz + at, counts[s], converted.hertz.data());
         converted.count = counts[s];
     }
 

@@ -31,14 +31,6 @@ void BiquadFilter::invalidateDesigns() noexcept
     currentSlot = -1;
 }
 
-int BiquadFilter::updateInterval (int numSamples, const BiquadFilterParameters& p) const noexcept
-{
-    const int n = std::max (numSamples, 1);
-    if (p.frequency.hasBuffer() && p.resonance.hasBuffer())
-        return (int) std::clamp<std::uint64_t> (blockSize, 1, (std::uint64_t) n);
-    return n;
-}
-
 const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float r, float g) noexcept
 {
     // NaN inputs keep the current design instead of poisoning the filter; an infinite frequency

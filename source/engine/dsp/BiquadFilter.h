@@ -45,7 +45,13 @@ public:
     // Samples between coefficient updates for these inputs in a block of numSamples: blockSize
     // when frequency and resonance come as buffers (only their values at multiples of it are
     // read), else the whole block.
-    int updateInterval (int numSamples, const BiquadFilterParameters& parameters) const noexcept;
+    int updateInterval (int numSamples, const BiquadFilterParameters& parameters) const noexcept
+    {
+        const int n = std::max (numSamples, 1);
+        if (parameters.frequency.hasBuffer() && parameters.resonance.hasBuffer())
+            return (int) std::clamp<std::uint64_t> (blockSize, 1, (std::uint64_t) n);
+        return n;
+    }
 
     int type;
     int stageCount;

@@ -159,7 +159,8 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
             states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
     const int chunk = updateInterval (n, p);
-    const int subBlocks = (n + chunk - 1) / chunk;
+    // One sub-block (the usual short block) without the division.
+    const int subBlocks = chunk >= n ? 1 : (n + chunk - 1) / chunk;
     const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
     const bool planned = subBlocks > 1 && subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size();
     if (planned)

@@ -6,6 +6,7 @@
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -222,8 +223,20 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     {
         auto& beat = lfos[(size_t) l]->beatPhasor;
         beat.playing = transport.isPlaying;
-        beat.beatsPerSecond = transport.bpm / 60.0;
-        beat.beatPosition = beat.beatsPerSecond / beat.sampleRate * (double) startSample + std::max (transport.ppqPosition, 0.0);
+        // The tempo's divisions are kept while the tempo and the rate hold.
+        BeatRate& rate = beatRates[(size_t) l];
+        const auto bpmBits = std::bit_cast<std::uint64_t> (transport.bpm);
+        const auto rateBits = std::bit_cast<std::uint64_t> (beat.sampleRate);
+        if (! rate.known || rate.bpmBits != bpmBits || rate.rateBits != rateBits)
+        {
+            rate.beatsPerSecond = transport.bpm / 60.0;
+            rate.beatsPerSample = rate.beatsPerSecond / beat.sampleRate;
+            rate.bpmBits = bpmBits;
+            rate.rateBits = rateBits;
+            rate.known = true;
+        }
+        beat.beatsPerSecond = rate.beatsPerSecond;
+        beat.beatPosition = rate.beatsPerSample * (double) startSample + std::max (transport.ppqPosition, 0.0);
     }
     processLfos (n);
 

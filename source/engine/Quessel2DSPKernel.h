@@ -128,6 +128,15 @@ private:
     void publish (int numSamples);
 
     std::array<QandelDSP::Lfo2Parameters, 2> lfoParameters {};
+    // Per LFO: its beat phasor's beats per second and per sample, and the tempo and rate bits
+    // they were worked out from.
+    struct BeatRate
+    {
+        std::uint64_t bpmBits = 0, rateBits = 0;
+        double beatsPerSecond = 0.0, beatsPerSample = 0.0;
+        bool known = false;
+    };
+    std::array<BeatRate, 2> beatRates {};
     EnvelopeFollowerParameters followerParameters {};
 
     PendingParameterChanges pendingChanges { Quessel2ParameterIndex::NumParameters };

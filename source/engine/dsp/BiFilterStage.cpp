@@ -31,6 +31,19 @@ void mixFullyWet (const float* dry, const float* wet, float* out, int n) noexcep
         out[i] = dry[i] * 0.0f + wet[i];
 }
 
+// A copy of count floats; the usual one or two values are moved here rather than by a call.
+inline void copyFloats (const float* from, int count, float* to) noexcept
+{
+    if (count > 2)
+    {
+        std::copy (from, from + count, to);
+        return;
+    }
+    for (int k = 0; k < 2; ++k)
+        if (k < count)
+            to[k] = from[k];
+}
+
 // Whether two runs of floats are the same, bit for bit (a usual run is one or a few values).
 bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
 {
@@ -45,7 +58,8 @@ bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
 
 BiFilterStage::BiFilterStage()
     : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)),
-      updateNotes (std::vector<float> (kMaxBlockSamples, 0.0f))
+      updateNotes (std::vector<float> (2 * kMaxBlockSamples, 0.0f)),
+      bothHertz (std::vector<float> (2 * kMaxBlockSamples, 0.0f))
 {
     slots[0].filter = std::make_unique<BiquadFilter> (BiquadFilterType::HighPass, 2);
     slots[0].type = BiquadFilterType::HighPass;
@@ -123,16 +137,14 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
                                ParameterInput::fromBuffer (b.gain) };
     const int interval = filter.updateInterval (n, p);
-    int updates = 0;
-    for (int t = 0; t < n; t += interval)
-        updateNotes[(size_t) updates++] = b.frequency[t];
+    const int updates = gatherUpdateNotes (interval, n, b, updateNotes.data());
 
     const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
     ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
     if (! ownFilter || ! sameBits (converted.notes.data(), updateNotes.data(), converted.count, updates))
     {
-        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.notes.begin());
-        std::copy (updateNotes.begin(), updateNotes.begin() + updates, converted.hertz.begin());
+        copyFloats (updateNotes.data(), updates, converted.notes.data());
+        copyFloats (updateNotes.data(), updates, converted.hertz.data());
         notesToFrequencies (converted.hertz.data(), updates);
         // A filter from outside the slots leaves nothing behind to be found.
         converted.count = ownFilter ? updates : -1;
@@ -152,9 +164,63 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     }
 }
 
+int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes) noexcept
+{
+    int updates = 0;
+    for (int t = 0; t < n; t += interval)
+        notes[updates++] = b.frequency[t];
+    return updates;
+}
+
+int BiFilterStage::intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
+{
+    return filter.updateInterval (n, BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()),
+                                                              ParameterInput::fromBuffer (b.resonance), ParameterInput::fromBuffer (b.gain) });
+}
+
+void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept
+{
+    const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
+    if (n == 0 || slots[0].placement == Off || slots[1].placement == Off || slot1.frequency == nullptr || slot2.frequency == nullptr)
+        return;
+
+    // Both slots' notes side by side: the two conversions' arithmetic overlaps instead of
+    // running one after the other in two calls. Each value converts to the same bits either way.
+    float* notes = updateNotes.data();
+    const int first = gatherUpdateNotes (intervalOf (*slots[0].filter, n, slot1), n, slot1, notes);
+    if (sameBits (convertedNotes[0].notes.data(), notes, convertedNotes[0].count, first))
+        return;
+    const int second = gatherUpdateNotes (intervalOf (*slots[1].filter, n, slot2), n, slot2, notes + first);
+    if (sameBits (convertedNotes[1].notes.data(), notes + first, convertedNotes[1].count, second))
+        return;
+
+    float* hertz = bothHertz.data();
+    copyFloats (notes, first + second, hertz);
+    notesToFrequencies (hertz, first + second);
+    const int counts[2] = { first, second };
+    for (int s = 0, at = 0; s < 2; at += counts[s++])
+    {
+        ConvertedNotes& converted = convertedNotes[s];
+        copyFloats (notes + at, counts[s], converted.notes.data());
+        copyFloats (hertz + at, counts[s], converted.hertz.data());
+        converted.count = counts[s];
+    }
+
+    // A block that keeps one design per filter (a short one) gets both made here, one after the
+    // other, rather than each in the middle of its filter's pass; the passes then find them.
+    const FilterSlotBuffers* buffers[2] = { &slot1, &slot2 };
+    for (int s = 0; s < 2; ++s)
+        slots[s].filter->designAhead (n, BiquadFilterParameters { ParameterInput::fromBuffer (convertedNotes[s].hertz.data()),
+                                                                  ParameterInput::fromBuffer (buffers[s]->resonance),
+                                                                  ParameterInput::fromBuffer (buffers[s]->gain) });
+}
+
 void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
                                       const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
+    // A block runs Pre before Post: both slots' notes are ready then.
+    if (placement == Pre)
+        convertBothSlots (numSamples, slot1, slot2);
     for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
     {
         const int group = std::min (BiquadFilter::kMaxChannelsAtOnce, count - c);

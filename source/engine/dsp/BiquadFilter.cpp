@@ -31,14 +31,6 @@ void BiquadFilter::invalidateDesigns() noexcept
     currentSlot = -1;
 }
 
-int BiquadFilter::updateInterval (int numSamples, const BiquadFilterParameters& p) const noexcept
-{
-    const int n = std::max (numSamples, 1);
-    if (p.frequency.hasBuffer() && p.resonance.hasBuffer())
-        return (int) std::clamp<std::uint64_t> (blockSize, 1, (std::uint64_t) n);
-    return n;
-}
-
 const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float r, float g) noexcept
 {
     // NaN inputs keep the current design instead of poisoning the filter; an infinite frequency
@@ -63,6 +55,14 @@ const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float
     }
     currentSlot = hasSlot ? subBlock : -1;
     return slot->design;
+}
+
+void BiquadFilter::designAhead (int numSamples, const BiquadFilterParameters& p) noexcept
+{
+    const int n = limitLength (numSamples);
+    if (n == 0 || updateInterval (n, p) < n)
+        return;
+    designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0));
 }
 
 void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept
@@ -159,7 +159,8 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
             states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
     const int chunk = updateInterval (n, p);
-    const int subBlocks = (n + chunk - 1) / chunk;
+    // One sub-block (the usual short block) without the division.
+    const int subBlocks = chunk >= n ? 1 : (n + chunk - 1) / chunk;
     const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
     const bool planned = subBlocks > 1 && subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size();
     if (planned)

@@ -2,10 +2,18 @@
 
 #include "engine/RandomGenerator.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace
 {
 std::int64_t floorMod (std::int64_t a, std::int64_t b) noexcept
 {
+    // Tick numbers usually fit in 32 bits, where the division is several times quicker; the
+    // remainder is the same.
+    constexpr std::uint64_t narrow = std::uint64_t (1) << 32;
+    if ((std::uint64_t) a < narrow && (std::uint64_t) b < narrow && b > 0)
+        return (std::int64_t) ((std::uint32_t) a % (std::uint32_t) b);
     const std::int64_t r = a % b;
     return r < 0 ? r + b : r;
 }
@@ -41,13 +49,27 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
         || ! std::isfinite (position) || std::abs (position) > kMaxBeats || ticksPerBeat <= 0)
         return;
 
-    const double beatsPerSample = bpm / 60.0 / sampleRate;
-    const auto ticksPerStep = std::max<std::int64_t> (1, (std::int64_t) std::llround ((double) ticksPerBeat / stepsPerBeat));
+    const auto bpmBits = std::bit_cast<std::uint64_t> (bpm), rateBits = std::bit_cast<std::uint64_t> (sampleRate),
+               stepsBits = std::bit_cast<std::uint64_t> (stepsPerBeat);
+    if (! grid.known || grid.bpmBits != bpmBits || grid.rateBits != rateBits || grid.stepsBits != stepsBits
+        || grid.ticksPerBeat != ticksPerBeat || grid.stepOffset != stepOffset)
+    {
+        grid.beatsPerSample = bpm / 60.0 / sampleRate;
+        grid.ticksPerStep = std::max<std::int64_t> (1, (std::int64_t) std::llround ((double) ticksPerBeat / stepsPerBeat));
+        // The tick that arms a step is the same for every sample. The sample's place in its step
+        // (an integer division) matters only for a swung odd step, so it is taken only there.
+        grid.armingTick = floorMod (stepOffset + grid.ticksPerStep, grid.ticksPerStep);
+        grid.bpmBits = bpmBits;
+        grid.rateBits = rateBits;
+        grid.stepsBits = stepsBits;
+        grid.ticksPerBeat = ticksPerBeat;
+        grid.stepOffset = stepOffset;
+        grid.known = true;
+    }
+    const double beatsPerSample = grid.beatsPerSample;
+    const std::int64_t ticksPerStep = grid.ticksPerStep;
+    const std::int64_t armingTick = grid.armingTick;
     const double blockStart = position + (double) samplesBefore * beatsPerSample;
-
-    // The tick that arms a step is the same for the whole block. The sample's place in its step
-    // (an integer division) matters only for a swung odd step, so it is taken only there.
-    const std::int64_t armingTick = floorMod (stepOffset + ticksPerStep, ticksPerStep);
 
     // Without swing a trigger fires on the very sample that arms it, so only the samples where the
     // tick reaches an arming value matter; they are found by search instead of sample by sample.

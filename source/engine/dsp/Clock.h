@@ -32,6 +32,17 @@ public:
     int pulses = 0;
 
 private:
+    // What a block works out from the tempo, the rate and the step grid, kept while they hold.
+    struct Grid
+    {
+        std::uint64_t bpmBits = 0, rateBits = 0, stepsBits = 0;
+        int ticksPerBeat = 0, stepOffset = 0;
+        bool known = false;
+        double beatsPerSample = 0.0;
+        std::int64_t ticksPerStep = 1, armingTick = 0;
+    };
+    Grid grid;
+
     bool randomGate() const;
     void processSyncedUnswung (float* out, int numSamples, double blockStart, double beatsPerSample, std::int64_t ticksPerStep,
                                std::int64_t armingTick);

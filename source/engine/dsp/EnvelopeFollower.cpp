@@ -106,6 +106,18 @@ void EnvelopeFollower::processScaled (const float* input, float scale, float* ou
     follow (output, n, channel, peak, p);
 }
 
+float EnvelopeFollower::Speed::of (float ms, double sampleRate) noexcept
+{
+    const auto msBits = std::bit_cast<std::uint32_t> (ms);
+    if (known && msBits == bits && std::bit_cast<std::uint64_t> (sampleRate) == std::bit_cast<std::uint64_t> (rate))
+        return speed;
+    speed = ms == 0.0f ? 1.0f : (float) (1000.0 / ((double) std::max (DspMath::finiteOr (ms, 0.01f), 0.01f) * sampleRate));
+    bits = msBits;
+    rate = sampleRate;
+    known = true;
+    return speed;
+}
+
 void EnvelopeFollower::follow (float* b, int n, int channel, float peak, const EnvelopeFollowerParameters& p) noexcept
 {
     const float attack = p.attack.first();
@@ -114,23 +126,16 @@ void EnvelopeFollower::follow (float* b, int n, int channel, float peak, const E
 
     // NaN in the input is passed over by the peak; an infinite peak is held at the maximum.
     const float level = std::sqrt (std::min (peak, 1.0e30f));
-    const auto speed = [this] (float ms)
-    {
-        if (ms == 0.0f)
-            return 1.0f;
-        return (float) (1000.0 / ((double) std::max (DspMath::finiteOr (ms, 0.01f), 0.01f) * sampleRate));
-    };
-
     float slope, lower, upper;
     if (level >= e)
     {
-        slope = (level - e) * speed (attack);
+        slope = (level - e) * attackSpeed.of (attack, sampleRate);
         upper = std::min (level, maximum);
         lower = minimum;
     }
     else
     {
-        slope = -(e - level) * speed (release);
+        slope = -(e - level) * releaseSpeed.of (release, sampleRate);
         lower = std::max (level, minimum);
         upper = maximum;
     }

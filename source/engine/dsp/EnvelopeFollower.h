@@ -37,6 +37,19 @@ private:
     // Moves the envelope towards level and writes it into b.
     void follow (float* b, int n, int channel, float level, const EnvelopeFollowerParameters& p) noexcept;
 
+    // The per-sample step of an attack or release time, kept while the time's bits and the
+    // sample rate hold (a division every block otherwise).
+    struct Speed
+    {
+        float of (float ms, double rate) noexcept;
+
+        std::uint32_t bits = 0;
+        double rate = 0.0;
+        float speed = 1.0f;
+        bool known = false;
+    };
+    Speed attackSpeed, releaseSpeed;
+
     std::vector<float> work;
     Gain gain;
     // The factor of the last constant input gain, and that gain's bits.

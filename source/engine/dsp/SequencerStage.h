@@ -33,8 +33,10 @@ public:
     void setTransport (const TransportState& transport, bool isPlaying) override
     {
         SyncStage::setTransport (transport, isPlaying);
-        sequencer.bpm = clock.bpm;
-        sequencer.position = clock.position;
+        // What the clock was given, worked out again from the transport: reading the clock's
+        // fields back right after they were stored, as one pair, would wait for the stores.
+        sequencer.bpm = DspMath::finiteOr (transport.bpm, 0.0);
+        sequencer.position = DspMath::finiteOr (transport.ppqPosition, 0.0);
     }
 
     virtual void setStepValue (int step, float value)

@@ -61,8 +61,21 @@ void notesToFrequencies (float* data, int count) noexcept
         v = FastMath::exp (v * noteToHertzExponent) * noteToHertzFactor;
         std::memcpy (data + i, &v, sizeof (v));
     }
-    for (; i < count; ++i)
-        data[i] = FastMath::exp (data[i] * noteToHertzExponent) * noteToHertzFactor;
+    // The rest (the usual call's one or two values) in one vector too: its lanes run side by
+    // side where scalar calls would each wait out the polynomial.
+    const int rest = count - i;
+    if (rest > 0)
+    {
+        // Lane by lane up to the fixed count, so that the copies stay moves rather than calls.
+        FastMath::Vec8f v {};
+        for (int k = 0; k < 7; ++k)
+            if (k < rest)
+                v[k] = data[i + k];
+        v = FastMath::exp (v * noteToHertzExponent) * noteToHertzFactor;
+        for (int k = 0; k < 7; ++k)
+            if (k < rest)
+                data[i + k] = v[k];
+    }
 }
 
 void frequenciesToNotes (float* data, int count) noexcept

@@ -672,6 +672,52 @@ TEST (EnvelopeFollower, FollowingAScaledInputEqualsScalingItFirst)
         }
 }
 
+// Attack and release times and the sample rate may change from one block to the next (zero, a
+// negative zero, NaN and times below the shortest included): each block follows as a follower
+// made afresh with the same envelope does.
+TEST (EnvelopeFollower, TimesAndRateChangedBetweenBlocksTakeEffectAtOnce)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Settings
+    {
+        float attack, release;
+        double rate;
+    };
+    const Settings changes[] = {
+        { 3.0f, 40.0f, 48000.0 }, { 3.0f, 40.0f, 48000.0 }, { 10.0f, 40.0f, 48000.0 }, { 10.0f, 5.0f, 48000.0 },
+        { 10.0f, 5.0f, 44100.0 }, { 0.0f, 5.0f, 44100.0 },  { -0.0f, 0.0f, 44100.0 },  { nan, nan, 96000.0 },
+        { 0.001f, 0.001f, 96000.0 }, { 3.0f, 40.0f, 48000.0 },
+    };
+    std::vector<float> input (64);
+    EnvelopeFollower follower;
+    follower.prepare (1, 48000.0);
+    for (int round = 0; round < 4; ++round)
+        for (const auto& s : changes)
+        {
+            // Rising in even rounds and falling in odd ones, so that both times are used.
+            const float height = round % 2 == 0 ? 0.2f + 0.2f * (float) round : 0.01f;
+            for (size_t i = 0; i < input.size(); ++i)
+                input[i] = height * (float) std::sin (0.3 * (double) i);
+            // A new rate comes with prepare, which clears the envelope: it is put back.
+            const float envelope = follower.envelope[0];
+            EnvelopeFollower fresh;
+            for (EnvelopeFollower* f : { &follower, &fresh })
+            {
+                f->prepare (1, s.rate);
+                f->envelope[0] = envelope;
+            }
+            const EnvelopeFollowerParameters p { ParameterInput::constant (s.attack), ParameterInput::constant (s.release),
+                                                 ParameterInput::constant (1.0f), ParameterInput::constant (0.0f) };
+            std::vector<float> a (input), b (input);
+            follower.process (a.data(), (int) a.size(), 0, p);
+            fresh.process (b.data(), (int) b.size(), 0, p);
+            for (size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (a[i]), std::bit_cast<std::uint32_t> (b[i]))
+                    << "attack " << s.attack << " release " << s.release << " rate " << s.rate << " sample " << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (follower.envelope[0]), std::bit_cast<std::uint32_t> (fresh.envelope[0]));
+        }
+}
+
 TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSample)
 {
     EnvelopeFollower follower;

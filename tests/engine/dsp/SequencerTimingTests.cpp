@@ -366,3 +366,51 @@ TEST (CurveSequencer, EveryGlideFollowsTheHalfCosine)
                 << "sample " << i << ": " << out[(size_t) i] << " instead of " << expected[(size_t) i];
     }
 }
+
+// Tempo, rate, resolution, tick count and step offset may change from one block to the next: each
+// block fires where a clock made afresh with the same settings and the same song state fires.
+TEST (Clock, SettingsChangedBetweenBlocksTakeEffectInTheNextBlock)
+{
+    struct Settings
+    {
+        double bpm, sampleRate, stepsPerBeat;
+        int ticksPerBeat, stepOffset;
+    };
+    const Settings changes[] = {
+        { 120.0, 48000.0, 4.0, 96, 0 },   { 120.0, 48000.0, 4.0, 96, 0 },  { 175.0, 48000.0, 4.0, 96, 0 },
+        { 175.0, 44100.0, 4.0, 96, 0 },   { 175.0, 44100.0, 8.0, 96, 0 },  { 175.0, 44100.0, 8.0, 960, 0 },
+        { 175.0, 44100.0, 8.0, 960, 37 }, { 61.0, 96000.0, 3.0, 96, -5 },  { 61.0, 96000.0, 3.0, 96, -5 },
+        { 300.0, 8000.0, 16.0, 24, 2 },   { 120.0, 48000.0, 4.0, 96, 0 },
+    };
+    constexpr int blockSize = 3000;
+
+    Clock clock;
+    clock.playing = 1;
+    double position = 0.37;
+    int fired = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& s : changes)
+        {
+            Clock fresh;
+            fresh.playing = 1;
+            fresh.lastTick = clock.lastTick;
+            fresh.armed = clock.armed;
+            for (Clock* c : { &clock, &fresh })
+            {
+                c->prepare (1, s.sampleRate);
+                c->bpm = s.bpm;
+                c->stepsPerBeat = s.stepsPerBeat;
+                c->ticksPerBeat = s.ticksPerBeat;
+                c->stepOffset = s.stepOffset;
+                c->position = position;
+            }
+            std::vector<float> out (blockSize, 0.0f), expected (blockSize, 0.0f);
+            fresh.process (expected.data(), blockSize, 0);
+            clock.process (out.data(), blockSize, 0);
+            ASSERT_EQ (onesIn (out), onesIn (expected)) << s.bpm << " BPM, " << s.sampleRate << " Hz, " << s.stepsPerBeat << " steps per beat";
+            EXPECT_EQ (std::bit_cast<std::uint64_t> (clock.position), std::bit_cast<std::uint64_t> (fresh.position));
+            fired += clock.pulses;
+            position = clock.position;
+        }
+    EXPECT_GT (fired, 20);
+}

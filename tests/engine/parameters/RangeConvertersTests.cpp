@@ -1,3 +1,4 @@
+#include "engine/dsp/FastMath.h"
 #include "engine/parameters/RangeConverters.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,35 @@ TEST (RangeConverters, NotesToFrequenciesGivesTheSameBitsInAnyBatch)
                     << "count " << count << " offset " << offset << " value " << i;
             }
         }
+}
+
+// Whatever the count, every note gets the bits of the scalar exp of its scaled value: the values
+// after the last whole vector of eight go through a vector of their own, with idle lanes.
+TEST (RangeConverters, NotesToFrequenciesMatchTheScalarExpForEveryRest)
+{
+    // The converter's scale into exp's argument and out of it, as the note domain defines them.
+    constexpr float exponent = 0.057762265f, factor = 8.175799f;
+    std::vector<float> notes;
+    for (int i = 0; i < 23; ++i)
+        notes.push_back (-30.0f + 7.91f * (float) i);
+    notes[2] = std::numeric_limits<float>::quiet_NaN();
+    notes[6] = 2000.0f;
+    notes[12] = -2000.0f;
+    notes[20] = std::numeric_limits<float>::infinity();
+
+    for (int count = 1; count <= (int) notes.size(); ++count)
+    {
+        std::vector<float> batch (notes.begin(), notes.begin() + count);
+        batch.push_back (-1.0f); // past the end: must stay as it is
+        notesToFrequencies (batch.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            const float expected = FastMath::exp (notes[(size_t) i] * exponent) * factor;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (batch[(size_t) i]), std::bit_cast<std::uint32_t> (expected))
+                << "count " << count << " value " << i;
+        }
+        EXPECT_EQ (batch[(size_t) count], -1.0f) << "count " << count;
+    }
 }
 
 TEST (RangeConverters, NoteDomainRangeIsGeometric)

@@ -54,17 +54,24 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256 joined (__m256d low, __m
     return _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
 }
 
-// The block's outputs 0-7 and 8-15 from its inputs in memory and the state words broadcast in
-// state1 and state2.
+// The block's outputs 0-7 and 8-15 from its inputs in memory (inputs 8-15 also in inHigh) and the
+// state words broadcast in state1 and state2.
+//
+// Outputs 0-7 have weight 0 for inputs 8-15, and this step leaves those products out. Adding
+// them (as the AVX-512 step does) changes nothing but the sign of a zero: 0 * x is a zero of x's
+// sign, and zeros added to a sum change it only when it is -0 and one of them is +0, which turns
+// it into +0. Their sum, -0 when every one of those inputs has its sign bit set and +0 otherwise,
+// is added once instead; as zeros added in any order give the same zero, and a zero added to a
+// non-zero sum leaves it as it is, each output keeps the bits of the full sum.
 TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void outputs256 (const BiquadSectionDesign& d, __m256d state1, __m256d state2, const float* in,
-                                                                  __m256& low, __m256& high) noexcept
+                                                                  __m256 inHigh, __m256& low, __m256& high) noexcept
 {
     const float* column = d.floatImpulse + kBlock; // column j: outputs 0-7 at column - j, 8-15 at column + 8 - j
     __m256 evenLow = _mm256_mul_ps (_mm256_loadu_ps (column), _mm256_set1_ps (in[0]));
     __m256 evenHigh = _mm256_mul_ps (_mm256_loadu_ps (column + 8), _mm256_set1_ps (in[0]));
     __m256 oddLow = _mm256_mul_ps (_mm256_loadu_ps (column - 1), _mm256_set1_ps (in[1]));
     __m256 oddHigh = _mm256_mul_ps (_mm256_loadu_ps (column + 7), _mm256_set1_ps (in[1]));
-    for (int j = 2; j < kBlock; j += 2)
+    for (int j = 2; j < kBlock / 2; j += 2)
     {
         const __m256 even = _mm256_set1_ps (in[j]), odd = _mm256_set1_ps (in[j + 1]);
         evenLow = _mm256_fmadd_ps (_mm256_loadu_ps (column - j), even, evenLow);
@@ -72,7 +79,15 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void outputs256 (const BiquadSe
         oddLow = _mm256_fmadd_ps (_mm256_loadu_ps (column - j - 1), odd, oddLow);
         oddHigh = _mm256_fmadd_ps (_mm256_loadu_ps (column + 7 - j), odd, oddHigh);
     }
-    const __m256 fromInputsLow = _mm256_add_ps (evenLow, oddLow), fromInputsHigh = _mm256_add_ps (evenHigh, oddHigh);
+    for (int j = kBlock / 2; j < kBlock; j += 2)
+    {
+        evenHigh = _mm256_fmadd_ps (_mm256_loadu_ps (column + 8 - j), _mm256_set1_ps (in[j]), evenHigh);
+        oddHigh = _mm256_fmadd_ps (_mm256_loadu_ps (column + 7 - j), _mm256_set1_ps (in[j + 1]), oddHigh);
+    }
+    static constexpr float zeroOfSign[2] = { 0.0f, -0.0f };
+    const __m256 skipped = _mm256_broadcast_ss (&zeroOfSign[_mm256_movemask_ps (inHigh) == 0xff]);
+    const __m256 fromInputsLow = _mm256_add_ps (_mm256_add_ps (evenLow, oddLow), skipped);
+    const __m256 fromInputsHigh = _mm256_add_ps (evenHigh, oddHigh);
 
     __m256d quarter[4];
     const __m256d fromInputs[4] = { lowFour (fromInputsLow), highFour (fromInputsLow), lowFour (fromInputsHigh), highFour (fromInputsHigh) };
@@ -136,7 +151,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void block256 (const BiquadSect
         {
             alignas (32) float clean[kBlock];
             __m256 low, high;
-            outputs256 (d, state1, state2, cleaned, low, high);
+            outputs256 (d, state1, state2, cleaned, _mm256_load_ps (cleaned + 8), low, high);
             _mm256_store_ps (clean, low);
             _mm256_store_ps (clean + 8, high);
             const int first = __builtin_ctz ((unsigned) nonFinite);
@@ -150,7 +165,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void block256 (const BiquadSect
     }
 
     __m256 low, high;
-    outputs256 (d, state1, state2, in, low, high);
+    outputs256 (d, state1, state2, in, xHigh, low, high);
 
     // The next state: its pairs of lanes added as the AVX-512 step adds them, (0 + 1) + (2 + 3).
     __m256d pairs[2];
@@ -203,8 +218,8 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void blockPair256 (const Biquad
     }
 
     __m256 low[2], high[2];
-    outputs256 (d, _mm256_permute4x64_pd (z, 0x00), _mm256_permute4x64_pd (z, 0x55), in[0], low[0], high[0]);
-    outputs256 (d, _mm256_permute4x64_pd (z, 0xaa), _mm256_permute4x64_pd (z, 0xff), in[1], low[1], high[1]);
+    outputs256 (d, _mm256_permute4x64_pd (z, 0x00), _mm256_permute4x64_pd (z, 0x55), in[0], xHigh[0], low[0], high[0]);
+    outputs256 (d, _mm256_permute4x64_pd (z, 0xaa), _mm256_permute4x64_pd (z, 0xff), in[1], xHigh[1], low[1], high[1]);
 
     __m256d a[2], b[2];
     pairSums256 (d, xLow[0], xHigh[0], a);

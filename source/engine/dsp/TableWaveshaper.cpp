@@ -428,13 +428,13 @@ const GatherKind gatherKind = []
 #endif
 
 template <int Channels>
-void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n) noexcept
+void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, TableShaperLanes lanes) noexcept
 {
     int done = 0;
 #if TARVEL_TABLE_GATHER
-    if (gatherKind != GatherKind::none)
+    if (gatherKind != GatherKind::none && lanes != TableShaperLanes::one)
     {
-        const bool wide = gatherKind == GatherKind::avx512;
+        const bool wide = gatherKind == GatherKind::avx512 && lanes == TableShaperLanes::widest;
         done = f.bipolar ? shapeVectors<true, Channels> (buffers, positions, folds, f, n, wide)
                          : shapeVectors<false, Channels> (buffers, positions, folds, f, n, wide);
     }
@@ -444,6 +444,15 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
             shapeScalar (buffers[c] + done, positions + done, folds + done, f, n - done);
 }
 } // namespace
+
+bool isTableShaperLanesAvailable (TableShaperLanes lanes) noexcept
+{
+#if TARVEL_TABLE_GATHER
+    if (lanes == TableShaperLanes::eight)
+        return gatherKind != GatherKind::none;
+#endif
+    return lanes != TableShaperLanes::eight;
+}
 
 // Plain loads read the frames faster than gathers here: the compiler is kept from vectorising.
 __attribute__ ((optimize ("no-tree-vectorize"))) void lookupLinearFrames (const float* positions, const float* frames, int frameLength,
@@ -551,9 +560,9 @@ void TableWaveshaper::processChannels (float* const* buffers, int firstChannel, 
     const std::uint64_t frames = std::clamp<std::uint64_t> (frameCount, 1, maxFrames);
     const Frames f { table, (int) frameSize, (int) frames - 1, p.bipolar };
     if (count == 2)
-        shape<2> (buffers, positions, folds, f, n);
+        shape<2> (buffers, positions, folds, f, n, lanes);
     else
-        shape<1> (buffers, positions, folds, f, n);
+        shape<1> (buffers, positions, folds, f, n, lanes);
 
     // Both channels' recursions side by side; each gets what a filter call of its own gives it.
     if (highPass)

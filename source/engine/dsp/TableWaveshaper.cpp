@@ -172,7 +172,9 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256 readPositionsOf (
     __m256 s = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), unit);
     if constexpr (! bipolar)
         s = _mm256_add_ps (_mm256_mul_ps (half, s), half);
-    const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitudeOf (s)));
+    // Without bipolar, s = 0.5 s + 0.5 of an s in -1...1 lies in 0...1 (+0 at -1): it is its own magnitude.
+    const __m256 magnitude = bipolar ? magnitudeOf (s) : s;
+    const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitude));
     s = _mm256_div_ps (_mm256_mul_ps (s, _mm256_sub_ps (unit, k)), denominator);
     if constexpr (! bipolar)
         s = _mm256_sub_ps (_mm256_mul_ps (two, s), unit);

@@ -21,8 +21,9 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
 
 // The AVX-512 step (BiquadSection.cpp) on processors with AVX2 and fused multiply-adds: every
 // lane of it computed in two or four vectors of eight floats or four doubles, with the same
-// operations in the same order, so the bits are the AVX-512 step's. The weights are read from the
-// design as the step goes: sixteen registers do not hold them.
+// operations in the same order (but for products with a weight of 0, whose only effect, on the
+// sign of a zero, is added at once: see outputs256), so the bits are the AVX-512 step's. The
+// weights are read from the design as the step goes: sixteen registers do not hold them.
     #define TARVEL_AVX2_TARGET __attribute__ ((target ("avx2,fma")))
 
 // The state z1, z2 in lanes 0 and 1, and again in 2 and 3 (the dot products leave their sums in

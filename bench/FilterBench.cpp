@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace
@@ -107,9 +108,15 @@ void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
 }
 
 // A stereo cascade of two sections through 512 samples whose design changes every 64 samples, as a
-// modulated filter runs: one call per design, or one call for the run of designs.
-void runModulatedCascade (benchmark::State& state, bool asRun)
+// modulated filter runs: one call per design, or one call for the run of designs; through the
+// variant the processor gets, or through the one named.
+void runModulatedCascade (benchmark::State& state, bool asRun, std::optional<BiquadCascadeVariant> variant)
 {
+    if (variant && ! isBiquadCascadeVariantAvailable (*variant))
+    {
+        state.SkipWithError ("not available on this processor");
+        return;
+    }
     constexpr int length = 512, interval = 64, count = length / interval;
     std::vector<BiquadSectionDesign> designs ((size_t) count);
     for (int t = 0; t < count; ++t)
@@ -135,14 +142,19 @@ void runModulatedCascade (benchmark::State& state, bool asRun)
     float* buffers[2] = { left.data(), right.data() };
     for (auto _ : state)
     {
-        if (asRun)
+        if (asRun && variant)
+            processBiquadCascadeRun (*variant, run, interval, 2, 2, states, inputs, buffers, length);
+        else if (asRun)
             processBiquadCascadeRun (run, interval, 2, 2, states, inputs, buffers, length);
         else
             for (int t = 0; t < count; ++t)
             {
                 const float* from[2] = { inputs[0] + t * interval, inputs[1] + t * interval };
                 float* to[2] = { buffers[0] + t * interval, buffers[1] + t * interval };
-                processBiquadCascade (*run[t], 2, 2, states, from, to, interval);
+                if (variant)
+                    processBiquadCascade (*variant, *run[t], 2, 2, states, from, to, interval);
+                else
+                    processBiquadCascade (*run[t], 2, 2, states, from, to, interval);
             }
         benchmark::ClobberMemory();
     }
@@ -151,8 +163,11 @@ void runModulatedCascade (benchmark::State& state, bool asRun)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (runModulatedCascade, callPerDesign, false)->Name ("BiquadCascade_ModulatedCallPerDesign");
-BENCHMARK_CAPTURE (runModulatedCascade, run, true)->Name ("BiquadCascade_ModulatedRun");
+BENCHMARK_CAPTURE (runModulatedCascade, callPerDesign, false, std::nullopt)->Name ("BiquadCascade_ModulatedCallPerDesign");
+BENCHMARK_CAPTURE (runModulatedCascade, run, true, std::nullopt)->Name ("BiquadCascade_ModulatedRun");
+BENCHMARK_CAPTURE (runModulatedCascade, callPerDesignWide256, false, BiquadCascadeVariant::wide256)
+    ->Name ("BiquadCascade_ModulatedCallPerDesign_Wide256");
+BENCHMARK_CAPTURE (runModulatedCascade, runWide256, true, BiquadCascadeVariant::wide256)->Name ("BiquadCascade_ModulatedRun_Wide256");
 BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)
     ->Name ("BiquadCascade_Portable")
     ->ArgsProduct ({ { 64, 512 }, { 1, 2 } });

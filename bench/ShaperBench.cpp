@@ -16,8 +16,14 @@ enum class Modulation
     Constant
 };
 
-void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bool together = false, bool highPass = false)
+void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bool together = false, bool highPass = false,
+                TableShaperLanes lanes = TableShaperLanes::widest)
 {
+    if (! isTableShaperLanesAvailable (lanes))
+    {
+        state.SkipWithError ("not available on this processor");
+        return;
+    }
     const int n = (int) state.range (0);
     constexpr int frames = 16;
 
@@ -32,6 +38,7 @@ void runShaper (benchmark::State& state, bool bipolar, Modulation modulation, bo
     shaper.table = table.data();
     shaper.frameCount = frames;
     shaper.highPass = highPass;
+    shaper.lanes = lanes;
     shaper.prepare (2, 48000.0);
 
     // A slow LFO on the position and an envelope on the fold, one value per sample, as they
@@ -85,6 +92,19 @@ static void TableShaper_Pair_Modulated (benchmark::State& state) { runShaper (st
 static void TableShaper_Pair_Modulated_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Moving, true); }
 static void TableShaper_Pair_HighPassed (benchmark::State& state) { runShaper (state, false, Modulation::Moving, true, true); }
 static void TableShaper_Stereo_HighPassed (benchmark::State& state) { runShaper (state, false, Modulation::Moving, false, true); }
+// The eight-lane loop alone, as processors without AVX-512 run it.
+static void TableShaper_Pair_Modulated_EightLanes (benchmark::State& state)
+{
+    runShaper (state, false, Modulation::Moving, true, false, TableShaperLanes::eight);
+}
+static void TableShaper_Pair_Modulated_Bipolar_EightLanes (benchmark::State& state)
+{
+    runShaper (state, true, Modulation::Moving, true, false, TableShaperLanes::eight);
+}
+static void TableShaper_Stereo_Modulated_EightLanes (benchmark::State& state)
+{
+    runShaper (state, false, Modulation::Moving, false, false, TableShaperLanes::eight);
+}
 static void TableShaper_Stereo_Constant (benchmark::State& state) { runShaper (state, false, Modulation::Constant); }
 static void TableShaper_Stereo_Constant_Bipolar (benchmark::State& state) { runShaper (state, true, Modulation::Constant); }
 
@@ -94,5 +114,8 @@ BENCHMARK (TableShaper_Pair_Modulated)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Pair_Modulated_Bipolar)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Pair_HighPassed)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_HighPassed)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Pair_Modulated_EightLanes)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Pair_Modulated_Bipolar_EightLanes)->Arg (64)->Arg (512);
+BENCHMARK (TableShaper_Stereo_Modulated_EightLanes)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Constant)->Arg (64)->Arg (512);
 BENCHMARK (TableShaper_Stereo_Constant_Bipolar)->Arg (64)->Arg (512);

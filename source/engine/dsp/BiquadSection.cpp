@@ -713,6 +713,12 @@ void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionD
         return;
     }
     #endif
+    if (variant == BiquadCascadeVariant::wide256 && interval % kBlock == 0 && ! channelsOverlap (channels, buffers, n))
+    {
+        BiquadSectionDetail::wide256Cascade (designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
+        clearNonFiniteStates (sections, channels, states);
+        return;
+    }
 
     // A few channels at a time, each through every design: channels do not depend on each other.
     constexpr int kChannelsAtOnce = 8;

@@ -111,6 +111,9 @@ void shapeScalar (float* buffer, const float* positions, const float* folds, con
 // results are the same bits. A sample and its neighbour are read as one 64-bit gather element,
 // which halves the gathered elements.
 
+// The most groups of eight shaped at a time.
+constexpr int kEightGroups = 4;
+
 // Frames are 2048 samples: the first sample of frame a is a << 11.
 constexpr int frameShift = 11;
 static_assert ((std::uint64_t) 1 << frameShift == TableWaveshaper::frameSize);
@@ -169,7 +172,9 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256 readPositionsOf (
     __m256 s = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), unit);
     if constexpr (! bipolar)
         s = _mm256_add_ps (_mm256_mul_ps (half, s), half);
-    const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitudeOf (s)));
+    // Without bipolar, s = 0.5 s + 0.5 of an s in -1...1 lies in 0...1 (+0 at -1): it is its own magnitude.
+    const __m256 magnitude = bipolar ? magnitudeOf (s) : s;
+    const __m256 denominator = _mm256_sub_ps (_mm256_add_ps (unit, k), _mm256_mul_ps (_mm256_mul_ps (two, k), magnitude));
     s = _mm256_div_ps (_mm256_mul_ps (s, _mm256_sub_ps (unit, k)), denominator);
     if constexpr (! bipolar)
         s = _mm256_sub_ps (_mm256_mul_ps (two, s), unit);
@@ -193,48 +198,157 @@ __attribute__ ((target ("avx2,avx512f"), always_inline)) inline __m512 readPosit
     return _mm512_add_ps (_mm512_mul_ps (middle, s), middle);
 }
 
-// Returns how many samples it shaped: every whole group of eight. The channels share the
+// One group of eight samples in every channel, with positions anywhere. The channels share the
 // position and fold, so the frames and their weights are worked out once for all of them.
 template <bool bipolar, int Channels>
-__attribute__ ((target ("avx2"))) int shapeEight (float* const* buffers, const float* positions, const float* folds, const float* table,
-                                                  int lastFrame, int n) noexcept
+__attribute__ ((target ("avx2"), always_inline)) inline void shapeEightAnywhere (float* const* buffers, int i, const float* positions,
+                                                                                 const float* folds, const float* table, int lastFrame) noexcept
 {
     constexpr int frameLength = (int) TableWaveshaper::frameSize;
     const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f);
     const __m256 lastFrameValue = _mm256_set1_ps ((float) lastFrame);
     const __m256i lastFrameIndex = _mm256_set1_epi32 (lastFrame), one = _mm256_set1_epi32 (1);
 
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m256 k = _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_loadu_ps (folds + i));
-        const __m256 rawPosition = _mm256_loadu_ps (positions + i);
-        const __m256 finite = _mm256_cmp_ps (magnitudeOf (rawPosition), _mm256_set1_ps (largestFloat), _CMP_LE_OQ);
-        const __m256 pos = _mm256_mul_ps (_mm256_and_ps (rawPosition, finite), lastFrameValue);
-        const __m256i a = _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_min_ps (pos, lastFrameValue), zero));
-        const __m256i step = _mm256_and_si256 (_mm256_cmpgt_epi32 (lastFrameIndex, a), one);
-        const __m256 da = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (a)));
-        const __m256 db = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (_mm256_add_epi32 (a, step))));
-        const __m256 wa = _mm256_sub_ps (unit, _mm256_min_ps (da, unit));
-        // At the last frame there is no second one: its weight is multiplied by 0.
-        const __m256 wb = _mm256_mul_ps (_mm256_cvtepi32_ps (step), _mm256_sub_ps (unit, _mm256_min_ps (db, unit)));
-        const bool oneFrame = _mm256_testz_si256 (step, step) != 0;
-        const __m256i frameA = _mm256_slli_epi32 (a, frameShift), frameStep = _mm256_slli_epi32 (step, frameShift);
+    const __m256 k = _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_loadu_ps (folds + i));
+    const __m256 rawPosition = _mm256_loadu_ps (positions + i);
+    const __m256 finite = _mm256_cmp_ps (magnitudeOf (rawPosition), _mm256_set1_ps (largestFloat), _CMP_LE_OQ);
+    const __m256 pos = _mm256_mul_ps (_mm256_and_ps (rawPosition, finite), lastFrameValue);
+    const __m256i a = _mm256_cvttps_epi32 (_mm256_max_ps (_mm256_min_ps (pos, lastFrameValue), zero));
+    const __m256i step = _mm256_and_si256 (_mm256_cmpgt_epi32 (lastFrameIndex, a), one);
+    const __m256 da = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (a)));
+    const __m256 db = magnitudeOf (_mm256_sub_ps (pos, _mm256_cvtepi32_ps (_mm256_add_epi32 (a, step))));
+    const __m256 wa = _mm256_sub_ps (unit, _mm256_min_ps (da, unit));
+    // At the last frame there is no second one: its weight is multiplied by 0.
+    const __m256 wb = _mm256_mul_ps (_mm256_cvtepi32_ps (step), _mm256_sub_ps (unit, _mm256_min_ps (db, unit)));
+    const bool oneFrame = _mm256_testz_si256 (step, step) != 0;
+    const __m256i frameA = _mm256_slli_epi32 (a, frameShift), frameStep = _mm256_slli_epi32 (step, frameShift);
 
+    for (int c = 0; c < Channels; ++c)
+    {
+        float* buffer = buffers[c];
+        __m256 p = readPositionsOf<bipolar> (_mm256_loadu_ps (buffer + i), k);
+        p = _mm256_max_ps (_mm256_min_ps (p, _mm256_set1_ps ((float) (frameLength - 1))), zero);
+        const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), _mm256_set1_epi32 (frameLength - 2));
+        const __m256 t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
+        const __m256 u = _mm256_sub_ps (unit, t);
+        const __m256i atA = _mm256_add_epi32 (frameA, index);
+
+        const __m256 la = readEight (table, atA, t, u);
+        // Frame b is frame a in every lane: the same reads give the same bits.
+        const __m256 lb = oneFrame ? la : readEight (table, _mm256_add_epi32 (atA, frameStep), t, u);
+        _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
+    }
+}
+
+// What the channels of a group of eight samples share when its positions lie inside the frames.
+struct EightShared
+{
+    __m256 k;
+    __m256i frameA;
+    __m256 wa, wb;
+};
+
+// As sharedInside below, on eight lanes: the shared values of a group whose positions all lie in
+// 0...lastFrame, below the last frame; false, with nothing worked out, for any other group.
+__attribute__ ((target ("avx2"), always_inline)) inline bool sharedInsideEight (const float* positions, const float* folds,
+                                                                                __m256 lastFrameValue, EightShared& s) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps(), unit = _mm256_set1_ps (1.0f);
+    const __m256 rawPosition = _mm256_loadu_ps (positions);
+    const __m256 finite = _mm256_cmp_ps (magnitudeOf (rawPosition), _mm256_set1_ps (largestFloat), _CMP_LE_OQ);
+    const __m256 pos = _mm256_mul_ps (_mm256_and_ps (rawPosition, finite), lastFrameValue);
+    const __m256 belowLast = _mm256_cmp_ps (pos, lastFrameValue, _CMP_LT_OQ);
+    if (_mm256_movemask_ps (_mm256_and_ps (belowLast, _mm256_cmp_ps (pos, zero, _CMP_GE_OQ))) != 0xff)
+        return false;
+
+    s.k = _mm256_mul_ps (_mm256_set1_ps (0.98f), _mm256_loadu_ps (folds));
+    const __m256i a = _mm256_cvttps_epi32 (pos);
+    s.frameA = _mm256_slli_epi32 (a, frameShift);
+    const __m256 frameAValue = _mm256_cvtepi32_ps (a);
+    const __m256 d = _mm256_sub_ps (pos, frameAValue);
+    s.wa = _mm256_sub_ps (unit, d);
+    const bool fromHalf = _mm256_movemask_ps (_mm256_cmp_ps (pos, _mm256_set1_ps (0.5f), _CMP_GE_OQ)) == 0xff;
+    s.wb = fromHalf ? d : _mm256_sub_ps (unit, _mm256_sub_ps (_mm256_add_ps (frameAValue, unit), pos));
+    return true;
+}
+
+// Where eight samples read a frame, as interpolate works it out.
+struct EightReads
+{
+    __m256 t;
+    __m256i index;
+};
+
+template <bool bipolar>
+__attribute__ ((target ("avx2"), always_inline)) inline EightReads readsOfEight (const float* buffer, __m256 k) noexcept
+{
+    constexpr int frameLength = (int) TableWaveshaper::frameSize;
+    __m256 p = readPositionsOf<bipolar> (_mm256_loadu_ps (buffer), k);
+    p = _mm256_max_ps (_mm256_min_ps (p, _mm256_set1_ps ((float) (frameLength - 1))), _mm256_setzero_ps());
+    const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), _mm256_set1_epi32 (frameLength - 2));
+    return { _mm256_sub_ps (p, _mm256_cvtepi32_ps (index)), index };
+}
+
+// As shapeInside below, on eight lanes: every group's and channel's read positions first, then all
+// the reads; frame b read with frame a's indices from one frame further on.
+template <bool bipolar, int Channels, int Groups>
+__attribute__ ((target ("avx2"), always_inline)) inline void shapeEightInside (float* const* buffers, int i, const EightShared* shared,
+                                                                               const float* table) noexcept
+{
+    constexpr int frameLength = (int) TableWaveshaper::frameSize;
+    EightReads reads[Groups][Channels];
+    for (int g = 0; g < Groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            float* buffer = buffers[c];
-            __m256 p = readPositionsOf<bipolar> (_mm256_loadu_ps (buffer + i), k);
-            p = _mm256_max_ps (_mm256_min_ps (p, _mm256_set1_ps ((float) (frameLength - 1))), zero);
-            const __m256i index = _mm256_min_epi32 (_mm256_cvttps_epi32 (p), _mm256_set1_epi32 (frameLength - 2));
-            const __m256 t = _mm256_sub_ps (p, _mm256_cvtepi32_ps (index));
-            const __m256 u = _mm256_sub_ps (unit, t);
-            const __m256i atA = _mm256_add_epi32 (frameA, index);
+            reads[g][c] = readsOfEight<bipolar> (buffers[c] + i + 8 * g, shared[g].k);
+            reads[g][c].index = _mm256_add_epi32 (shared[g].frameA, reads[g][c].index);
+        }
 
-            const __m256 la = readEight (table, atA, t, u);
-            // Frame b is frame a in every lane: the same reads give the same bits.
-            const __m256 lb = oneFrame ? la : readEight (table, _mm256_add_epi32 (atA, frameStep), t, u);
-            _mm256_storeu_ps (buffer + i, _mm256_add_ps (_mm256_mul_ps (la, wa), _mm256_mul_ps (lb, wb)));
+    for (int g = 0; g < Groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            const __m256 t = reads[g][c].t, u = _mm256_sub_ps (_mm256_set1_ps (1.0f), t);
+            const __m256 la = readEight (table, reads[g][c].index, t, u);
+            const __m256 lb = readEight (table + frameLength, reads[g][c].index, t, u);
+            _mm256_storeu_ps (buffers[c] + i + 8 * g, _mm256_add_ps (_mm256_mul_ps (la, shared[g].wa), _mm256_mul_ps (lb, shared[g].wb)));
+        }
+}
+
+// Returns how many samples it shaped: every whole group of eight, up to four groups at a time
+// where they lie inside the frames.
+template <bool bipolar, int Channels>
+__attribute__ ((target ("avx2"))) int shapeEight (float* const* buffers, const float* positions, const float* folds, const float* table,
+                                                  int lastFrame, int n) noexcept
+{
+    const __m256 lastFrameValue = _mm256_set1_ps ((float) lastFrame);
+    int i = 0;
+    while (i + 8 <= n)
+    {
+        EightShared shared[kEightGroups];
+        int inside = 0;
+        while (inside < kEightGroups && i + 8 * (inside + 1) <= n
+               && sharedInsideEight (positions + i + 8 * inside, folds + i + 8 * inside, lastFrameValue, shared[inside]))
+            ++inside;
+
+        if (inside == 0)
+        {
+            shapeEightAnywhere<bipolar, Channels> (buffers, i, positions, folds, table, lastFrame);
+            i += 8;
+        }
+        else if (inside == 4)
+        {
+            shapeEightInside<bipolar, Channels, 4> (buffers, i, shared, table);
+            i += 32;
+        }
+        else if (inside >= 2)
+        {
+            shapeEightInside<bipolar, Channels, 2> (buffers, i, shared, table);
+            i += 16;
+        }
+        else
+        {
+            shapeEightInside<bipolar, Channels, 1> (buffers, i, shared, table);
+            i += 8;
         }
     }
     return i;
@@ -428,13 +542,13 @@ const GatherKind gatherKind = []
 #endif
 
 template <int Channels>
-void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n) noexcept
+void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, TableShaperLanes lanes) noexcept
 {
     int done = 0;
 #if TARVEL_TABLE_GATHER
-    if (gatherKind != GatherKind::none)
+    if (gatherKind != GatherKind::none && lanes != TableShaperLanes::one)
     {
-        const bool wide = gatherKind == GatherKind::avx512;
+        const bool wide = gatherKind == GatherKind::avx512 && lanes == TableShaperLanes::widest;
         done = f.bipolar ? shapeVectors<true, Channels> (buffers, positions, folds, f, n, wide)
                          : shapeVectors<false, Channels> (buffers, positions, folds, f, n, wide);
     }
@@ -444,6 +558,15 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
             shapeScalar (buffers[c] + done, positions + done, folds + done, f, n - done);
 }
 } // namespace
+
+bool isTableShaperLanesAvailable (TableShaperLanes lanes) noexcept
+{
+#if TARVEL_TABLE_GATHER
+    if (lanes == TableShaperLanes::eight)
+        return gatherKind != GatherKind::none;
+#endif
+    return lanes != TableShaperLanes::eight;
+}
 
 // Plain loads read the frames faster than gathers here: the compiler is kept from vectorising.
 __attribute__ ((optimize ("no-tree-vectorize"))) void lookupLinearFrames (const float* positions, const float* frames, int frameLength,
@@ -551,9 +674,9 @@ void TableWaveshaper::processChannels (float* const* buffers, int firstChannel, 
     const std::uint64_t frames = std::clamp<std::uint64_t> (frameCount, 1, maxFrames);
     const Frames f { table, (int) frameSize, (int) frames - 1, p.bipolar };
     if (count == 2)
-        shape<2> (buffers, positions, folds, f, n);
+        shape<2> (buffers, positions, folds, f, n, lanes);
     else
-        shape<1> (buffers, positions, folds, f, n);
+        shape<1> (buffers, positions, folds, f, n, lanes);
 
     // Both channels' recursions side by side; each gets what a filter call of its own gives it.
     if (highPass)

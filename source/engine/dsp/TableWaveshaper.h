@@ -9,6 +9,18 @@ struct TableWaveshaperParameters
     bool bipolar = false;
 };
 
+// The ways whole groups of samples are shaped, all giving the same bits: widest takes sixteen
+// samples at a time where the processor has AVX-512, eight where it has AVX2, one elsewhere (the
+// rest of a block always goes one by one); eight and one are there for tests and benchmarks.
+enum class TableShaperLanes
+{
+    widest,
+    eight, // needs AVX2
+    one
+};
+
+bool isTableShaperLanesAvailable (TableShaperLanes lanes) noexcept;
+
 // Reads the transfer curve from a wavetable of frameSize-sample frames, crossfading between the two
 // frames around the position input, after bending the signal with the fold curve.
 class TableWaveshaper : public MultiChannelProcessBlock<TableWaveshaperParameters>
@@ -26,6 +38,7 @@ public:
     void processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const TableWaveshaperParameters& parameters);
 
     bool highPass = false;
+    TableShaperLanes lanes = TableShaperLanes::widest; // must be available
     static constexpr std::uint64_t frameSize = 2048;
     static constexpr std::uint64_t maxFrames = 256;
     // Whole frames in table; fewer than one is read as one.

@@ -303,6 +303,65 @@ TEST (BiquadCascade, Wide256GivesTheBitsOfWide512)
     expectAgreement (BiquadCascadeVariant::wide256, BiquadCascadeVariant::wide512, Agreement::bits);
 }
 
+// Zero outputs keep the sign the AVX-512 step gives them: a block of zeros from a state of zeros,
+// where one input of the block's second half (which outputs 0-7 do not hear) flips the sign of
+// those outputs, or a tiny input leaves them zero, through every shape the cascade groups blocks
+// in.
+TEST (BiquadCascade, Wide256GivesTheSignsOfZeroOutputsOfWide512)
+{
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512) || ! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
+        GTEST_SKIP() << "the processor lacks AVX-512 or AVX2 with fused multiply-adds";
+    constexpr int kLength = 48;
+    struct Case
+    {
+        const char* name;
+        float state, rest;
+        int at;
+        float value;
+    };
+    const Case cases[] = {
+        { "all -0", -0.0f, -0.0f, 0, -0.0f },
+        { "all +0", 0.0f, 0.0f, 0, 0.0f },
+        { "-0 but input 8 +0", -0.0f, -0.0f, 8, 0.0f },
+        { "-0 but input 15 +0", -0.0f, -0.0f, 15, 0.0f },
+        { "-0 but input 12 tiny", -0.0f, -0.0f, 12, 1.0e-38f },
+        { "-0 but input 3 +0", -0.0f, -0.0f, 3, 0.0f },
+        { "+0 state, -0 inputs", 0.0f, -0.0f, 0, -0.0f },
+        { "-0 but input 40 +0", -0.0f, -0.0f, 40, 0.0f },
+    };
+    const Shape shapes[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 } };
+    const auto designs = makeDesigns();
+
+    for (const auto& design : designs)
+        for (const auto& zeroCase : cases)
+            for (const auto shape : shapes)
+            {
+                RunResult results[2];
+                const BiquadCascadeVariant variants[2] = { BiquadCascadeVariant::wide512, BiquadCascadeVariant::wide256 };
+                for (int v = 0; v < 2; ++v)
+                {
+                    std::vector<std::vector<float>> channels ((size_t) shape.channels, std::vector<float> (kLength, zeroCase.rest));
+                    channels[0][(size_t) zeroCase.at] = zeroCase.value;
+                    std::vector<float> memory ((size_t) (2 * shape.channels * shape.sections), zeroCase.state);
+                    std::vector<float*> states, buffers;
+                    for (size_t k = 0; k < memory.size(); k += 2)
+                        states.push_back (memory.data() + k);
+                    for (auto& channel : channels)
+                        buffers.push_back (channel.data());
+                    processBiquadCascade (variants[v], design, shape.sections, shape.channels, states.data(), buffers.data(), kLength);
+                    for (const auto& channel : channels)
+                        results[v].outputs.insert (results[v].outputs.end(), channel.begin(), channel.end());
+                    results[v].states = memory;
+                }
+                const std::string where = std::string (zeroCase.name) + ", " + std::to_string (shape.channels) + " channel(s), "
+                                          + std::to_string (shape.sections) + " section(s)";
+                const int output = firstDifference (results[1].outputs, results[0].outputs);
+                ASSERT_EQ (output, -1) << where << ": output word " << output << " is " << results[1].outputs[(size_t) output] << ", not "
+                                       << results[0].outputs[(size_t) output];
+                ASSERT_EQ (firstDifference (results[1].states, results[0].states), -1) << where;
+            }
+}
+
 // The comparisons above are only worth something if the runs really filter: the portable run of
 // the noise, call by call with its state kept in float between calls, stays close to a plain
 // recursion in double precision.

@@ -354,6 +354,27 @@ std::uint32_t bitsOf (float v)
     std::memcpy (&bits, &v, sizeof bits);
     return bits;
 }
+
+// Every way of shaping whole groups the processor has; a block of one sample always goes one by one.
+std::vector<TableShaperLanes> availableLanes()
+{
+    std::vector<TableShaperLanes> lanes;
+    for (const auto l : { TableShaperLanes::widest, TableShaperLanes::eight, TableShaperLanes::one })
+        if (isTableShaperLanesAvailable (l))
+            lanes.push_back (l);
+    return lanes;
+}
+
+const char* nameOf (TableShaperLanes lanes)
+{
+    switch (lanes)
+    {
+        case TableShaperLanes::widest: return "widest lanes";
+        case TableShaperLanes::eight: return "eight lanes";
+        case TableShaperLanes::one: return "one lane";
+    }
+    return "?";
+}
 } // namespace
 
 // Blocks are shaped sixteen or eight samples at a time where the processor allows, and the rest
@@ -366,55 +387,59 @@ TEST_F (TableWaveshaperTest, EveryBlockLengthGivesTheBitsOfOneSampleBlocks)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const int n = 203;
 
-    for (const int frames : { 1, 2, 5, 16 })
+    for (const auto lanes : availableLanes())
     {
-        makeTable (frames);
-        std::uint32_t seed = 11u;
-        for (auto& v : table)
+        shaper.lanes = lanes;
+        for (const int frames : { 1, 2, 5, 16 })
         {
-            seed = seed * 1664525u + 1013904223u;
-            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
-        }
-
-        std::vector<float> x (n), pos (n), fold (n);
-        for (int i = 0; i < n; ++i)
-        {
-            x[(size_t) i] = 1.3f * (float) std::sin (0.37 * i);
-            pos[(size_t) i] = -0.2f + 1.4f * (float) ((i * 53) % n) / (float) (n - 1);
-            fold[(size_t) i] = (float) std::cos (0.11 * i);
-        }
-        const float specialInputs[] = { -1.0f, 1.0f, 0.0f, -0.0f, nan, inf, -inf, 1.0e30f };
-        const float specialPositions[] = { 0.0f, -0.0f, 1.0f, nan, inf, -inf, 2.0f, 1.0f / (float) std::max (frames - 1, 1) };
-        const float specialFolds[] = { 0.0f, 1.0f, -1.0f, 0.5f, nan, -0.0f, 0.25f, -0.75f };
-        for (int j = 0; j < 8; ++j)
-        {
-            x[(size_t) (3 + 9 * j)] = specialInputs[j];
-            pos[(size_t) (5 + 11 * j)] = specialPositions[j];
-            fold[(size_t) (7 + 13 * j)] = specialFolds[j];
-        }
-        // A stretch on the last frame only, where frame b is frame a in every lane of a group.
-        std::fill (pos.begin() + 128, pos.begin() + 160, 1.0f);
-
-        for (const bool bipolar : { false, true })
-        {
-            std::vector<float> single = x;
-            for (int i = 0; i < n; ++i)
-                shaper.process (single.data() + i, 1, 0,
-                                { ParameterInput::fromBuffer (pos.data() + i), ParameterInput::fromBuffer (fold.data() + i), bipolar });
-
-            for (const int length : { 7, 8, 15, 16, 17, 31, 64, 203 })
+            makeTable (frames);
+            std::uint32_t seed = 11u;
+            for (auto& v : table)
             {
-                std::vector<float> block = x;
-                for (int start = 0; start < n; start += length)
-                {
-                    const int count = std::min (length, n - start);
-                    shaper.process (block.data() + start, count, 0,
-                                    { ParameterInput::fromBuffer (pos.data() + start), ParameterInput::fromBuffer (fold.data() + start),
-                                      bipolar });
-                }
+                seed = seed * 1664525u + 1013904223u;
+                v = (float) (seed >> 8) / 8388608.0f - 1.0f;
+            }
+
+            std::vector<float> x (n), pos (n), fold (n);
+            for (int i = 0; i < n; ++i)
+            {
+                x[(size_t) i] = 1.3f * (float) std::sin (0.37 * i);
+                pos[(size_t) i] = -0.2f + 1.4f * (float) ((i * 53) % n) / (float) (n - 1);
+                fold[(size_t) i] = (float) std::cos (0.11 * i);
+            }
+            const float specialInputs[] = { -1.0f, 1.0f, 0.0f, -0.0f, nan, inf, -inf, 1.0e30f };
+            const float specialPositions[] = { 0.0f, -0.0f, 1.0f, nan, inf, -inf, 2.0f, 1.0f / (float) std::max (frames - 1, 1) };
+            const float specialFolds[] = { 0.0f, 1.0f, -1.0f, 0.5f, nan, -0.0f, 0.25f, -0.75f };
+            for (int j = 0; j < 8; ++j)
+            {
+                x[(size_t) (3 + 9 * j)] = specialInputs[j];
+                pos[(size_t) (5 + 11 * j)] = specialPositions[j];
+                fold[(size_t) (7 + 13 * j)] = specialFolds[j];
+            }
+            // A stretch on the last frame only, where frame b is frame a in every lane of a group.
+            std::fill (pos.begin() + 128, pos.begin() + 160, 1.0f);
+
+            for (const bool bipolar : { false, true })
+            {
+                std::vector<float> single = x;
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (bitsOf (block[(size_t) i]), bitsOf (single[(size_t) i]))
-                        << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", sample " << i;
+                    shaper.process (single.data() + i, 1, 0,
+                                    { ParameterInput::fromBuffer (pos.data() + i), ParameterInput::fromBuffer (fold.data() + i), bipolar });
+
+                for (const int length : { 7, 8, 15, 16, 17, 31, 64, 203 })
+                {
+                    std::vector<float> block = x;
+                    for (int start = 0; start < n; start += length)
+                    {
+                        const int count = std::min (length, n - start);
+                        shaper.process (block.data() + start, count, 0,
+                                        { ParameterInput::fromBuffer (pos.data() + start), ParameterInput::fromBuffer (fold.data() + start),
+                                          bipolar });
+                    }
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (bitsOf (block[(size_t) i]), bitsOf (single[(size_t) i]))
+                            << nameOf (lanes) << ", " << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", sample " << i;
+                }
             }
         }
     }
@@ -429,57 +454,61 @@ TEST_F (TableWaveshaperTest, ChannelsAtOnceEqualOneAtATime)
     constexpr float inf = std::numeric_limits<float>::infinity();
     const int n = 203;
 
-    for (const int frames : { 1, 2, 16 })
+    for (const auto lanes : availableLanes())
     {
-        makeTable (frames);
-        shaper.prepare (2, 48000.0);
-        std::uint32_t seed = 5u;
-        for (auto& v : table)
+        shaper.lanes = lanes;
+        for (const int frames : { 1, 2, 16 })
         {
-            seed = seed * 1664525u + 1013904223u;
-            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
-        }
-
-        std::vector<float> left (n), right (n), pos (n), fold (n);
-        for (int i = 0; i < n; ++i)
-        {
-            left[(size_t) i] = 1.2f * (float) std::sin (0.29 * i);
-            right[(size_t) i] = 0.8f * (float) std::cos (0.53 * i) - 0.1f;
-            pos[(size_t) i] = -0.1f + 1.2f * (float) ((i * 29) % n) / (float) (n - 1);
-            fold[(size_t) i] = (float) std::sin (0.07 * i);
-        }
-        const float specialInputs[] = { -1.0f, 1.0f, -0.0f, nan, inf, -inf };
-        for (int j = 0; j < 6; ++j)
-        {
-            left[(size_t) (2 + 17 * j)] = specialInputs[j];
-            right[(size_t) (9 + 23 * j)] = specialInputs[j];
-            pos[(size_t) (4 + 19 * j)] = j % 2 == 0 ? nan : 1.0f;
-        }
-        // Whole groups on the last frame, where the second frame is read by no lane.
-        std::fill (pos.begin() + 96, pos.begin() + 128, 1.0f);
-
-        for (const bool bipolar : { false, true })
-            for (const int length : { 1, 8, 16, 24, 31, 64, 203 })
+            makeTable (frames);
+            shaper.prepare (2, 48000.0);
+            std::uint32_t seed = 5u;
+            for (auto& v : table)
             {
-                std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
-                for (int start = 0; start < n; start += length)
-                {
-                    const int count = std::min (length, n - start);
-                    const TableWaveshaperParameters parameters { ParameterInput::fromBuffer (pos.data() + start),
-                                                                 ParameterInput::fromBuffer (fold.data() + start), bipolar };
-                    float* const both[2] = { l1.data() + start, r1.data() + start };
-                    shaper.processChannels (both, 0, 2, count, parameters);
-                    shaper.process (l2.data() + start, count, 0, parameters);
-                    shaper.process (r2.data() + start, count, 1, parameters);
-                }
-                for (int i = 0; i < n; ++i)
-                {
-                    ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i]))
-                        << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", left sample " << i;
-                    ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i]))
-                        << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", right sample " << i;
-                }
+                seed = seed * 1664525u + 1013904223u;
+                v = (float) (seed >> 8) / 8388608.0f - 1.0f;
             }
+
+            std::vector<float> left (n), right (n), pos (n), fold (n);
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = 1.2f * (float) std::sin (0.29 * i);
+                right[(size_t) i] = 0.8f * (float) std::cos (0.53 * i) - 0.1f;
+                pos[(size_t) i] = -0.1f + 1.2f * (float) ((i * 29) % n) / (float) (n - 1);
+                fold[(size_t) i] = (float) std::sin (0.07 * i);
+            }
+            const float specialInputs[] = { -1.0f, 1.0f, -0.0f, nan, inf, -inf };
+            for (int j = 0; j < 6; ++j)
+            {
+                left[(size_t) (2 + 17 * j)] = specialInputs[j];
+                right[(size_t) (9 + 23 * j)] = specialInputs[j];
+                pos[(size_t) (4 + 19 * j)] = j % 2 == 0 ? nan : 1.0f;
+            }
+            // Whole groups on the last frame, where the second frame is read by no lane.
+            std::fill (pos.begin() + 96, pos.begin() + 128, 1.0f);
+
+            for (const bool bipolar : { false, true })
+                for (const int length : { 1, 8, 16, 24, 31, 64, 203 })
+                {
+                    std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+                    for (int start = 0; start < n; start += length)
+                    {
+                        const int count = std::min (length, n - start);
+                        const TableWaveshaperParameters parameters { ParameterInput::fromBuffer (pos.data() + start),
+                                                                     ParameterInput::fromBuffer (fold.data() + start), bipolar };
+                        float* const both[2] = { l1.data() + start, r1.data() + start };
+                        shaper.processChannels (both, 0, 2, count, parameters);
+                        shaper.process (l2.data() + start, count, 0, parameters);
+                        shaper.process (r2.data() + start, count, 1, parameters);
+                    }
+                    for (int i = 0; i < n; ++i)
+                    {
+                        ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i]))
+                            << nameOf (lanes) << ", " << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", left sample " << i;
+                        ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i]))
+                            << nameOf (lanes) << ", " << frames << " frames, bipolar " << bipolar << ", blocks of " << length << ", right sample " << i;
+                    }
+                }
+        }
     }
 }
 
@@ -494,70 +523,74 @@ TEST_F (TableWaveshaperTest, GroupsInsideTheFramesGiveTheBitsOfOneSampleBlocks)
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float belowOne = std::nextafter (1.0f, 0.0f);
 
-    for (const int frames : { 2, 5, 16 })
+    for (const auto lanes : availableLanes())
     {
-        makeTable (frames);
-        shaper.prepare (2, 48000.0);
-        std::uint32_t seed = 3u;
-        for (auto& v : table)
+        shaper.lanes = lanes;
+        for (const int frames : { 2, 5, 16 })
         {
-            seed = seed * 1664525u + 1013904223u;
-            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
-        }
-        for (size_t j = 0; j < table.size(); j += 97)
-            table[j] = -0.0f;
-        table[777] = 3.0e38f;
-        table[2048 + 1500] = -inf;
-
-        const float step = 1.0f / (float) (frames - 1);
-        // Each row fills one group of sixteen positions; rows marked mixed also reach past the frames.
-        struct Group
-        {
-            float first, last; // a ramp between these
-            float special;     // and this value in lane 5
-        };
-        const Group groups[] = {
-            { 0.05f, 0.95f, 0.5f },
-            { 0.0f, 0.3f, -0.0f },
-            { 0.2f, 0.8f, nan },
-            { 0.0f, 0.0f, step },
-            { step, belowOne, belowOne },
-            { 0.4f, 0.41f, 2.0f * step },
-            { 0.9f, belowOne, 1.0f },     // mixed: one lane on the last frame
-            { 0.0f, 0.2f, -1.0e-7f },     // mixed: one lane below 0
-            { 0.7f, 0.1f, 3.0f * step },
-        };
-        const int n = 16 * (int) std::size (groups);
-        std::vector<float> left (n), right (n), pos (n), fold (n);
-        for (int g = 0; g < (int) std::size (groups); ++g)
-            for (int j = 0; j < 16; ++j)
+            makeTable (frames);
+            shaper.prepare (2, 48000.0);
+            std::uint32_t seed = 3u;
+            for (auto& v : table)
             {
-                const int i = 16 * g + j;
-                pos[(size_t) i] = j == 5 ? groups[g].special : groups[g].first + (groups[g].last - groups[g].first) * (float) j / 15.0f;
-                left[(size_t) i] = 1.1f * (float) std::sin (0.41 * i);
-                right[(size_t) i] = (float) std::cos (0.23 * i) - 0.2f;
-                fold[(size_t) i] = 0.9f * (float) std::sin (0.05 * i);
+                seed = seed * 1664525u + 1013904223u;
+                v = (float) (seed >> 8) / 8388608.0f - 1.0f;
             }
-        const float specialInputs[] = { -1.0f, 1.0f, -0.0f, nan, inf, 1.0e30f };
-        for (int j = 0; j < 6; ++j)
-            left[(size_t) (3 + 21 * j)] = specialInputs[j];
+            for (size_t j = 0; j < table.size(); j += 97)
+                table[j] = -0.0f;
+            table[777] = 3.0e38f;
+            table[2048 + 1500] = -inf;
 
-        for (const bool bipolar : { false, true })
-        {
-            std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
-            float* const both[2] = { l1.data(), r1.data() };
-            shaper.processChannels (both, 0, 2, n, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), bipolar });
-            for (int i = 0; i < n; ++i)
+            const float step = 1.0f / (float) (frames - 1);
+            // Each row fills one group of sixteen positions; rows marked mixed also reach past the frames.
+            struct Group
             {
-                const TableWaveshaperParameters one { ParameterInput::fromBuffer (pos.data() + i), ParameterInput::fromBuffer (fold.data() + i),
-                                                      bipolar };
-                shaper.process (l2.data() + i, 1, 0, one);
-                shaper.process (r2.data() + i, 1, 1, one);
-            }
-            for (int i = 0; i < n; ++i)
+                float first, last; // a ramp between these
+                float special;     // and this value in lane 5
+            };
+            const Group groups[] = {
+                { 0.05f, 0.95f, 0.5f },
+                { 0.0f, 0.3f, -0.0f },
+                { 0.2f, 0.8f, nan },
+                { 0.0f, 0.0f, step },
+                { step, belowOne, belowOne },
+                { 0.4f, 0.41f, 2.0f * step },
+                { 0.9f, belowOne, 1.0f },     // mixed: one lane on the last frame
+                { 0.0f, 0.2f, -1.0e-7f },     // mixed: one lane below 0
+                { 0.7f, 0.1f, 3.0f * step },
+            };
+            const int n = 16 * (int) std::size (groups);
+            std::vector<float> left (n), right (n), pos (n), fold (n);
+            for (int g = 0; g < (int) std::size (groups); ++g)
+                for (int j = 0; j < 16; ++j)
+                {
+                    const int i = 16 * g + j;
+                    pos[(size_t) i] = j == 5 ? groups[g].special : groups[g].first + (groups[g].last - groups[g].first) * (float) j / 15.0f;
+                    left[(size_t) i] = 1.1f * (float) std::sin (0.41 * i);
+                    right[(size_t) i] = (float) std::cos (0.23 * i) - 0.2f;
+                    fold[(size_t) i] = 0.9f * (float) std::sin (0.05 * i);
+                }
+            const float specialInputs[] = { -1.0f, 1.0f, -0.0f, nan, inf, 1.0e30f };
+            for (int j = 0; j < 6; ++j)
+                left[(size_t) (3 + 21 * j)] = specialInputs[j];
+
+            for (const bool bipolar : { false, true })
             {
-                ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i])) << frames << " frames, bipolar " << bipolar << ", left " << i;
-                ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i])) << frames << " frames, bipolar " << bipolar << ", right " << i;
+                std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+                float* const both[2] = { l1.data(), r1.data() };
+                shaper.processChannels (both, 0, 2, n, { ParameterInput::fromBuffer (pos.data()), ParameterInput::fromBuffer (fold.data()), bipolar });
+                for (int i = 0; i < n; ++i)
+                {
+                    const TableWaveshaperParameters one { ParameterInput::fromBuffer (pos.data() + i), ParameterInput::fromBuffer (fold.data() + i),
+                                                          bipolar };
+                    shaper.process (l2.data() + i, 1, 0, one);
+                    shaper.process (r2.data() + i, 1, 1, one);
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (bitsOf (l1[(size_t) i]), bitsOf (l2[(size_t) i])) << nameOf (lanes) << ", " << frames << " frames, bipolar " << bipolar << ", left " << i;
+                    ASSERT_EQ (bitsOf (r1[(size_t) i]), bitsOf (r2[(size_t) i])) << nameOf (lanes) << ", " << frames << " frames, bipolar " << bipolar << ", right " << i;
+                }
             }
         }
     }

@@ -19,7 +19,7 @@ using BiquadSectionDetail::recursion;
 
 constexpr int kBlock = BiquadSectionDesign::kBlock;
 
-// The AVX-512 step (BiquadSection.cpp) on processors with AVX2 and fused multiply-adds: every
+// The AVX-512 step (BiquadSectionAvx512.cpp) on processors with AVX2 and fused multiply-adds: every
 // lane of it computed in two or four vectors of eight floats or four doubles, with the same
 // operations in the same order (but for products with a weight of 0, whose only effect, on the
 // sign of a zero, is added at once: see outputs256), so the bits are the AVX-512 step's. The

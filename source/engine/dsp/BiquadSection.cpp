@@ -309,10 +309,13 @@ void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesi
 {
     if (variant != BiquadCascadeVariant::portable && ! channelsOverlap (channels, buffers, n))
     {
+        // A run of one design.
+        const BiquadSectionDesign* only[1] = { &d };
+        const int blocks = std::max (n / kBlock, 1);
         if (variant == BiquadCascadeVariant::wide512)
-            return BiquadSectionDetail::wide512Cascade (d, sections, channels, states, inputs, buffers, n);
+            return BiquadSectionDetail::wide512Cascade (only, 1, blocks, sections, channels, states, inputs, buffers, n);
         if (variant == BiquadCascadeVariant::wide256)
-            return BiquadSectionDetail::wide256Cascade (d, sections, channels, states, inputs, buffers, n);
+            return BiquadSectionDetail::wide256Cascade (only, 1, blocks, sections, channels, states, inputs, buffers, n);
     }
     portableCascade (d, sections, channels, states, inputs, buffers, n);
 }

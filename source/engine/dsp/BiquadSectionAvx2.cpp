@@ -390,13 +390,6 @@ void wide256Cascade (const BiquadSectionDesign* const* designs, int count, int b
                                   [&] (auto channelCount, auto sectionCount, float* const* s, const float* const* in, float* const* out)
                                   { cascade256<channelCount.value, sectionCount.value> (designs, count, blocksPerDesign, s, in, out, n); });
 }
-
-void wide256Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
-                     float* const* buffers, int n) noexcept
-{
-    const BiquadSectionDesign* only[1] = { &d };
-    wide256Cascade (only, 1, std::max (n / kBlock, 1), sections, channels, states, inputs, buffers, n);
-}
 } // namespace BiquadSectionDetail
 
 #else
@@ -409,7 +402,6 @@ bool hasWide256() noexcept
 }
 
 void wide256Cascade (const BiquadSectionDesign* const*, int, int, int, int, float* const*, const float* const*, float* const*, int) noexcept {}
-void wide256Cascade (const BiquadSectionDesign&, int, int, float* const*, const float* const*, float* const*, int) noexcept {}
 } // namespace BiquadSectionDetail
 
 #endif

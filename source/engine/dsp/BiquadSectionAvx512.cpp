@@ -369,13 +369,6 @@ void wide512Cascade (const BiquadSectionDesign* const* designs, int count, int b
              [&] (auto channelCount, auto sectionCount, float* const* s, const float* const* in, float* const* out)
              { wideCascade<channelCount.value, sectionCount.value> (designs, count, blocksPerDesign, s, in, out, n); });
 }
-
-void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
-                     float* const* buffers, int n) noexcept
-{
-    const BiquadSectionDesign* only[1] = { &d };
-    wide512Cascade (only, 1, std::max (n / kBlock, 1), sections, channels, states, inputs, buffers, n);
-}
 } // namespace BiquadSectionDetail
 
 #else
@@ -388,7 +381,6 @@ bool hasWide512() noexcept
 }
 
 void wide512Cascade (const BiquadSectionDesign* const*, int, int, int, int, float* const*, const float* const*, float* const*, int) noexcept {}
-void wide512Cascade (const BiquadSectionDesign&, int, int, float* const*, const float* const*, float* const*, int) noexcept {}
 } // namespace BiquadSectionDetail
 
 #endif

@@ -74,16 +74,12 @@ void byShape (int sections, int channels, float* const* states, const float* con
 // same arithmetic in vectors of half the width (BiquadSectionAvx2.cpp). Channels must not share
 // memory. Through a run of designs, design t from block t * blocksPerDesign on (the samples after the
 // last whole block with the last design), the state words stored in float and non-finite pairs
-// cleared between designs; or through one design.
+// cleared between designs.
 bool hasWide512() noexcept;
 void wide512Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
                      float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept;
-void wide512Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
-                     float* const* buffers, int n) noexcept;
 
 bool hasWide256() noexcept;
 void wide256Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
                      float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept;
-void wide256Cascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
-                     float* const* buffers, int n) noexcept;
 } // namespace BiquadSectionDetail

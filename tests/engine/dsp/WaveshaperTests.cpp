@@ -212,6 +212,17 @@ protected:
         shaper.prepare (1, 48000.0);
     }
 
+    // A table of noise in -1...1 from the seed, for reads whose every sample differs.
+    void makeNoiseTable (int frames, std::uint32_t seed)
+    {
+        makeTable (frames);
+        for (auto& v : table)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
+        }
+    }
+
     double expected (double input, double framePosition, int frames) const
     {
         const double s = std::clamp (input, -1.0, 1.0);
@@ -253,13 +264,7 @@ TEST_F (TableWaveshaperTest, BlockReadsEqualSampleBySampleReads)
 {
     for (const int frames : { 1, 2, 7 })
     {
-        makeTable (frames);
-        std::uint32_t seed = 7u;
-        for (auto& v : table)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            v = (float) (seed >> 8) / 8388608.0f - 1.0f;
-        }
+        makeNoiseTable (frames, 7u);
 
         const int n = 203;
         std::vector<float> x (n), pos (n), fold (n, 0.3f);
@@ -392,13 +397,7 @@ TEST_F (TableWaveshaperTest, EveryBlockLengthGivesTheBitsOfOneSampleBlocks)
         shaper.lanes = lanes;
         for (const int frames : { 1, 2, 5, 16 })
         {
-            makeTable (frames);
-            std::uint32_t seed = 11u;
-            for (auto& v : table)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                v = (float) (seed >> 8) / 8388608.0f - 1.0f;
-            }
+            makeNoiseTable (frames, 11u);
 
             std::vector<float> x (n), pos (n), fold (n);
             for (int i = 0; i < n; ++i)
@@ -459,14 +458,8 @@ TEST_F (TableWaveshaperTest, ChannelsAtOnceEqualOneAtATime)
         shaper.lanes = lanes;
         for (const int frames : { 1, 2, 16 })
         {
-            makeTable (frames);
+            makeNoiseTable (frames, 5u);
             shaper.prepare (2, 48000.0);
-            std::uint32_t seed = 5u;
-            for (auto& v : table)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                v = (float) (seed >> 8) / 8388608.0f - 1.0f;
-            }
 
             std::vector<float> left (n), right (n), pos (n), fold (n);
             for (int i = 0; i < n; ++i)
@@ -528,14 +521,8 @@ TEST_F (TableWaveshaperTest, GroupsInsideTheFramesGiveTheBitsOfOneSampleBlocks)
         shaper.lanes = lanes;
         for (const int frames : { 2, 5, 16 })
         {
-            makeTable (frames);
+            makeNoiseTable (frames, 3u);
             shaper.prepare (2, 48000.0);
-            std::uint32_t seed = 3u;
-            for (auto& v : table)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                v = (float) (seed >> 8) / 8388608.0f - 1.0f;
-            }
             for (size_t j = 0; j < table.size(); j += 97)
                 table[j] = -0.0f;
             table[777] = 3.0e38f;

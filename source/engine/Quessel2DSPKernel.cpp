@@ -54,7 +54,6 @@ struct BlockRead
     return read.holds ? ParameterInput::constant (read.value) : ParameterInput::fromBuffer (read.buffer);
 }
 
-ParameterInput gainInputOf (const ParameterBufferList& list, int index) noexcept { return steadyInputOf (list, index); }
 
 // Adds a modulator's output to the destinations of its routings, each with its amount parameter's
 // block values (read once when they hold one value). A silent output moves nothing: the routings
@@ -241,8 +240,8 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     processLfos (n);
 
     // The chain's parameter buffers, modulation included, are the same for every channel.
-    const GainParameters inputGainParameters { gainInputOf (*bufferList, P::InputGain) };
-    const GainParameters outputGainParameters { gainInputOf (*bufferList, P::OutputGain) };
+    const GainParameters inputGainParameters { steadyInputOf (*bufferList, P::InputGain) };
+    const GainParameters outputGainParameters { steadyInputOf (*bufferList, P::OutputGain) };
     const ParameterInput mixInput = steadyInputOf (*bufferList, P::DryWet);
     const float* mix = parameterBuffer (P::DryWet);
     const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
@@ -298,7 +297,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
 {
     const int n = numSamples;
-    envelopeGain->beginBlock (GainParameters { gainInputOf (*bufferList, P::EnvelopeFollowerGain) }, n);
+    envelopeGain->beginBlock (GainParameters { steadyInputOf (*bufferList, P::EnvelopeFollowerGain) }, n);
 
     // Kept from block to block: only the buffers change.
     EnvelopeFollowerParameters& follower = followerParameters;

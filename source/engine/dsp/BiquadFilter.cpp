@@ -165,8 +165,9 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
     const bool planned = subBlocks > 1 && subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size();
     if (planned)
     {
-        // One call for the whole run of designs: it clears non-finite state words after each
-        // design as the loop below does, and keeps consecutive designs' blocks going side by side.
+        // One call for the whole run of designs: it keeps consecutive designs' blocks going side by
+        // side, and clears non-finite state words after each (a non-finite input would otherwise
+        // stay in the recursion for good).
         planDesigns (p, chunk, subBlocks, chosen);
         processBiquadCascadeRun (chosen, chunk, sections, count, states, inputs, buffers, n);
         return;
@@ -175,7 +176,9 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
     for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
     {
         const int length = std::min (chunk, n - t);
-        const BiquadSectionDesign& design = designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t));
+        // Each design as it is made: designFor may make a later one where this one lies. A run of
+        // one design clears the non-finite state words after it, as the run above does.
+        const BiquadSectionDesign* design[1] = { &designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t)) };
 
         const float* from[kMaxChannelsAtOnce];
         float* at[kMaxChannelsAtOnce];
@@ -184,12 +187,7 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
             from[c] = inputs[c] + t;
             at[c] = buffers[c] + t;
         }
-        processBiquadCascade (design, sections, count, states, from, at, length);
-
-        // A non-finite input would otherwise stay in the recursion for good.
-        for (int k = 0; k < count * sections; ++k)
-            if (! std::isfinite (states[k][0]) || ! std::isfinite (states[k][1]))
-                states[k][0] = states[k][1] = 0.0f;
+        processBiquadCascadeRun (design, length, sections, count, states, from, at, length);
     }
 }
 

@@ -12,9 +12,8 @@ void SyncStage::prepare (double newSampleRate)
 
 void SyncStage::setTransport (const TransportState& transport, bool isPlaying)
 {
-    // A tempo or position the host reports as NaN or infinity is read as stopped / song start.
-    const double newBpm = DspMath::finiteOr (transport.bpm, 0.0);
-    const double newPosition = DspMath::finiteOr (transport.ppqPosition, 0.0);
+    const double newBpm = tempoOf (transport);
+    const double newPosition = positionOf (transport);
 
     playing = isPlaying;
     bpm = newBpm;

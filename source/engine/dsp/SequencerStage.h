@@ -17,6 +17,10 @@ public:
     virtual void prepare (double newSampleRate);
     virtual void setTransport (const TransportState& transport, bool isPlaying);
 
+    // A tempo or position the host reports as NaN or infinity is read as stopped / song start.
+    static double tempoOf (const TransportState& transport) noexcept { return DspMath::finiteOr (transport.bpm, 0.0); }
+    static double positionOf (const TransportState& transport) noexcept { return DspMath::finiteOr (transport.ppqPosition, 0.0); }
+
     // Parameter index -> setting kind; filled by the kernel.
     std::map<int, int> settingsMap;
     Clock clock;
@@ -35,8 +39,8 @@ public:
         SyncStage::setTransport (transport, isPlaying);
         // What the clock was given, worked out again from the transport: reading the clock's
         // fields back right after they were stored, as one pair, would wait for the stores.
-        sequencer.bpm = DspMath::finiteOr (transport.bpm, 0.0);
-        sequencer.position = DspMath::finiteOr (transport.ppqPosition, 0.0);
+        sequencer.bpm = tempoOf (transport);
+        sequencer.position = positionOf (transport);
     }
 
     virtual void setStepValue (int step, float value)

@@ -20,8 +20,9 @@ int destinationOf (const ModulationDestinationList& list, const std::string& id)
 }
 
 // The whole chain with every module on: both filters (one Pre, one Post), both LFOs, the
-// envelope follower and the sequencer, each routed to real destinations.
-void runKernel (benchmark::State& state)
+// envelope follower and the sequencer, each routed to real destinations. With withFilters false
+// the same set-up with both filters switched off: what the rest of the chain costs.
+void runKernel (benchmark::State& state, bool withFilters)
 {
     const int blockSize = (int) state.range (0);
     Quessel2DSPKernel kernel;
@@ -39,10 +40,10 @@ void runKernel (benchmark::State& state)
     kernel.setTable (table.data(), table.size());
 
     auto set = [&] (int index, float value) { kernel.setParameter (index, value, kernel.rampSamples); };
-    set (P::Filter1State, 1.0f);
+    set (P::Filter1State, withFilters ? 1.0f : 0.0f);
     set (P::Filter1Type, 1.0f);
     set (P::Filter1Freq, 800.0f);
-    set (P::Filter2State, 2.0f);
+    set (P::Filter2State, withFilters ? 2.0f : 0.0f);
     set (P::Filter2Freq, 5000.0f);
     set (P::WaveshaperPosition, 40.0f);
     set (P::WaveshaperFold, 30.0f);
@@ -121,5 +122,6 @@ void redrawCurves (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (runKernel)->Name ("Quessel2DSPKernel_AllModules")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (runKernel, allModules, true)->Name ("Quessel2DSPKernel_AllModules")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (runKernel, filtersOff, false)->Name ("Quessel2DSPKernel_FiltersOff")->Arg (64)->Arg (512);
 BENCHMARK (redrawCurves)->Name ("Quessel2DSPKernel_TableCurveRedraw");

@@ -8,6 +8,9 @@ set(TARVEL_JUCE_DEFINITIONS
     JUCE_USE_CURL=1
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1
+    # Lets the editor tests pump the message loop (runDispatchLoopUntil); the plug-in never runs
+    # a modal loop of its own.
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
 juce_add_plugin(tarvel

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "engine/Quessel2DSPKernel.h"
+#include "platform/UntrustedXml.h"
 #include "presets/Quessel2PresetManager.h"
 
 #include <cstdint>
@@ -35,15 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& parameters = *env.processor->getKernel().parameterList;
 
     // The parser alone, on the bytes as a preset file holds them.
-    const juce::String text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
     {
-        juce::XmlDocument document (text);
-        const auto result = manager.parser->readPreset (manager.defaultState, &document, &parameters);
+        const auto document = UntrustedXml::parse (data, size);
+        const auto result = manager.parser->readPreset (manager.defaultState, document.get(), &parameters);
         checkState (result.state, parameters);
-    }
-    {
-        juce::XmlDocument document (text);
-        PresetParser::readCategories (&document);
+        PresetParser::readCategories (document.get());
+        manager.parser->readPackInfo (document.get());
     }
 
     // The same bytes as a user preset file, loaded through the manager.

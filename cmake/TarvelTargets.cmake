@@ -57,6 +57,7 @@ target_link_libraries(tarvel
         juce::juce_audio_processors
         juce::juce_gui_extra
         juce::juce_recommended_config_flags
+        PkgConfig::TARVEL_EXPAT
     PUBLIC
         PkgConfig::TARVEL_SYSTEM_CODECS)
 

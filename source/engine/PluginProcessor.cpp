@@ -2,8 +2,10 @@
 
 #include "engine/RandomGenerator.h"
 #include "platform/FolderProvider.h"
+#include "platform/UntrustedXml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -27,6 +29,18 @@ bool isNoteEvent (const juce::MidiMessageMetadata& event) noexcept
         return false;
     const int type = event.data[0] & 0xF0;
     return type == 0x80 || type == 0x90;
+}
+
+// A value from a restored state: the whole text must be a finite number; anything else is the
+// parameter's default. A number outside the parameter's range is clamped to it.
+float restoredValue (const juce::var& stored, const Parameter& parameter)
+{
+    const std::string text = stored.toString().trim().toStdString();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || ! std::isfinite (value))
+        return parameter.defaultValue;
+    return (float) std::clamp (value, (double) parameter.minimum, (double) parameter.maximum);
 }
 
 constexpr int presetListPollMilliseconds = 20;
@@ -281,29 +295,46 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Parse fully first: a chunk that is not ours changes nothing.
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Parse fully first: a chunk that is not ours, or not readable, changes nothing.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto xml = UntrustedXml::parseStateChunk (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
+    const auto stored = juce::ValueTree::fromXml (*xml);
     juce::ValueTree restored (parameters.state.getType());
-    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    restored.copyPropertiesFrom (stored, nullptr);
 
-    // A parameter the chunk does not mention goes back to its default (the tree alone would
-    // keep its current value).
-    for (auto* parameter : kernel->parameterList->registered)
+    // One child per parameter, in the chunk's order, then the parameters it does not mention
+    // (back to their default: the tree alone would keep their current value). A value that is
+    // not a finite number is the default too, and one outside the range is clamped, so that a
+    // chunk from elsewhere can never put NaN into the chain or be saved back with it.
+    const auto& registered = kernel->parameterList->registered;
+    std::vector<bool> taken (registered.size(), false);
+    const auto addChild = [&restored] (const Parameter& parameter, float value)
     {
-        const juce::String id = juce::String::fromUTF8 (parameter->identifier.c_str());
-        juce::ValueTree child = restored.getChildWithProperty ("id", id);
-        if (! child.isValid())
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", toJuceString (parameter.identifier), nullptr);
+        child.setProperty ("value", value, nullptr);
+        restored.appendChild (child, nullptr);
+    };
+
+    for (const auto& child : stored)
+    {
+        const auto id = child.getProperty ("id").toString().toStdString();
+        for (size_t i = 0; i < registered.size(); ++i)
         {
-            child = juce::ValueTree ("PARAM");
-            child.setProperty ("id", id, nullptr);
-            restored.appendChild (child, nullptr);
+            if (taken[i] || registered[i] == nullptr || registered[i]->identifier != id)
+                continue;
+            taken[i] = true;
+            addChild (*registered[i], restoredValue (child.getProperty ("value"), *registered[i]));
+            break;
         }
-        if (! child.hasProperty ("value"))
-            child.setProperty ("value", parameter->defaultValue, nullptr);
     }
+    for (size_t i = 0; i < registered.size(); ++i)
+        if (! taken[i] && registered[i] != nullptr)
+            addChild (*registered[i], registered[i]->defaultValue);
 
     kernel->needsReset.store (true);
     parameters.replaceState (restored);

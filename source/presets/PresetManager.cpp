@@ -2,6 +2,7 @@
 
 #include "presets/FactoryResources.h"
 #include "platform/FolderProvider.h"
+#include "platform/UntrustedXml.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -119,12 +120,12 @@ void PresetManager::scanFactoryTables() {}
 
 void PresetManager::scanUserTables() {}
 
-juce::String PresetManager::readArchiveEntry (int index)
+std::unique_ptr<juce::XmlElement> PresetManager::parseArchiveEntry (int index)
 {
     if (factoryArchive == nullptr)
-        return {};
+        return nullptr;
     std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
-    return stream != nullptr ? stream->readEntireStreamAsString() : juce::String();
+    return stream != nullptr ? UntrustedXml::parseStream (*stream) : nullptr;
 }
 
 void PresetManager::readFactoryArchive()
@@ -165,8 +166,8 @@ void PresetManager::readFactoryArchive()
         }
         else if (name.contains ("packInfo.plist"))
         {
-            juce::XmlDocument document (readArchiveEntry (index));
-            current->info = parser->readPackInfo (&document);
+            const auto document = parseArchiveEntry (index);
+            current->info = parser->readPackInfo (document.get());
         }
         else if (name.contains ("packImage.png"))
         {
@@ -197,8 +198,8 @@ PresetDirectory* PresetManager::packForArchivePath (const juce::String& path)
 
 void PresetManager::addArchivePreset (int index, PresetDirectory* directory, juce::String presetName)
 {
-    juce::XmlDocument document (readArchiveEntry (index));
-    auto categories = PresetParser::readCategories (&document);
+    const auto document = parseArchiveEntry (index);
+    auto categories = PresetParser::readCategories (document.get());
     auto* preset = new Preset (presetName, directory, { directory->name }, std::move (categories));
     preset->kind = PresetKind::Archive;
     preset->archiveIndex = index;
@@ -228,8 +229,8 @@ void PresetManager::scanPackFolders()
                 addPackFilePreset (file, directory);
             else if (file.getFileName() == "packInfo.plist")
             {
-                juce::XmlDocument document (file);
-                directory->info = parser->readPackInfo (&document);
+                const auto document = UntrustedXml::parseFile (file);
+                directory->info = parser->readPackInfo (document.get());
             }
             else if (file.getFileName() == "packImage.png")
                 directory->image = juce::ImageFileFormat::loadFrom (file);
@@ -317,8 +318,8 @@ void PresetManager::scanUserPresets()
 
 void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName)
 {
-    juce::XmlDocument document (presetFile);
-    auto categories = PresetParser::readCategories (&document);
+    const auto document = UntrustedXml::parseFile (presetFile);
+    auto categories = PresetParser::readCategories (document.get());
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     presets.push_back (Preset::createUserPreset (presetFile.getFullPathName(), presetName, userDirectory,
                                                  std::move (categories)));

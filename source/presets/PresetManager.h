@@ -61,12 +61,16 @@ public:
     void addStateExtras (juce::ValueTree& state) override;
     void restoreStateExtras (const juce::XmlElement& state) override;
 
+    // Reads the preset whole, then applies it. A preset that cannot be read or is not a preset
+    // file changes nothing and gives false, as does the preset already loaded.
     virtual bool loadPreset (Preset* preset);
     virtual void attachKernel (DSPKernel* kernel);
     virtual void presetLoaded (Preset* preset, PresetLoadResult result);
     virtual void scanFactoryTables();
     virtual void scanUserTables();
 
+    // False when no preset has that name, or when load is asked for and the preset cannot be
+    // read (nothing changes then).
     bool selectPresetByName (juce::String presetName, bool load);
     // After a save or save-as: the user preset of that name, never a factory preset that happens
     // to share it.
@@ -144,7 +148,8 @@ private:
     juce::String makeFavouritesText();
     bool selectPreset (const juce::String& presetName, bool load, bool userOnly);
     PresetDirectory* packForArchivePath (const juce::String& path);
-    juce::String readArchiveEntry (int index);
+    // The archive entry's XML root, or nullptr when it cannot be read or parsed.
+    std::unique_ptr<juce::XmlElement> parseArchiveEntry (int index);
     juce::File findPresetFileIgnoringCase (const juce::File& folder, const juce::String& presetName);
     void removeUserPresets();
 

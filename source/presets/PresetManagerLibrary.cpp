@@ -2,6 +2,8 @@
 // preset manager; construction, folders and scans are in PresetManager.cpp.
 #include "presets/PresetManager.h"
 
+#include "platform/UntrustedXml.h"
+
 #include <algorithm>
 #include <iostream>
 
@@ -10,9 +12,11 @@ bool PresetManager::loadPreset (Preset* preset)
     if (preset == nullptr)
         return false;
 
-    selectedPreset = preset;
     if (preset == currentPreset)
+    {
+        selectedPreset = preset;
         return false;
+    }
 
     PresetLoadResult result;
     ParameterList* parameters = delegate != nullptr ? delegate->getParameterList() : nullptr;
@@ -20,23 +24,25 @@ bool PresetManager::loadPreset (Preset* preset)
     if (preset->kind == PresetKind::Default)
     {
         result.state = defaultState.createCopy();
+        result.isPreset = true;
     }
     else if (preset->kind == PresetKind::User || preset->kind == PresetKind::PackFile)
     {
-        juce::XmlDocument document { juce::File (preset->file) };
-        result = parser->readPreset (defaultState, &document, parameters);
+        const auto document = UntrustedXml::parseFile (juce::File (preset->file));
+        result = parser->readPreset (defaultState, document.get(), parameters);
     }
     else if (preset->kind == PresetKind::Archive)
     {
-        std::unique_ptr<juce::InputStream> stream (factoryArchive != nullptr
-                                                       ? factoryArchive->createStreamForEntry (preset->archiveIndex)
-                                                       : nullptr);
-        const auto text = stream != nullptr ? stream->readEntireStreamAsString() : juce::String();
-        stream.reset();
-        juce::XmlDocument document (text);
-        result = parser->readPreset (defaultState, &document, parameters);
+        const auto document = parseArchiveEntry (preset->archiveIndex);
+        result = parser->readPreset (defaultState, document.get(), parameters);
     }
 
+    // Parsed whole before anything is applied: a file that is not a preset leaves the current
+    // state, table and selection as they are.
+    if (! result.isPreset)
+        return false;
+
+    selectedPreset = preset;
     if (delegate != nullptr)
         delegate->loadPresetState (result.state);
 
@@ -78,10 +84,10 @@ bool PresetManager::selectPreset (const juce::String& presetName, bool load, boo
     if (found == nullptr)
         return false;
 
+    // A preset that is already loaded stays so; one that cannot be read reports it.
     if (load)
-        loadPreset (found);
-    else
-        currentPreset = selectedPreset = found;
+        return loadPreset (found) || found == currentPreset;
+    currentPreset = selectedPreset = found;
     return true;
 }
 
@@ -327,8 +333,8 @@ void PresetManager::checkCategories()
             std::vector<juce::String> categories;
             if (visit.file.isNotEmpty() && juce::File::isAbsolutePath (visit.file))
             {
-                juce::XmlDocument document { juce::File (visit.file) };
-                categories = PresetParser::readCategories (&document);
+                const auto document = UntrustedXml::parseFile (juce::File (visit.file));
+                categories = PresetParser::readCategories (document.get());
             }
 
             // The preset may have been deleted by a rescan meanwhile: store only into a preset

@@ -95,6 +95,8 @@ public:
 // What reading a preset file yields: the state to apply and the values of the extra keys.
 struct PresetLoadResult
 {
+    // False when the file could not be read as a preset; state is then the unchanged input.
+    bool isPreset = false;
     juce::ValueTree state;
     std::map<juce::String, juce::String> extras;
 };

@@ -41,22 +41,22 @@ juce::ValueTree findStateChild (juce::ValueTree& state, const juce::String& iden
     return {};
 }
 
-std::unique_ptr<juce::XmlElement> parseRoot (juce::XmlDocument* document)
-{
-    if (document == nullptr)
-        return nullptr;
-    auto root = document->getDocumentElement();
-    if (root == nullptr || root->getFirstChildElement() == nullptr)
-        return nullptr;
-    return root;
-}
-
-juce::XmlElement* firstChildTag (juce::XmlElement& root)
+const juce::XmlElement* firstChildTag (const juce::XmlElement& root)
 {
     for (auto* child = root.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         if (! child->isTextElement())
             return child;
     return nullptr;
+}
+
+// The dict of a property list: the first element inside the "plist" root, when it is a "dict".
+// Anything else is not a preset file, however well-formed.
+const juce::XmlElement* findDict (const juce::XmlElement* document)
+{
+    if (document == nullptr || ! document->hasTagName ("plist"))
+        return nullptr;
+    const auto* dict = firstChildTag (*document);
+    return dict != nullptr && dict->hasTagName ("dict") ? dict : nullptr;
 }
 
 std::vector<std::string> destinationIdentifiers (const ModulationDestinationList& list)
@@ -99,18 +99,16 @@ juce::String PresetParser::formatReal (float value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
-PresetLoadResult PresetParser::readPreset (juce::ValueTree state, juce::XmlDocument* document,
+PresetLoadResult PresetParser::readPreset (juce::ValueTree state, const juce::XmlElement* document,
                                            ParameterList* parameters)
 {
     PresetLoadResult result;
     result.state = state.createCopy();
 
-    auto root = parseRoot (document);
-    if (root == nullptr)
-        return result;
-    auto* dict = firstChildTag (*root);
+    auto* dict = findDict (document);
     if (dict == nullptr)
         return result;
+    result.isPreset = true;
 
     juce::String key;
     for (auto* element = dict->getFirstChildElement(); element != nullptr; element = element->getNextElement())
@@ -232,15 +230,12 @@ void PresetParser::addStateExtras (juce::ValueTree&) {}
 
 void PresetParser::readStateExtras (juce::XmlElement*) {}
 
-PackInfo PresetParser::readPackInfo (juce::XmlDocument* document)
+PackInfo PresetParser::readPackInfo (const juce::XmlElement* document)
 {
     PackInfo info;
     info.kind = DirectoryKind::Pack;
 
-    auto root = parseRoot (document);
-    if (root == nullptr)
-        return info;
-    auto* dict = firstChildTag (*root);
+    auto* dict = findDict (document);
     if (dict == nullptr)
         return info;
 
@@ -276,13 +271,10 @@ PackInfo PresetParser::readPackInfo (juce::XmlDocument* document)
     return info;
 }
 
-std::vector<juce::String> PresetParser::readCategories (juce::XmlDocument* document)
+std::vector<juce::String> PresetParser::readCategories (const juce::XmlElement* document)
 {
     std::vector<juce::String> categories;
-    auto root = parseRoot (document);
-    if (root == nullptr)
-        return categories;
-    auto* dict = firstChildTag (*root);
+    auto* dict = findDict (document);
     if (dict == nullptr)
         return categories;
 

@@ -17,8 +17,10 @@ public:
     virtual ~PresetParser() = default;
 
     // A deep copy of state with the document's values applied; parameters the document leaves
-    // out keep their value from state. A missing or unparsable document gives state unchanged.
-    virtual PresetLoadResult readPreset (juce::ValueTree state, juce::XmlDocument* document,
+    // out keep their value from state. The document is the root element of a parsed file
+    // (UntrustedXml); a missing one, or one that is not a property list with a dict, gives
+    // state unchanged and a result whose isPreset is false.
+    virtual PresetLoadResult readPreset (juce::ValueTree state, const juce::XmlElement* document,
                                          ParameterList* parameters);
 
     // A new plist element (the caller owns it) describing state with the given categories.
@@ -28,7 +30,7 @@ public:
     // Appends product entries to the preset's dict, after the categories.
     virtual void writeExtraEntries (juce::XmlElement* dict);
 
-    virtual PackInfo readPackInfo (juce::XmlDocument* document);
+    virtual PackInfo readPackInfo (const juce::XmlElement* document);
 
     // Sets product properties on the state tree the processor is about to save.
     virtual void addStateExtras (juce::ValueTree& state);
@@ -36,8 +38,9 @@ public:
     // Reads product attributes from a restored state element.
     virtual void readStateExtras (juce::XmlElement* state);
 
+
     // The categories stored in a preset document, as stored, in file order.
-    static std::vector<juce::String> readCategories (juce::XmlDocument* document);
+    static std::vector<juce::String> readCategories (const juce::XmlElement* document);
 
     // A float written like C's "%g" (six significant digits, "." as decimal point) whatever the
     // process's locale.

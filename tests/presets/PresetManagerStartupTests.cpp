@@ -163,14 +163,39 @@ TEST_F (PresetManagerStartup, LoadingAndSelecting)
     EXPECT_FLOAT_EQ (stateValue (manager->defaultState, "DryWet"), 100.0f);
 }
 
-TEST_F (PresetManagerStartup, MissingOrBrokenUserFileLoadsTheDefaults)
+// A preset file that is gone, empty, truncated or not a preset does not load: the call says so
+// and the state, the current preset and the selection stay those of the last good load.
+TEST_F (PresetManagerStartup, MissingOrBrokenUserFileDoesNotLoad)
 {
-    writePresetFile (folders.presetsFolder().getChildFile ("Broken.tvprs"), "", 5);
+    const auto file = folders.presetsFolder().getChildFile ("Broken.tvprs");
+    writePresetFile (file, "", 5);
     auto manager = start();
-    ASSERT_TRUE (folders.presetsFolder().getChildFile ("Broken.tvprs").replaceWithText ("<plist><dict"));
     ASSERT_TRUE (manager->selectPresetByName ("FOLD", true));
-    ASSERT_TRUE (manager->selectPresetByName ("BROKEN", true));
-    EXPECT_TRUE (delegate.state.isEquivalentTo (manager->defaultState));
+    const auto foldState = delegate.state.createCopy();
+    auto* fold = manager->currentPreset;
+    const int loads = delegate.loadCount;
+
+    const juce::String truncated = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>DryWet</key><real>5</re";
+    for (const juce::String text : { juce::String(), juce::String ("<plist><dict"), truncated, juce::String ("garbage \x01\x02"),
+                                     juce::String ("<html><body>not a preset</body></html>"), juce::String ("<plist><array/></plist>") })
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_FALSE (manager->selectPresetByName ("BROKEN", true)) << text;
+        EXPECT_EQ (delegate.loadCount, loads) << text;
+        EXPECT_TRUE (delegate.state.isEquivalentTo (foldState)) << text;
+        EXPECT_EQ (manager->currentPreset, fold) << text;
+        EXPECT_EQ (manager->selectedPreset, fold) << text;
+    }
+
+    ASSERT_TRUE (file.deleteFile());
+    EXPECT_FALSE (manager->selectPresetByName ("BROKEN", true));
+    EXPECT_TRUE (delegate.state.isEquivalentTo (foldState));
+
+    // Made whole again, it loads.
+    writePresetFile (file, "", 5);
+    EXPECT_TRUE (manager->selectPresetByName ("BROKEN", true));
+    EXPECT_EQ (delegate.loadCount, loads + 1);
+    EXPECT_FLOAT_EQ (stateValue (delegate.state, "DryWet"), 5.0f);
 }
 
 TEST_F (PresetManagerStartup, Filters)

@@ -1,5 +1,7 @@
 #include "PresetTestSupport.h"
 
+#include "platform/UntrustedXml.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +16,15 @@ juce::String writeToText (juce::XmlElement* element)
     return out.toString();
 }
 
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    return UntrustedXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
 PresetLoadResult readText (PresetParser& parser, const juce::ValueTree& state, const juce::String& text, ParameterList* parameters)
 {
-    juce::XmlDocument document (text);
-    return parser.readPreset (state, &document, parameters);
+    const auto document = parseText (text);
+    return parser.readPreset (state, document.get(), parameters);
 }
 
 int destinationPosition (const Parameter& parameter, const std::string& id)
@@ -182,8 +189,8 @@ TEST_F (PresetFileFormat, EveryChoiceAndDestinationValueSurvivesAFile)
             const auto file = folders.root.getChildFile ("roundtrip.tvprs");
             ASSERT_TRUE (element->writeTo (file));
 
-            juce::XmlDocument document (file);
-            const auto result = parser.readPreset (defaults, &document, &parameters);
+            const auto document = UntrustedXml::parseFile (file);
+            const auto result = parser.readPreset (defaults, document.get(), &parameters);
             EXPECT_EQ (stateValue (result.state, juce::String (parameter->identifier)), (float) v)
                 << parameter->identifier << " = " << v;
             ++checked;
@@ -241,8 +248,7 @@ TEST_F (PresetFileFormat, UnusableEntriesLeaveTheStateAlone)
     EXPECT_FLOAT_EQ (stateValue (result.state, "OutputGain"), -7.0f);
     EXPECT_FLOAT_EQ (stateValue (result.state, "InputGain"), 4.0f);
 
-    juce::XmlDocument document (text);
-    EXPECT_TRUE (PresetParser::readCategories (&document).empty());
+    EXPECT_TRUE (PresetParser::readCategories (parseText (text).get()).empty());
 }
 
 TEST_F (PresetFileFormat, BrokenDocumentsGiveTheDefaults)
@@ -254,8 +260,7 @@ TEST_F (PresetFileFormat, BrokenDocumentsGiveTheDefaults)
         const auto result = readText (parser, defaults, text, &parameters);
         EXPECT_TRUE (result.state.isEquivalentTo (defaults)) << text;
         EXPECT_TRUE (result.extras.empty());
-        juce::XmlDocument document (text);
-        EXPECT_TRUE (PresetParser::readCategories (&document).empty());
+        EXPECT_TRUE (PresetParser::readCategories (parseText (text).get()).empty());
     }
     const auto result = parser.readPreset (defaults, nullptr, &parameters);
     EXPECT_TRUE (result.state.isEquivalentTo (defaults));
@@ -282,30 +287,30 @@ TEST_F (PresetFileFormat, WavetableKeyIsAnExtraOnlyForTheProductParser)
 
 TEST_F (PresetFileFormat, CategoriesComeFromTheFirstCategoriesArray)
 {
-    juce::XmlDocument document ("<plist><dict><key>Other</key><array><string>x</string></array>"
-                                "<key>Categories</key><array><string>Hard</string><string/><integer>textured</integer></array>"
-                                "<key>Categories</key><array><string>late</string></array></dict></plist>");
-    EXPECT_EQ (PresetParser::readCategories (&document), (std::vector<juce::String> { "Hard", "textured" }));
+    const auto document = parseText ("<plist><dict><key>Other</key><array><string>x</string></array>"
+                                     "<key>Categories</key><array><string>Hard</string><string/><integer>textured</integer></array>"
+                                     "<key>Categories</key><array><string>late</string></array></dict></plist>");
+    EXPECT_EQ (PresetParser::readCategories (document.get()), (std::vector<juce::String> { "Hard", "textured" }));
 }
 
 TEST_F (PresetFileFormat, PackInfo)
 {
     PresetParser parser;
-    juce::XmlDocument desktopLast ("<plist><dict><key>PackName</key><string>Drums</string>"
-                                   "<key>PackDescription</key><string>plain</string>"
-                                   "<key>PackDescription_desktop</key><string>desktop</string>"
-                                   "<key>WebURL</key><string>https://example.com/drums</string>"
-                                   "<key>QandelPack</key><true/></dict></plist>");
-    const auto info = parser.readPackInfo (&desktopLast);
+    const auto desktopLast = parseText ("<plist><dict><key>PackName</key><string>Drums</string>"
+                                        "<key>PackDescription</key><string>plain</string>"
+                                        "<key>PackDescription_desktop</key><string>desktop</string>"
+                                        "<key>WebURL</key><string>https://example.com/drums</string>"
+                                        "<key>QandelPack</key><true/></dict></plist>");
+    const auto info = parser.readPackInfo (desktopLast.get());
     EXPECT_EQ (info.kind, DirectoryKind::Pack);
     EXPECT_EQ (info.name, "Drums");
     EXPECT_EQ (info.description, "desktop");
     EXPECT_EQ (info.webLink.toString (false), "https://example.com/drums");
     EXPECT_TRUE (info.hasPackMarker);
 
-    juce::XmlDocument desktopFirst ("<plist><dict><key>PackDescription_desktop</key><string>desktop</string>"
-                                    "<key>PackDescription</key><string>plain</string></dict></plist>");
-    const auto second = parser.readPackInfo (&desktopFirst);
+    const auto desktopFirst = parseText ("<plist><dict><key>PackDescription_desktop</key><string>desktop</string>"
+                                         "<key>PackDescription</key><string>plain</string></dict></plist>");
+    const auto second = parser.readPackInfo (desktopFirst.get());
     EXPECT_EQ (second.description, "desktop");
     EXPECT_FALSE (second.hasPackMarker);
 }

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Fuzzes one target with libFuzzer for a given time:
+#   scripts/fuzz.sh <Name> <seconds> [extra libFuzzer options...]
+# <Name> is a fuzz/<Name>Fuzzer.cpp (StateRestore, PresetReader, ...). Builds build/fuzz with
+# clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (installing clang when it is
+# missing), fuzzes into a scratch corpus seeded from the committed fuzz/corpus/<Name>/, and
+# copies every crash, timeout or out-of-memory input into the committed corpus, so that the
+# replay tests keep checking it. Two jobs at most by default (FUZZ_JOBS), as the machine is shared.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -lt 2 ]; then
+    echo "usage: $0 <Name> <seconds> [libFuzzer options...]" >&2
+    exit 2
+fi
+name="$1"; seconds="$2"; shift 2
+if [ ! -f "fuzz/${name}Fuzzer.cpp" ]; then
+    echo "no fuzz target fuzz/${name}Fuzzer.cpp" >&2
+    exit 2
+fi
+
+bash scripts/install-deps.sh
+if ! command -v clang++ >/dev/null 2>&1; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
+fi
+
+export CCACHE_BASEDIR="$PWD"
+root="$PWD"
+build="build/fuzz"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DTARVEL_SANITIZE=address,undefined -DTARVEL_LIBFUZZER=ON \
+    -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}" --target "tarvel_fuzz_${name}"
+
+corpus="fuzz/corpus/${name}"
+scratch="$build/corpus/${name}"
+artifacts="$build/artifacts/${name}"
+mkdir -p "$corpus" "$scratch" "$artifacts"
+cp -n "$corpus"/* "$scratch"/ 2>/dev/null || true
+
+jobs="${FUZZ_JOBS:-2}"
+status=0
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    "$build/fuzz/tarvel_fuzz_${name}" "$scratch" "$@" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -jobs="$jobs" -workers="$jobs" -print_final_stats=1 \
+        -artifact_prefix="$root/$artifacts/" || status=$?
+
+# Every failing input stays in the committed corpus.
+found=0
+for input in "$artifacts"/crash-* "$artifacts"/timeout-* "$artifacts"/oom-* "$artifacts"/leak-*; do
+    [ -f "$input" ] || continue
+    cp "$input" "$corpus/"
+    echo "kept $(basename "$input") in $corpus"
+    found=1
+done
+
+if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
+    echo "fuzzing ${name} found a failure (status $status); the inputs are in $corpus" >&2
+    exit 1
+fi
+echo "fuzzing ${name} for ${seconds} s found nothing"

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifndef TARVEL_FUZZ_FACTORY_FOLDER
 #error "The fuzz targets need the generated factory folder"
 #endif
@@ -30,9 +33,14 @@ struct Environment
 {
     Environment()
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("tarvel-fuzz", {}, false);
-        root.createDirectory();
+        // Replays of several targets run at once: mkdir decides which process owns a name.
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        for (int attempt = 0;; ++attempt)
+        {
+            root = temp.getChildFile ("tarvel-fuzz-" + juce::String ((int) ::getpid()) + "-" + juce::String (attempt));
+            if (::mkdir (root.getFullPathName().toRawUTF8(), 0700) == 0)
+                break;
+        }
         FolderProvider::setOverrides ({ root.getChildFile ("Documents"), juce::File (TARVEL_FUZZ_FACTORY_FOLDER),
                                         root.getChildFile ("Config/QANDEL Tarvel.settings") });
         processor = std::make_unique<Quessel2Processor>();

@@ -1,0 +1,114 @@
+#include "HostSupport.h"
+#include "support/Watchdog.h"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+namespace
+{
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The plug-in's raw chunk, bytes as given, inside the host's saved state.
+void setComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (hostXml, nullptr);
+    auto* component = hostXml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    component->deleteAllTextElements();
+    component->addTextElement (chunk.toBase64Encoding());
+
+    juce::MemoryBlock updated;
+    juce::AudioProcessor::copyXmlToBinary (*hostXml, updated);
+    plugin.setStateInformation (updated.getData(), (int) updated.getSize());
+}
+
+juce::MemoryBlock chunkOf (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// Blocks of a sine through the plug-in; true when every output sample is finite.
+bool processesFiniteAudio (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, 0.7f * std::sin (0.02f * (float) (block * blockSize + i) + (float) c));
+        process (plugin, buffer, 0, blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return false;
+    }
+    return true;
+}
+} // namespace
+
+// Files copied from anywhere into the user's Presets folder, and state chunks from anywhere: the
+// module starts, restores, processes finite audio and returns within a second each time.
+TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
+{
+    const auto presets = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                             .getChildFile ("QANDEL/QANDEL Tarvel/Presets");
+    ASSERT_TRUE (presets.createDirectory());
+    const std::pair<const char*, std::string> files[] {
+        { "Loop.tvprs", "<plist><dict><key>DryWet</key><real><?pi?>5</real></dict></plist>" },
+        { "Zero.tvprs", "<!DOCTYPE plist SYSTEM \"/dev/zero\"><plist><dict><key>Categories</key>"
+                        "<array><string>&e;</string></array></dict></plist>" },
+        { "Reference.tvprs", "<plist><dict><key>Categories</key><array><string>&#x" },
+        { "Utf8.tvprs", "<plist><dict><key>Categories</key><array><string>a</string></array></dict></plist>\xe2\x82" },
+        { "Garbage.tvprs", "\x89PNG\r\n\x1a\n not a preset" },
+    };
+    for (const auto& [name, bytes] : files)
+        ASSERT_TRUE (presets.getChildFile (name).replaceWithData (bytes.data(), bytes.size()));
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    {
+        const Watchdog watchdog (20s, "loading the module");
+        const auto start = Clock::now();
+        plugin = loadPlugin (sampleRate, blockSize);
+        EXPECT_LT (Clock::now() - start, 1s);
+    }
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    EXPECT_TRUE (processesFiniteAudio (*plugin));
+
+    const std::string chunks[] {
+        "<Parameters><?pi?>x</Parameters>",
+        "<Parameters><PARAM id=\"DryWet\" value=\"nan\"/><PARAM id=\"OutputGain\" value=\"inf\"/>"
+        "<PARAM id=\"InputGain\" value=\"-inf\"/><PARAM id=\"Filter1Freq\" value=\"1e999\"/></Parameters>",
+        "<Parameters><PARAM id=\"DryWet\" value=\"&#x",
+        "<Parameters>\xc3",
+        "<!DOCTYPE Parameters SYSTEM \"/dev/zero\"><Parameters>&e;</Parameters>",
+        "<!DOCTYPE Parameters [",
+    };
+    for (const auto& text : chunks)
+    {
+        const Watchdog watchdog (20s, "restoring a hostile state chunk");
+        const auto start = Clock::now();
+        setComponentChunk (*plugin, chunkOf (text));
+        EXPECT_LT (Clock::now() - start, 1s) << text;
+        EXPECT_TRUE (processesFiniteAudio (*plugin)) << text;
+        for (const auto* id : { "DryWet", "OutputGain", "InputGain", "Filter1Freq" })
+            EXPECT_TRUE (std::isfinite (storedPlainValue (*plugin, id))) << id << " after " << text;
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    presets.deleteRecursively();
+}

@@ -261,7 +261,10 @@ void PluginProcessor::setCurrentProgram (int)
 
 const juce::String PluginProcessor::getProgramName (int)
 {
-    return {};
+    // The one program is the sound the plug-in holds: hosts and validators list it by name,
+    // and an empty name counts as a broken program list.
+    const juce::String name = presetManager->getCurrentPresetName();
+    return name.isNotEmpty() ? name : juce::String ("Default");
 }
 
 void PluginProcessor::changeProgramName (int, const juce::String&)
@@ -307,6 +310,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     kernel->needsReset.store (true);
     parameters.replaceState (restored);
+    reportRestoredValuesToHost();
     presetManager->restoreStateExtras (*xml);
 }
 
@@ -372,6 +376,26 @@ void PluginProcessor::loadPresetState (juce::ValueTree state)
 {
     kernel->needsReset.store (true);
     parameters.replaceState (state);
+    reportRestoredValuesToHost();
+}
+
+void PluginProcessor::reportRestoredValuesToHost()
+{
+    // The tree skips a value whose plain form did not change, and an on/off parameter keeps
+    // the raw value a host sent (0.78 is "on"): restoring "on" over it would leave the host
+    // seeing 0.78. Such a parameter is set to the restored value exactly; the listeners see no
+    // change of the plain value, so the kernel is not touched.
+    for (auto* parameter : kernel->parameterList->registered)
+    {
+        const juce::String id = toJuceString (parameter->identifier);
+        auto* hostParameter = parameters.getParameter (id);
+        const auto* plain = parameters.getRawParameterValue (id);
+        if (hostParameter == nullptr || plain == nullptr)
+            continue;
+        const float restored = hostParameter->convertTo0to1 (plain->load());
+        if (hostParameter->getValue() != restored)
+            hostParameter->setValueNotifyingHost (restored);
+    }
 }
 
 void PluginProcessor::saveFavourites (juce::String text)

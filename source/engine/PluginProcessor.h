@@ -93,6 +93,8 @@ private:
     void timerCallback() override;
     void processPiece (juce::AudioBuffer<float>& piece, const juce::MidiBuffer& midi, int pieceStart, int pieceLength, int blockLength);
     void flushSegment (juce::AudioBuffer<float>& piece, std::int64_t start, std::int64_t end);
+    // After the tree was replaced: every host parameter reports the value the tree now holds.
+    void reportRestoredValuesToHost();
 
     // Events of the segment being collected; capacity reserved up front.
     std::vector<juce::MidiMessageMetadata> segmentEvents;

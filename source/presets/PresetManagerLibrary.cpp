@@ -43,7 +43,7 @@ bool PresetManager::loadPreset (Preset* preset)
     modified = false;
     presetChanged = true;
     presetLoaded (preset, result);
-    currentPreset = selectedPreset;
+    setCurrentPreset (selectedPreset);
     return true;
 }
 
@@ -51,12 +51,20 @@ void PresetManager::presetLoaded (Preset*, PresetLoadResult) {}
 
 bool PresetManager::selectPresetByName (juce::String presetName, bool load)
 {
+    stateSnapshot.cancelRequestedSelection();
     return selectPreset (presetName, load, false);
 }
 
 bool PresetManager::selectUserPresetByName (juce::String presetName, bool load)
 {
+    stateSnapshot.cancelRequestedSelection();
     return selectPreset (presetName, load, true);
+}
+
+void PresetManager::setCurrentPreset (Preset* preset)
+{
+    currentPreset = preset;
+    stateSnapshot.setPresetName (preset != nullptr ? preset->name : juce::String ("Default"));
 }
 
 bool PresetManager::selectPreset (const juce::String& presetName, bool load, bool userOnly)
@@ -79,9 +87,14 @@ bool PresetManager::selectPreset (const juce::String& presetName, bool load, boo
         return false;
 
     if (load)
+    {
         loadPreset (found);
+    }
     else
-        currentPreset = selectedPreset = found;
+    {
+        selectedPreset = found;
+        setCurrentPreset (found);
+    }
     return true;
 }
 
@@ -140,6 +153,9 @@ bool PresetManager::isValidPresetName (const juce::String& presetName)
     if (presetName.trim().isEmpty())
         return false;
     if (presetName.containsAnyOf ("/\\") || presetName.contains ("..") || presetName.startsWithChar ('.'))
+        return false;
+    // The scan would never list it: a save under this name would seem to succeed and vanish.
+    if (isInterruptedSaveName (presetName))
         return false;
     for (auto p = presetName.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p < 0x20 || *p == 0x7f)
@@ -245,7 +261,7 @@ bool PresetManager::deletePreset (Preset* preset)
 
     deleteLegacyUserPreset (presetName);
     scanUserPresets();
-    currentPreset = nullptr;
+    setCurrentPreset (nullptr);
     selectedPreset = nullptr;
     saveFavourites();
     return true;

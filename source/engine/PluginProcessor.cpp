@@ -29,6 +29,10 @@ bool isNoteEvent (const juce::MidiMessageMetadata& event) noexcept
     return type == 0x80 || type == 0x90;
 }
 
+// The parameter tree's state type, also the root of the state chunk. Read from here, not from
+// parameters.state, which a restore on another thread may be replacing.
+constexpr const char* parameterStateType = "Parameters";
+
 constexpr int presetListPollMilliseconds = 20;
 constexpr size_t segmentEventCapacity = 1024;
 } // namespace
@@ -37,7 +41,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::s
                                   std::unique_ptr<PresetHost> presetHost, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       kernel (std::move (kernelToUse)),
-      parameters (*this, &undoManager, "Parameters", createParameterLayout()),
+      parameters (*this, &undoManager, parameterStateType, createParameterLayout()),
       presetManager (std::move (presetHost))
 {
     settings = createSettingsFile();
@@ -286,10 +290,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Parse fully first: a chunk that is not ours changes nothing.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterStateType))
         return;
 
-    juce::ValueTree restored (parameters.state.getType());
+    juce::ValueTree restored (parameterStateType);
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
 
     // A parameter the chunk does not mention goes back to its default (the tree alone would
@@ -308,6 +312,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             child.setProperty ("value", parameter->defaultValue, nullptr);
     }
 
+    // One restore at a time: a host's restore on its own thread and a preset load on the message
+    // thread must not mix their parameters and preset names.
+    const std::lock_guard<std::mutex> lock (restoreLock);
     kernel->needsReset.store (true);
     parameters.replaceState (restored);
     reportRestoredValuesToHost();
@@ -374,6 +381,7 @@ void PluginProcessor::collectMidiOutput (juce::MidiBuffer&, int)
 
 void PluginProcessor::loadPresetState (juce::ValueTree state)
 {
+    const std::lock_guard<std::mutex> lock (restoreLock);
     kernel->needsReset.store (true);
     parameters.replaceState (state);
     reportRestoredValuesToHost();

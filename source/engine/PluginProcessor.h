@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ private:
     // The preset list is sorted on the message thread once the first block has arrived.
     std::atomic<bool> presetListSortPending { false };
     std::atomic<bool> presetListSortRequested { false };
+    // Held by setStateInformation and loadPresetState; never by the audio thread.
+    std::mutex restoreLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

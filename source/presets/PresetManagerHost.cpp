@@ -82,6 +82,9 @@ void PresetManager::applyRequestedSelection()
     if (const auto requested = stateSnapshot.takeRequestedSelection())
     {
         statePresetName = *requested;
-        selectPreset (statePresetName, false, false);
+        // The preset may have been deleted since the restore found it: then the current
+        // preset stays, and the state names it again.
+        if (! selectPreset (statePresetName, false, false))
+            setCurrentPreset (currentPreset);
     }
 }

@@ -22,7 +22,7 @@ TEST (Quessel2ProcessorStress, TablesPresetsAndStateWhileAudioRuns)
     processor->prepareToPlay (48000.0, 512);
 
     std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> blocks { 0 }, nonFiniteSamples { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -32,36 +32,65 @@ TEST (Quessel2ProcessorStress, TablesPresetsAndStateWhileAudioRuns)
                 for (int i = 0; i < 512; ++i)
                     buffer.setSample (c, i, 0.5f * std::sin (0.02f * (float) (i + 512 * blocks)));
             processor->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        ++nonFiniteSamples;
             ++blocks;
         }
     });
+    while (blocks.load() == 0)
+        std::this_thread::yield();
 
     auto& manager = processor->getPresetManager();
-    const int tables = (int) processor->getKernel().tableEntries.size();
+    auto& kernel = processor->getKernel();
+    const int tables = (int) kernel.tableEntries.size();
+    ASSERT_GT (tables, 1);
+    const auto currentTable = [&kernel]
+    {
+        const auto* entry = kernel.currentTableEntry.load();
+        return entry != nullptr ? TableReference::make (*entry) : juce::String();
+    };
+
     juce::MemoryBlock state;
+    juce::String savedTable;
+    std::set<juce::String> expectedFiles;
     for (int i = 0; i < 60; ++i)
     {
         processor->undoManager.beginNewTransaction();
-        processor->selectTable (i % std::max (tables, 1));
+        ASSERT_TRUE (processor->selectTable (i % tables)) << i;
+        EXPECT_EQ (kernel.currentTableIndex.load(), i % tables) << i;
         const juce::String name ("Stress " + juce::String (i % 4));
-        manager.savePreset (name, { "bass" });
+        ASSERT_TRUE (manager.savePreset (name, { "bass" })) << i;
+        expectedFiles.insert (name + ".tvprs");
         if (i % 3 == 0)
             manager.scanUserPresets();
         if (i % 5 == 0)
         {
+            Preset* saved = nullptr;
             for (auto* preset : manager.getFilteredPresets())
-                if (preset->name == name.toUpperCase())
-                {
-                    manager.deletePreset (preset);
-                    break;
-                }
+                if (preset->name == name.toUpperCase() && preset->kind == PresetKind::User)
+                    saved = preset;
+            ASSERT_NE (saved, nullptr) << i;
+            ASSERT_TRUE (manager.deletePreset (saved)) << i;
+            expectedFiles.erase (name + ".tvprs");
         }
         if (i % 7 == 0)
             processor->randomiseParameters();
         if (i % 4 == 0)
+        {
             processor->getStateInformation (state);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            ASSERT_NE (xml, nullptr) << i;
+            EXPECT_EQ (xml->getNumChildElements(), 96) << i;
+            savedTable = xml->getStringAttribute ("Wavetable");
+            EXPECT_EQ (savedTable, currentTable()) << i;
+        }
         if (i % 6 == 3)
+        {
             processor->setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (currentTable(), savedTable) << i;
+        }
         if (i % 20 == 0)
             manager.checkCategories();  // beside the check started with the processor
     }
@@ -70,9 +99,15 @@ TEST (Quessel2ProcessorStress, TablesPresetsAndStateWhileAudioRuns)
         std::this_thread::yield();
     running = false;
     audio.join();
+    EXPECT_EQ (nonFiniteSamples.load(), 0);
+
+    std::set<juce::String> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folders.presetsFolder(), false, "*", juce::File::findFiles))
+        files.insert (entry.getFile().getFileName());
+    EXPECT_EQ (files, expectedFiles);
+
     processor->releaseResources();
     processor.reset();
-    EXPECT_GE (blocks.load(), 20);
 }
 
 // A host saves and restores the state on a thread of its own while the message thread saves,

@@ -352,7 +352,7 @@ void CurveSequencer::processChunk (const float* triggers, const float* depth, co
             {
                 if (songLocked)
                 {
-                    const double s = std::floor (position * spb);
+                    const double s = songStepAt (position, spb, b);
                     if (std::isfinite (s) && std::abs (s) < 2.0e9)
                     {
                         songStep = (int) s;

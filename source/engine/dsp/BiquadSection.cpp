@@ -239,7 +239,8 @@ template <int Channels, int Sections>
     BiquadSectionDetail::finishCascade<Channels, Sections> (d, z1, z2, states, buffers, buffers, i, n);
 }
 
-TARVEL_VECTORISED (void, portableCascade, (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers, int n), (d, sections, channels, states, inputs, buffers, n))
+TARVEL_VECTORISED (void, portableCascade, (const BiquadSectionDesign& d, int sections, int channels, float* const* states,
+                   const float* const* inputs, float* const* buffers, int n), (d, sections, channels, states, inputs, buffers, n))
 {
     for (int c = 0; c < channels; ++c)
         if (inputs[c] != buffers[c])

@@ -57,7 +57,8 @@ inline float stepLevel (const RunLevels& r, float rnd, float d, double phase) no
 }
 
 // out[i] = the straight curve from start to end at phases[i], as stepLevel computes it.
-TARVEL_VECTORISED (void, lineLevels, (float* out, const double* phases, int count, float start, float end), (out, phases, count, start, end))
+TARVEL_VECTORISED (void, lineLevels, (float* out, const double* phases, int count, float start, float end), (out, phases, count, start,
+                   end))
 {
     const double s = start, e = end;
     for (int i = 0; i < count; ++i)
@@ -77,7 +78,8 @@ inline double songPhase (double position, double spb, double step) noexcept
 }
 
 // phases[k] = the song-locked phase at position start + (k + 1) * increment.
-TARVEL_VECTORISED (void, songPhases, (double* phases, int count, double start, double increment, double spb, double step), (phases, count, start, increment, spb, step))
+TARVEL_VECTORISED (void, songPhases, (double* phases, int count, double start, double increment, double spb, double step), (phases, count,
+                   start, increment, spb, step))
 {
     for (int k = 0; k < count; ++k)
         phases[k] = songPhase (start + (double) (k + 1) * increment, spb, step);
@@ -91,7 +93,8 @@ TARVEL_VECTORISED (void, toBipolar, (float* out, int n), (out, n))
 
 // out[i] = the level of a held step for each sample's randomness and depth, as stepLevel gives it
 // at phase 0: s + 0 * s is s for every finite s, and what is not finite becomes 0 either way.
-TARVEL_VECTORISED (void, holdLevels, (float* out, const float* rnd, const float* depth, int count, RunLevels r), (out, rnd, depth, count, r))
+TARVEL_VECTORISED (void, holdLevels, (float* out, const float* rnd, const float* depth, int count, RunLevels r), (out, rnd, depth, count,
+                   r))
 {
     for (int i = 0; i < count; ++i)
     {

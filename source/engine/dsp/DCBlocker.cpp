@@ -73,7 +73,8 @@ template <int Channels>
     }
 }
 
-TARVEL_VECTORISED (void, blockGroupsClones, (float* const* x, int channels, int groups, double r1, double* yState, float* xState), (x, channels, groups, r1, yState, xState))
+TARVEL_VECTORISED (void, blockGroupsClones, (float* const* x, int channels, int groups, double r1, double* yState, float* xState), (x,
+                   channels, groups, r1, yState, xState))
 {
     if (channels == 2)
         blockGroupsOf<2> (x, groups, r1, yState, xState);

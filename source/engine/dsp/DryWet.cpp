@@ -7,7 +7,8 @@ namespace
 {
 // One pass per law, no intermediate buffers; the arithmetic is the same per sample in every
 // compiled version. out may be dry or wet, so nothing is declared __restrict.
-TARVEL_VECTORISED (void, mixLinear, (const float* dry, const float* wet, float* out, int n, const float* mixPercent), (dry, wet, out, n, mixPercent))
+TARVEL_VECTORISED (void, mixLinear, (const float* dry, const float* wet, float* out, int n, const float* mixPercent), (dry, wet, out, n,
+                   mixPercent))
 {
     for (int i = 0; i < n; ++i)
     {
@@ -17,7 +18,8 @@ TARVEL_VECTORISED (void, mixLinear, (const float* dry, const float* wet, float* 
 }
 
 // The same law with one mix for the whole block: the gains every sample would compute, once.
-TARVEL_VECTORISED (void, mixConstant, (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain), (dry, wet, out, n, dryGain, wetGain))
+TARVEL_VECTORISED (void, mixConstant, (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain), (dry, wet, out,
+                   n, dryGain, wetGain))
 {
     for (int i = 0; i < n; ++i)
         out[i] = dry[i] * dryGain + wet[i] * wetGain;
@@ -43,7 +45,8 @@ void fullGainSides (float mixPercent, bool powerCurve, float& dryGain, float& we
     wetGain = w;
 }
 
-TARVEL_VECTORISED (void, mixFullGain, (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve), (dry, wet, out, n, mixPercent, powerCurve))
+TARVEL_VECTORISED (void, mixFullGain, (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve),
+                   (dry, wet, out, n, mixPercent, powerCurve))
 {
     for (int i = 0; i < n; ++i)
     {
@@ -55,7 +58,8 @@ TARVEL_VECTORISED (void, mixFullGain, (const float* dry, const float* wet, float
 
 // The linear and the one-mix laws with the wet side scaled first, one factor per sample or one
 // for all: (wet[i] * factor) is rounded before the mix, as a gain pass before the mix rounds it.
-TARVEL_VECTORISED (void, mixLinearScaled, (const float* dry, const float* wet, float* out, int n, const float* mixPercent, const float* factors, float factor), (dry, wet, out, n, mixPercent, factors, factor))
+TARVEL_VECTORISED (void, mixLinearScaled, (const float* dry, const float* wet, float* out, int n, const float* mixPercent,
+                   const float* factors, float factor), (dry, wet, out, n, mixPercent, factors, factor))
 {
     if (factors != nullptr)
         for (int i = 0; i < n; ++i)
@@ -73,7 +77,8 @@ TARVEL_VECTORISED (void, mixLinearScaled, (const float* dry, const float* wet, f
         }
 }
 
-TARVEL_VECTORISED (void, mixConstantScaled, (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain, const float* factors, float factor), (dry, wet, out, n, dryGain, wetGain, factors, factor))
+TARVEL_VECTORISED (void, mixConstantScaled, (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain,
+                   const float* factors, float factor), (dry, wet, out, n, dryGain, wetGain, factors, factor))
 {
     if (factors != nullptr)
         for (int i = 0; i < n; ++i)
@@ -89,7 +94,8 @@ TARVEL_VECTORISED (void, mixConstantScaled, (const float* dry, const float* wet,
         }
 }
 
-TARVEL_VECTORISED (void, mixFullGainScaled, (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve, const float* factors, float factor), (dry, wet, out, n, mixPercent, powerCurve, factors, factor))
+TARVEL_VECTORISED (void, mixFullGainScaled, (const float* dry, const float* wet, float* out, int n, const float* mixPercent,
+                   bool powerCurve, const float* factors, float factor), (dry, wet, out, n, mixPercent, powerCurve, factors, factor))
 {
     for (int i = 0; i < n; ++i)
     {

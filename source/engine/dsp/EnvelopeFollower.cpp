@@ -15,7 +15,8 @@ TARVEL_VECTORISED (float, peakOf, (const float* data, int n), (data, n))
 }
 
 // The envelope's straight line from e, clamped, squared and scaled, in one pass.
-TARVEL_VECTORISED (void, renderEnvelope, (float* b, int n, float e, float slope, float lower, float upper, const float* scale, float scaleValue), (b, n, e, slope, lower, upper, scale, scaleValue))
+TARVEL_VECTORISED (void, renderEnvelope, (float* b, int n, float e, float slope, float lower, float upper, const float* scale,
+                   float scaleValue), (b, n, e, slope, lower, upper, scale, scaleValue))
 {
     for (int i = 0; i < n; ++i)
     {

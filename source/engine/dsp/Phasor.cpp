@@ -147,7 +147,8 @@ template <int kind>
 // Offsets this small keep the sum of a wrapped phase and the offset below 2^23 turns.
 bool sineOffsetInRange (float sineOffset) noexcept { return sineOffset > -4194304.0f && sineOffset < 4194304.0f; }
 
-TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increment, int kind, const float* a, const float* b, float sineOffset, int quadrants), (x, n, start, increment, kind, a, b, sineOffset, quadrants))
+TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increment, int kind, const float* a, const float* b,
+                   float sineOffset, int quadrants), (x, n, start, increment, kind, a, b, sineOffset, quadrants))
 {
     if (kind == bothOffsets)
         rampToSines<bothOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
@@ -157,7 +158,8 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
         rampToSines<noOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
 }
 
-TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b, float sineOffset, int quadrants), (x, n, value, increments, kind, a, b, sineOffset, quadrants))
+TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b,
+                   float sineOffset, int quadrants), (x, n, value, increments, kind, a, b, sineOffset, quadrants))
 {
     if (kind == bothOffsets)
         return runningSumToSines<bothOffsets> (x, n, value, increments, a, b, sineOffset, quadrants);
@@ -168,7 +170,8 @@ TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const 
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
 // resolution.
-TARVEL_VECTORISED (void, songPhases, (float* out, int n, double position, double step, double beatsPerCycle), (out, n, position, step, beatsPerCycle))
+TARVEL_VECTORISED (void, songPhases, (float* out, int n, double position, double step, double beatsPerCycle), (out, n, position, step,
+                   beatsPerCycle))
 {
     for (int i = 0; i < n; ++i)
         out[i] = (float) DspMath::wrapUnit ((position + step * (double) i) / beatsPerCycle);

@@ -67,13 +67,15 @@ template <typename Step>
             step (i, amountValue);
 }
 
-TARVEL_VECTORISED (void, addInNoteRange, (float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi), (b, source, amount, amountValue, n, lo, hi))
+TARVEL_VECTORISED (void, addInNoteRange, (float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi),
+                   (b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (b[i], source[i], a, lo, hi, span); });
 }
 
-TARVEL_VECTORISED (void, addInNoteRangeFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount, float amountValue, int n, float lo, float hi), (from, b, source, amount, amountValue, n, lo, hi))
+TARVEL_VECTORISED (void, addInNoteRangeFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount,
+                   float amountValue, int n, float lo, float hi), (from, b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span); });
@@ -92,7 +94,8 @@ TARVEL_VECTORISED (void, addInNoteRangeFrom, (const float* __restrict from, floa
     return note > hi ? hi : note;
 }
 
-TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi), (note, b, source, amount, amountValue, n, lo, hi))
+TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float* source, const float* amount, float amountValue, int n,
+                   float lo, float hi), (note, b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
     note = note < lo ? lo : note;
@@ -109,18 +112,21 @@ TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float
     return v > hi ? hi : v;
 }
 
-TARVEL_VECTORISED (void, addLinear, (float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo, float hi), (b, source, amount, amountValue, n, depth, lo, hi))
+TARVEL_VECTORISED (void, addLinear, (float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo,
+                   float hi), (b, source, amount, amountValue, n, depth, lo, hi))
 {
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (b[i], source[i], a, depth, lo, hi); });
 }
 
-TARVEL_VECTORISED (void, addLinearFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount, float amountValue, int n, float depth, float lo, float hi), (from, b, source, amount, amountValue, n, depth, lo, hi))
+TARVEL_VECTORISED (void, addLinearFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount,
+                   float amountValue, int n, float depth, float lo, float hi), (from, b, source, amount, amountValue, n, depth, lo, hi))
 {
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (from[i], source[i], a, depth, lo, hi); });
 }
 
 // The same from a value that holds still through the block, so that it is not read per sample.
-TARVEL_VECTORISED (void, addLinearAbout, (float value, float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo, float hi), (value, b, source, amount, amountValue, n, depth, lo, hi))
+TARVEL_VECTORISED (void, addLinearAbout, (float value, float* b, const float* source, const float* amount, float amountValue, int n,
+                   float depth, float lo, float hi), (value, b, source, amount, amountValue, n, depth, lo, hi))
 {
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (value, source[i], a, depth, lo, hi); });
 }
@@ -133,7 +139,8 @@ TARVEL_VECTORISED (bool, holdsStill, (const float* values, int n), (values, n))
 
 // A cubic destination whose normalised values are in b (or, with constantBase, base for every
 // sample): sum, clamp to 0...1, cube, scale into the range and clamp.
-TARVEL_VECTORISED (void, addCubic, (float* b, bool constantBase, float base, const float* source, const float* amount, float amountValue, int n, float minimum, float maximum), (b, constantBase, base, source, amount, amountValue, n, minimum, maximum))
+TARVEL_VECTORISED (void, addCubic, (float* b, bool constantBase, float base, const float* source, const float* amount, float amountValue,
+                   int n, float minimum, float maximum), (b, constantBase, base, source, amount, amountValue, n, minimum, maximum))
 {
     const float m = 0.01f;
     const float span = maximum - minimum;

@@ -5,7 +5,7 @@
 // differ audibly from each other and from the default state.
 //
 // Set TARVEL_PRESET_RENDERS=<folder> to also write every render (and the inputs) as WAV files
-// there, to listen to them or look at their spectrograms.
+// there, to listen to them or look at their spectrograms, and to print every figure.
 
 #include "HostSupport.h"
 
@@ -359,6 +359,78 @@ double spectrogramDistance (const std::vector<double>& a, const std::vector<doub
     return n > 0 ? sum / (double) n : 0.0;
 }
 
+// Power of one band per frame (frames of 2048 samples every 1024, channel 0), in dB.
+std::vector<double> bandLevels (const juce::AudioBuffer<float>& buffer, double lowHz, double highHz)
+{
+    constexpr int size = 2048;
+    std::vector<double> levels;
+    std::vector<std::complex<double>> a (size);
+    const int lo = (int) std::ceil (lowHz * size / sampleRate), hi = (int) std::ceil (highHz * size / sampleRate);
+    for (int start = settle; start + size <= buffer.getNumSamples(); start += size / 2)
+    {
+        for (int i = 0; i < size; ++i)
+            a[(size_t) i] = buffer.getSample (0, start + i) * (0.5 - 0.5 * std::cos (twoPi * i / size));
+        fft (a);
+        double power = 0.0;
+        for (int k = lo; k < hi; ++k)
+            power += std::norm (a[(size_t) k]);
+        levels.push_back (10.0 * std::log10 (power + 1e-20));
+    }
+    return levels;
+}
+
+// How far a band's level moves over time: the spread between its 90th and 10th percentile
+// frames, in dB. A steady input gives close to 0; a filter or drive that moves gives more.
+double bandMovement (const juce::AudioBuffer<float>& buffer, double lowHz, double highHz)
+{
+    auto levels = bandLevels (buffer, lowHz, highHz);
+    std::sort (levels.begin(), levels.end());
+    return levels[levels.size() * 9 / 10] - levels[levels.size() / 10];
+}
+
+// What the output holds besides a scaled copy of the input, in dB against the output's power:
+// 10 log10 (1 - r^2) with r the correlation of the two. A quantiser's error shows here.
+double residualShare (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in)
+{
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = settle; i < out.getNumSamples(); ++i)
+        {
+            const double x = in.getSample (c, i), y = out.getSample (c, i);
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+    const double r = xy / std::sqrt (std::max (xx * yy, 1e-30));
+    return 10.0 * std::log10 (std::max (1.0 - r * r, 1e-12));
+}
+
+// Spectral flatness (geometric over arithmetic mean of the power) between two frequencies,
+// averaged over frames: near 0 for a spectrum of lines (harmonics), towards 1 for noise.
+double flatness (const juce::AudioBuffer<float>& buffer, double lowHz, double highHz)
+{
+    constexpr int size = 2048;
+    std::vector<std::complex<double>> a (size);
+    const int lo = (int) std::ceil (lowHz * size / sampleRate), hi = (int) std::ceil (highHz * size / sampleRate);
+    double sum = 0.0;
+    int frames = 0;
+    for (int start = settle; start + size <= buffer.getNumSamples(); start += size / 2, ++frames)
+    {
+        for (int i = 0; i < size; ++i)
+            a[(size_t) i] = buffer.getSample (0, start + i) * (0.5 - 0.5 * std::cos (twoPi * i / size));
+        fft (a);
+        double logSum = 0.0, linearSum = 0.0;
+        for (int k = lo; k < hi; ++k)
+        {
+            const double power = std::norm (a[(size_t) k]) + 1e-30;
+            logSum += std::log (power);
+            linearSum += power;
+        }
+        sum += std::exp (logSum / (hi - lo)) / (linearSum / (hi - lo));
+    }
+    return frames > 0 ? sum / frames : 0.0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hosting.
 
@@ -569,7 +641,9 @@ const std::vector<Render>& renders()
                 writeWav (wavFolder.getChildFile (juce::String ("input-") + materialName (m) + ".wav"), input (m));
         }
 
-        auto files = juce::File (TARVEL_FACTORY_PRESETS).findChildFiles (juce::File::findFiles, false, "*.tvprs");
+        // TARVEL_PRESET_FOLDER renders another set of preset files (an older pack, say) instead.
+        const char* presetFolder = std::getenv ("TARVEL_PRESET_FOLDER");
+        auto files = juce::File (presetFolder != nullptr ? presetFolder : TARVEL_FACTORY_PRESETS).findChildFiles (juce::File::findFiles, false, "*.tvprs");
         files.sort();
         std::vector<juce::File> order { juce::File() };
         order.insert (order.end(), files.begin(), files.end());
@@ -655,7 +729,7 @@ TEST (FactoryPresetSound, EveryPresetStaysWithinItsBounds)
 }
 
 // No two presets, and no preset and the default state, sound nearly alike: their band
-// spectrograms (level-normalised, over all three materials) differ by at least 1.5 dB on average.
+// spectrograms (level-normalised, over all three materials) differ by at least 2.5 dB on average.
 TEST (FactoryPresetSound, PresetsDifferAudiblyFromEachOtherAndFromTheDefault)
 {
     const auto& all = renders();
@@ -666,7 +740,7 @@ TEST (FactoryPresetSound, PresetsDifferAudiblyFromEachOtherAndFromTheDefault)
         for (size_t k = 0; k < 3; ++k)
             grams[p][k] = bandSpectrogram (all[p].out[k]);
 
-    constexpr double threshold = 1.5;
+    constexpr double threshold = 2.5;
     const bool verbose = std::getenv ("TARVEL_PRESET_RENDERS") != nullptr;
     for (size_t a = 0; a < all.size(); ++a)
     {
@@ -689,5 +763,67 @@ TEST (FactoryPresetSound, PresetsDifferAudiblyFromEachOtherAndFromTheDefault)
         }
         if (verbose)
             std::printf ("%-20s nearest %-20s %.2f dB\n", all[a].preset.toRawUTF8(), all[nearestIndex].preset.toRawUTF8(), nearest);
+    }
+}
+
+// What some names promise, measured where the material shows it: the movement of a modulated
+// preset, the grain a crusher or a noise source adds. A pack once shipped PAD WARMER without
+// audible breathing, LIGHT BITCRUSH without grain and Noise Envelope without noise.
+TEST (FactoryPresetSound, PresetsDoWhatTheirNamesSay)
+{
+    enum class Measure
+    {
+        Movement,       // bandMovement of the band, in dB, at least the threshold
+        Residual,       // residualShare, in dB, at least the threshold
+        Flatness        // flatness of the band, output minus input, at least the threshold
+    };
+    struct Promise
+    {
+        const char* preset;
+        Material material;
+        Measure measure;
+        double lowHz, highHz, threshold;
+        const char* what;
+    };
+    const Promise promises[] {
+        { "PAD WARMER", Chord, Measure::Movement, 1000.0, 4000.0, 6.0, "its slow LFO is heard as breathing" },
+        { "WAVES", Chord, Measure::Movement, 1000.0, 4000.0, 6.0, "the fold swells and falls" },
+        { "MOOD", Chord, Measure::Movement, 500.0, 3000.0, 6.0, "the low-pass sweeps" },
+        { "WUB WUB WUB", Chord, Measure::Movement, 500.0, 3000.0, 15.0, "the low-pass wobbles on the beat" },
+        { "RYTHMIC FILTER", Chord, Measure::Movement, 1000.0, 5000.0, 15.0, "the filter steps in sixteenths" },
+        { "TURNAROUND", Chord, Measure::Movement, 1000.0, 4000.0, 6.0, "the table and the filter turn round" },
+        { "LIGHT BITCRUSH", Chord, Measure::Residual, 0.0, 0.0, -17.0, "the steps are heard as grain" },
+        { "Noise Envelope", Bass, Measure::Flatness, 3000.0, 10000.0, 0.15, "loud notes turn into noise" },
+    };
+
+    const auto& all = renders();
+    ASSERT_EQ (all.size(), 38u);
+    const bool verbose = std::getenv ("TARVEL_PRESET_RENDERS") != nullptr;
+    for (const auto& promise : promises)
+    {
+        SCOPED_TRACE (promise.preset);
+        const auto found = std::find_if (all.begin(), all.end(), [&promise] (const Render& r) { return r.preset == promise.preset; });
+        ASSERT_NE (found, all.end());
+        const size_t k = (size_t) (std::find (materials.begin(), materials.end(), promise.material) - materials.begin());
+        const auto& out = found->out[k];
+        const auto& in = input (promise.material);
+
+        double value = 0.0, dry = 0.0;
+        switch (promise.measure)
+        {
+            case Measure::Movement:
+                value = bandMovement (out, promise.lowHz, promise.highHz);
+                dry = bandMovement (in, promise.lowHz, promise.highHz);
+                break;
+            case Measure::Residual:
+                value = residualShare (out, in);
+                break;
+            case Measure::Flatness:
+                value = flatness (out, promise.lowHz, promise.highHz) - flatness (in, promise.lowHz, promise.highHz);
+                break;
+        }
+        if (verbose)
+            std::printf ("%-20s %-6s %.3f (input %.3f)\n", promise.preset, materialName (promise.material), value, dry);
+        EXPECT_GE (value - dry, promise.threshold) << promise.what;
     }
 }

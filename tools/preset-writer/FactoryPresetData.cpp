@@ -192,10 +192,10 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
           drive (8, 50, 0, -7.5) + filter (1, "Post", "HighPass", 35, -3) + lfoFree (1, 5, 3, "WaveshaperPosition", 80, "None", 0, 120)
               + lfoFree (2, 0, 0.7f, "WaveshaperFold", 50) },
 
-        // Tape warmth: a soft knee, a little low-end weight and a rounded top.
+        // Tape warmth: a soft knee, more low-end weight and a softened top.
         { "Warmer", { "soft", "utils" }, "Analog/Tape",
-          drive (3, 60, 0, -11) + filter (1, "Post", "Bell", 150, -3, 2.5f)
-              + filter (2, "Post", "LowPass", 9000, -6) },
+          drive (3, 80, 0, -14) + filter (1, "Post", "Bell", 120, -3, 4)
+              + filter (2, "Post", "Bell", 7000, -6, -3) },
 
         // The fold rises and falls like a swell.
         { "WAVES", { "textured", "soft" }, "Fold/Sine Fold",
@@ -203,7 +203,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
 
         // A darker, moving atmosphere: a slow synced sweep of a low-pass over transformer colour.
         { "MOOD", { "soft", "textured" }, "Analog/Warm Transformer",
-          drive (4, 50, 0, -10.5, 90) + filter (2, "Post", "LowPass", 800, 3)
+          drive (4, 50, 0, -13.5, 90) + filter (2, "Post", "LowPass", 700, 6)
               + lfoSync (1, 1, "Sync", "2bars", "Filter2Freq", 18) },
 
         // Welded together: rectified octave fuzz, low end kept out of it before and after.
@@ -225,10 +225,10 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
 
         // Random grain on each sixteenth.
         { "NOISY STEP", { "sequence", "textured", "experimental" }, "Experimental/Grit",
-          drive (8, 20, 0, -11.5)
-              + sequencer (8, { 0.2f, 0.8f, 0.4f, 1, 0.1f, 0.6f, 0.9f, 0.3f }, { 0 }, "WaveshaperPosition", 70,
-                           "Filter2Freq", 20, 60)
-              + filter (2, "Post", "LowPass", 6000, 0) },
+          drive (8, 30, 0, -11.5)
+              + sequencer (8, { 0.2f, 0.8f, 0.4f, 1, 0.1f, 0.6f, 0.9f, 0.3f }, { 0 }, "WaveshaperPosition", 100,
+                           "Filter2Freq", 30, 60)
+              + filter (2, "Post", "LowPass", 4000, 0) },
 
         // A buzzing, wiry harmonic edge with a fast tremble of the fold.
         { "ELECTRIC", { "textured", "hard" }, "Fold/Chebyshev Morph",
@@ -252,7 +252,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
               + filter (2, "Post", "LowPass", 6000, -3) },
 
         { "Simple Wave", { "soft", "utils" }, "Fold/Sine Fold",
-          drive (2, 20, 0, -12) },
+          drive (3, 28, 0, -12.5) },
 
         // A low-pass pattern in sixteenths with glides between some steps; closed steps keep
         // the lows and the short smoothing keeps the steps free of clicks.
@@ -270,9 +270,9 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
         { "HARMONICS WARMER", { "soft", "utils" }, "Fold/Chebyshev Morph",
           drive (2, 18, 0, 1, 50) + filter (1, "Post", "HighPass", 35, -3) + filter (2, "Post", "Bell", 250, -3, 2) },
 
-        // A few bits fewer: audible steps on every note, blended with some of the dry sound.
+        // Fewer bits: audible steps and grain on every note, lighter than a console's few bits.
         { "LIGHT BITCRUSH", { "textured", "soft" }, "Digital/Bit Crush",
-          drive (3, 40, 0, -3, 85) },
+          drive (0, 50, 0, -3) },
     };
     return presets;
 }

@@ -579,7 +579,7 @@ struct Purpose
 const std::vector<Purpose>& purposes()
 {
     static const std::vector<Purpose> table {
-        { "8BIT MAKER", All },
+        { "8BIT MAKER", Bass | Chord },
         { "AUTO-SYNTH", Bass | Drums },
         { "BUILD-UP", All },
         { "Bell Boom", Drums },
@@ -587,7 +587,7 @@ const std::vector<Purpose>& purposes()
         { "CLANG", Drums | Chord },
         { "Chaotic Fold", Bass | Chord },
         { "Crispy Destruction", Drums | Chord },
-        { "Dirty Cabinet", Drums | Chord },
+        { "Dirty Cabinet", Chord },
         { "Disto Rythm", Bass | Chord },
         { "ELECTRIC", Bass | Chord },
         { "FOLD", Drums | Chord },

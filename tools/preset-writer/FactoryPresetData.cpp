@@ -90,17 +90,17 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
 {
     static const std::vector<FactoryPresetDefinition> presets {
         // Hits turn into struck metal: the envelope pushes the table towards its bell-like
-        // partials, a low bell adds the boom and the low-pass keeps it round.
+        // partials and a low bell after the table adds the boom.
         { "Bell Boom", { "textured", "experimental" }, "Experimental/Metallic",
-          drive (6, 10, 0, -10.5, 70) + filter (1, "Pre", "Bell", 90, 0, 6)
-              + filter (2, "Post", "LowPass", 6000, -3)
-              + envelope (6, 2, 250, "WaveshaperPosition", 70, "Filter2Freq", -20) },
+          drive (6, 10, 0, -15.5, 70) + filter (1, "Post", "HighPass", 40, -3)
+              + filter (2, "Post", "Bell", 100, 0, 6)
+              + envelope (6, 2, 250, "WaveshaperPosition", 70) },
 
         // An amp in a box: tube drive, then a speaker's band: its low roll-off (which also
         // takes away the tube's shifting offset) and its high roll-off.
         { "Dirty Cabinet", { "hard", "textured" }, "Analog/Tube",
-          drive (8, 60, -20, -9.5) + filter (1, "Post", "HighPass", 90, 0)
-              + filter (2, "Post", "LowPass", 3800, 3) },
+          drive (8, 60, -20, -11.5) + filter (1, "Post", "HighPass", 60, -3)
+              + filter (2, "Post", "LowPass", 3000, 3) },
 
         // Transformer colour for pads, breathing slowly: the low-pass opens and closes over
         // four seconds and the drive swells with it.
@@ -114,7 +114,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
         // Motion that turns round every bar: a falling saw across the table and a triangle
         // that opens and closes the low-pass.
         { "TURNAROUND", { "rythmic", "experimental" }, "Fold/Triangle Fold",
-          drive (4, 20, 0, -10.5) + filter (2, "Post", "LowPass", 3000, 3)
+          drive (4, 20, 0, -9.5) + filter (2, "Post", "LowPass", 3000, 3)
               + lfoSync (1, 3, "Sync", "1bar", "WaveshaperPosition", 60)
               + lfoSync (2, 1, "Sync", "2bars", "Filter2Freq", 20) },
 
@@ -172,7 +172,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
 
         // Few bits and a dull top: the sound of an old console.
         { "8BIT MAKER", { "hard", "experimental" }, "Digital/Bit Crush",
-          drive (4, 75, 0, -2) + filter (1, "Pre", "HighPass", 80, -3) + filter (2, "Post", "LowPass", 7000, -3) },
+          drive (4, 65, 0, -2.5) + filter (1, "Pre", "HighPass", 80, -3) + filter (2, "Post", "LowPass", 5000, -3) },
 
         // Transients push the drive and a presence bell: drums sound bigger and brighter.
         { "SPICE THAT PERC UP", { "rythmic", "textured" }, "Basics/Soft Clip 2",
@@ -215,9 +215,10 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
           drive (14, 60, 0, -15, 0)
               + sequencer (8, { 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0 }, { 0 }, "DryWet", 100) },
 
-        // Kick enhancer: a deep bell before the clipper, highs tamed after it.
+        // Kick enhancer: a deep bell before the clipper, highs tamed after it, blended with
+        // the dry drums so that the snare keeps its crack.
         { "RUMBLE KICK 1", { "hard", "rythmic" }, "Basics/Soft Clip 2",
-          drive (8, 60, 0, -17.5) + filter (1, "Pre", "Bell", 60, 0, 9) + filter (2, "Post", "LowPass", 3000, -3) },
+          drive (4, 45, 0, -14, 60) + filter (1, "Pre", "Bell", 60, 0, 8) + filter (2, "Post", "LowPass", 5000, -3) },
 
         // Parallel exciter: only the top goes through the shaper.
         { "ONLY THE TOP", { "utils", "textured" }, "Analog/Tape",
@@ -272,7 +273,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
 
         // Fewer bits: audible steps and grain on every note, lighter than a console's few bits.
         { "LIGHT BITCRUSH", { "textured", "soft" }, "Digital/Bit Crush",
-          drive (0, 50, 0, -3) },
+          drive (0, 50, 0, -1) },
     };
     return presets;
 }

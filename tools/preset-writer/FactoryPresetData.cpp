@@ -115,7 +115,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
         // that opens and closes the low-pass.
         { "TURNAROUND", { "rythmic", "experimental" }, "Fold/Triangle Fold",
           drive (4, 20, 0, -9.5) + filter (2, "Post", "LowPass", 3000, 3)
-              + lfoSync (1, 3, "Sync", "1bar", "WaveshaperPosition", 60)
+              + lfoSync (1, 3, "Sync", "1bar", "WaveshaperPosition", 60, "None", 0, 30)
               + lfoSync (2, 1, "Sync", "2bars", "Filter2Freq", 20) },
 
         // Tempo-locked low-pass wobble on a driven bass: the filter swings between about

@@ -63,3 +63,5 @@ target_link_libraries(tarvel
 
 # Factory content: wavetables installed into the bundle, the embedded preset archive.
 include(${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
+# The editor's embedded fonts and images.
+include(${CMAKE_SOURCE_DIR}/cmake/TarvelUIResources.cmake)

@@ -52,7 +52,9 @@ void PeakMeterView::paintBar (juce::Graphics& g, int i, int count)
         }
         else if (fromBottom)
         {
-            t -= 1.0;
+            // A decibel bar's t is the length it hangs from the top, so rising from the bottom
+            // shows the rest; a plain value rises by its own length.
+            t = decibels ? t - 1.0 : -t;
             y = h;
         }
         bar = t < 0.0 ? juce::Rectangle<double> (x, y + h * t, barWidth, -h * t) : juce::Rectangle<double> (x, y, barWidth, h * t);

@@ -163,6 +163,8 @@ RepaintCounter& ContainerTest::countRepaints()
 {
     auto* counter = new RepaintCounter();
     editor->setCachedComponentImage (counter);
+    // Installing it repaints the host once.
+    counter->count = 0;
     return *counter;
 }
 

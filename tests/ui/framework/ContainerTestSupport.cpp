@@ -38,6 +38,7 @@ public:
         shape.valueToText = shapeText;
         registerParameter (new Parameter (Shape, "Shape", shape, 1, 0));
         registerParameter (new Parameter (Mix, "Mix", ParameterRange (0, 100, ParameterUnit::Percent), 50, 1));
+        registerParameter (new Parameter (Routes, "Routes", ParameterRange (0, 6, ParameterUnit::Integer, { ParameterFlags::Stepped }), 0, 0));
         registerParameter (new Parameter (Sync, "Sync", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 0, 0));
     }
 

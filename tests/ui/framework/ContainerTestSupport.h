@@ -30,7 +30,8 @@ enum : int
     Shape = 8,      // integer 0...3 with texts
     Mix = 9,        // 0...100 %, display slot
     Sync = 10,      // switch
-    Count = 11
+    Routes = 11,    // integer 0...6: two bit flags, all on is 3
+    Count = 12
 };
 }
 

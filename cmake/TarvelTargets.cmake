@@ -62,6 +62,8 @@ target_link_libraries(tarvel
 
 # Factory content: wavetables installed into the bundle, the embedded preset archive.
 include(${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
+# The editor's embedded fonts and images.
+include(${CMAKE_SOURCE_DIR}/cmake/TarvelUIResources.cmake)
 
 # The update check asks this server for the latest version ("/LICENSES/version.php"). Empty by
 # default: such a build makes no request at all.

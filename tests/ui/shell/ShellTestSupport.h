@@ -190,9 +190,12 @@ public:
 // editor stand-in of the given height, wired as the editor wires them.
 struct ShellFixture
 {
-    explicit ShellFixture (float height = 500.0f, juce::String updateServer = {}, bool withIcon = true)
+    explicit ShellFixture (float height = 500.0f, juce::String updateServer = {}, bool withIcon = true,
+                           const std::function<void (ShellFixture&)>& beforeStart = {})
         : editor (height)
     {
+        if (beforeStart)
+            beforeStart (*this);
         startManager();
         icon = svg (UIResources::APP_svg, UIResources::APP_svgSize);
         logo = svg (UIResources::QANDEL_svg, UIResources::QANDEL_svgSize);

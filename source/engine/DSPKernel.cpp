@@ -179,6 +179,10 @@ void DSPKernel::setParameterList (ParameterList* list)
 
 void DSPKernel::setParameter (int index, float value, std::uint64_t ramp)
 {
+    // A value that is not a number (a damaged state, a host sending NaN) would pass every clamp
+    // below and reach the audio: it is ignored, and the parameter keeps its value.
+    if (! std::isfinite (value))
+        return;
     Parameter& p = parameterAt (index);
     ParameterValue& current = *p.value;
 

@@ -285,9 +285,11 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
             dryWet->applyBlock (input[first + k], work[k], work[k], n, outputFactors, outputFactor);
         if (blockDc)
             dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
-        // The hard clip (or the copy) into the output and the output meter in one pass.
+        // The hard clip (or the copy) into the output and the output meter in one pass. Whatever
+        // reached the chain (non-finite input, a state that overflowed), the host gets finite
+        // samples; the filters, DC blocker and smoothers clear non-finite state by themselves.
         for (int k = 0; k < count; ++k)
-            outputMeter->processClipped (work[k], output[first + k], n, first + k, clip);
+            outputMeter->processFinite (work[k], output[first + k], n, first + k, clip);
     }
 
     if (publishDisplay.load (std::memory_order_relaxed))

@@ -2,8 +2,13 @@
 
 #include "engine/Quessel2DSPKernel.h"
 #include "presets/FactoryResources.h"
+#include "presets/WavTableReader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -137,20 +142,27 @@ bool Quessel2PresetManager::loadTable (int index)
 
     const TableEntry* entry = kernel->tableEntries[(size_t) index].get();
     const juce::File file (juce::String::fromUTF8 (entry->path.c_str()));
-    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? audioFormats.createReaderFor (file) : nullptr);
-    if (reader == nullptr || reader->numChannels < 1)
+    // Only a regular file: opening a named pipe would wait for a writer, and a device never ends.
+    struct stat status {};
+    if (::stat (entry->path.c_str(), &status) != 0 || ! S_ISREG (status.st_mode))
+        return false;
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
         return false;
 
-    const std::int64_t fileLength = reader->lengthInSamples;
-    if (fileLength < frameSize)
+    // Our own reader, not JUCE's: a table file may come from anywhere, and JUCE's WAV reader
+    // allocates whatever its metadata chunks claim to need.
+    WavTableReader reader (stream);
+    const std::int64_t fileLength = (std::int64_t) std::min<std::uint64_t> (reader.getLengthInSamples(), (std::uint64_t) INT64_MAX);
+    if (! reader.isValid() || fileLength < frameSize)
         return false;
 
-    const auto toRead = (int) std::min (fileLength, largestTable);
-    juce::AudioBuffer<float> samples (1, toRead);
-    if (! reader->read (&samples, 0, toRead, 0, true, false))
+    const auto toRead = (std::uint64_t) std::min (fileLength, largestTable);
+    std::vector<float> samples (toRead);
+    if (! reader.readFirstChannel (samples.data(), toRead))
         return false;
 
-    if (! kernel->setTable (samples.getReadPointer (0), (std::uint64_t) toRead))
+    if (! kernel->setTable (samples.data(), toRead))
         return false;
 
     kernel->tableLength.store ((std::uint64_t) std::min (fileLength, largestTable));

@@ -32,12 +32,15 @@ public:
 
     // Makes registry entry index the current table. Returns false, leaving the current table
     // as it was, for an index outside the registry and for a file that is missing, unreadable,
-    // not audio or shorter than one 2,048-sample frame; a file longer than 256 frames is cut to
-    // 256. Message thread; the audio thread takes the new table at its next block.
+    // not a regular file, not a WAV file the table reader takes, or holding fewer than one
+    // 2,048-sample frame of real samples; a file longer than 256 frames is cut to 256.
+    // Message thread; the audio thread takes the new table at its next block.
     bool loadTable (int index);
 
     // The processor's table-selector callback, given the kernel's editorPresent flag.
     std::function<void (bool)> onTableChanged;
+    // Kept for callers that ask which audio formats tables come in; tables themselves are read
+    // by WavTableReader.
     juce::AudioFormatManager audioFormats;
     Quessel2DSPKernel* kernel = nullptr;
     std::string tableExtension = "wav";

@@ -28,29 +28,29 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
 
 // The state z1, z2 in lanes 0 and 1, and again in 2 and 3 (the dot products leave their sums in
 // both halves too), so that its broadcasts are shuffles within the halves.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d state256 (double z1, double z2) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d state256 (double z1, double z2) noexcept
 {
     return _mm256_set_pd (z2, z1, z2, z1);
 }
 
 // A mask of the non-finite floats among eight, one bit each.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline int nonFiniteOf (__m256 x) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline int nonFiniteOf (__m256 x) noexcept
 {
     const __m256 magnitude = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x);
     return _mm256_movemask_ps (_mm256_cmp_ps (magnitude, _mm256_set1_ps (INFINITY), _CMP_NLT_UQ));
 }
 
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d lowFour (__m256 v) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d lowFour (__m256 v) noexcept
 {
     return _mm256_cvtps_pd (_mm256_castps256_ps128 (v));
 }
 
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d highFour (__m256 v) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d highFour (__m256 v) noexcept
 {
     return _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1));
 }
 
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256 joined (__m256d low, __m256d high) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256 joined (__m256d low, __m256d high) noexcept
 {
     return _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
 }
@@ -64,7 +64,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256 joined (__m256d low, __m
 // it into +0. Their sum, -0 when every one of those inputs has its sign bit set and +0 otherwise,
 // is added once instead; as zeros added in any order give the same zero, and a zero added to a
 // non-zero sum leaves it as it is, each output keeps the bits of the full sum.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void outputs256 (const BiquadSectionDesign& d, __m256d state1, __m256d state2, const float* in,
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void outputs256 (const BiquadSectionDesign& d, __m256d state1, __m256d state2, const float* in,
                                                                   __m256 inHigh, __m256& low, __m256& high) noexcept
 {
     const float* column = d.floatImpulse + kBlock; // column j: outputs 0-7 at column - j, 8-15 at column + 8 - j
@@ -102,7 +102,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void outputs256 (const BiquadSe
 // The inputs' share of the next state as the AVX-512 step pairs it: half h holds, in its two
 // halves, pairs 2h and 2h + 1 (z1's weights in the even lanes, z2's in the odd), each the sum of
 // inputs 2q, 2q + 1, 2q + 8 and 2q + 9. The four pairs still have to be added up.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void pairSums256 (const BiquadSectionDesign& d, __m256 xLow, __m256 xHigh, __m256d* pairs) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void pairSums256 (const BiquadSectionDesign& d, __m256 xLow, __m256 xHigh, __m256d* pairs) noexcept
 {
     const __m256d x[4] = { lowFour (xLow), highFour (xLow), lowFour (xHigh), highFour (xHigh) };
     const double* end1 = d.endFromInput[0];
@@ -117,21 +117,21 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void pairSums256 (const BiquadS
 
 // The next state of every block of z (a lone block's words in both halves, or two blocks' words
 // side by side): the previous state's share added to the inputs' sums.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d advance256 (const BiquadSectionDesign& d, __m256d z, __m256d sums) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d advance256 (const BiquadSectionDesign& d, __m256d z, __m256d sums) noexcept
 {
     const __m256d fromZ1 = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (d.endFromState));
     const __m256d fromZ2 = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (d.endFromState + 2));
     return _mm256_fmadd_pd (fromZ1, _mm256_permute_pd (z, 0x0), _mm256_fmadd_pd (fromZ2, _mm256_permute_pd (z, 0xf), sums));
 }
 
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline int nonFiniteStates (__m256d z) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline int nonFiniteStates (__m256d z) noexcept
 {
     return _mm256_movemask_pd (_mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), z), _mm256_set1_pd (INFINITY), _CMP_NLT_UQ));
 }
 
 // One block of sixteen samples from in to out (the same block, or one it does not overlap), its
 // state words in both halves of z.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void block256 (const BiquadSectionDesign& d, __m256d& z, const float* in, float* out) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void block256 (const BiquadSectionDesign& d, __m256d& z, const float* in, float* out) noexcept
 {
     const __m256 xLow = _mm256_loadu_ps (in), xHigh = _mm256_loadu_ps (in + 8);
     const int nonFinite = nonFiniteOf (xLow) | (nonFiniteOf (xHigh) << 8);
@@ -181,13 +181,13 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void block256 (const BiquadSect
 
 // Block k (0 or 1) of two side by side, its words in both halves as a lone block holds them.
 template <int K>
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d stateOfBlock (__m256d z) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d stateOfBlock (__m256d z) noexcept
 {
     return _mm256_permute4x64_pd (z, K == 0 ? 0x44 : 0xee);
 }
 
 // Two lone blocks' states side by side: a's words in lanes 0 and 1, b's in 2 and 3.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d sideBySide (__m256d a, __m256d b) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d sideBySide (__m256d a, __m256d b) noexcept
 {
     return _mm256_blend_pd (a, b, 0xc);
 }
@@ -197,7 +197,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d sideBySide (__m256d a, 
 // k in lanes 2k and 2k + 1. No block's output overlaps the other's input. Their next states are
 // folded and advanced in the instructions one block needs, each block's pairs still added in the
 // order it adds them alone, so each gets the bits it gets alone.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void blockPair256 (const BiquadSectionDesign& d, __m256d& z, const float* const* in,
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void blockPair256 (const BiquadSectionDesign& d, __m256d& z, const float* const* in,
                                                                     float* const* out) noexcept
 {
     __m256 xLow[2], xHigh[2];
@@ -239,7 +239,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void blockPair256 (const Biquad
 
 // A group's blocks: one channel's lone block, or two channels' side by side.
 template <int Channels>
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void group256 (const BiquadSectionDesign& d, __m256d& z, const float* const* in,
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void group256 (const BiquadSectionDesign& d, __m256d& z, const float* const* in,
                                                                 float* const* out) noexcept
 {
     if constexpr (Channels == 1)
@@ -250,7 +250,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline void group256 (const BiquadSect
 
 // The state words as they carry from one design to the next: stored in float, and a pair holding
 // a non-finite word cleared (a non-finite input would otherwise stay in the recursion for good).
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d betweenDesigns (__m256d z) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d betweenDesigns (__m256d z) noexcept
 {
     const __m256d stored = _mm256_cvtps_pd (_mm256_cvtpd_ps (z));
     const __m256d nonFinite = _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), stored), _mm256_set1_pd (INFINITY), _CMP_NLT_UQ);
@@ -259,7 +259,7 @@ TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d betweenDesigns (__m256d
 
 // A group's state words from the filter's: one channel's in both halves (c0 and c1 the same), or
 // two channels' side by side.
-TARVEL_AVX2_TARGET [[gnu::always_inline]] inline __m256d groupState (const float* c0, const float* c1) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256d groupState (const float* c0, const float* c1) noexcept
 {
     return _mm256_set_pd (c1[1], c1[0], c0[1], c0[0]);
 }

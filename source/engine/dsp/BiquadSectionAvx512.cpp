@@ -47,7 +47,7 @@ struct WideDesign
     __m512d endFromZ1, endFromZ2;                 // in every pair of lanes: the weights of z1 (of z2) in the next z1 and z2
 };
 
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w, const BiquadSectionDesign& d) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline void prepareWide (WideDesign& w, const BiquadSectionDesign& d) noexcept
 {
     for (int j = 0; j < kBlock; ++j)
         w.column[j] = _mm512_loadu_ps (d.floatImpulse + kBlock - j);
@@ -70,7 +70,7 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void prepareWide (WideDesign& w
 // Their next states are then folded and advanced together, in the instructions one block needs.
 // Built in registers: eight words stored and read back as a vector would wait for the stores.
 template <int K>
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d packedStates (const double* z1, const double* z2) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512d packedStates (const double* z1, const double* z2) noexcept
 {
     static_assert (K == 1 || K == 2);
     const __m128d first = _mm_set_pd (z2[0], z1[0]);
@@ -80,14 +80,14 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d packedStates (const dou
 }
 
 // Block k's state words as a lone block holds them.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d stateOfBlock (__m512d z, int k) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512d stateOfBlock (__m512d z, int k) noexcept
 {
     return _mm512_permutexvar_pd (_mm512_set_epi64 (2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k), z);
 }
 
 // The block's sixteen outputs from its inputs in memory (each broadcast from there, which costs a
 // load instead of a shuffle) and its state words, block k's of z.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideDesign& w, __m512d z, int k, const float* in) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512 wideOutputs (const WideDesign& w, __m512d z, int k, const float* in) noexcept
 {
     __m512 even = _mm512_mul_ps (w.column[0], _mm512_set1_ps (in[0]));
     __m512 odd = _mm512_mul_ps (w.column[1], _mm512_set1_ps (in[1]));
@@ -109,7 +109,7 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512 wideOutputs (const WideD
 // The inputs' share of the next state: the dot products with the weights of z1 (even lanes) and of
 // z2 (odd lanes), summed pairwise, so that pair of lanes q holds inputs 2q, 2q + 1, 2q + 8 and
 // 2q + 9. The four pairs still have to be added up.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d pairSums (const WideDesign& w, __m512 x) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512d pairSums (const WideDesign& w, __m512 x) noexcept
 {
     const __m512d low = _mm512_cvtps_pd (_mm512_castps512_ps256 (x));
     const __m512d high = _mm512_cvtps_pd (_mm512_extractf32x8_ps (x, 1));
@@ -119,20 +119,20 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d pairSums (const WideDes
 }
 
 // Pairs of lanes 0 + 1 and 2 + 3 of a, then of b.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d addLanePairs (__m512d a, __m512d b) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512d addLanePairs (__m512d a, __m512d b) noexcept
 {
     return _mm512_add_pd (_mm512_shuffle_f64x2 (a, b, 0x88), _mm512_shuffle_f64x2 (a, b, 0xdd));
 }
 
 // The next state of every block of z: the previous state's share added to the inputs'.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d nextState (const WideDesign& w, __m512d z, __m512d sums) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512d nextState (const WideDesign& w, __m512d z, __m512d sums) noexcept
 {
     return _mm512_fmadd_pd (w.endFromZ1, _mm512_permute_pd (z, 0x00), _mm512_fmadd_pd (w.endFromZ2, _mm512_permute_pd (z, 0xff), sums));
 }
 
 // One block of sixteen samples from in to out (the same block, or one it does not overlap), its
 // state words in every pair of lanes of z.
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline void wideBlock (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
                                                                  const float* in, float* out) noexcept
 {
     const __m512 x = _mm512_loadu_ps (in);
@@ -174,7 +174,7 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlock (const BiquadSec
 // block's input. Each block gets the bits it gets alone: its lanes see the same operations, and
 // its pairs of lanes are added in the same order, (0 + 1) + (2 + 3).
 template <int K>
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlocks (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline void wideBlocks (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
                                                                   const float* const* in, float* const* out) noexcept
 {
     static_assert (K == 2 || K == 4);
@@ -218,7 +218,7 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideBlocks (const BiquadSe
 }
 
 template <int K>
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideGroup (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline void wideGroup (const BiquadSectionDesign& d, const WideDesign& w, __m512d& z,
                                                                  const float* const* in, float* const* out) noexcept
 {
     if constexpr (K == 1)
@@ -229,7 +229,7 @@ TARVEL_WIDE_TARGET [[gnu::always_inline]] inline void wideGroup (const BiquadSec
 
 // The state words as they carry from one design to the next: stored in float, and a pair holding a
 // non-finite word cleared (a non-finite input would otherwise stay in the recursion for good).
-TARVEL_WIDE_TARGET [[gnu::always_inline]] inline __m512d betweenDesigns (__m512d z) noexcept
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512d betweenDesigns (__m512d z) noexcept
 {
     const __m512d stored = _mm512_cvtps_pd (_mm512_cvtpd_ps (z));
     const unsigned nonFinite = _mm512_fpclass_pd_mask (stored, kNonFinite);

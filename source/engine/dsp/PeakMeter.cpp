@@ -36,6 +36,8 @@ enum class Source
     Buffer,
     Copy,
     Clip,
+    FiniteCopy,
+    FiniteClip,
     Scale,
     ScaleEach
 };
@@ -74,21 +76,28 @@ template <Source source>
     const float* __restrict factors = pass.factors + (pass.factors != nullptr ? at : 0);
     const float factor = pass.factor;
     std::uint32_t largest = 0;
+    constexpr bool finiteOutput = source == Source::FiniteCopy || source == Source::FiniteClip;
     for (int k = 0; k < n; ++k)
     {
         float x = input[k];
-        if constexpr (source == Source::Clip)
+        if constexpr (source == Source::Clip || source == Source::FiniteClip)
             x = clipped (x);
         if constexpr (source == Source::Scale)
             x = x * factor;
         if constexpr (source == Source::ScaleEach)
             x = x * factors[k];
-        if constexpr (source != Source::Buffer)
+        if constexpr (source != Source::Buffer && ! finiteOutput)
             output[k] = x;
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof (bits));
-        bits &= 0x7fffffffu;
-        bits &= 0u - (std::uint32_t) (bits < 0x7f800000u);
+        std::uint32_t raw;
+        std::memcpy (&raw, &x, sizeof (raw));
+        std::uint32_t bits = raw & 0x7fffffffu;
+        const std::uint32_t finite = 0u - (std::uint32_t) (bits < 0x7f800000u);
+        bits &= finite;
+        if constexpr (finiteOutput)
+        {
+            raw &= finite;
+            std::memcpy (output + k, &raw, sizeof (raw));
+        }
         std::memcpy (ring + k, &bits, sizeof (bits));
         largest = std::max (largest, bits);
     }
@@ -111,6 +120,8 @@ float writeMagnitudes (const Pass& pass, int at, float* ring, int n) noexcept
     {
         case Source::Copy: return magnitudesOf<Source::Copy> (pass, at, ring, n);
         case Source::Clip: return magnitudesOf<Source::Clip> (pass, at, ring, n);
+        case Source::FiniteCopy: return magnitudesOf<Source::FiniteCopy> (pass, at, ring, n);
+        case Source::FiniteClip: return magnitudesOf<Source::FiniteClip> (pass, at, ring, n);
         case Source::Scale: return magnitudesOf<Source::Scale> (pass, at, ring, n);
         case Source::ScaleEach: return magnitudesOf<Source::ScaleEach> (pass, at, ring, n);
         case Source::Buffer: break;
@@ -126,6 +137,8 @@ void writeChunks (const Pass& pass, int at, float* ring, float* maxima, int coun
     {
         case Source::Copy: chunksOf<Source::Copy> (pass, at, ring, maxima, count); return;
         case Source::Clip: chunksOf<Source::Clip> (pass, at, ring, maxima, count); return;
+        case Source::FiniteCopy: chunksOf<Source::FiniteCopy> (pass, at, ring, maxima, count); return;
+        case Source::FiniteClip: chunksOf<Source::FiniteClip> (pass, at, ring, maxima, count); return;
         case Source::Scale: chunksOf<Source::Scale> (pass, at, ring, maxima, count); return;
         case Source::ScaleEach: chunksOf<Source::ScaleEach> (pass, at, ring, maxima, count); return;
         case Source::Buffer: break;
@@ -216,6 +229,11 @@ void PeakMeter::process (const float* buffer, int numSamples, int channel)
 void PeakMeter::processClipped (const float* input, float* output, int numSamples, int channel, bool clip)
 {
     writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy }, numSamples, channel);
+}
+
+void PeakMeter::processFinite (const float* input, float* output, int numSamples, int channel, bool clip)
+{
+    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::FiniteClip : Source::FiniteCopy }, numSamples, channel);
 }
 
 void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)

@@ -17,6 +17,9 @@ public:
     // A pass that writes output and the measurement of what it wrote, in one: the hard clip
     // min (max (x, -1), 1) of the input (NaN passed through), or with clip false a copy.
     void processClipped (const float* input, float* output, int numSamples, int channel, bool clip);
+    // The same with every sample that is not finite (NaN, infinities) written as 0: the last
+    // pass before the host, which must never be handed a non-finite sample. Costs one mask.
+    void processFinite (const float* input, float* output, int numSamples, int channel, bool clip);
     // The same with the input times a gain: one factor per sample (factors), or factor for all.
     void processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor);
 

@@ -43,13 +43,20 @@ mkdir -p "$corpus" "$scratch" "$artifacts"
 cp -n "$corpus"/* "$scratch"/ 2>/dev/null || true
 
 jobs="${FUZZ_JOBS:-2}"
+logs="$root/$build/logs/${name}"
+rm -rf "$logs"
+mkdir -p "$logs"
 status=0
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    "$build/fuzz/tarvel_fuzz_${name}" "$scratch" "$@" \
+# libFuzzer writes one log per job into the working folder: keep them in the build folder.
+(cd "$logs" && ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    "$root/$build/fuzz/tarvel_fuzz_${name}" "$root/$scratch" "$@" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -jobs="$jobs" -workers="$jobs" -print_final_stats=1 \
-        -artifact_prefix="$root/$artifacts/" || status=$?
+        -artifact_prefix="$root/$artifacts/") || status=$?
+
+executions=$(cat "$logs"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { print n + 0 }')
+echo "executions of ${name}: ${executions} (logs in $logs)"
 
 # Every failing input stays in the committed corpus.
 found=0

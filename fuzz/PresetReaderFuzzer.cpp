@@ -1,6 +1,5 @@
 // A preset file as untrusted bytes: the parser reads it into a state whose values are all finite
-// and in range (or refuses it), and loading it through the preset manager leaves a processor
-// whose next block of audio is finite.
+// and in range (or refuses it), and the processor that takes that state makes finite audio.
 #include "FuzzSupport.h"
 
 #include "engine/Quessel2DSPKernel.h"
@@ -27,34 +26,26 @@ void checkState (const juce::ValueTree& state, const ParameterList& parameters)
 }
 } // namespace
 
-
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& env = fuzz::environment();
     auto& manager = env.processor->getPresetManager();
     auto& parameters = *env.processor->getKernel().parameterList;
 
-    // The parser alone, on the bytes as a preset file holds them.
-    {
-        const auto document = UntrustedXml::parse (data, size);
-        const auto result = manager.parser->readPreset (manager.defaultState, document.get(), &parameters);
-        checkState (result.state, parameters);
-        PresetParser::readCategories (document.get());
-        manager.parser->readPackInfo (document.get());
-    }
+    // The parser on the bytes as a preset file holds them: whatever it makes of them is a state
+    // with every value finite and in range.
+    const auto document = UntrustedXml::parse (data, size);
+    const auto result = manager.parser->readPreset (manager.defaultState, document.get(), &parameters);
+    checkState (result.state, parameters);
+    PresetParser::readCategories (document.get());
+    manager.parser->readPackInfo (document.get());
 
-    // The same bytes as a user preset file, loaded through the manager.
-    const auto file = env.root.getChildFile ("fuzz.tvprs");
-    if (! file.replaceWithData (data, size))
-        fail ("cannot write the preset file");
-    std::unique_ptr<Preset> preset (Preset::createUserPreset (file.getFullPathName(), "FUZZ", manager.userDirectory, {}));
-    manager.loadPreset (preset.get());
-    if (manager.currentPreset == preset.get())
-        manager.currentPreset = nullptr;
-    if (manager.selectedPreset == preset.get())
-        manager.selectedPreset = nullptr;
-
+    // What the manager then applies to the processor (the table the preset names is left out: a
+    // file load per input would slow fuzzing down a hundredfold, and the table loader has its
+    // own target). The loading of files through the manager is covered by the unit tests.
+    if (! result.isPreset)
+        return 0;
+    env.processor->loadPresetState (result.state);
     env.checkParameters();
     env.processAndCheck();
     return 0;

@@ -19,9 +19,15 @@ void checkState (const juce::ValueTree& state, const ParameterList& parameters)
         const auto child = state.getChildWithProperty ("id", juce::String (parameter->identifier));
         if (! child.isValid())
             continue;
-        const double value = child.getProperty ("value");
+        // Parameters hold floats: a value clamped to a range end is written with six digits,
+        // which reads back as the same float but not as the same double.
+        const float value = (float) (double) child.getProperty ("value");
         if (! std::isfinite (value) || value < parameter->minimum || value > parameter->maximum)
+        {
+            std::fprintf (stderr, "%s = %.9g, range %.9g ... %.9g\n", parameter->identifier.c_str(), (double) value,
+                          (double) parameter->minimum, (double) parameter->maximum);
             fail ("preset value outside its parameter's range");
+        }
     }
 }
 } // namespace

@@ -6,6 +6,7 @@
 # missing), fuzzes into a scratch corpus seeded from the committed fuzz/corpus/<Name>/, and
 # copies every crash, timeout or out-of-memory input into the committed corpus, so that the
 # replay tests keep checking it. Two jobs at most by default (FUZZ_JOBS), as the machine is shared.
+# The executions of all jobs together are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,15 +31,20 @@ fi
 export CCACHE_BASEDIR="$PWD"
 root="$PWD"
 build="build/fuzz"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DTARVEL_SANITIZE=address,undefined -DTARVEL_LIBFUZZER=ON \
-    -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF
-cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}" --target "tarvel_fuzz_${name}"
+# FUZZ_NO_BUILD=1 fuzzes with the target as last built (while the sources change meanwhile).
+if [ "${FUZZ_NO_BUILD:-0}" != "1" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DTARVEL_SANITIZE=address,undefined -DTARVEL_LIBFUZZER=ON \
+        -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF
+    cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}" --target "tarvel_fuzz_${name}"
+fi
 
 corpus="fuzz/corpus/${name}"
 scratch="$build/corpus/${name}"
 artifacts="$build/artifacts/${name}"
+# Failing inputs of earlier runs are in the committed corpus already.
+rm -rf "$artifacts"
 mkdir -p "$corpus" "$scratch" "$artifacts"
 cp -n "$corpus"/* "$scratch"/ 2>/dev/null || true
 

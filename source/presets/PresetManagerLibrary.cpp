@@ -10,6 +10,8 @@ bool PresetManager::loadPreset (Preset* preset)
     if (preset == nullptr)
         return false;
 
+    // A preset chosen now wins over one a restore on another thread still waits to select.
+    stateSnapshot.cancelRequestedSelection();
     selectedPreset = preset;
     if (preset == currentPreset)
         return false;

@@ -10,8 +10,6 @@ bool PresetManager::loadPreset (Preset* preset)
     if (preset == nullptr)
         return false;
 
-    // A preset chosen now wins over one a restore on another thread still waits to select.
-    stateSnapshot.cancelRequestedSelection();
     selectedPreset = preset;
     if (preset == currentPreset)
         return false;
@@ -42,6 +40,8 @@ bool PresetManager::loadPreset (Preset* preset)
     if (delegate != nullptr)
         delegate->loadPresetState (result.state);
 
+    // A preset loaded now wins over one a restore on another thread still waits to select.
+    stateSnapshot.cancelRequestedSelection();
     modified = false;
     presetChanged = true;
     presetLoaded (preset, result);

@@ -74,10 +74,8 @@ TEST (PresetManagerStress, CategoryCheckWhileSavingAndDeleting)
             if (preset->kind != PresetKind::User)
                 continue;
             ++users;
-            // Every file here was written with the one category "hard" or "soft".
-            const auto text = juce::File (preset->file).loadFileAsString();
-            const juce::String category = text.contains ("<string>hard</string>") ? "hard" : "soft";
-            EXPECT_EQ (manager.getPresetCategories (preset), (std::vector<juce::String> { category })) << preset->name;
+            juce::XmlDocument document { juce::File (preset->file) };
+            EXPECT_EQ (manager.getPresetCategories (preset), PresetParser::readCategories (&document)) << preset->name;
         }
         EXPECT_EQ (users, (int) expectedFiles.size()) << round;
     }

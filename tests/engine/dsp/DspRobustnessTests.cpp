@@ -217,6 +217,11 @@ TEST (AllocationCounter, CountsAllocationsOnThisThread)
     auto* value = new int (3);
     auto* aligned = new (std::align_val_t (64)) float[16];
     std::vector<float> v (10);
+    // Clang may leave out an allocation whose memory nothing reads: the pointers escape here.
+    static void* volatile escaped = nullptr;
+    escaped = value;
+    escaped = aligned;
+    escaped = v.data();
     EXPECT_EQ (counter.count(), 3);
     delete value;
     ::operator delete[] (aligned, std::align_val_t (64));

@@ -177,6 +177,15 @@ juce::Image renderComponent (juce::Component& component)
     return image;
 }
 
+juce::Image renderComponent (juce::Component& component, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
 void writePicture (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/containers");

@@ -122,7 +122,9 @@ protected:
     int eventCounter = 0;
 };
 
-// Renders a component with its children into an ARGB image the size of its bounds.
+// Renders a component with its children into an ARGB image the size of its bounds, over a
+// transparent background or over the given colour.
 juce::Image renderComponent (juce::Component& component);
+juce::Image renderComponent (juce::Component& component, juce::Colour background);
 // Writes a picture under the build folder's pictures/containers.
 void writePicture (const juce::Image& image, const juce::String& name);

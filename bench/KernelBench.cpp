@@ -95,8 +95,8 @@ void runKernel (benchmark::State& state, bool withFilters)
     state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
 }
 
-// One drawing of the table display curves for a new fold, as a block does when the fold moves
-// (at most once every curveRedrawInterval samples): 16 frames of 400 points.
+// One drawing of the table display curves for a new fold, as an editor's refresh does when the
+// fold moved (at most once per editor frame, off the audio thread): 16 frames of 400 points.
 void redrawCurves (benchmark::State& state)
 {
     Quessel2DSPKernel kernel;
@@ -111,14 +111,15 @@ void redrawCurves (benchmark::State& state)
     kernel.inputBusChannels = { channels };
     kernel.outputBusChannels = { channels };
     kernel.process (64, 0, 0); // takes the table over
+    kernel.refreshTableDisplay();
     if (kernel.tables.getCurveFrameCount() != 16)
         state.SkipWithError ("the table was not taken over");
 
     for (auto _ : state)
+    {
         kernel.updateTableDisplay (false, true);
-
-    state.counters["ns_per_sample_at_interval"] = benchmark::Counter ((double) state.iterations() * Quessel2DSPKernel::curveRedrawInterval,
-                                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        kernel.refreshTableDisplay();
+    }
 }
 } // namespace
 

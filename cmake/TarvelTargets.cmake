@@ -63,3 +63,11 @@ target_link_libraries(tarvel
 
 # Factory content: wavetables installed into the bundle, the embedded preset archive.
 include(${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
+# The editor's embedded fonts and images.
+include(${CMAKE_SOURCE_DIR}/cmake/TarvelUIResources.cmake)
+
+# The update check asks this server for the latest version ("/LICENSES/version.php"). Empty by
+# default: such a build makes no request at all.
+set(TARVEL_UPDATE_SERVER "" CACHE STRING "Address of the maker's update server; empty for no update check")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/source/ui/shell/UpdateCheck.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS "TARVEL_UPDATE_SERVER=\"${TARVEL_UPDATE_SERVER}\"")

@@ -31,6 +31,10 @@ bool isNoteEvent (const juce::MidiMessageMetadata& event) noexcept
     return type == 0x80 || type == 0x90;
 }
 
+// The parameter tree's state type, also the root of the state chunk. Read from here, not from
+// parameters.state, which a restore on another thread may be replacing.
+constexpr const char* parameterStateType = "Parameters";
+
 // A value from a restored state: the whole text must be a finite number; anything else is the
 // parameter's default. A number outside the parameter's range is clamped to it.
 float restoredValue (const juce::String& stored, const Parameter& parameter)
@@ -51,7 +55,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::s
                                   std::unique_ptr<PresetHost> presetHost, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       kernel (std::move (kernelToUse)),
-      parameters (*this, &undoManager, "Parameters", createParameterLayout()),
+      parameters (*this, &undoManager, parameterStateType, createParameterLayout()),
       presetManager (std::move (presetHost))
 {
     settings = createSettingsFile();
@@ -275,7 +279,10 @@ void PluginProcessor::setCurrentProgram (int)
 
 const juce::String PluginProcessor::getProgramName (int)
 {
-    return {};
+    // The one program is the sound the plug-in holds: hosts and validators list it by name,
+    // and an empty name counts as a broken program list.
+    const juce::String name = presetManager->getCurrentPresetName();
+    return name.isNotEmpty() ? name : juce::String ("Default");
 }
 
 void PluginProcessor::changeProgramName (int, const juce::String&)
@@ -299,12 +306,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
     const auto xml = UntrustedXml::parseStateChunk (data, (size_t) sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterStateType))
         return;
 
     // The root's attributes are the state's own properties (preset name, modified mark, the
     // product's extras), kept as text as the tree would keep them.
-    juce::ValueTree restored (parameters.state.getType());
+    juce::ValueTree restored (parameterStateType);
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         restored.setProperty (xml->getAttributeName (i), xml->getAttributeValue (i), nullptr);
 
@@ -340,8 +347,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (! taken[i] && registered[i] != nullptr)
             addChild (*registered[i], registered[i]->defaultValue);
 
+    // One restore at a time: a host's restore on its own thread and a preset load on the message
+    // thread must not mix their parameters and preset names.
+    const std::lock_guard<std::mutex> lock (restoreLock);
     kernel->needsReset.store (true);
     parameters.replaceState (restored);
+    reportRestoredValuesToHost();
     presetManager->restoreStateExtras (*xml);
 }
 
@@ -405,8 +416,29 @@ void PluginProcessor::collectMidiOutput (juce::MidiBuffer&, int)
 
 void PluginProcessor::loadPresetState (juce::ValueTree state)
 {
+    const std::lock_guard<std::mutex> lock (restoreLock);
     kernel->needsReset.store (true);
     parameters.replaceState (state);
+    reportRestoredValuesToHost();
+}
+
+void PluginProcessor::reportRestoredValuesToHost()
+{
+    // The tree skips a value whose plain form did not change, and an on/off parameter keeps
+    // the raw value a host sent (0.78 is "on"): restoring "on" over it would leave the host
+    // seeing 0.78. Such a parameter is set to the restored value exactly; the listeners see no
+    // change of the plain value, so the kernel is not touched.
+    for (auto* parameter : kernel->parameterList->registered)
+    {
+        const juce::String id = toJuceString (parameter->identifier);
+        auto* hostParameter = parameters.getParameter (id);
+        const auto* plain = parameters.getRawParameterValue (id);
+        if (hostParameter == nullptr || plain == nullptr)
+            continue;
+        const float restored = hostParameter->convertTo0to1 (plain->load());
+        if (hostParameter->getValue() != restored)
+            hostParameter->setValueNotifyingHost (restored);
+    }
 }
 
 void PluginProcessor::saveFavourites (juce::String text)

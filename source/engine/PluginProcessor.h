@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ private:
     void timerCallback() override;
     void processPiece (juce::AudioBuffer<float>& piece, const juce::MidiBuffer& midi, int pieceStart, int pieceLength, int blockLength);
     void flushSegment (juce::AudioBuffer<float>& piece, std::int64_t start, std::int64_t end);
+    // After the tree was replaced: every host parameter reports the value the tree now holds.
+    void reportRestoredValuesToHost();
 
     // Events of the segment being collected; capacity reserved up front.
     std::vector<juce::MidiMessageMetadata> segmentEvents;
@@ -100,6 +103,8 @@ private:
     // The preset list is sorted on the message thread once the first block has arrived.
     std::atomic<bool> presetListSortPending { false };
     std::atomic<bool> presetListSortRequested { false };
+    // Held by setStateInformation and loadPresetState; never by the audio thread.
+    std::mutex restoreLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

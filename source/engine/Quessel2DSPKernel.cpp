@@ -95,6 +95,7 @@ Quessel2DSPKernel::Quessel2DSPKernel()
       inputMeter (std::make_unique<PeakMeter>()),
       outputMeter (std::make_unique<PeakMeter>()),
       displayPositions (kMaxBlockSamples, 0.0f),
+      displayScratch (kMaxBlockSamples, 0.0f),
       displayShaper (std::make_unique<Waveshaper>()),
       tableShaper (std::make_unique<TableWaveshaper>()),
       filterStage (std::make_unique<BiFilterStage>()),
@@ -156,6 +157,7 @@ Quessel2DSPKernel::Quessel2DSPKernel()
     }
 
     updateTableDisplay (true, false);
+    refreshTableDisplay();
     applyChangesImmediately = false;
 }
 
@@ -294,6 +296,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
 
     if (publishDisplay.load (std::memory_order_relaxed))
         publish (n);
+    updateTableDisplay (false, false);
 }
 
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
@@ -356,7 +359,6 @@ void Quessel2DSPKernel::processLfos (int numSamples)
 
 void Quessel2DSPKernel::publish (int numSamples)
 {
-    samplesSinceCurves += numSamples;
     publishDisplayValues (bufferList.get(), modulatableParameterIndices());
 
     displayValues[P::Lfo1Meter][0].store (lfoOutputs[0].displayValue.load (std::memory_order_relaxed), std::memory_order_relaxed);
@@ -374,13 +376,10 @@ void Quessel2DSPKernel::publish (int numSamples)
     displayValues[P::SequencerFeedback][0].store ((float) std::max (sequencer.currentStep, 0) + (float) sequencer.stepPhase,
                                                   std::memory_order_relaxed);
     displayValues[P::SequencerFeedback][1].store (sequencer.lastOutput, std::memory_order_relaxed);
-
-    updateTableDisplay (false, false);
 }
 
 void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
 {
-    const int frames = std::clamp (tables.currentFrameCount(), 1, (int) TableStore::maxFrames);
     if (tableChanged)
         tableDisplayChanged.store (true, std::memory_order_release);
 
@@ -398,12 +397,27 @@ void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
     if (! std::isfinite (fold))
         fold = 0.0f;
 
-    if (fold == displayFold && ! force && ! tableChanged)
+    if (fold == lastPublishedFold && ! force && ! tableChanged)
         return;
-    if (! force && ! tableChanged && samplesSinceCurves < curveRedrawInterval)
-        return;
-    displayFold = fold;
-    samplesSinceCurves = 0;
+    lastPublishedFold = fold;
+    publishedFold.store (fold, std::memory_order_relaxed);
+    // Released after the fold (and after the table and the fold mode a caller changed), so a
+    // refresh that takes the flag sees them.
+    displayCurvesStale.store (true, std::memory_order_release);
+}
+
+bool Quessel2DSPKernel::refreshTableDisplay()
+{
+    if (! displayCurvesStale.load (std::memory_order_acquire))
+        return false;
+    // Holds off table loads, and any second refresh, while the curves are drawn.
+    const auto tableLock = tables.lockTableForReading();
+    if (! displayCurvesStale.exchange (false, std::memory_order_acq_rel))
+        return false;
+
+    const float fold = publishedFold.load (std::memory_order_relaxed);
+    const TableStore::TableRef table = tables.currentTable();
+    const int frames = std::clamp (table.frameCount(), 1, (int) TableStore::maxFrames);
 
     constexpr int points = TableStore::pointsPerFrame;
     float* positions = displayPositions.data();
@@ -426,15 +440,25 @@ void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
     ippsMulC_32f_I ((float) TableStore::frameSize, positions, points);
 
     // As many frames at a time as the scratch buffer holds curves of.
-    float* curves = scratchBuffer.data();
-    const int framesAtOnce = (int) scratchBuffer.size() / points;
-    const float* samples = tables.currentSamples();
+    float* curves = displayScratch.data();
+    const int framesAtOnce = (int) displayScratch.size() / points;
     tables.beginCurveUpdate();
     for (int first = 0; first < frames; first += framesAtOnce)
     {
         const int count = std::min (framesAtOnce, frames - first);
-        lookupLinearFrames (positions, samples + TableStore::frameSize * (std::uint64_t) first, TableStore::frameSize, count, curves, points);
+        lookupLinearFrames (positions, table.samples + TableStore::frameSize * (std::uint64_t) first, TableStore::frameSize, count, curves,
+                            points);
         tables.writeCurvePoints ((std::uint64_t) (first * points), curves, count * points);
     }
     tables.endCurveUpdate (frames);
+
+    displayFold.store (fold, std::memory_order_relaxed);
+    displayCurveDrawings.fetch_add (1, std::memory_order_relaxed);
+    return true;
+}
+
+int Quessel2DSPKernel::readTableDisplay (float* destination, std::uint64_t destinationSize)
+{
+    refreshTableDisplay();
+    return tables.readCurves (destination, destinationSize);
 }

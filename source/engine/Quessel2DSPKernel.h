@@ -39,8 +39,9 @@ struct ModulatorOutput
 // randomisation, state) while the audio thread runs a block. They are recorded in a lock-free
 // table and applied by the audio thread at the start of its next block (or at once while the
 // kernel is constructed or prepared, when no block can run), so block settings have one writer.
-// A new wavetable is handed over the same way (TableStore); the display curves are written by
-// the audio thread only and read whole through TableStore's sequence counter.
+// A new wavetable is handed over the same way (TableStore). The audio thread only marks the
+// display curves stale; they are drawn by refreshTableDisplay off the audio thread and read whole
+// through TableStore's sequence counter.
 class Quessel2DSPKernel : public FilterDSPKernel
 {
 public:
@@ -64,9 +65,19 @@ public:
     // looping from any step.
     static void configureSequencer (CurveSequencerStage& stage);
 
-    // Recomputes the display curves when the table or the fold changed, or when forced.
-    // Audio thread, or the owner while no block runs.
+    // Audio thread, or the owner while no block runs: notes what the display curves show (the
+    // table when it changed, the fold value when it moved, everything when forced) and marks the
+    // curves stale. It draws nothing: at the end of a block it costs a comparison.
     void updateTableDisplay (bool tableChanged, bool force);
+
+    // Off the audio thread, from the editor's timer: draws the curves again when anything they
+    // show changed since they were last drawn, for the table the audio thread plays, the fold of
+    // its last block and the fold mode. Returns true when it drew. Without an editor nobody calls
+    // it, so a modulated fold costs no display work at all; with one, the work is at most one
+    // drawing per editor frame.
+    bool refreshTableDisplay();
+    // Refreshes, then reads the curves as TableStore::readCurves does.
+    int readTableDisplay (float* destination, std::uint64_t destinationSize);
 
     // Message thread: hands a new table to the audio thread (see TableStore::setTable).
     bool setTable (const float* samples, std::uint64_t length) { return tables.setTable (samples, length); }
@@ -85,12 +96,13 @@ public:
     std::atomic<bool> dcBlockerEnabled { true };
     std::atomic<bool> hardClipEnabled { true };
     std::atomic<bool> tableDisplayChanged { true };
-    float displayFold;
-    // Audio samples since the curves were last drawn for a new fold. A fold that moves with a
-    // modulator is drawn again at most every curveRedrawInterval samples (a table or fold-mode
-    // change at once): the editor cannot show more, and each drawing reads every frame.
-    static constexpr int curveRedrawInterval = 1024;
-    std::int64_t samplesSinceCurves = curveRedrawInterval;
+    // The fold value the curves were last drawn for, and the fold of the audio thread's last block.
+    std::atomic<float> displayFold;
+    std::atomic<float> publishedFold { 0.0f };
+    // Set when the curves no longer show the table, the fold or the fold mode.
+    std::atomic<bool> displayCurvesStale { true };
+    // How many times the curves have been drawn.
+    std::atomic<std::uint64_t> displayCurveDrawings { 0 };
     std::atomic<bool> tableViewMode { false };
     std::atomic<bool> bipolarFold { false };
     std::atomic<bool> foldDisplayChanged { false };
@@ -101,7 +113,7 @@ public:
     std::unique_ptr<Gain> inputGain, outputGain;
     std::unique_ptr<QandelDSP::DryWet> dryWet;
     std::unique_ptr<PeakMeter> inputMeter, outputMeter;
-    std::vector<float> displayPositions;
+    std::vector<float> displayPositions, displayScratch;
     std::unique_ptr<Waveshaper> displayShaper;
     std::unique_ptr<TableWaveshaper> tableShaper;
     std::unique_ptr<BiFilterStage> filterStage;
@@ -143,4 +155,5 @@ private:
     // While set, stepped changes apply at once (construction, prepare): no block can run then.
     bool applyChangesImmediately = true;
     bool blockProcessed = false;
+    float lastPublishedFold = 0.0f; // audio thread
 };

@@ -19,6 +19,8 @@ bool TableStore::setTable (const float* samples, std::uint64_t length)
     if (samples == nullptr || length == 0)
         return false;
 
+    const std::lock_guard<std::mutex> lock (loaderMutex);
+
     // Take a buffer the audio thread does not read: the spare one, or the one still waiting to
     // be taken. The audio thread puts the previous table back into spare right after taking a
     // new one, so this settles within that short window.
@@ -54,8 +56,8 @@ bool TableStore::takePendingTable() noexcept
     const int index = pending.exchange (-1, std::memory_order_acq_rel);
     if (index < 0)
         return false;
-    const int previous = current;
-    current = index;
+    const int previous = current.load (std::memory_order_relaxed);
+    current.store (index, std::memory_order_release);
     spare.store (previous, std::memory_order_release);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The waveshaper's wavetable and its display curves, shared between the table loader (message
 // thread), the audio thread and the editor.
@@ -10,9 +11,10 @@
 // A new table is copied into a buffer the audio thread is not reading and handed over through
 // an atomic index; the audio thread takes it at a block boundary (takePendingTable). Two
 // buffers suffice: the loader reuses a table the audio thread has not taken yet.
-// The display curves (400 points per frame) are written by one thread at a time (the audio
-// thread, or the kernel's owner while no block runs) and read whole by the editor through a
-// sequence counter.
+// The display curves (400 points per frame) are drawn off the audio thread, by whoever refreshes
+// them (the editor's timer), from the table the audio thread plays; the refresh holds off the
+// loader meanwhile (lockTableForReading), so the table it reads cannot be refilled under it. The
+// curves are read whole through a sequence counter.
 class TableStore
 {
 public:
@@ -33,10 +35,28 @@ public:
     // the current table changed.
     bool takePendingTable() noexcept;
 
-    // The table the audio thread reads: currentLength() samples, whole frames.
-    const float* currentSamples() const noexcept { return buffers[(size_t) current].samples.get(); }
-    std::uint64_t currentLength() const noexcept { return buffers[(size_t) current].length; }
+    // The table the audio thread reads: currentLength() samples, whole frames. Audio thread, or
+    // any thread holding lockTableForReading().
+    const float* currentSamples() const noexcept { return buffers[(size_t) currentIndex()].samples.get(); }
+    std::uint64_t currentLength() const noexcept { return buffers[(size_t) currentIndex()].length; }
     int currentFrameCount() const noexcept { return (int) (currentLength() / frameSize); }
+    // The same, samples and length taken together (the audio thread may switch tables between
+    // two separate reads).
+    struct TableRef
+    {
+        const float* samples;
+        std::uint64_t length;
+        int frameCount() const noexcept { return (int) (length / frameSize); }
+    };
+    TableRef currentTable() const noexcept
+    {
+        const Buffer& b = buffers[(size_t) currentIndex()];
+        return { b.samples.get(), b.length };
+    }
+
+    // Off the audio thread: while the lock is held no table is loaded, so the current table (and
+    // the one the audio thread may take next) stays as it is. Never taken on the audio thread.
+    std::unique_lock<std::mutex> lockTableForReading() { return std::unique_lock<std::mutex> (loaderMutex); }
 
     // Writer side of the display curves.
     void beginCurveUpdate() noexcept;
@@ -60,10 +80,13 @@ private:
         std::uint64_t length = frameSize;
     };
 
+    int currentIndex() const noexcept { return current.load (std::memory_order_acquire); }
+
     Buffer buffers[2];
-    int current = 0;                 // audio thread
+    std::atomic<int> current { 0 };  // written by the audio thread only
     std::atomic<int> pending { -1 }; // a filled buffer waiting for the audio thread
     std::atomic<int> spare { 1 };    // the buffer the loader may fill
+    std::mutex loaderMutex;          // one loader or curve reader at a time; never the audio thread
 
     std::unique_ptr<std::atomic<float>[]> curves;
     std::atomic<std::uint32_t> curveVersion { 0 };

@@ -13,6 +13,22 @@ juce::String presetNameFromFile (const juce::File& presetFile)
     return presetFile.getFileNameWithoutExtension();
 }
 
+bool isInterruptedSaveName (const juce::String& nameWithoutExtension)
+{
+    // juce::TemporaryFile names the file "<target>_temp" + String::toHexString (random int),
+    // and File::getNonexistentChildFile adds a number ("_2", or "2" after a letter) when that
+    // name is taken.
+    const int marker = nameWithoutExtension.lastIndexOf ("_temp");
+    if (marker <= 0)
+        return false;
+    const juce::String rest = nameWithoutExtension.substring (marker + 5);
+    const juce::String hex = rest.upToFirstOccurrenceOf ("_", false, false);
+    const juce::String number = rest.fromFirstOccurrenceOf ("_", false, false);
+    if (hex.isEmpty() || hex.length() > 16 || ! hex.containsOnly ("0123456789abcdef"))
+        return false;
+    return ! rest.containsChar ('_') || (number.isNotEmpty() && number.containsOnly ("0123456789"));
+}
+
 PresetManager::PresetManager (std::string extension, const void* archive, size_t archiveSize,
                               std::string defaultName, PresetParser* presetParser)
     : parser (presetParser),
@@ -25,10 +41,12 @@ PresetManager::PresetManager (std::string extension, const void* archive, size_t
     auto* all = new PresetDirectory (DirectoryKind::All, {});
     auto* favourites = new PresetDirectory (DirectoryKind::Favourites, {});
     directories = { all, favourites, userDirectory };
+    restoredSelection.apply = [this] { applyRequestedSelection(); };
 }
 
 PresetManager::~PresetManager()
 {
+    restoredSelection.cancelPendingUpdate();
     running = false;
     for (auto& task : pendingTasks)
         if (task.valid())
@@ -271,7 +289,7 @@ void PresetManager::removeUserPresets()
             continue;
         }
         if (currentPreset == preset)
-            currentPreset = nullptr;
+            setCurrentPreset (nullptr);
         if (selectedPreset == preset)
             selectedPreset = nullptr;
         delete preset;
@@ -291,6 +309,8 @@ void PresetManager::scanUserPresets()
     juce::StringArray names;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles))
     {
+        if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
+            continue;
         const auto name = presetNameFromFile (entry.getFile()).toUpperCase();
         names.add (name);
         addUserPreset (entry.getFile(), name);
@@ -301,6 +321,8 @@ void PresetManager::scanUserPresets()
     {
         for (const auto& entry : juce::RangedDirectoryIterator (root, false, wildcard, juce::File::findFiles))
         {
+            if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
+                continue;
             const auto name = presetNameFromFile (entry.getFile()).toUpperCase();
             if (! names.contains (name))
                 addUserPreset (entry.getFile(), name);

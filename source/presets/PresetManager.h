@@ -4,11 +4,13 @@
 #include "presets/PresetManagerDelegate.h"
 #include "presets/PresetObjects.h"
 #include "presets/PresetParser.h"
+#include "presets/PresetStateSnapshot.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -109,6 +111,7 @@ public:
     std::atomic<bool> presetChanged { true };
     std::atomic<bool> listChanged { false };
     std::atomic<bool> needsSort { true };
+    // Message thread: the preset name the last restored state asked for.
     juce::String statePresetName;
     // The favourites text this instance last loaded or saved.
     juce::String lastFavouritesText;
@@ -117,6 +120,7 @@ public:
     std::vector<Preset*> presets;
     std::vector<juce::String> categoryFilter;
     juce::String searchText;
+    // Message thread only; the name the state needs is kept in stateSnapshot.
     Preset* currentPreset = nullptr;
     Preset* selectedPreset = nullptr;
     PresetDirectory* directoryFilter = nullptr;
@@ -144,6 +148,10 @@ protected:
     // Guards the preset list and the presets' categories against the category check.
     std::recursive_mutex listLock;
 
+    // Every change of currentPreset goes through here, so the state sees its name.
+    void setCurrentPreset (Preset* preset);
+    PresetStateSnapshot stateSnapshot;
+
 private:
     juce::String makeFavouritesText();
     bool selectPreset (const juce::String& presetName, bool load, bool userOnly);
@@ -152,9 +160,27 @@ private:
     std::unique_ptr<juce::XmlElement> parseArchiveEntry (int index);
     juce::File findPresetFileIgnoringCase (const juce::File& folder, const juce::String& presetName);
     void removeUserPresets();
+    // Message thread: makes current the preset a restore on another thread asked for.
+    void applyRequestedSelection();
+
+    struct RestoredSelection : juce::AsyncUpdater
+    {
+        std::function<void()> apply;
+        void handleAsyncUpdate() override
+        {
+            if (apply)
+                apply();
+        }
+    };
+    RestoredSelection restoredSelection;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
 
 // File name without folder and extension ("a.b.tvprs" gives "a.b").
 juce::String presetNameFromFile (const juce::File& presetFile);
+
+// A name of the form JUCE gives the temporary file a save writes before it replaces the
+// preset ("<name>_temp<hex>", perhaps with a number after it): such a file left behind by a
+// crash is no preset, and no preset may take such a name.
+bool isInterruptedSaveName (const juce::String& nameWithoutExtension);

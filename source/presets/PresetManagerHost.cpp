@@ -30,7 +30,7 @@ void PresetManager::markModified()
 
 juce::String PresetManager::getCurrentPresetName() const
 {
-    return currentPreset != nullptr ? currentPreset->name : juce::String ("Default");
+    return stateSnapshot.getPresetName();
 }
 
 void PresetManager::addStateExtras (juce::ValueTree& state)
@@ -47,8 +47,44 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
         parser->readStateExtras (&copy);
     }
 
-    statePresetName = state.getStringAttribute ("PresetName");
+    const juce::String presetName = state.getStringAttribute ("PresetName");
     modified = state.getBoolAttribute ("HasPresetBeenModified", false);
     presetChanged = true;
-    selectPresetByName (statePresetName, false);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        statePresetName = presetName;
+        selectPresetByName (statePresetName, false);
+        return;
+    }
+
+    // The host restores on a thread of its own: the state reports the listed preset of that
+    // name at once, and the message thread makes it current. A name no longer listed changes
+    // nothing, as on the message thread.
+    const auto wanted = presetName.toUpperCase();
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        for (auto* preset : presets)
+        {
+            if (preset->name == wanted)
+            {
+                stateSnapshot.setPresetName (preset->name);
+                break;
+            }
+        }
+    }
+    stateSnapshot.requestSelection (presetName);
+    restoredSelection.triggerAsyncUpdate();
+}
+
+void PresetManager::applyRequestedSelection()
+{
+    if (const auto requested = stateSnapshot.takeRequestedSelection())
+    {
+        statePresetName = *requested;
+        // The preset may have been deleted since the restore found it: then the current
+        // preset stays, and the state names it again.
+        if (! selectPreset (statePresetName, false, false))
+            setCurrentPreset (currentPreset);
+    }
 }

@@ -49,7 +49,7 @@ bool PresetManager::loadPreset (Preset* preset)
     modified = false;
     presetChanged = true;
     presetLoaded (preset, result);
-    currentPreset = selectedPreset;
+    setCurrentPreset (selectedPreset);
     return true;
 }
 
@@ -57,12 +57,20 @@ void PresetManager::presetLoaded (Preset*, PresetLoadResult) {}
 
 bool PresetManager::selectPresetByName (juce::String presetName, bool load)
 {
+    stateSnapshot.cancelRequestedSelection();
     return selectPreset (presetName, load, false);
 }
 
 bool PresetManager::selectUserPresetByName (juce::String presetName, bool load)
 {
+    stateSnapshot.cancelRequestedSelection();
     return selectPreset (presetName, load, true);
+}
+
+void PresetManager::setCurrentPreset (Preset* preset)
+{
+    currentPreset = preset;
+    stateSnapshot.setPresetName (preset != nullptr ? preset->name : juce::String ("Default"));
 }
 
 bool PresetManager::selectPreset (const juce::String& presetName, bool load, bool userOnly)
@@ -87,7 +95,8 @@ bool PresetManager::selectPreset (const juce::String& presetName, bool load, boo
     // A preset that is already loaded stays so; one that cannot be read reports it.
     if (load)
         return loadPreset (found) || found == currentPreset;
-    currentPreset = selectedPreset = found;
+    selectedPreset = found;
+    setCurrentPreset (found);
     return true;
 }
 
@@ -146,6 +155,9 @@ bool PresetManager::isValidPresetName (const juce::String& presetName)
     if (presetName.trim().isEmpty())
         return false;
     if (presetName.containsAnyOf ("/\\") || presetName.contains ("..") || presetName.startsWithChar ('.'))
+        return false;
+    // The scan would never list it: a save under this name would seem to succeed and vanish.
+    if (isInterruptedSaveName (presetName))
         return false;
     for (auto p = presetName.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p < 0x20 || *p == 0x7f)
@@ -251,7 +263,7 @@ bool PresetManager::deletePreset (Preset* preset)
 
     deleteLegacyUserPreset (presetName);
     scanUserPresets();
-    currentPreset = nullptr;
+    setCurrentPreset (nullptr);
     selectedPreset = nullptr;
     saveFavourites();
     return true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -20,7 +21,7 @@ TEST (ProcessorStress, ProcessingWhileParametersChangeAndRandomise)
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
+    std::atomic<int> nonFiniteSamples { 0 };
 
     std::thread audio ([&]
     {
@@ -34,8 +35,10 @@ TEST (ProcessorStress, ProcessingWhileParametersChangeAndRandomise)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.25f, 512);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, std::min (length, 512));
             processor.processBlock (block, midi);
-            if (! std::isfinite (block.getSample (0, 0)))
-                finite = false;
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    if (! std::isfinite (block.getSample (channel, i)))
+                        ++nonFiniteSamples;
             ++blocks;
         }
     });
@@ -63,14 +66,24 @@ TEST (ProcessorStress, ProcessingWhileParametersChangeAndRandomise)
             for (auto* flag : processor.kernel->modulatedFlags)
                 sum += (float) flag->load();
             processor.kernel->publishDisplay = round % 2 == 0;
-            if (! std::isfinite (sum))
-                finite = false;
+            EXPECT_TRUE (std::isfinite (sum)) << round;
         }
         stop = true;
     });
 
     control.join();
     audio.join();
-    EXPECT_GT (blocks.load(), 0);
-    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (nonFiniteSamples.load(), 0);
+
+    // No change was lost on the way: every parameter the kernel holds is the value its host
+    // parameter reports, whichever thread set it last.
+    for (auto* parameter : processor.kernel->parameterList->registered)
+    {
+        auto* host = processor.parameters.getParameter (juce::String (parameter->identifier));
+        ASSERT_NE (host, nullptr) << parameter->identifier;
+        const float plain = host->convertFrom0to1 (host->getValue());
+        EXPECT_NEAR (processor.kernel->getParameterValue (parameter->index), plain,
+                     1e-4f * std::max (1.0f, std::abs (plain)))
+            << parameter->identifier;
+    }
 }

@@ -111,7 +111,7 @@ TEST_F (ProcessorTest, AnswersTheHostsFixedQuestions)
     EXPECT_EQ (effect.getName(), "QANDEL Tarvel");
     EXPECT_EQ (effect.getNumPrograms(), 1);
     EXPECT_EQ (effect.getCurrentProgram(), 0);
-    EXPECT_EQ (effect.getProgramName (0), "");
+    EXPECT_EQ (effect.getProgramName (0), "Default");
     EXPECT_EQ (effect.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (effect.acceptsMidi());
     EXPECT_FALSE (effect.producesMidi());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -20,12 +21,17 @@ TEST (Quessel2DSPKernelStress, MessageThreadChangesWhileBlocksRun)
     h.run (64);
 
     std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> blocks { 0 }, nonFiniteSamples { 0 };
     std::thread audio ([&] {
         while (running)
         {
             h.kernel->transport.isPlaying = true;
-            h.run (blocks % 3 == 0 ? 512 : 64);
+            const int length = blocks % 3 == 0 ? 512 : 64;
+            h.run (length);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    if (! std::isfinite (h.output[c][(size_t) i]))
+                        ++nonFiniteSamples;
             ++blocks;
         }
     });
@@ -48,8 +54,12 @@ TEST (Quessel2DSPKernelStress, MessageThreadChangesWhileBlocksRun)
                 table[s] = std::sin ((float) s * 0.001f * (float) (i + 1));
             h.kernel->setTable (table.data(), table.size());
         }
+        // The curves are those of a whole table: the identity table has one frame, the tables
+        // set here two.
         const int frames = h.kernel->tables.readCurves (curves.data(), curves.size());
-        EXPECT_GE (frames, 1);
+        EXPECT_TRUE (frames == 1 || frames == 2) << frames;
+        EXPECT_TRUE (std::all_of (curves.begin(), curves.begin() + frames * TableStore::pointsPerFrame,
+                                  [] (float v) { return std::isfinite (v); }));
         (void) h.display (P::OutputMeter);
         (void) h.display (P::SequencerFeedback, 1);
         std::this_thread::yield();
@@ -59,7 +69,14 @@ TEST (Quessel2DSPKernelStress, MessageThreadChangesWhileBlocksRun)
         std::this_thread::yield();
     running = false;
     audio.join();
+    EXPECT_EQ (nonFiniteSamples.load(), 0);
 
-    for (int i = 0; i < 64; ++i)
-        EXPECT_TRUE (std::isfinite (h.output[0][(size_t) i]));
+    // What the message thread handed over last is what the kernel uses: the last table, whole,
+    // and the last values of the switches.
+    h.run (64);
+    ASSERT_EQ (h.kernel->tables.currentLength(), (std::uint64_t) table.size());
+    EXPECT_TRUE (std::equal (table.begin(), table.end(), h.kernel->tables.currentSamples()));
+    EXPECT_EQ (h.kernel->getParameterValue (P::FoldMode), 1.0f);
+    EXPECT_EQ (h.kernel->getParameterValue (P::Lfo1State), 1.0f);
+    EXPECT_EQ (h.kernel->getParameterValue (P::Filter1State), 0.0f);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace P = Quessel2ParameterIndex;
 
@@ -365,10 +366,10 @@ TEST (Quessel2DSPKernel, TableDisplayFollowsTablesAndFoldMode)
         frames[i] = (float) (i / 2048) * 0.1f;  // frame f holds the constant 0.1 f
     h.setTable (frames);
     EXPECT_EQ (h.kernel->tables.currentFrameCount(), 5);
-    EXPECT_EQ (h.kernel->tables.getCurveFrameCount(), 5);
 
     std::vector<float> curves (TableStore::displayCurveCapacity);
-    EXPECT_EQ (h.kernel->tables.readCurves (curves.data(), curves.size()), 5);
+    EXPECT_EQ (h.kernel->readTableDisplay (curves.data(), curves.size()), 5);
+    EXPECT_EQ (h.kernel->tables.getCurveFrameCount(), 5);
     for (int f = 0; f < 5; ++f)
         EXPECT_NEAR (curves[(size_t) (f * 400 + 123)], 0.1f * (float) f, 1e-6);
 
@@ -380,7 +381,7 @@ TEST (Quessel2DSPKernel, TableDisplayFollowsTablesAndFoldMode)
     h.setTable (KernelHarness::identityTable());
     h.set (P::WaveshaperFold, 0.0f);
     h.run (64);
-    h.kernel->tables.readCurves (curves.data(), curves.size());
+    h.kernel->readTableDisplay (curves.data(), curves.size());
     EXPECT_NEAR (curves[0], -1.0f, 1e-4);
     EXPECT_NEAR (curves[200], 0.0f, 2e-3);
     h.kernel->foldDisplayChanged = false;
@@ -388,43 +389,120 @@ TEST (Quessel2DSPKernel, TableDisplayFollowsTablesAndFoldMode)
     h.run (64);
     EXPECT_FALSE (h.kernel->bipolarFold);
     EXPECT_TRUE (h.kernel->foldDisplayChanged);
+    h.kernel->readTableDisplay (curves.data(), curves.size());
+    EXPECT_NEAR (curves[200], 0.0f, 2e-3) << "unipolar: input 0.5 reads the middle of the table";
 }
 
-// A fold that moves every block is drawn again at most every curveRedrawInterval samples, and
-// the last fold always reaches the curves within that time.
-TEST (Quessel2DSPKernel, MovingFoldRedrawsTheCurvesAtABoundedRate)
+namespace
+{
+// A table of 256 frames, each a different bent line, so that every frame's curve shows the fold.
+std::vector<float> bentFrames()
+{
+    std::vector<float> table (TableStore::capacity);
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const float x = -1.0f + 2.0f * (float) (i % 2048) / 2047.0f;
+        const float bend = (float) (i / 2048) / 255.0f;
+        table[i] = x + bend * 0.5f * std::sin (3.0f * x);
+    }
+    return table;
+}
+} // namespace
+
+// With a fold that a modulator moves every block and no editor asking for the curves, the
+// audio thread draws nothing: the work per block is one comparison, however long the table.
+TEST (Quessel2DSPKernel, AModulatedFoldDrawsNoCurvesUntilARefresh)
 {
     KernelHarness h;
-    h.setTable (KernelHarness::identityTable());
-    h.set (P::WaveshaperFold, 0.0f);
-    h.run (64);
-    std::vector<float> flat (TableStore::displayCurveCapacity), curves (TableStore::displayCurveCapacity);
-    h.kernel->tables.readCurves (flat.data(), flat.size());
+    h.setTable (bentFrames());
+    h.set (P::Lfo1State, 1.0f);
+    h.set (P::Lfo1FreeRate, 5.0f);
+    h.set (P::Lfo1Destination1, 3.0f); // WaveshaperFold
+    h.set (P::Lfo1Amount1, 80.0f);
+    h.fillInput (sineSignal, 256);
+    ASSERT_TRUE (h.kernel->publishDisplay.load()) << "the publish flag starts set, with no editor open";
 
-    constexpr int interval = Quessel2DSPKernel::curveRedrawInterval;
-    const auto drawn = [&] {
-        h.kernel->tables.readCurves (curves.data(), curves.size());
-        return curves != flat;
-    };
-
-    int redraws = 0;
-    for (int block = 0; block < 4 * interval / 64; ++block)
+    const auto drawings = [&] { return h.kernel->displayCurveDrawings.load(); };
+    const std::uint64_t before = drawings();
+    std::set<float> folds;
+    for (int block = 0; block < 400; ++block)
     {
-        h.set (P::WaveshaperFold, 10.0f + (float) block);
-        h.run (64);
-        if (drawn())
-        {
-            ++redraws;
-            flat = curves;
-        }
+        h.run (block % 2 == 0 ? 64 : 256);
+        folds.insert (h.kernel->publishedFold.load());
     }
-    EXPECT_GE (redraws, 3);
-    EXPECT_LE (redraws, 5);
+    EXPECT_GT (folds.size(), 100u) << "the fold moved from block to block";
+    EXPECT_EQ (drawings(), before);
+    EXPECT_TRUE (h.kernel->displayCurvesStale.load());
 
-    // The fold stops: its final value is drawn within one interval.
-    for (int block = 0; block < interval / 64; ++block)
-        h.run (64);
-    EXPECT_EQ (h.kernel->displayFold, h.kernel->bufferList->readBuffer (0, P::WaveshaperFold)[0]);
+    // An editor's timer: one drawing per tick at most, none while nothing changed.
+    EXPECT_TRUE (h.kernel->refreshTableDisplay());
+    EXPECT_EQ (drawings(), before + 1);
+    EXPECT_FALSE (h.kernel->refreshTableDisplay());
+    EXPECT_EQ (drawings(), before + 1);
+    for (int block = 0; block < 10; ++block)
+        h.run (256);
+    EXPECT_TRUE (h.kernel->refreshTableDisplay());
+    EXPECT_EQ (drawings(), before + 2);
+}
+
+// Whatever the fold, the fold mode and the table went through, the curves read after a refresh
+// are the ones a kernel made afresh with the final settings draws: the fold of the last block,
+// for the table the audio thread plays.
+TEST (Quessel2DSPKernel, CurvesAfterARefreshAreThoseOfTheCurrentSettings)
+{
+    struct Case
+    {
+        const char* name;
+        float foldMode;
+        bool refreshOnTheWay;
+        bool newTableLast;
+    };
+    const Case cases[] = {
+        { "bipolar, never refreshed on the way", 0.0f, false, false },
+        { "bipolar, refreshed on the way", 0.0f, true, false },
+        { "unipolar, refreshed on the way", 1.0f, true, false },
+        { "a new table after the last refresh", 0.0f, true, true },
+    };
+    const std::vector<float> table = bentFrames();
+    std::vector<float> otherTable (table.rbegin(), table.rend());
+    otherTable.resize (7 * 2048);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KernelHarness moved;
+        moved.setTable (table);
+        moved.set (P::FoldMode, c.foldMode);
+        float lastPlainFold = 0.0f;
+        for (int block = 0; block < 50; ++block)
+        {
+            lastPlainFold = (float) ((block * 37) % 200) - 100.0f;
+            moved.set (P::WaveshaperFold, lastPlainFold);
+            moved.run (64);
+            if (c.refreshOnTheWay && block % 7 == 0)
+                moved.kernel->refreshTableDisplay();
+        }
+        if (c.newTableLast)
+        {
+            moved.setTable (otherTable);
+            moved.run (64);
+        }
+        const float lastFold = moved.kernel->bufferList->readBuffer (0, P::WaveshaperFold)[0];
+
+        KernelHarness fresh;
+        fresh.setTable (c.newTableLast ? otherTable : table);
+        fresh.set (P::FoldMode, c.foldMode);
+        fresh.set (P::WaveshaperFold, lastPlainFold);
+        fresh.run (64);
+
+        std::vector<float> got (TableStore::displayCurveCapacity, -7.0f), want (TableStore::displayCurveCapacity, -7.0f);
+        const int frames = moved.kernel->readTableDisplay (got.data(), got.size());
+        EXPECT_EQ (fresh.kernel->readTableDisplay (want.data(), want.size()), frames);
+        EXPECT_EQ (frames, c.newTableLast ? 7 : 256);
+        EXPECT_EQ (moved.kernel->displayFold.load(), lastFold);
+        for (size_t i = 0; i < (size_t) frames * TableStore::pointsPerFrame; ++i)
+            ASSERT_EQ (got[i], want[i]) << "point " << i;
+    }
 }
 
 TEST (Quessel2DSPKernel, RandomisationFollowsTheProductRules)

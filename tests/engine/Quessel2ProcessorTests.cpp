@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #ifndef TARVEL_TEST_FACTORY_FOLDER
 #error "The tests need the generated factory folder"
@@ -225,4 +227,117 @@ TEST_F (ProductProcessor, RestoredTableReachesAnOpenEditorOnly)
     EXPECT_EQ (processor->takePendingTableSelection(), hard);
     EXPECT_EQ (processor->takePendingTableSelection(), -1) << "taken once";
     kernel().editorPresent = false;
+}
+
+// The host's one program carries the name of the sound: validators reject a program list whose
+// program has no name.
+TEST_F (ProductProcessor, TheOneProgramIsNamedAfterTheCurrentPreset)
+{
+    ASSERT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getProgramName (0), "DEFAULT");
+    ASSERT_TRUE (processor->getPresetManager().selectPresetByName ("Wub Wub Wub", false));
+    EXPECT_EQ (processor->getProgramName (0), "WUB WUB WUB");
+}
+
+// A host that sends an on/off parameter 0.78 has switched it on; restoring a state or loading a
+// preset that has it on must leave the host seeing 1, not 0.78 (the parameter tree skips values
+// whose plain form did not change). The same holds for every parameter the host moved between
+// the steps it reports.
+TEST_F (ProductProcessor, AfterARestoreEveryHostParameterReportsTheRestoredValue)
+{
+    std::vector<juce::RangedAudioParameter*> all, switches;
+    for (auto* p : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (ranged, nullptr);
+        all.push_back (ranged);
+        if (dynamic_cast<juce::AudioParameterBool*> (p) != nullptr)
+            switches.push_back (ranged);
+    }
+    ASSERT_EQ (switches.size(), 10u);
+    for (size_t i = 0; i < switches.size(); ++i)
+        switches[i]->setValueNotifyingHost (i % 3 == 2 ? 0.0f : 1.0f);
+    setPlain ("DryWet", 37.0f);
+    const auto saved = saveState();
+    const auto savedXml = xmlOf (saved);
+
+    // Raw host values between the steps, as automation sends them.
+    const auto moveEverything = [&]
+    {
+        for (auto* p : all)
+            p->setValueNotifyingHost (p->getValue() >= 0.5f ? 0.78f : 0.21f);
+    };
+    const auto expectRestoredValues = [&] (const char* how)
+    {
+        for (auto* p : all)
+        {
+            const auto* child = savedXml->getChildByAttribute ("id", p->paramID);
+            ASSERT_NE (child, nullptr) << p->paramID;
+            const float restored = p->convertTo0to1 ((float) child->getDoubleAttribute ("value"));
+            if (std::find (switches.begin(), switches.end(), p) != switches.end())
+                EXPECT_EQ (p->getValue(), restored) << how << " " << p->paramID;
+            else
+                EXPECT_NEAR (p->getValue(), restored, 1e-6f) << how << " " << p->paramID;
+        }
+    };
+
+    moveEverything();
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    expectRestoredValues ("state");
+
+    moveEverything();
+    processor->loadPresetState (juce::ValueTree::fromXml (*savedXml));
+    expectRestoredValues ("preset");
+
+    // The plain values did not move, so the kernel kept what the restore gave it.
+    for (size_t i = 0; i < switches.size(); ++i)
+        EXPECT_EQ (kernel().getParameterValue (kernel().parameterList->findParameter (switches[i]->paramID.toStdString())->index),
+                   i % 3 == 2 ? 0.0f : 1.0f)
+            << switches[i]->paramID;
+}
+
+// A host may save and restore on a thread of its own. The state then reports the restored
+// preset at once; the message thread makes it current at its next turn, unless the user picked
+// a preset in between.
+TEST_F (ProductProcessor, RestoreOnAnotherThreadSelectsThePresetOnTheMessageThread)
+{
+    auto& manager = processor->getPresetManager();
+    ASSERT_TRUE (manager.selectPresetByName ("WUB WUB WUB", false));
+    auto chunk = xmlOf (saveState());
+    chunk->setAttribute ("PresetName", "menace");
+    juce::MemoryBlock menace;
+    juce::AudioProcessor::copyXmlToBinary (*chunk, menace);
+    chunk->setAttribute ("PresetName", "no such preset");
+    juce::MemoryBlock unknown;
+    juce::AudioProcessor::copyXmlToBinary (*chunk, unknown);
+
+    const auto restoreElsewhere = [&] (const juce::MemoryBlock& block)
+    {
+        std::thread host ([&] { processor->setStateInformation (block.getData(), (int) block.getSize()); });
+        host.join();
+    };
+    const auto pumpMessages = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+
+    restoreElsewhere (menace);
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "MENACE");
+    EXPECT_EQ (manager.currentPreset->name, "WUB WUB WUB") << "only the message thread changes the list's pointers";
+    pumpMessages();
+    ASSERT_NE (manager.currentPreset, nullptr);
+    EXPECT_EQ (manager.currentPreset->name, "MENACE");
+    EXPECT_EQ (manager.selectedPreset, manager.currentPreset);
+    EXPECT_EQ (manager.statePresetName, "menace");
+
+    // A name no longer listed leaves the preset as it was.
+    restoreElsewhere (unknown);
+    pumpMessages();
+    EXPECT_EQ (manager.currentPreset->name, "MENACE");
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "MENACE");
+
+    // The user's choice after the restore wins over the restore still waiting.
+    ASSERT_TRUE (manager.selectPresetByName ("DEFAULT", false));
+    restoreElsewhere (menace);
+    ASSERT_TRUE (manager.selectPresetByName ("HARD", false));
+    pumpMessages();
+    EXPECT_EQ (manager.currentPreset->name, "HARD");
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "HARD");
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <cmath>
 #include <memory>
@@ -129,6 +131,40 @@ TEST (HostedPlugin, DescribesItselfAsTheProduct)
     EXPECT_TRUE (plugin->hasEditor());
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+}
+
+// A host (and Steinberg's validator) reads the program list through the component's unit
+// information: one list, one program, and that program has the name of the current sound.
+TEST (HostedPlugin, ListsOneProgramNamedAfterTheCurrentSound)
+{
+    using namespace Steinberg;
+    auto plugin = loadPlugin (44100.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto* component = static_cast<Vst::IComponent*> (plugin->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    const auto programName = [units]
+    {
+        Vst::ProgramListInfo list {};
+        EXPECT_EQ (units->getProgramListInfo (0, list), kResultTrue);
+        EXPECT_EQ (list.programCount, 1);
+        Vst::String128 name {};
+        EXPECT_EQ (units->getProgramName (list.id, 0, name), kResultTrue);
+        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+    };
+
+    EXPECT_EQ (units->getProgramListCount(), 1);
+    EXPECT_EQ (programName(), "DEFAULT");
+
+    auto state = componentState (*plugin);
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("PresetName", "wub wub wub");
+    setComponentState (*plugin, *state);
+    EXPECT_EQ (programName(), "WUB WUB WUB");
+    units->release();
 }
 
 TEST (HostedPlugin, PublishesEveryParameterInRegistrationOrderWithItsRangeAndDefault)

@@ -201,6 +201,46 @@ TEST (HostedState, SavedStateRestoresIntoAFreshInstance)
     EXPECT_GT (rmsDifference (render (*plain), b), 0.01) << "the restored state sounds different from the default";
 }
 
+// A host that automates an on/off parameter may send any value: 0.78 switches it on. After a
+// restored state that has it on, the host must see exactly 1, as it does for a state that has
+// it off.
+TEST (HostedState, RestoredSwitchesReportExactlyTheRestoredValue)
+{
+    auto plugin = loadPlugin (sampleRate, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, 512);
+
+    auto state = componentState (*plugin);
+    ASSERT_NE (state, nullptr);
+
+    // The plug-in's own on/off parameters (the wrapper adds a bypass switch of its own).
+    std::vector<juce::AudioProcessorParameter*> switches;
+    for (auto* p : plugin->getParameters())
+        if (p->getNumSteps() == 2 && p->getText (1.0f, 1024) == "On" && p->getText (0.0f, 1024) == "Off"
+            && state->getChildByAttribute ("id", p->getName (1024)) != nullptr)
+            switches.push_back (p);
+    ASSERT_EQ (switches.size(), 10u);
+
+    for (size_t i = 0; i < switches.size(); ++i)
+    {
+        auto* child = state->getChildByAttribute ("id", switches[i]->getName (1024));
+        ASSERT_NE (child, nullptr);
+        child->setAttribute ("value", i % 2 == 0 ? 1.0 : 0.0);
+    }
+
+    for (auto* p : switches)
+        p->setValue (0.78f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    process (*plugin, buffer, 0, 512);  // the changes reach the plug-in with a block, as automation does
+    for (auto* p : switches)
+        ASSERT_EQ (storedPlainValue (*plugin, p->getName (1024)), 1.0) << p->getName (1024);
+
+    setComponentState (*plugin, *state);
+    for (size_t i = 0; i < switches.size(); ++i)
+        EXPECT_EQ (switches[i]->getValue(), i % 2 == 0 ? 1.0f : 0.0f) << switches[i]->getName (1024);
+}
+
 TEST (HostedState, CorruptChunkChangesNothing)
 {
     auto plugin = loadPlugin (sampleRate, 512);

@@ -296,3 +296,64 @@ TEST_F (PresetManagerStartup, ArchiveEntryBeforeItsFolderEntryJoinsThePackOfItsP
         latePacks += d->name == "LATE" ? 1 : 0;
     EXPECT_EQ (latePacks, 1);
 }
+
+// A save goes through a temporary file beside the preset; a crash in between leaves that file
+// behind, and it must not show up as a preset, in the Presets folder or in the old root folder.
+TEST_F (PresetManagerStartup, FilesLeftByAnInterruptedSaveAreNotListed)
+{
+    const auto presets = folders.presetsFolder();
+    writePresetFile (presets.getChildFile ("Keep Me.tvprs"), "soft", 10);
+
+    // The names JUCE's own temporary file takes for a preset file, as a crash would leave them:
+    // the first one, and the one it falls back to when that name is taken.
+    juce::StringArray leftovers;
+    for (const auto& folder : { presets, folders.userFolder() })
+    {
+        juce::File leftover;
+        {
+            const juce::TemporaryFile temporary (folder.getChildFile ("Keep Me.tvprs"));
+            leftover = temporary.getFile();
+        }
+        writePresetFile (leftover, "soft", 20);
+        const auto second = folder.getNonexistentChildFile (leftover.getFileNameWithoutExtension(), ".tvprs", false);
+        writePresetFile (second, "soft", 30);
+        leftovers.add (leftover.getFileNameWithoutExtension());
+        leftovers.add (second.getFileNameWithoutExtension());
+    }
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (isInterruptedSaveName (name)) << name;
+
+    auto manager = start();
+    std::vector<juce::String> users;
+    for (auto* p : manager->presets)
+        if (p->kind == PresetKind::User)
+            users.push_back (p->name);
+    EXPECT_EQ (users, (std::vector<juce::String> { "KEEP ME" }));
+
+    // A rescan after a save still leaves them out.
+    ASSERT_TRUE (manager->savePreset ("Keep Me", { "hard" }));
+    users.clear();
+    for (auto* p : manager->presets)
+        if (p->kind == PresetKind::User)
+            users.push_back (p->name);
+    EXPECT_EQ (users, (std::vector<juce::String> { "KEEP ME" }));
+}
+
+TEST (PresetNames, InterruptedSaveNamesAreRecognisedAndRefusedAsPresetNames)
+{
+    const struct
+    {
+        const char* name;
+        bool interrupted;
+    } cases[] = {
+        { "Bass_temp1f2e3d4c", true },  { "Bass_temp7", true },        { "Bass_tempab12_2", true }, { "Bass_tempabc2", true },
+        { "My_Bass_temp0a_15", true },  { "Bass", false },             { "Bass_temp", false },      { "_temp12ab", false },
+        { "Bass_tempo", false },        { "Bass_temp12_", false },     { "Bass_tempAB12", false },  { "Bass_temp12_x", false },
+        { "Temperature", false },       { "Bass temp12", false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (isInterruptedSaveName (c.name), c.interrupted) << c.name;
+        EXPECT_EQ (PresetManager::isValidPresetName (c.name), ! c.interrupted) << c.name;
+    }
+}

@@ -12,8 +12,7 @@ namespace
 {
 // Whether the linear dry/wet mix is 100 % wet at every sample: its weight, percent * 0.01
 // limited to 0...1, is 1 exactly when the product reaches 1 (NaN gives 0).
-TARVEL_VECTOR_CLONES
-bool isFullyWet (const float* mixPercent, int n) noexcept
+TARVEL_VECTORISED (bool, isFullyWet, (const float* mixPercent, int n), (mixPercent, n))
 {
     int wet = 0;
     for (int i = 0; i < n; ++i)
@@ -24,8 +23,7 @@ bool isFullyWet (const float* mixPercent, int n) noexcept
 // The linear mix at weight 1, dry * (1 - 1) + wet * 1, sample for sample what the general mix
 // computes there: the dry side still contributes its signed zero (or NaN), so the result is
 // not simply the wet signal.
-TARVEL_VECTOR_CLONES
-void mixFullyWet (const float* dry, const float* wet, float* out, int n) noexcept
+TARVEL_VECTORISED (void, mixFullyWet, (const float* dry, const float* wet, float* out, int n), (dry, wet, out, n))
 {
     for (int i = 0; i < n; ++i)
         out[i] = dry[i] * 0.0f + wet[i];

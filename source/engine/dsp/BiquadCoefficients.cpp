@@ -209,9 +209,8 @@ void BiquadCoefficients::compute (float frequency, float resonance, float gain, 
     }
 }
 
-TARVEL_VECTOR_CLONES
-void BiquadCoefficients::computeLanes (const float* frequency, const float* resonance, const float* gain, int type, int count,
-                                       BiquadDesignBatch::Coefficients& out) noexcept
+TARVEL_VECTORISED_MEMBER (void, BiquadCoefficients, computeLanes, (const float* frequency, const float* resonance, const float* gain,
+                          int type, int count, BiquadDesignBatch::Coefficients& out), (frequency, resonance, gain, type, count, out))
 {
     using Vec8 = double __attribute__ ((vector_size (64)));
     using Vec8f = float __attribute__ ((vector_size (32)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/VectorLevel.h"
+
 namespace BiquadDesignBatch
 {
 struct Coefficients;
@@ -37,6 +39,8 @@ struct BiquadCoefficients
     // the coefficients are those of the last one, as if compute had made them in turn.
     void computeLanes (const float* frequency, const float* resonance, const float* gain, int type, int count,
                        BiquadDesignBatch::Coefficients& out) noexcept;
+    TARVEL_VECTORISED_MEMBER_DECLARATIONS (void, computeLanes, (const float* frequency, const float* resonance, const float* gain, int type,
+                                           int count, BiquadDesignBatch::Coefficients& out))
 
     // The highest frequency a design uses, as a fraction of the sample rate.
     static constexpr double kMaxFrequencyRatio = 0.49;

@@ -62,8 +62,8 @@ static_assert (kBlock == 16 && BiquadDesignBatch::kLanes == 8, "two rows of eigh
 // BiquadSectionDesign::set (where a product with an exact 1 there is left out here, it changes
 // nothing), only for eight designs at a time. The lanes are then turned into rows, one design's
 // values side by side, and the rows stored where set stores them.
-TARVEL_VECTOR_CLONES
-void BiquadDesignBatch::setDesigns (const Coefficients& c, BiquadSectionDesign* const* designs, int count) noexcept
+TARVEL_VECTORISED_MEMBER (void, BiquadDesignBatch, setDesigns, (const Coefficients& c, BiquadSectionDesign* const* designs, int count), (c,
+                          designs, count))
 {
     const Vec8 b0 = lanesOf (c.b0), b1 = lanesOf (c.b1), b2 = lanesOf (c.b2), a1 = lanesOf (c.a1), a2 = lanesOf (c.a2);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/VectorLevel.h"
 
 // Several section designs made side by side, one per vector lane.
 //
@@ -24,4 +25,5 @@ struct Coefficients
 
 // designs[i]->set with lane i's coefficients, for i < count (at most kLanes), to the bit.
 void setDesigns (const Coefficients& coefficients, BiquadSectionDesign* const* designs, int count) noexcept;
+TARVEL_VECTORISED_MEMBER_DECLARATIONS (void, setDesigns, (const Coefficients& c, BiquadSectionDesign* const* designs, int count))
 } // namespace BiquadDesignBatch

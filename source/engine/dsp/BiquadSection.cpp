@@ -84,8 +84,7 @@ using Vec4 = double __attribute__ ((vector_size (32)));
 using BiquadSectionDetail::recursion;
 } // namespace
 
-TARVEL_VECTOR_CLONES
-void BiquadSectionDesign::set (const BiquadCoefficients& c) noexcept
+TARVEL_VECTORISED_MEMBER (void, BiquadSectionDesign, set, (const BiquadCoefficients& c), (c))
 {
     b0 = c.b0;
     b1 = c.b1;
@@ -240,9 +239,8 @@ template <int Channels, int Sections>
     BiquadSectionDetail::finishCascade<Channels, Sections> (d, z1, z2, states, buffers, buffers, i, n);
 }
 
-TARVEL_VECTOR_CLONES
-void portableCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
-                      float* const* buffers, int n) noexcept
+TARVEL_VECTORISED (void, portableCascade, (const BiquadSectionDesign& d, int sections, int channels, float* const* states,
+                   const float* const* inputs, float* const* buffers, int n), (d, sections, channels, states, inputs, buffers, n))
 {
     for (int c = 0; c < channels; ++c)
         if (inputs[c] != buffers[c])

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/BiquadCoefficients.h"
+#include "engine/dsp/VectorLevel.h"
 
 // One second-order section (transposed direct form II) prepared for block processing.
 //
@@ -39,6 +40,7 @@ struct BiquadSectionDesign
     BiquadSectionDesign() noexcept { set (BiquadCoefficients {}); }
 
     void set (const BiquadCoefficients& coefficients) noexcept;
+    TARVEL_VECTORISED_MEMBER_DECLARATIONS (void, set, (const BiquadCoefficients& c))
 };
 
 // Filters buffer in place through the section; z holds the two state words and is updated.

@@ -378,9 +378,9 @@ namespace BiquadSectionDetail
 {
 bool hasWide256() noexcept
 {
-    // Asked afresh each time: callers may ask while the library's statics are made.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    // Asked afresh each time: the level in use may be capped (and callers may ask while the
+    // library's statics are made).
+    return (int) activeVectorLevel() >= (int) VectorLevel::avx2;
 }
 
 void wide256Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,

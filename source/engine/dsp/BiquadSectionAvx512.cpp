@@ -357,9 +357,9 @@ namespace BiquadSectionDetail
 {
 bool hasWide512() noexcept
 {
-    // Asked afresh each time: callers may ask while the library's statics are made.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq");
+    // Asked afresh each time: the level in use may be capped (and callers may ask while the
+    // library's statics are made).
+    return (int) activeVectorLevel() >= (int) VectorLevel::avx512;
 }
 
 void wide512Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,

@@ -57,8 +57,8 @@ inline float stepLevel (const RunLevels& r, float rnd, float d, double phase) no
 }
 
 // out[i] = the straight curve from start to end at phases[i], as stepLevel computes it.
-TARVEL_VECTOR_CLONES
-void lineLevels (float* out, const double* phases, int count, float start, float end) noexcept
+TARVEL_VECTORISED (void, lineLevels, (float* out, const double* phases, int count, float start, float end), (out, phases, count, start,
+                   end))
 {
     const double s = start, e = end;
     for (int i = 0; i < count; ++i)
@@ -78,15 +78,14 @@ inline double songPhase (double position, double spb, double step) noexcept
 }
 
 // phases[k] = the song-locked phase at position start + (k + 1) * increment.
-TARVEL_VECTOR_CLONES
-void songPhases (double* phases, int count, double start, double increment, double spb, double step) noexcept
+TARVEL_VECTORISED (void, songPhases, (double* phases, int count, double start, double increment, double spb, double step), (phases, count,
+                   start, increment, spb, step))
 {
     for (int k = 0; k < count; ++k)
         phases[k] = songPhase (start + (double) (k + 1) * increment, spb, step);
 }
 
-TARVEL_VECTOR_CLONES
-void toBipolar (float* out, int n) noexcept
+TARVEL_VECTORISED (void, toBipolar, (float* out, int n), (out, n))
 {
     for (int i = 0; i < n; ++i)
         out[i] = 2.0f * out[i] - 1.0f;
@@ -94,8 +93,8 @@ void toBipolar (float* out, int n) noexcept
 
 // out[i] = the level of a held step for each sample's randomness and depth, as stepLevel gives it
 // at phase 0: s + 0 * s is s for every finite s, and what is not finite becomes 0 either way.
-TARVEL_VECTOR_CLONES
-void holdLevels (float* out, const float* rnd, const float* depth, int count, RunLevels r) noexcept
+TARVEL_VECTORISED (void, holdLevels, (float* out, const float* rnd, const float* depth, int count, RunLevels r), (out, rnd, depth, count,
+                   r))
 {
     for (int i = 0; i < count; ++i)
     {
@@ -105,8 +104,7 @@ void holdLevels (float* out, const float* rnd, const float* depth, int count, Ru
     }
 }
 
-TARVEL_VECTOR_CLONES
-bool anyPositive (const float* x, int count) noexcept
+TARVEL_VECTORISED (bool, anyPositive, (const float* x, int count), (x, count))
 {
     int positive = 0;
     for (int i = 0; i < count; ++i)
@@ -114,8 +112,7 @@ bool anyPositive (const float* x, int count) noexcept
     return positive != 0;
 }
 
-TARVEL_VECTOR_CLONES
-bool allEqual (const float* x, int count) noexcept
+TARVEL_VECTORISED (bool, allEqual, (const float* x, int count), (x, count))
 {
     int differing = 0;
     for (int i = 1; i < count; ++i)
@@ -352,7 +349,7 @@ void CurveSequencer::processChunk (const float* triggers, const float* depth, co
             {
                 if (songLocked)
                 {
-                    const double s = std::floor (position * spb);
+                    const double s = songStepAt (position, spb, b);
                     if (std::isfinite (s) && std::abs (s) < 2.0e9)
                     {
                         songStep = (int) s;

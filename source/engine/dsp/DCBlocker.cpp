@@ -73,8 +73,8 @@ template <int Channels>
     }
 }
 
-TARVEL_VECTOR_CLONES
-void blockGroupsClones (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
+TARVEL_VECTORISED (void, blockGroupsClones, (float* const* x, int channels, int groups, double r1, double* yState, float* xState), (x,
+                   channels, groups, r1, yState, xState))
 {
     if (channels == 2)
         blockGroupsOf<2> (x, groups, r1, yState, xState);
@@ -132,17 +132,16 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
     }
 }
 
-const bool wideGroups = []
+bool wideGroups() noexcept
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") != 0;
-}();
+    return activeVectorLevel() == VectorLevel::avx512;
+}
 #endif
 
 void blockGroups (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
 {
 #if TARVEL_DC_WIDE
-    if (wideGroups)
+    if (wideGroups())
     {
         if (channels == 2)
             blockGroupsWide<2> (x, groups, r1, yState, xState);

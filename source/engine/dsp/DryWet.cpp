@@ -7,8 +7,8 @@ namespace
 {
 // One pass per law, no intermediate buffers; the arithmetic is the same per sample in every
 // compiled version. out may be dry or wet, so nothing is declared __restrict.
-TARVEL_VECTOR_CLONES
-void mixLinear (const float* dry, const float* wet, float* out, int n, const float* mixPercent) noexcept
+TARVEL_VECTORISED (void, mixLinear, (const float* dry, const float* wet, float* out, int n, const float* mixPercent), (dry, wet, out, n,
+                   mixPercent))
 {
     for (int i = 0; i < n; ++i)
     {
@@ -18,16 +18,15 @@ void mixLinear (const float* dry, const float* wet, float* out, int n, const flo
 }
 
 // The same law with one mix for the whole block: the gains every sample would compute, once.
-TARVEL_VECTOR_CLONES
-void mixConstant (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain) noexcept
+TARVEL_VECTORISED (void, mixConstant, (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain), (dry, wet, out,
+                   n, dryGain, wetGain))
 {
     for (int i = 0; i < n; ++i)
         out[i] = dry[i] * dryGain + wet[i] * wetGain;
 }
 
 // Whether the mix holds one value through the block, in this file's compiled versions.
-TARVEL_VECTOR_CLONES
-bool holdsOneMix (const float* mixPercent, int n) noexcept
+TARVEL_VECTORISED (bool, holdsOneMix, (const float* mixPercent, int n), (mixPercent, n))
 {
     return DspMath::holdsOneValue (mixPercent, n);
 }
@@ -46,8 +45,8 @@ void fullGainSides (float mixPercent, bool powerCurve, float& dryGain, float& we
     wetGain = w;
 }
 
-TARVEL_VECTOR_CLONES
-void mixFullGain (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve) noexcept
+TARVEL_VECTORISED (void, mixFullGain, (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve),
+                   (dry, wet, out, n, mixPercent, powerCurve))
 {
     for (int i = 0; i < n; ++i)
     {
@@ -59,8 +58,8 @@ void mixFullGain (const float* dry, const float* wet, float* out, int n, const f
 
 // The linear and the one-mix laws with the wet side scaled first, one factor per sample or one
 // for all: (wet[i] * factor) is rounded before the mix, as a gain pass before the mix rounds it.
-TARVEL_VECTOR_CLONES
-void mixLinearScaled (const float* dry, const float* wet, float* out, int n, const float* mixPercent, const float* factors, float factor) noexcept
+TARVEL_VECTORISED (void, mixLinearScaled, (const float* dry, const float* wet, float* out, int n, const float* mixPercent,
+                   const float* factors, float factor), (dry, wet, out, n, mixPercent, factors, factor))
 {
     if (factors != nullptr)
         for (int i = 0; i < n; ++i)
@@ -78,9 +77,8 @@ void mixLinearScaled (const float* dry, const float* wet, float* out, int n, con
         }
 }
 
-TARVEL_VECTOR_CLONES
-void mixConstantScaled (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain, const float* factors,
-                        float factor) noexcept
+TARVEL_VECTORISED (void, mixConstantScaled, (const float* dry, const float* wet, float* out, int n, float dryGain, float wetGain,
+                   const float* factors, float factor), (dry, wet, out, n, dryGain, wetGain, factors, factor))
 {
     if (factors != nullptr)
         for (int i = 0; i < n; ++i)
@@ -96,9 +94,8 @@ void mixConstantScaled (const float* dry, const float* wet, float* out, int n, f
         }
 }
 
-TARVEL_VECTOR_CLONES
-void mixFullGainScaled (const float* dry, const float* wet, float* out, int n, const float* mixPercent, bool powerCurve, const float* factors,
-                        float factor) noexcept
+TARVEL_VECTORISED (void, mixFullGainScaled, (const float* dry, const float* wet, float* out, int n, const float* mixPercent,
+                   bool powerCurve, const float* factors, float factor), (dry, wet, out, n, mixPercent, powerCurve, factors, factor))
 {
     for (int i = 0; i < n; ++i)
     {

@@ -9,15 +9,14 @@
 namespace
 {
 // The input's peak, NaN passed over, in this file's compiled versions.
-TARVEL_VECTOR_CLONES
-float peakOf (const float* data, int n) noexcept
+TARVEL_VECTORISED (float, peakOf, (const float* data, int n), (data, n))
 {
     return DspMath::largestMagnitude (data, n);
 }
 
 // The envelope's straight line from e, clamped, squared and scaled, in one pass.
-TARVEL_VECTOR_CLONES
-void renderEnvelope (float* b, int n, float e, float slope, float lower, float upper, const float* scale, float scaleValue) noexcept
+TARVEL_VECTORISED (void, renderEnvelope, (float* b, int n, float e, float slope, float lower, float upper, const float* scale,
+                   float scaleValue), (b, n, e, slope, lower, upper, scale, scaleValue))
 {
     for (int i = 0; i < n; ++i)
     {

@@ -13,8 +13,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // buffer[i] *= factorFor (dB[i]), eight samples at a time.
-TARVEL_VECTOR_CLONES
-void applyDecibelGains (float* buffer, const float* dB, int n) noexcept
+TARVEL_VECTORISED (void, applyDecibelGains, (float* buffer, const float* dB, int n), (buffer, dB, n))
 {
     int i = 0;
     for (; i + 8 <= n; i += 8)
@@ -31,24 +30,21 @@ void applyDecibelGains (float* buffer, const float* dB, int n) noexcept
 
 namespace
 {
-TARVEL_VECTOR_CLONES
-void scaleBy (const float* input, float* output, int n, float factor) noexcept
+TARVEL_VECTORISED (void, scaleBy, (const float* input, float* output, int n, float factor), (input, output, n, factor))
 {
     for (int i = 0; i < n; ++i)
         output[i] = input[i] * factor;
 }
 
 // Whether a gain buffer holds one value all through, in this file's compiled versions.
-TARVEL_VECTOR_CLONES
-bool holdsOneGain (const float* dB, int n) noexcept
+TARVEL_VECTORISED (bool, holdsOneGain, (const float* dB, int n), (dB, n))
 {
     return DspMath::holdsOneValue (dB, n);
 }
 
 // The factor of every sample's gain: applyDecibelGains of a buffer of ones, without the ones
 // (1 x f is f exactly).
-TARVEL_VECTOR_CLONES
-void decibelFactors (float* factors, const float* dB, int n) noexcept
+TARVEL_VECTORISED (void, decibelFactors, (float* factors, const float* dB, int n), (factors, dB, n))
 {
     int i = 0;
     for (; i + 8 <= n; i += 8)
@@ -62,8 +58,7 @@ void decibelFactors (float* factors, const float* dB, int n) noexcept
         factors[i] = FastMath::exp (dB[i] * Gain::kDecibelsToExponent);
 }
 
-TARVEL_VECTOR_CLONES
-void scaleByEach (const float* input, float* output, int n, const float* factors) noexcept
+TARVEL_VECTORISED (void, scaleByEach, (const float* input, float* output, int n, const float* factors), (input, output, n, factors))
 {
     for (int i = 0; i < n; ++i)
         output[i] = input[i] * factors[i];

@@ -11,8 +11,7 @@ namespace
 [[gnu::always_inline]] inline float limited (float x) noexcept { return x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f; }
 
 // x = limited (x * amount + bias), with only the buffers that are present, in one pass.
-TARVEL_VECTOR_CLONES
-void scaleOffsetAndLimit (float* x, int n, const float* amount, const float* bias) noexcept
+TARVEL_VECTORISED (void, scaleOffsetAndLimit, (float* x, int n, const float* amount, const float* bias), (x, n, amount, bias))
 {
     if (amount != nullptr && bias != nullptr)
         for (int i = 0; i < n; ++i)

@@ -41,8 +41,7 @@ typedef float ValueLanes __attribute__ ((vector_size (4 * kLanes)));
 
 // The sequence is one long chain of multiplies; kLanes chains kLanes states apart run side by
 // side instead, each leaping kLanes states per step, and give exactly the same values.
-TARVEL_VECTOR_CLONES
-std::uint32_t fillFrom (std::uint32_t s, float* values, int n) noexcept
+TARVEL_VECTORISED (std::uint32_t, fillFrom, (std::uint32_t s, float* values, int n), (s, values, n))
 {
     int i = 0;
     if (n >= 2 * kLanes)

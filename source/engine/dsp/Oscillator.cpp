@@ -43,8 +43,7 @@ void buildTable (std::vector<float>& table, Term term)
 
 // buffer[i] = sin (2 pi (buffer[i] + offset) + quadrants pi / 2). The reduction of the angle
 // to a cycle is exact, so the offset needs no separate wrap.
-TARVEL_VECTOR_CLONES
-void sineOfPhases (float* buffer, int n, float offset, int quadrants) noexcept
+TARVEL_VECTORISED (void, sineOfPhases, (float* buffer, int n, float offset, int quadrants), (buffer, n, offset, quadrants))
 {
     for (int i = 0; i < n; ++i)
         buffer[i] = FastMath::sinOfTurnsShifted (buffer[i] + offset, quadrants);
@@ -52,16 +51,14 @@ void sineOfPhases (float* buffer, int n, float offset, int quadrants) noexcept
 
 namespace
 {
-TARVEL_VECTOR_CLONES
-void wrapWithOffset (float* buffer, int n, float offset) noexcept
+TARVEL_VECTORISED (void, wrapWithOffset, (float* buffer, int n, float offset), (buffer, n, offset))
 {
     for (int i = 0; i < n; ++i)
         buffer[i] = FastMath::wrapTurns (buffer[i] + offset);
 }
 
 // The waveforms computed straight from the phase, in place.
-TARVEL_VECTOR_CLONES
-void waveOfPhases (float* buffer, int n, int waveform) noexcept
+TARVEL_VECTORISED (void, waveOfPhases, (float* buffer, int n, int waveform), (buffer, n, waveform))
 {
     switch (waveform)
     {

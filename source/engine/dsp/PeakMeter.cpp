@@ -13,16 +13,14 @@ static_assert (kMaxBlockSamples % PeakMeter::kChunk == 0, "chunks tile the ring"
 
 // The largest of the ring's magnitudes (finite and never NaN there), in this file's compiled
 // versions.
-TARVEL_VECTOR_CLONES
-float maxOf (const float* data, int n) noexcept
+TARVEL_VECTORISED (float, maxOf, (const float* data, int n), (data, n))
 {
     return DspMath::largestMagnitude (data, n);
 }
 
 // The largest of count chunk maxima from position at of their ring, wrapping at its end. The
 // maxima are magnitudes, so the largest magnitude is the largest value.
-TARVEL_VECTOR_CLONES
-float maxOfChunks (const float* maxima, int at, int count) noexcept
+TARVEL_VECTORISED (float, maxOfChunks, (const float* maxima, int at, int count), (maxima, at, count))
 {
     const int firstRun = std::min (count, PeakMeter::kChunks - at);
     const float first = DspMath::largestMagnitude (maxima + at, firstRun);
@@ -113,8 +111,7 @@ template <Source source>
         maxima[c] = magnitudesOf<source> (pass, at + c * PeakMeter::kChunk, ring + c * PeakMeter::kChunk, PeakMeter::kChunk);
 }
 
-TARVEL_VECTOR_CLONES
-float writeMagnitudes (const Pass& pass, int at, float* ring, int n) noexcept
+TARVEL_VECTORISED (float, writeMagnitudes, (const Pass& pass, int at, float* ring, int n), (pass, at, ring, n))
 {
     switch (pass.source)
     {
@@ -130,8 +127,7 @@ float writeMagnitudes (const Pass& pass, int at, float* ring, int n) noexcept
 }
 
 // count whole chunks at once, each chunk's largest magnitude into maxima.
-TARVEL_VECTOR_CLONES
-void writeChunks (const Pass& pass, int at, float* ring, float* maxima, int count) noexcept
+TARVEL_VECTORISED (void, writeChunks, (const Pass& pass, int at, float* ring, float* maxima, int count), (pass, at, ring, maxima, count))
 {
     switch (pass.source)
     {

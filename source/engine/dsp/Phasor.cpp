@@ -13,8 +13,7 @@ inline float finiteRate (float rate) noexcept { return rate - rate == 0.0f ? rat
 // increments[i] = the finite rate times scale. Returns whether every finite rate equals the
 // first one: the rates are compared rather than the increments, since two different rates can
 // round to the same increment and must still be summed one by one.
-TARVEL_VECTOR_CLONES
-bool incrementsOf (const float* rates, float* increments, int n, float scale) noexcept
+TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, int n, float scale), (rates, increments, n, scale))
 {
     const float first = finiteRate (rates[0]);
     int differing = 0;
@@ -27,15 +26,13 @@ bool incrementsOf (const float* rates, float* increments, int n, float scale) no
     return differing == 0;
 }
 
-TARVEL_VECTOR_CLONES
-void rampFrom (float* out, int n, float start, float increment) noexcept
+TARVEL_VECTORISED (void, rampFrom, (float* out, int n, float start, float increment), (out, n, start, increment))
 {
     for (int i = 0; i < n; ++i)
         out[i] = start + increment * (float) i;
 }
 
-TARVEL_VECTOR_CLONES
-bool allEqualTo (const float* values, int n, float value) noexcept
+TARVEL_VECTORISED (bool, allEqualTo, (const float* values, int n, float value), (values, n, value))
 {
     int differing = 0;
     for (int i = 0; i < n; ++i)
@@ -52,8 +49,7 @@ bool allEqualTo (const float* values, int n, float value) noexcept
 
 // x = wrappedPhase (x + offset + channelOffset), adding only the offsets that are present, in
 // that order.
-TARVEL_VECTOR_CLONES
-void offsetAndWrap (float* x, int n, const float* offset, const float* channelOffset) noexcept
+TARVEL_VECTORISED (void, offsetAndWrap, (float* x, int n, const float* offset, const float* channelOffset), (x, n, offset, channelOffset))
 {
     if (offset != nullptr && channelOffset != nullptr)
         for (int i = 0; i < n; ++i)
@@ -151,8 +147,8 @@ template <int kind>
 // Offsets this small keep the sum of a wrapped phase and the offset below 2^23 turns.
 bool sineOffsetInRange (float sineOffset) noexcept { return sineOffset > -4194304.0f && sineOffset < 4194304.0f; }
 
-TARVEL_VECTOR_CLONES
-void rampSines (float* x, int n, float start, float increment, int kind, const float* a, const float* b, float sineOffset, int quadrants) noexcept
+TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increment, int kind, const float* a, const float* b,
+                   float sineOffset, int quadrants), (x, n, start, increment, kind, a, b, sineOffset, quadrants))
 {
     if (kind == bothOffsets)
         rampToSines<bothOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
@@ -162,9 +158,8 @@ void rampSines (float* x, int n, float start, float increment, int kind, const f
         rampToSines<noOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
 }
 
-TARVEL_VECTOR_CLONES
-float runningSumSines (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b, float sineOffset,
-                       int quadrants) noexcept
+TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b,
+                   float sineOffset, int quadrants), (x, n, value, increments, kind, a, b, sineOffset, quadrants))
 {
     if (kind == bothOffsets)
         return runningSumToSines<bothOffsets> (x, n, value, increments, a, b, sineOffset, quadrants);
@@ -175,8 +170,8 @@ float runningSumSines (float* x, int n, float value, const float* increments, in
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
 // resolution.
-TARVEL_VECTOR_CLONES
-void songPhases (float* out, int n, double position, double step, double beatsPerCycle) noexcept
+TARVEL_VECTORISED (void, songPhases, (float* out, int n, double position, double step, double beatsPerCycle), (out, n, position, step,
+                   beatsPerCycle))
 {
     for (int i = 0; i < n; ++i)
         out[i] = (float) DspMath::wrapUnit ((position + step * (double) i) / beatsPerCycle);

@@ -9,8 +9,7 @@ namespace QandelDSP
 {
 namespace
 {
-TARVEL_VECTOR_CLONES
-void shiftAndWrap (float* buffer, int n, float shift) noexcept
+TARVEL_VECTORISED (void, shiftAndWrap, (float* buffer, int n, float shift), (buffer, n, shift))
 {
     for (int i = 0; i < n; ++i)
         buffer[i] = FastMath::wrapTurns (buffer[i] + shift);

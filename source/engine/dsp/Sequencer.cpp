@@ -22,7 +22,7 @@ void Sequencer::process (const float* triggers, float* out, int numSamples, int 
             randomOffset = (float) (((double) RandomGenerator::next() / RandomGenerator::kRandomMax - 0.5) * 2.0 * randomness / 100.0);
             if (songLocked)
             {
-                const double songStep = std::floor (stepsPerBeat * position);
+                const double songStep = songStepAt (position, stepsPerBeat, b);
                 if (std::isfinite (songStep))
                     currentStep = (int) (std::fmod (std::fmod (songStep, (double) steps) + steps, (double) steps));
             }

@@ -28,6 +28,16 @@ public:
     float output = 0.0f;
     float randomOffset = 0.0f;
 
+    // The song step a trigger at this position starts. The clock fires on the first sample whose
+    // position reaches a step (allowing for rounding), while the position here is a running sum
+    // that may sit a hair below that boundary: flooring it as it is would take the step before,
+    // and hold it for a whole step. Half a sample's worth of beats lifts such a position over its
+    // boundary without ever reaching the next step (steps last many samples).
+    static double songStepAt (double position, double stepsPerBeat, double beatsPerSample) noexcept
+    {
+        return std::floor ((position + 0.5 * beatsPerSample) * stepsPerBeat);
+    }
+
 protected:
     // stepCount limited to the steps that exist.
     int activeSteps() const noexcept { return std::clamp (stepCount, 1, kMaxSteps); }

@@ -18,8 +18,14 @@ void SyncStage::setTransport (const TransportState& transport, bool isPlaying)
     playing = isPlaying;
     bpm = newBpm;
 
+    // Starting the transport fires at once wherever the song starts: a song-locked sequencer then
+    // shows the step the song is in from the first sample, not the one it stopped on until the
+    // next step begins.
     if (clock.playing == 0 && isPlaying)
+    {
         clock.lastTick = -1;
+        clock.armed = true;
+    }
     clock.bpm = newBpm;
     clock.playing = isPlaying ? 1 : 0;
     clock.position = newPosition;

@@ -21,8 +21,7 @@ namespace
     return std::clamp (scale / t, -1.0f, 1.0f);
 }
 
-TARVEL_VECTOR_CLONES
-void coefficientsOf (const float* times, float* a, float* b, int n, float scale) noexcept
+TARVEL_VECTORISED (void, coefficientsOf, (const float* times, float* a, float* b, int n, float scale), (times, a, b, n, scale))
 {
     for (int i = 0; i < n; ++i)
     {
@@ -31,8 +30,7 @@ void coefficientsOf (const float* times, float* a, float* b, int n, float scale)
     }
 }
 // DspMath::holdsOneValue, compiled for each instruction set: every block asks it of the times.
-TARVEL_VECTOR_CLONES
-bool holdsOneValue (const float* values, int n) noexcept
+TARVEL_VECTORISED (bool, holdsOneValue, (const float* values, int n), (values, n))
 {
     return DspMath::holdsOneValue (values, n);
 }

@@ -34,16 +34,15 @@ inline float interpolate (const float* table, int offset, float p, float lastInd
         out[i] = interpolate (table, 0, positions[i], lastIndex, lastPair);
 }
 
-TARVEL_VECTOR_CLONES
-void lookupLinearKernel (const float* positions, const float* table, int tableLength, float* out, int count) noexcept
+TARVEL_VECTORISED (void, lookupLinearKernel, (const float* positions, const float* table, int tableLength, float* out, int count),
+                   (positions, table, tableLength, out, count))
 {
     lookupLoop (positions, table, tableLength, out, count);
 }
 
 // The same for an output that overlaps neither input: then the reads become gathers.
-TARVEL_VECTOR_CLONES
-void lookupLinearApart (const float* __restrict positions, const float* __restrict table, int tableLength, float* __restrict out,
-                        int count) noexcept
+TARVEL_VECTORISED (void, lookupLinearApart, (const float* __restrict positions, const float* __restrict table, int tableLength,
+                   float* __restrict out, int count), (positions, table, tableLength, out, count))
 {
     lookupLoop (positions, table, tableLength, out, count);
 }
@@ -70,8 +69,8 @@ inline float readPosition (float x, float amount, bool bipolar) noexcept
 
 // The whole shaper one sample at a time: every sample reads the two frames around its position
 // (the only ones with a weight above 0), each with the weight 1 - |position - frame|.
-TARVEL_VECTOR_CLONES
-void shapeScalar (float* buffer, const float* positions, const float* folds, const Frames& f, int n) noexcept
+TARVEL_VECTORISED (void, shapeScalar, (float* buffer, const float* positions, const float* folds, const Frames& f, int n), (buffer,
+                   positions, folds, f, n))
 {
     const float lastIndex = (float) (f.frameLength - 1);
     const int lastPair = f.frameLength - 2;

@@ -437,14 +437,13 @@ namespace TableShaperVectors
 {
 Gathers gathers() noexcept
 {
-    static const Gathers kind = []
+    // The level in use, which a cap may hold below what the processor has.
+    switch (activeVectorLevel())
     {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports ("avx512f"))
-            return Gathers::sixteen;
-        return __builtin_cpu_supports ("avx2") ? Gathers::eight : Gathers::none;
-    }();
-    return kind;
+        case VectorLevel::avx512: return Gathers::sixteen;
+        case VectorLevel::avx2: return Gathers::eight;
+        default: return Gathers::none;
+    }
 }
 
 int shape (float* const* buffers, int channels, const float* positions, const float* folds, const Frames& f, int n, bool wide) noexcept

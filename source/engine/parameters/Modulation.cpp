@@ -67,16 +67,15 @@ template <typename Step>
             step (i, amountValue);
 }
 
-TARVEL_VECTOR_CLONES
-void addInNoteRange (float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi) noexcept
+TARVEL_VECTORISED (void, addInNoteRange, (float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi),
+                   (b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (b[i], source[i], a, lo, hi, span); });
 }
 
-TARVEL_VECTOR_CLONES
-void addInNoteRangeFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, float amountValue, int n,
-                         float lo, float hi) noexcept
+TARVEL_VECTORISED (void, addInNoteRangeFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount,
+                   float amountValue, int n, float lo, float hi), (from, b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span); });
@@ -95,8 +94,8 @@ void addInNoteRangeFrom (const float* __restrict from, float* __restrict b, cons
     return note > hi ? hi : note;
 }
 
-TARVEL_VECTOR_CLONES
-void addInNoteRangeAbout (float note, float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi) noexcept
+TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float* source, const float* amount, float amountValue, int n,
+                   float lo, float hi), (note, b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
     note = note < lo ? lo : note;
@@ -113,39 +112,35 @@ void addInNoteRangeAbout (float note, float* b, const float* source, const float
     return v > hi ? hi : v;
 }
 
-TARVEL_VECTOR_CLONES
-void addLinear (float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo, float hi) noexcept
+TARVEL_VECTORISED (void, addLinear, (float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo,
+                   float hi), (b, source, amount, amountValue, n, depth, lo, hi))
 {
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (b[i], source[i], a, depth, lo, hi); });
 }
 
-TARVEL_VECTOR_CLONES
-void addLinearFrom (const float* __restrict from, float* __restrict b, const float* source, const float* amount, float amountValue, int n,
-                    float depth, float lo, float hi) noexcept
+TARVEL_VECTORISED (void, addLinearFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount,
+                   float amountValue, int n, float depth, float lo, float hi), (from, b, source, amount, amountValue, n, depth, lo, hi))
 {
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (from[i], source[i], a, depth, lo, hi); });
 }
 
 // The same from a value that holds still through the block, so that it is not read per sample.
-TARVEL_VECTOR_CLONES
-void addLinearAbout (float value, float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo,
-                     float hi) noexcept
+TARVEL_VECTORISED (void, addLinearAbout, (float value, float* b, const float* source, const float* amount, float amountValue, int n,
+                   float depth, float lo, float hi), (value, b, source, amount, amountValue, n, depth, lo, hi))
 {
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (value, source[i], a, depth, lo, hi); });
 }
 
 // Whether a destination holds still through the block, in this file's compiled versions.
-TARVEL_VECTOR_CLONES
-bool holdsStill (const float* values, int n) noexcept
+TARVEL_VECTORISED (bool, holdsStill, (const float* values, int n), (values, n))
 {
     return DspMath::holdsOneValue (values, n);
 }
 
 // A cubic destination whose normalised values are in b (or, with constantBase, base for every
 // sample): sum, clamp to 0...1, cube, scale into the range and clamp.
-TARVEL_VECTOR_CLONES
-void addCubic (float* b, bool constantBase, float base, const float* source, const float* amount, float amountValue, int n, float minimum,
-               float maximum) noexcept
+TARVEL_VECTORISED (void, addCubic, (float* b, bool constantBase, float base, const float* source, const float* amount, float amountValue,
+                   int n, float minimum, float maximum), (b, constantBase, base, source, amount, amountValue, n, minimum, maximum))
 {
     const float m = 0.01f;
     const float span = maximum - minimum;
@@ -274,8 +269,7 @@ ParameterRange makeDestinationRange (ModulationDestinationList* list)
     return range;
 }
 
-TARVEL_VECTOR_CLONES
-bool isConstantZero (const float* data, int numSamples) noexcept
+TARVEL_VECTORISED (bool, isConstantZero, (const float* data, int numSamples), (data, numSamples))
 {
     if (numSamples <= 0)
         return true;

@@ -48,8 +48,7 @@ float frequencyToNote (float hertz) noexcept
 
 // One pass each, with the vector primitives' operations in their order (so the same bits): the
 // usual call converts one or a few values, where three calls cost more than the arithmetic.
-TARVEL_VECTOR_CLONES
-void notesToFrequencies (float* data, int count) noexcept
+TARVEL_VECTORISED (void, notesToFrequencies, (float* data, int count), (data, count))
 {
     // Eight at a time with the vector form of exp, which gives every lane the scalar form's
     // bits: loops over the scalar form stay one value at a time in the wider versions.

@@ -168,8 +168,12 @@ TEST (ParameterSmoothingStress, TargetsFromAnotherThreadWhileBlocksRun)
     } list;
     ParameterBufferList buffers (1);
     std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
 
     std::thread message ([&] {
+        // Targets start once blocks run, so that the two threads overlap however they are scheduled.
+        while (blocks.load() == 0)
+            std::this_thread::yield();
         for (int i = 0; i < 20000; ++i)
             list.registered[0]->value->set ((float) (i % 11) / 10.0f, (std::uint64_t) (i % 3) * 50);
         running = false;
@@ -185,11 +189,16 @@ TEST (ParameterSmoothingStress, TargetsFromAnotherThreadWhileBlocksRun)
             lowest = std::min (lowest, b[i]);
             highest = std::max (highest, b[i]);
         }
+        ++blocks;
     }
     message.join();
     // Every value written lies between the targets; a torn hand-over would leave others.
     EXPECT_GE (lowest, 0.0f);
     EXPECT_LE (highest, 1.0f);
+
+    // The last request (0.1 over 50 samples) is where the ramp ends, whatever came before it.
+    list.fillBuffers (64, &buffers);
+    EXPECT_FLOAT_EQ (buffers.getBuffer (0, 0)[63], 0.1f);
 }
 
 TEST_F (SmoothingFixture, ReadingGivesWhatGetBufferGivesWithoutCopying)

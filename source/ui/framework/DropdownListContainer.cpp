@@ -1,0 +1,299 @@
+#include "ui/framework/DropdownListContainer.h"
+
+#include "ui/framework/ContainerSupport.h"
+#include "ui/framework/look/DesignFont.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::string splitAtCapitals (const std::string& text)
+{
+    std::string result;
+    result.reserve (text.size() * 2);
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (i > 0 && text[i] >= 'A' && text[i] <= 'Z')
+            result += ' ';
+        result += text[i];
+    }
+    return result;
+}
+
+CustomArrowButton::CustomArrowButton (const juce::String& buttonName, float directionInTurns, juce::Colour colour)
+    : juce::ArrowButton (buttonName, directionInTurns, colour), arrowColour (colour)
+{
+    arrowPath.addTriangle (0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    arrowPath.applyTransform (juce::AffineTransform::rotation (directionInTurns * 6.2831855f, 0.5f, 0.5f));
+}
+
+CustomArrowButton::~CustomArrowButton() = default;
+
+void CustomArrowButton::paintButton (juce::Graphics& g, bool, bool down)
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float side = w - 10.0f;
+    if (! (side > 0.0f))
+        return;
+    const float d = down ? 1.0f : 0.0f;
+    juce::Path path (arrowPath);
+    path.applyTransform (path.getTransformToScaleToFit (5.0f + d, (h - side) * 0.5f + d, side, side, false));
+    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 76), down ? 2 : 4, {}).drawForPath (g, path);
+    g.setColour (arrowColour);
+    g.fillPath (path);
+}
+
+void CustomArrowButton::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::ArrowButton::mouseDown (event);
+}
+
+void CustomArrowButton::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::ArrowButton::mouseDrag (event);
+}
+
+void CustomArrowButton::mouseUp (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::ArrowButton::mouseUp (event);
+}
+
+void LeftClickComboBox::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::ComboBox::mouseDown (event);
+}
+
+void LeftClickComboBox::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::ComboBox::mouseDrag (event);
+}
+
+void LeftClickComboBox::mouseUp (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::ComboBox::mouseUp (event);
+}
+
+DropdownListContainer::DropdownListContainer (ParameterBase* boundEntry, std::string containerName, std::vector<std::string> itemTexts,
+                                              std::vector<std::uint32_t> itemColours)
+    : UIContainer (boundEntry, std::move (containerName))
+{
+    valueLabel = std::make_unique<juce::Label>();
+    comboBox = std::make_unique<LeftClickComboBox>();
+    previousButton = std::make_unique<CustomArrowButton> ("previous", 0.5f, accentColour);
+    nextButton = std::make_unique<CustomArrowButton> ("next", 0.0f, accentColour);
+    needsRefresh = true;
+    boundParameter = dynamic_cast<Parameter*> (boundEntry);
+
+    if (boundParameter != nullptr && boundParameter->valueToText != nullptr)
+    {
+        for (int v = (int) boundParameter->minimum; (float) v <= boundParameter->maximum; ++v)
+            items.add (juce::String (boundParameter->valueToText (v)));
+    }
+    else
+    {
+        for (const auto& text : itemTexts)
+            items.add (juce::String (splitAtCapitals (text)));
+    }
+
+    useItemColours = ! itemColours.empty();
+    colours = std::move (itemColours);
+    for (int i = 0; i < items.size(); ++i)
+    {
+        // Fewer colours than items: the rest take the accent colour.
+        const auto colour = useItemColours && (std::size_t) i < colours.size() ? juce::Colour (colours[(std::size_t) i]) : accentColour;
+        addComboItem (i, colour);
+    }
+
+    valueLabel->setJustificationType (juce::Justification::centred);
+    valueLabel->setInterceptsMouseClicks (false, false);
+    valueLabel->setColour (juce::Label::textColourId, accentColour);
+    lookAndFeel.menuColour = accentColour;
+
+    comboBox->setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (*valueLabel);
+    addAndMakeVisible (*comboBox);
+    addAndMakeVisible (*previousButton);
+    addAndMakeVisible (*nextButton);
+
+    previousButton->onClick = [this] { step (-1); };
+    nextButton->onClick = [this] { step (1); };
+    comboBox->onChange = [this] { comboBoxChanged(); };
+
+    previousButton->arrowColour = accentColour;
+    nextButton->arrowColour = accentColour;
+    previousButton->repaint();
+    nextButton->repaint();
+}
+
+DropdownListContainer::~DropdownListContainer()
+{
+    // The listener goes before anything it hands values to.
+    if (treeState != nullptr)
+        treeState->removeParameterListener (listenedID, this);
+    comboBox->onChange = nullptr;
+    comboBox->clear (juce::dontSendNotification);
+    comboBox->setLookAndFeel (nullptr);
+    nextButton.reset();
+    previousButton.reset();
+    comboBox.reset();
+    valueLabel.reset();
+}
+
+void DropdownListContainer::addComboItem (int index, juce::Colour colour)
+{
+    juce::PopupMenu::Item item (items[index]);
+    item.itemID = index + 1;
+    item.colour = colour;
+    comboBox->getRootMenu()->addItem (std::move (item));
+}
+
+void DropdownListContainer::attach (juce::AudioProcessorValueTreeState& tree)
+{
+    if (boundParameter == nullptr)
+    {
+        pendingChange.store (true);
+        return;
+    }
+    if (treeState != nullptr)
+        return;
+    hostParameter = ContainerSupport::hostParameterOf (tree, boundParameter);
+    if (hostParameter == nullptr)
+        return;
+    listenedID = juce::String (boundParameter->identifier);
+    tree.addParameterListener (listenedID, this);
+    parameterChanged (listenedID, ContainerSupport::plainValueOf (*hostParameter));
+    treeState = &tree;
+}
+
+void DropdownListContainer::parameterChanged (const juce::String&, float newValue)
+{
+    pendingIndex.store (ContainerSupport::roundToInt (newValue));
+    pendingChange.store (true);
+}
+
+void DropdownListContainer::refresh()
+{
+    if (! pendingChange.exchange (false))
+        return;
+    const int index = pendingIndex.load();
+    valueLabel->setText (index >= 0 && index < items.size() ? items[index] : juce::String(), juce::dontSendNotification);
+    comboBox->setSelectedId (index >= 0 && index < items.size() ? index + 1 : 0, juce::dontSendNotification);
+}
+
+void DropdownListContainer::step (int direction)
+{
+    const int count = items.size();
+    // An empty list has nothing to step to.
+    if (count == 0)
+        return;
+    int index = pendingIndex.load() + direction;
+    if (index < 0)
+        index = count - 1;
+    else if (index >= count)
+        index = 0;
+    choose (index, false);
+}
+
+void DropdownListContainer::comboBoxChanged()
+{
+    const int index = comboBox->getSelectedId() - 1;
+    // No selection (the list was cleared): nothing was chosen.
+    if (index < 0 || index >= items.size())
+        return;
+    choose (index, true);
+}
+
+void DropdownListContainer::choose (int index, bool fromPopup)
+{
+    pendingIndex.store (index);
+    if (hostParameter != nullptr)
+    {
+        // Picking the shown item again changes nothing. Every other choice, by the pop-up or
+        // an arrow, is an undo step of its own.
+        if (fromPopup && (float) index == ContainerSupport::plainValueOf (*hostParameter))
+            return;
+        ContainerSupport::beginUndoTransaction (treeState);
+        ContainerSupport::setPlainValue (*hostParameter, (float) index);
+        return;
+    }
+    if (delegate != nullptr)
+    {
+        delegate->itemSelected (this, index, index < items.size() ? items[index].toStdString() : std::string());
+        pendingChange.store (true);
+    }
+}
+
+void DropdownListContainer::hideArrows()
+{
+    showArrows = false;
+    nextButton->setVisible (false);
+    previousButton->setVisible (false);
+    resized();
+}
+
+void DropdownListContainer::setItems (std::vector<DropdownItem> entries)
+{
+    comboBox->clear (juce::dontSendNotification);
+    items.clear();
+    int nextID = 1;
+    for (const auto& entry : entries)
+    {
+        if (entry.isSectionHeader)
+        {
+            comboBox->addSectionHeading (juce::String (entry.text));
+            continue;
+        }
+        items.add (juce::String (entry.text));
+        juce::PopupMenu::Item item (juce::String (entry.text));
+        item.itemID = nextID++;
+        item.colour = accentColour;
+        comboBox->getRootMenu()->addItem (std::move (item));
+    }
+}
+
+void DropdownListContainer::setColour (std::uint32_t argb)
+{
+    const juce::Colour colour (argb);
+    if (! useItemColours && colour != accentColour)
+    {
+        comboBox->clear (juce::dontSendNotification);
+        for (int i = 0; i < items.size(); ++i)
+            addComboItem (i, colour);
+    }
+    accentColour = colour;
+    const juce::Colour shown = greyedOut ? colour.withAlpha ((juce::uint8) 0x66) : colour;
+    lookAndFeel.menuColour = shown;
+    valueLabel->setColour (juce::Label::textColourId, shown);
+    previousButton->arrowColour = shown;
+    nextButton->arrowColour = shown;
+    previousButton->repaint();
+    nextButton->repaint();
+}
+
+void DropdownListContainer::setGreyedOut (bool shouldBeGreyed)
+{
+    UIContainer::setGreyedOut (shouldBeGreyed);
+    setColour (accentColour.getARGB());
+}
+
+void DropdownListContainer::resized()
+{
+    UIContainer::resized();
+    const float t = getLineThickness (DesignMetrics::of (*this));
+    const float top = titleHeight;
+    const float width = (float) getWidth();
+    const float h = (float) getHeight() - top;
+    const float arrow = showArrows ? std::min ({ 18.0f * t, 0.8f * h, 0.25f * width }) : 0.0f;
+
+    previousButton->setBounds ((int) (2.0f * t), (int) top, (int) arrow, (int) h);
+    nextButton->setBounds ((int) (width - arrow), (int) top, (int) arrow, (int) h);
+    valueLabel->setBounds ((int) (arrow + 2.0f * t), (int) top, (int) (width - 2.0f * arrow - 4.0f * t), (int) (h - 2.0f * t));
+    comboBox->setBounds (0, (int) top, (int) width, (int) h);
+    valueLabel->setFont (getDesignFont (DesignMetrics::of (*this)));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/framework/look/DesignMetrics.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+
+// One embedded font file: read-only bytes compiled into the library.
+struct EmbeddedFontFile
+{
+    const void* data;
+    std::size_t size;
+};
+
+// Oswald Light (weight 300): every text of the editor.
+EmbeddedFontFile oswaldLightData() noexcept;
+// Oswald Bold (weight 700): emphasised text of the about panel.
+EmbeddedFontFile oswaldBoldData() noexcept;
+
+// A font of a typeface made from an embedded file, at JUCE's default height. Making a typeface
+// is expensive: call this only to initialise a function-local static, which C++ creates once,
+// thread-safely, and copy that static on every use:
+//
+//     static const juce::Font baseFont = makeEmbeddedFont (oswaldLightData());
+//     auto font = baseFont;
+//     font.setHeight (...);
+juce::Font makeEmbeddedFont (EmbeddedFontFile file);
+
+// The design font sized for the given metrics: Oswald Light at scaled(fontUnit). The typeface is
+// made once per process; each call returns an independent copy that shares it.
+juce::Font getDesignFont (const DesignMetrics& metrics);
+// Stroke width of frames, curves and icons: max(1, scaled(lineUnit)).
+float getLineThickness (const DesignMetrics& metrics) noexcept;
+// Thin frame of buttons and slider tracks: half the line thickness.
+float getHalfLineThickness (const DesignMetrics& metrics) noexcept;
+// Inset of the knob ring and width of the modulation ring: 2 * max(1, scaled(marginUnit)).
+float getDoubleMargin (const DesignMetrics& metrics) noexcept;
+
+// The same, for the metrics installed on this thread (DesignMetrics::current(); see
+// DesignMetrics.h for how an editor installs its own). Before any are installed every metric is
+// 1.0: font height 1, line thickness 1, double margin 2.
+juce::Font getDesignFont();
+float getLineThickness() noexcept;
+float getHalfLineThickness() noexcept;
+float getDoubleMargin() noexcept;

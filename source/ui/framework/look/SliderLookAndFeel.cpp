@@ -1,0 +1,203 @@
+#include "ui/framework/look/SliderLookAndFeel.h"
+
+#include "engine/parameters/Parameter.h"
+#include "ui/framework/look/DesignFont.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+const juce::Colour white (Palette::white);
+} // namespace
+
+juce::Slider::SliderLayout SliderLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    juce::Slider::SliderLayout layout;
+    layout.sliderBounds = { 0, 0, slider.getWidth(), slider.getHeight() };
+    layout.textBoxBounds = {};
+    return layout;
+}
+
+std::string SliderLookAndFeel::getValueText (juce::Slider& slider) const
+{
+    if (fixedText.isNotEmpty())
+        return fixedText.toStdString();
+
+    const double value = slider.getValue();
+    if (styles.empty())
+        return parameter != nullptr ? parameter->getText (static_cast<float> (value)) : std::string();
+
+    // The owners keep the range within the list; anything else (or a value that is not a
+    // number) shows nothing rather than reading outside the list.
+    if (! (value >= 0.0 && value < static_cast<double> (styles.size())))
+        return {};
+    return styles[static_cast<size_t> (value)];
+}
+
+void SliderLookAndFeel::setModulation (bool isModulated, float normalisedValue)
+{
+    if (isModulated == modulated && normalisedValue == modulationValue)
+        return;
+    modulated = isModulated;
+    modulationValue = normalisedValue;
+    clearPaths();
+}
+
+void SliderLookAndFeel::clearPaths()
+{
+    valuePath.clear();
+    shapePath.clear();
+    modulationPath.clear();
+}
+
+void SliderLookAndFeel::updatePathCache (juce::Slider& slider, int x, int y, int width, int height)
+{
+    // Compared in double precision: a value that is not exactly a float rebuilds on every paint.
+    const double value = slider.getValue();
+    const juce::Rectangle<int> bounds (x, y, width, height);
+    if (value != static_cast<double> (cachedValue) || bounds != cachedBounds)
+    {
+        cachedValue = static_cast<float> (value);
+        cachedBounds = bounds;
+        clearPaths();
+    }
+}
+
+void SliderLookAndFeel::drawValueText (juce::Graphics& g, juce::Slider& slider, juce::Rectangle<int> box)
+{
+    g.drawFittedText (juce::String::fromUTF8 (getValueText (slider).c_str()), box, juce::Justification::centred, 2, 0.0f);
+}
+
+void SliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
+                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    const ScopedDesignMetrics metrics (DesignMetrics::of (slider));
+    updatePathCache (slider, x, y, width, height);
+
+    const bool horizontal = style == juce::Slider::LinearHorizontal;
+    const auto fx = static_cast<float> (x), fy = static_cast<float> (y);
+    const auto w = static_cast<float> (width), h = static_cast<float> (height);
+    const bool showModulation = modulated && ! greyedOut;
+
+    if (valuePath.isEmpty())
+    {
+        if (horizontal && ! bipolar)
+            valuePath.addRectangle (fx, fy, sliderPos, h);
+        else if (horizontal)
+        {
+            const auto xc = static_cast<float> (x + width / 2);
+            valuePath.addRectangle (xc, fy, sliderPos - xc, h);
+        }
+        else
+            valuePath.addRectangle (fx, sliderPos, w, h - (sliderPos - fy));
+
+        if (showModulation)
+        {
+            if (horizontal)
+                modulationPath.addRectangle (sliderPos, fy + 0.45f * h, w * modulationValue - sliderPos, 0.1f * h);
+            else
+                modulationPath.addRectangle (fx + 0.45f * w, sliderPos, 0.1f * w, (1.0f - modulationValue) * h - sliderPos);
+        }
+    }
+
+    const auto halfHeight = static_cast<float> (height / 2);
+    const auto top = greyedOut ? accentColour.withAlpha (static_cast<juce::uint8> (0x66)) : accentColour;
+    const auto bottom = accentColour.withAlpha (static_cast<juce::uint8> (greyedOut ? 0x1a : 0x99));
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, halfHeight, bottom, 0.0f, h, false));
+    g.fillPath (valuePath);
+
+    if (showModulation)
+    {
+        g.setColour (scaleRGB (accentColour, 0.5f));
+        g.fillPath (modulationPath);
+    }
+
+    const float line = getLineThickness();
+    g.setColour (greyedIfNeeded (white));
+    g.drawRect (juce::Rectangle<float> (fx, fy, w, h), 0.5f * line);
+
+    if (bipolar)
+    {
+        if (horizontal)
+        {
+            const float thumb = 2.0f * line;
+            g.fillRoundedRectangle (sliderPos - 0.5f * thumb, fy + 0.15f * h, thumb, 0.7f * h, 0.4f * thumb);
+        }
+        return;
+    }
+
+    // The value text sits beside the value position, on the side with room for it.
+    auto font = getDesignFont();
+    const float reference = font.getHeight() * (horizontal ? 2.0f : 1.0f);
+    const bool nearStart = reference > sliderPos;
+    font.setHeight (std::min (font.getHeight(), 0.45f * w));
+    g.setFont (font);
+    const float fh = font.getHeight();
+
+    if (horizontal)
+    {
+        const float tw = 2.0f * fh;
+        drawValueText (g, slider, { static_cast<int> (sliderPos - (nearStart ? 0.0f : tw)), y, static_cast<int> (tw), height });
+    }
+    else
+        drawValueText (g, slider, { 0, static_cast<int> (sliderPos - (nearStart ? 0.0f : fh)), width, static_cast<int> (fh) });
+}
+
+void SliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const ScopedDesignMetrics metrics (DesignMetrics::of (slider));
+    updatePathCache (slider, x, y, width, height);
+
+    const auto w = static_cast<float> (width), h = static_cast<float> (height);
+    const float cx = 0.5f * w + static_cast<float> (x);
+    const float cy = 0.5f * h + static_cast<float> (y);
+    const auto r = static_cast<float> (std::min (height / 2, width / 2));
+    const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    const float doubleMargin = getDoubleMargin();
+    const bool showModulation = modulated && ! greyedOut;
+
+    if (valuePath.isEmpty())
+    {
+        // A ring open over 36 degrees with a small ring inside the opening, both turned to the value.
+        const float ringRadius = r - doubleMargin;
+        valuePath.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, -0.9f * pi, 0.9f * pi, true);
+        const float pointer = 0.18f * ringRadius;
+        valuePath.addEllipse (cx - 0.5f * pointer, cy + ringRadius - 2.0f * pointer, pointer, pointer);
+        valuePath.applyTransform (juce::AffineTransform::rotation (angle - pi, cx, cy));
+
+        if (showModulation)
+        {
+            // From the pointer to the modulated position, on the outside of the ring.
+            const float modulationRadius = r - 0.4f * doubleMargin;
+            const float d = modulationValue - sliderPosProportional;
+            const float range = rotaryEndAngle - rotaryStartAngle;
+            modulationPath.addCentredArc (cx, cy, modulationRadius, modulationRadius, 0.0f, std::min (0.0f, d) * range, std::max (0.0f, d) * range, true);
+            modulationPath.applyTransform (juce::AffineTransform::rotation (angle, cx, cy));
+        }
+    }
+
+    if (showModulation)
+    {
+        g.setColour (scaleRGB (accentColour, 0.5f));
+        g.strokePath (modulationPath, juce::PathStrokeType (0.8f * doubleMargin, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    g.setColour (greyedIfNeeded (accentColour));
+    g.strokePath (valuePath, juce::PathStrokeType (getLineThickness(), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setColour (greyedIfNeeded (white));
+    auto font = getDesignFont();
+    font.setHeight (std::min (font.getHeight(), 0.4f * h));
+    g.setFont (font);
+
+    if (shapeStyle)
+        drawKnobShape (g, x, y, width, height, slider);
+    else
+    {
+        const float fh = font.getHeight();
+        drawValueText (g, slider, { static_cast<int> (0.25f * w), static_cast<int> (cy - 0.5f * fh), static_cast<int> (0.5f * w), static_cast<int> (fh) });
+    }
+}

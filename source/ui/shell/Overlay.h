@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Base of the editor's panels (value editor, about panel, preset browser): a component over the
+// whole area below the header that draws one rounded panel and closes itself on a press beside
+// that panel.
+class Overlay : public juce::Component
+{
+public:
+    Overlay();
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // The panel's fill: the background colour at this opacity.
+    juce::Colour panelColour() const;
+
+    juce::Rectangle<int> panelBounds;
+    float opacity = 0.85f;
+};

@@ -1,0 +1,286 @@
+#include "ui/shell/PluginHeader.h"
+
+#include "presets/PresetManager.h"
+#include "ui/framework/look/DesignMetrics.h"
+#include "ui/framework/look/IconPath.h"
+#include "ui/framework/look/Palette.h"
+#include "ui/shell/ProductInfo.h"
+
+namespace
+{
+void showImage (juce::ImageButton& button, const juce::Image& image)
+{
+    button.setImages (true, true, true, image, 1.0f, juce::Colours::transparentBlack, image, 0.9f,
+                      juce::Colours::transparentBlack, image, 0.6f, juce::Colours::transparentBlack);
+}
+
+void colourTextButton (juce::TextButton& button, juce::Colour fill, juce::Colour outline, juce::Colour down)
+{
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::textColourOnId, outline);
+    button.setColour (juce::TextButton::buttonOnColourId, down);
+}
+} // namespace
+
+juce::Image PluginHeader::renderIconImage (const juce::Path& path, float size, float factor)
+{
+    const int pixels = (int) size;
+    juce::Image image (juce::Image::ARGB, pixels, pixels, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.strokePath (path, juce::PathStrokeType (size / 30.0f * factor, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    return image;
+}
+
+PluginHeader::PluginHeader (const juce::XmlElement* headerIcon, juce::Image headerImageToUse, juce::Image aboutImage,
+                            const juce::XmlElement* logo, std::vector<juce::String> presetCategories,
+                            bool showsPresetPackInfo, std::string productIdentifier, juce::String updateServer)
+{
+    overlaysManager = std::make_unique<OverlaysManager> (this, headerIcon, aboutImage, showsPresetPackInfo,
+                                                         std::move (presetCategories));
+    presetBrowser = overlaysManager->presetBrowser.get();
+
+    if (logo != nullptr)
+        logoDrawable = juce::Drawable::createFromSVG (*logo);
+
+    if (headerIcon != nullptr)
+        iconDrawable = juce::Drawable::createFromSVG (*headerIcon);
+    if (iconDrawable != nullptr)
+    {
+        iconButton.setImages (iconDrawable.get());
+        addAndMakeVisible (iconButton);
+    }
+    else
+    {
+        headerImage = headerImageToUse;
+        iconImageButton.setImages (false, true, true, headerImage, 1.0f, juce::Colours::transparentBlack, headerImage, 0.9f,
+                                   juce::Colours::transparentBlack, headerImage, 0.6f, juce::Colours::transparentBlack);
+        addAndMakeVisible (iconImageButton);
+    }
+
+    if (logoDrawable != nullptr)
+        logoButton.setImages (logoDrawable.get());
+
+    const auto undoPath = UndoPath().getPath (0.0f, 0.0f, 100.0f, 100.0f);
+    auto redoPath = undoPath;
+    redoPath.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (100.0f, 0.0f));
+    showImage (diceButton, renderIconImage (DicePath().getPath (0.0f, 0.0f, 100.0f, 100.0f), 100.0f, 1.0f));
+    showImage (undoButton, renderIconImage (undoPath, 100.0f, 1.5f));
+    showImage (redoButton, renderIconImage (redoPath, 100.0f, 1.5f));
+
+    for (auto* child : std::initializer_list<juce::Component*> { &versionButton, &logoButton, &newVersionButton, &diceButton,
+                                                                 &undoButton, &redoButton, &presetArea })
+        addAndMakeVisible (child);
+    undoButton.setEnabled (false);
+    redoButton.setEnabled (false);
+    presetArea.addAndMakeVisible (previousButton);
+    presetArea.addAndMakeVisible (presetNameButton);
+    presetArea.addAndMakeVisible (nextButton);
+
+    for (auto* button : { &versionButton, &newVersionButton, &presetNameButton })
+        button->setLookAndFeel (&lookAndFeel);
+    versionButton.setButtonText (juce::String (ProductInfo::name) + "  v" + ProductInfo::version);
+    colourTextButton (versionButton, juce::Colours::transparentBlack, juce::Colours::transparentBlack, juce::Colour (Palette::background));
+    newVersionButton.setButtonText ("NEW VERSION AVAILABLE!");
+    colourTextButton (newVersionButton, juce::Colour (Palette::accentRed), juce::Colour (Palette::accentRed), juce::Colour (Palette::background));
+    colourTextButton (presetNameButton, juce::Colour (Palette::background), juce::Colour (0xff808080), juce::Colour (Palette::background));
+
+    iconButton.onClick = [this] { toggleAboutOverlay(); };
+    iconImageButton.onClick = [this] { toggleAboutOverlay(); };
+    versionButton.onClick = [this] { toggleAboutOverlay(); };
+    logoButton.onClick = [this] { openMakerWebsite(); };
+    diceButton.onClick = [this] { if (delegate != nullptr) delegate->randomise(); };
+    undoButton.onClick = [this] { if (delegate != nullptr) delegate->undo(); };
+    redoButton.onClick = [this] { if (delegate != nullptr) delegate->redo(); };
+    previousButton.onClick = [this] { selectPreviousPreset(); };
+    presetNameButton.onClick = [this] { togglePresetBrowser(); };
+    nextButton.onClick = [this] { selectNextPreset(); };
+    newVersionButton.onClick = [this, productIdentifier] { openInstallPage (productIdentifier); };
+
+    // The notice stays hidden until the server says there is a newer version; the check runs
+    // in the background so the editor never waits for the network.
+    newVersionButton.setVisible (false);
+    UpdateCheck::checkInBackground (updateServer, productIdentifier, this,
+                                    [this] (bool newer) { newVersionButton.setVisible (newer); });
+}
+
+PluginHeader::~PluginHeader()
+{
+    for (auto* button : { &versionButton, &newVersionButton, &presetNameButton })
+        button->setLookAndFeel (nullptr);
+}
+
+void PluginHeader::setPresetList (std::vector<Preset*> presets)
+{
+    presetBrowser->setPresetList (presets);
+    presetList = std::move (presets);
+}
+
+void PluginHeader::setPresetName (juce::String name)
+{
+    const bool modified = presetManager != nullptr && presetManager->modified.load();
+    presetNameButton.setButtonText (modified ? "*" + name : name);
+}
+
+void PluginHeader::resized()
+{
+    const auto& metrics = DesignMetrics::of (*this);
+    const float m = std::max (1.0f, metrics.scaled (metrics.marginUnit));
+    const int mi = (int) m;
+    const int t = (int) (2.0f * m);
+    const int W = getWidth();
+    const int H = getHeight();
+    const int Wi = std::max (0, W - 2 * mi);
+    const int Hi = std::max (0, H - 2 * t);
+
+    iconButton.setBounds (mi + t, t, Hi, Hi);
+    iconImageButton.setBounds (mi + t, t, Hi, Hi);
+    logoButton.setBounds (Wi - Hi - mi, t, Hi, Hi);
+
+    const int C = Wi / 4;
+    const int P = mi + (Wi - C) / 2;
+    presetArea.setBounds (P, t, C, Hi);
+
+    const int A = (int) (0.6f * (float) Hi);
+    previousButton.setBounds (0, t + (Hi - A) / 2, A, A);
+    nextButton.setBounds (C - A, t + (Hi - A) / 2, A, A);
+    const int left = previousButton.getRight() + 2;
+    const int right = nextButton.getX() - 4;
+    presetNameButton.setBounds (std::min (left, right), 0, std::abs (right - left), Hi);
+
+    const int V = (int) (2.0f * m + (float) mi + (float) Hi + 4.0f);
+    versionButton.setBounds (V, t, P - V - 4, Hi);
+    newVersionButton.setBounds (versionButton.getBounds());
+
+    diceButton.setBounds (P + C + A, t, Hi, Hi);
+    undoButton.setBounds (diceButton.getRight() + A, t, Hi, Hi);
+    redoButton.setBounds (undoButton.getRight(), t, Hi, Hi);
+}
+
+void PluginHeader::toggleAboutOverlay()
+{
+    overlaysManager->toggle (overlaysManager->aboutOverlay.get());
+}
+
+void PluginHeader::togglePresetBrowser()
+{
+    overlaysManager->toggle (presetBrowser);
+    if (! presetBrowser->isVisible() && delegate != nullptr)
+        delegate->presetBrowserClosed();
+}
+
+void PluginHeader::selectNextPreset()
+{
+    const int n = presetBrowser->presetModel.getNumRows();
+    const int i = presetManager != nullptr ? presetBrowser->presetModel.indexOfRow (presetManager->selectedPreset) : -1;
+    presetBrowser->presetList.selectRow (i + 1 < n ? i + 1 : 0);
+}
+
+void PluginHeader::selectPreviousPreset()
+{
+    const int n = presetBrowser->presetModel.getNumRows();
+    const int i = presetManager != nullptr ? presetBrowser->presetModel.indexOfRow (presetManager->selectedPreset) : -1;
+    presetBrowser->presetList.selectRow (i - 1 >= 0 && i - 1 < n ? i - 1 : n - 1);
+}
+
+void PluginHeader::openMakerWebsite()
+{
+    juce::URL (ProductInfo::makerWebsite).launchInDefaultBrowser();
+}
+
+void PluginHeader::openInstallPage (const std::string& productIdentifier)
+{
+    UpdateCheck::makeInstallPageUrl (ProductInfo::makerWebsite, juce::String (productIdentifier)).launchInDefaultBrowser();
+}
+
+void PluginHeader::directorySelected (PresetDirectory* directory)
+{
+    if (delegate == nullptr)
+        return;
+    delegate->selectDirectory (directory);
+    if (presetManager == nullptr || presetManager->selectedPreset == nullptr)
+        return;
+    auto* selected = presetManager->selectedPreset;
+    for (auto* preset : presetList)
+    {
+        if (preset->name == selected->name)
+        {
+            presetBrowser->selectPreset (selected);
+            break;
+        }
+    }
+}
+
+void PluginHeader::presetSelected (Preset* preset)
+{
+    if (delegate != nullptr)
+        delegate->loadPreset (preset);
+}
+
+Preset* PluginHeader::currentUserPresetShownByBrowser() const
+{
+    if (presetManager == nullptr)
+        return nullptr;
+    auto* current = presetManager->currentPreset;
+    if (current == nullptr || current->kind != PresetKind::User || current != presetBrowser->shownPreset
+        || ! PresetManager::isValidPresetName (current->name))
+        return nullptr;
+    return current;
+}
+
+void PluginHeader::saveRequested()
+{
+    // Only ever over the user preset the user confirmed: never under a remembered or empty
+    // name when nothing is current.
+    if (delegate == nullptr)
+        return;
+    if (auto* current = currentUserPresetShownByBrowser())
+        delegate->savePreset (current);
+}
+
+void PluginHeader::saveAsRequested (juce::String name, std::vector<juce::String> categories)
+{
+    if (delegate == nullptr || ! PresetManager::isValidPresetName (name))
+        return;
+    lastSaveAsName = name;
+    delegate->savePresetAs (name, std::move (categories));
+}
+
+void PluginHeader::deleteRequested()
+{
+    if (delegate == nullptr)
+        return;
+    if (auto* current = currentUserPresetShownByBrowser())
+        delegate->deletePreset (current);
+}
+
+void PluginHeader::categoriesChanged (std::vector<juce::String> categories)
+{
+    if (delegate != nullptr)
+        delegate->setCategoryFilter (std::move (categories));
+}
+
+void PluginHeader::searchTextChanged (juce::String text)
+{
+    if (delegate != nullptr)
+        delegate->setSearchText (text);
+}
+
+void PluginHeader::favouritesChanged()
+{
+    if (delegate != nullptr)
+        delegate->favouritesChanged();
+}
+
+bool PluginHeader::userPresetExists (const juce::String& name)
+{
+    return presetManager != nullptr && PresetManager::isValidPresetName (name)
+           && presetManager->getUserPresetFile (name).existsAsFile();
+}
+
+std::vector<juce::String> PluginHeader::categoriesOf (const Preset* preset)
+{
+    if (preset == nullptr)
+        return {};
+    return presetManager != nullptr ? presetManager->getPresetCategories (preset) : preset->categories;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ui/framework/PluginHeaderDelegate.h"
+#include "ui/framework/look/PresetButtonLookAndFeel.h"
+#include "ui/shell/OverlaysManager.h"
+#include "ui/shell/PresetBrowser.h"
+#include "ui/shell/UpdateCheck.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class PresetManager;
+
+// The bar across the top of the editor: product icon, name and version (or the new-version
+// notice), the preset area with previous, name and next, dice, undo and redo, and the maker's
+// logo. It owns the about panel and the preset browser and turns every browser request into a
+// call of the editor's PluginHeaderDelegate.
+class PluginHeader : public juce::Component, public PresetBrowserDelegate
+{
+public:
+    // The update check asks updateServer in the background; an empty address asks nobody.
+    PluginHeader (const juce::XmlElement* headerIcon, juce::Image headerImage, juce::Image aboutImage,
+                  const juce::XmlElement* logo, std::vector<juce::String> presetCategories, bool showsPresetPackInfo,
+                  std::string productIdentifier, juce::String updateServer = UpdateCheck::configuredServer());
+    ~PluginHeader() override;
+
+    void setPresetList (std::vector<Preset*> presets);
+    void setPresetName (juce::String name);
+
+    void resized() override;
+
+    void toggleAboutOverlay();
+    void togglePresetBrowser();
+    void selectPreviousPreset();
+    void selectNextPreset();
+    void openMakerWebsite();
+    void openInstallPage (const std::string& productIdentifier);
+
+    // Renders an icon path once into a size x size image, stroked in white.
+    static juce::Image renderIconImage (const juce::Path& path, float size, float factor);
+
+    void directorySelected (PresetDirectory* directory) override;
+    void presetSelected (Preset* preset) override;
+    void saveRequested() override;
+    void saveAsRequested (juce::String name, std::vector<juce::String> categories) override;
+    void deleteRequested() override;
+    void categoriesChanged (std::vector<juce::String> categories) override;
+    void searchTextChanged (juce::String text) override;
+    void favouritesChanged() override;
+    bool userPresetExists (const juce::String& name) override;
+    std::vector<juce::String> categoriesOf (const Preset* preset) override;
+
+    std::unique_ptr<OverlaysManager> overlaysManager;
+    PresetBrowser* presetBrowser = nullptr;
+    PresetManager* presetManager = nullptr;
+    PluginHeaderDelegate* delegate = nullptr;
+    juce::Image headerImage;
+    std::unique_ptr<juce::Drawable> iconDrawable;
+    std::unique_ptr<juce::Drawable> logoDrawable;
+    // Declared before the buttons that use it, so it outlives them.
+    PresetButtonLookAndFeel lookAndFeel;
+    juce::ImageButton iconImageButton;
+    juce::DrawableButton iconButton { "APP", juce::DrawableButton::ImageStretched };
+    juce::DrawableButton logoButton { "QANDEL", juce::DrawableButton::ImageStretched };
+    juce::TextButton versionButton;
+    juce::TextButton newVersionButton;
+    juce::ImageButton diceButton, undoButton, redoButton;
+    juce::Component presetArea;
+    juce::TextButton presetNameButton;
+    juce::ArrowButton previousButton { "previous", 0.5f, juce::Colours::white };
+    juce::ArrowButton nextButton { "next", 0.0f, juce::Colours::white };
+    std::vector<Preset*> presetList;
+    juce::String lastSaveAsName;
+
+private:
+    // The current preset, when it is a user preset and the one the browser shows: what
+    // "SAVE" and "DELETE" may act on.
+    Preset* currentUserPresetShownByBrowser() const;
+};

@@ -1,0 +1,197 @@
+#include "ContainerTestSupport.h"
+
+#include "engine/PresetHost.h"
+#include "engine/parameters/ParameterList.h"
+#include "ui/framework/look/Palette.h"
+
+namespace
+{
+std::string modeText (int index)
+{
+    static const char* const texts[] = { "Off", "Pre", "Post" };
+    return index >= 0 && index < 3 ? texts[index] : "";
+}
+
+std::string shapeText (int index)
+{
+    static const char* const texts[] = { "Hard", "Soft", "Fold", "Wrap" };
+    return index >= 0 && index < 4 ? texts[index] : "";
+}
+
+class ContainerTestList : public ParameterList
+{
+public:
+    ContainerTestList() : ParameterList (TestIndex::Count)
+    {
+        using namespace TestIndex;
+        registerParameter (new Parameter (Drive, "Drive", ParameterRange (0, 1, ParameterUnit::Decimal, { ParameterFlags::ShowModulated }), 0.25f, 1));
+        registerParameter (new Parameter (Power, "Power", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 1, 0));
+        ParameterRange mode (0, 2, ParameterUnit::Integer, { ParameterFlags::Stepped });
+        mode.valueToText = modeText;
+        registerParameter (new Parameter (Mode, "Mode", mode, 0, 0));
+        registerParameter (new Parameter (Flags, "Flags", ParameterRange (0, 7, ParameterUnit::Integer, { ParameterFlags::Stepped }), 5, 0));
+        registerParameter (new Parameter (LowFreq, "LowFreq", ParameterRange (20, 20000, ParameterUnit::Frequency, { ParameterFlags::LinearFrequency }), 200, 0));
+        registerParameter (new Parameter (HighFreq, "HighFreq", ParameterRange (20, 20000, ParameterUnit::Frequency, { ParameterFlags::LinearFrequency }), 5000, 0));
+        placeEntry (new ParameterUI (InputMeter, "InputMeter", 2));
+        placeEntry (new ParameterUI (Activity, "Activity", 1));
+        ParameterRange shape (0, 3, ParameterUnit::Integer, { ParameterFlags::Stepped });
+        shape.valueToText = shapeText;
+        registerParameter (new Parameter (Shape, "Shape", shape, 1, 0));
+        registerParameter (new Parameter (Mix, "Mix", ParameterRange (0, 100, ParameterUnit::Percent), 50, 1));
+        registerParameter (new Parameter (Routes, "Routes", ParameterRange (0, 6, ParameterUnit::Integer, { ParameterFlags::Stepped }), 0, 0));
+        registerParameter (new Parameter (Sync, "Sync", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 0, 0));
+    }
+
+    std::vector<int> getIndexSet() override
+    {
+        std::vector<int> set;
+        for (auto* p : registered)
+            set.push_back (p->index);
+        return set;
+    }
+};
+} // namespace
+
+ContainerTestKernel::ContainerTestKernel()
+{
+    setParameterList (new ContainerTestList());
+}
+
+ContainerTestProcessor::ContainerTestProcessor()
+    : PluginProcessor (std::make_unique<ContainerTestKernel>(), "containertest", std::make_unique<NullPresetHost>(),
+                       BusesProperties()
+                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+}
+
+juce::RangedAudioParameter& ContainerTestProcessor::host (int index)
+{
+    auto* p = parameters.getParameter (juce::String (parameterAt (index)->identifier));
+    jassert (p != nullptr);
+    return *p;
+}
+
+float ContainerTestProcessor::plain (int index)
+{
+    auto& p = host (index);
+    return p.convertFrom0to1 (p.getValue());
+}
+
+void ContainerTestProcessor::setPlain (int index, float value)
+{
+    auto& p = host (index);
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+TestEditorHost::TestEditorHost (float editorHeight)
+{
+    setEditorHeight (editorHeight);
+    setVisible (true);
+}
+
+void TestEditorHost::setEditorHeight (float editorHeight)
+{
+    metrics = DesignMetrics::compute (editorHeight, true, false);
+    setSize (juce::roundToInt (editorHeight * 2.0f), juce::roundToInt (editorHeight));
+}
+
+void TestEditorHost::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (Palette::background));
+}
+
+void ContainerTest::SetUp()
+{
+    home = std::make_unique<TemporaryHome>();
+    processor = std::make_unique<ContainerTestProcessor>();
+    editor = std::make_unique<TestEditorHost>();
+}
+
+void ContainerTest::TearDown()
+{
+    editor.reset();
+    processor.reset();
+    home.reset();
+}
+
+void ContainerTest::place (UIContainer& container, float w, float h, float x, float y)
+{
+    editor->addAndMakeVisible (container);
+    container.setBounds (editor->units (x), editor->units (y), editor->units (w), editor->units (h));
+    container.delegate = editor.get();
+    container.attach (processor->parameters);
+}
+
+juce::MouseEvent ContainerTest::mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+{
+    // Each event gets its own time, so handlers that drop a press they already heard do not
+    // mistake two presses for one.
+    const auto time = juce::Time (1700000000000LL + (++eventCounter) * 100);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+                             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, position, time, 1, false);
+}
+
+void ContainerTest::leftClick (juce::Component& target)
+{
+    const auto centre = target.getLocalBounds().getCentre().toFloat();
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    target.mouseDown (mouseEvent (target, centre, left));
+    target.mouseUp (mouseEvent (target, centre, left));
+}
+
+void ContainerTest::rightClick (juce::Component& target)
+{
+    // What JUCE does for a real press: the component's handler, then its mouse listeners (the
+    // container listens to all of its children).
+    const auto centre = target.getLocalBounds().getCentre().toFloat();
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto down = mouseEvent (target, centre, right);
+    target.mouseDown (down);
+    // A container listens to itself as well, so a press on its own surface reaches it twice.
+    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
+        if (auto* container = dynamic_cast<UIContainer*> (c))
+            container->mouseDown (down);
+    target.mouseUp (mouseEvent (target, centre, right));
+}
+
+void ContainerTest::pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+RepaintCounter& ContainerTest::countRepaints()
+{
+    auto* counter = new RepaintCounter();
+    editor->setCachedComponentImage (counter);
+    // Installing it repaints the host once.
+    counter->count = 0;
+    return *counter;
+}
+
+juce::Image renderComponent (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+juce::Image renderComponent (juce::Component& component, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+void writePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/containers");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}

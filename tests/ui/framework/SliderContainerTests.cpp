@@ -1,0 +1,238 @@
+#include "ContainerTestSupport.h"
+
+#include "ui/framework/SliderContainer.h"
+#include "ui/framework/look/DesignFont.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+class SliderTest : public ContainerTest
+{
+protected:
+    juce::MouseEvent drag (juce::Component& target, juce::Point<float> down, juce::Point<float> now, bool dragged,
+                           juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+    {
+        const auto time = juce::Time (1700000000000LL + (++eventCounter) * 100);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), now, mods, juce::MouseInputSource::defaultPressure, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &target, &target, time, down, time, 1, dragged);
+    }
+
+    // Drags the control upwards by dy pixels through its own handlers.
+    void dragUp (juce::Slider& slider, float dy, juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+    {
+        const auto start = slider.getLocalBounds().getCentre().toFloat();
+        const auto end = start.translated (0.0f, -dy);
+        slider.mouseDown (drag (slider, start, start, false, mods));
+        slider.mouseDrag (drag (slider, start, start.translated (0.0f, -dy / 2), true, mods));
+        slider.mouseDrag (drag (slider, start, end, true, mods));
+        slider.mouseUp (drag (slider, start, end, true, mods));
+    }
+
+    int undoStepsOf (const std::function<void()>& gesture)
+    {
+        processor->flush();
+        processor->undoManager.clearUndoHistory();
+        gesture();
+        processor->flush();
+        int steps = 0;
+        while (processor->undoManager.canUndo() && steps < 10)
+        {
+            processor->undoManager.undo();
+            ++steps;
+        }
+        while (processor->undoManager.canRedo())
+            processor->undoManager.redo();
+        processor->flush();
+        return steps;
+    }
+};
+} // namespace
+
+TEST_F (SliderTest, KnobFillsTheAreaBelowTheTitleAndASliderKeepsItsMargins)
+{
+    KnobContainer knob (processor->parameterAt (TestIndex::Drive), "drive", {});
+    SliderContainer slider (processor->parameterAt (TestIndex::Mix), "mix", {});
+    place (knob, 90, 110);
+    place (slider, 60, 200, 120);
+    const float title = knob.getTitleHeight();
+    EXPECT_EQ (knob.slider->getBounds(), juce::Rectangle<int> (0, (int) title, knob.getWidth(), (int) ((float) knob.getHeight() - title)));
+
+    const float m = 0.5f * getDoubleMargin (editor->metrics);
+    const int w = (int) ((float) slider.getWidth() - 2 * m);
+    const int h = (int) ((float) (int) ((float) slider.getHeight() - 4 * m) - title);
+    EXPECT_EQ (slider.slider->getBounds(), juce::Rectangle<int> ((slider.getWidth() - w) / 2, (int) (title + 2 * m), w, h));
+}
+
+TEST_F (SliderTest, DragAndWheelChangeTheHostValueInOneUndoStepEach)
+{
+    struct Case
+    {
+        const char* what;
+        bool knob;
+    };
+    for (const Case c : { Case { "slider", false }, Case { "knob", true } })
+    {
+        std::unique_ptr<SliderContainer> control;
+        if (c.knob)
+            control = std::make_unique<KnobContainer> (processor->parameterAt (TestIndex::Mix), "mix", std::vector<std::string>());
+        else
+            control = std::make_unique<SliderContainer> (processor->parameterAt (TestIndex::Mix), "mix", std::vector<std::string>());
+        place (*control, 90, 200);
+        processor->setPlain (TestIndex::Mix, 50.0f);
+        pump();
+
+        EXPECT_EQ (undoStepsOf ([&] { dragUp (*control->slider, 40.0f); }), 1) << c.what;
+        EXPECT_GT (processor->plain (TestIndex::Mix), 50.0f) << c.what;
+
+        const float afterDrag = processor->plain (TestIndex::Mix);
+        EXPECT_EQ (undoStepsOf ([&] {
+                       const auto centre = control->slider->getLocalBounds().getCentre().toFloat();
+                       juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
+                       control->slider->mouseWheelMove (drag (*control->slider, centre, centre, false, {}), wheel);
+                   }),
+                   1)
+            << c.what;
+        EXPECT_GT (processor->plain (TestIndex::Mix), afterDrag) << c.what;
+
+        // The right button moves nothing and asks for the value editor.
+        const float before = processor->plain (TestIndex::Mix);
+        editor->requests.clear();
+        dragUp (*control->slider, 40.0f, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ (processor->plain (TestIndex::Mix), before) << c.what;
+        rightClick (*control->slider);
+        ASSERT_EQ (editor->requests.size(), 1u) << c.what;
+        EXPECT_EQ (editor->requests[0][0].title, "MIX");
+        EXPECT_EQ (editor->requests[0][0].parameter, processor->parameterAt (TestIndex::Mix));
+    }
+}
+
+TEST_F (SliderTest, HostChangesFromAnotherThreadReachTheControl)
+{
+    KnobContainer knob (processor->parameterAt (TestIndex::Mix), "mix", {});
+    place (knob, 90, 110);
+    std::thread automation ([this] { processor->setPlain (TestIndex::Mix, 80.0f); });
+    automation.join();
+    pump();
+    EXPECT_NEAR (knob.slider->getValue(), 80.0, 1e-3);
+}
+
+TEST_F (SliderTest, ModulationDisplayRepaintsOnlyOnANewValue)
+{
+    KnobContainer knob (processor->parameterAt (TestIndex::Drive), "drive", {});
+    SliderContainer noSlot (processor->parameterAt (TestIndex::Shape), "shape", { "Hard", "Soft", "Fold", "Wrap" });
+    place (knob, 90, 110);
+    place (noSlot, 60, 200, 120);
+    EXPECT_TRUE (knob.needsRefresh);
+    EXPECT_FALSE (noSlot.needsRefresh) << "no display slot, nothing to poll";
+    EXPECT_NE (knob.attachment, nullptr);
+
+    auto* slot = processor->slot (TestIndex::Drive);
+    processor->testKernel().modulatedFlags[TestIndex::Drive]->store (1);
+    slot->store (0.6f);
+
+    auto& repaints = countRepaints();
+    knob.refresh();
+    EXPECT_EQ (repaints.count, 1);
+    EXPECT_TRUE (knob.lookAndFeel.modulated);
+    EXPECT_EQ (knob.lookAndFeel.modulationValue, 0.6f);
+    knob.refresh();
+    knob.refresh();
+    EXPECT_EQ (repaints.count, 1);
+
+    knob.showsModulation = false;
+    slot->store (0.7f);
+    knob.refresh();
+    EXPECT_EQ (repaints.count, 1);
+}
+
+TEST_F (SliderTest, ActivityDotFlashesOncePerPublishedValueAndFades)
+{
+    KnobContainer knob (processor->parameterAt (TestIndex::Drive), "drive", {});
+    knob.activityParameter = static_cast<ParameterUI*> (processor->entryAt (TestIndex::Activity));
+    place (knob, 90, 110);
+    auto* slot = processor->slot (TestIndex::Activity);
+    ASSERT_EQ (knob.activitySlot, slot);
+
+    slot->store (1.0f);
+    const float expected[] = { 1.0f, 0.96f, 0.8899f, 0.7753f, 0.6075f, 0.3948f, 0.1596f, 0.0f };
+    for (int tick = 0; tick < 8; ++tick)
+    {
+        knob.refresh();
+        EXPECT_NEAR (knob.activityLevel, expected[tick], 1e-3f) << tick;
+        EXPECT_EQ (slot->load(), 0.0f);
+    }
+    auto& repaints = countRepaints();
+    knob.refresh();
+    EXPECT_EQ (repaints.count, 0) << "a dark dot with nothing new repaints nothing";
+
+    slot->store (1.0f);
+    knob.refresh();
+    knob.refresh();
+    slot->store (0.5f);
+    knob.refresh();
+    EXPECT_EQ (knob.activityLevel, 0.5f) << "a new value in mid-fade restarts it";
+}
+
+TEST_F (SliderTest, ActivityDotSitsAtTheKnobsTopRight)
+{
+    KnobContainer knob (processor->parameterAt (TestIndex::Drive), "drive", {});
+    knob.activityParameter = static_cast<ParameterUI*> (processor->entryAt (TestIndex::Activity));
+    place (knob, 90, 110);
+    knob.setColour (Palette::accentGreen);
+
+    const auto bounds = knob.slider->getBounds();
+    const float m = 0.5f * getDoubleMargin (editor->metrics);
+    const float r = (float) std::min (bounds.getWidth() / 2, bounds.getHeight() / 2) - 2 * m;
+    const float d = 0.24f * r;
+    const auto dotCentre = juce::Point<float> ((float) bounds.getCentreX() + r - d / 2, (float) bounds.getCentreY() - r + d / 2).toInt();
+
+    auto dotAlpha = [&] { return renderComponent (knob).getPixelAt (dotCentre.x, dotCentre.y); };
+    EXPECT_NEAR (dotAlpha().getAlpha(), 102, 3) << "an unlit dot shows at 40 %";
+    processor->slot (TestIndex::Activity)->store (1.0f);
+    knob.refresh();
+    const auto lit = dotAlpha();
+    EXPECT_EQ (lit.getAlpha(), 255);
+    EXPECT_NEAR (lit.getGreen(), 0xbd, 3);
+}
+
+TEST_F (SliderTest, GreyingReachesTheLookAndFeel)
+{
+    SliderContainer slider (processor->parameterAt (TestIndex::Mix), "mix", {});
+    place (slider, 60, 200);
+    slider.setGreyedOut (true);
+    EXPECT_TRUE (slider.lookAndFeel.greyedOut);
+    slider.setColour (Palette::accentRed);
+    EXPECT_EQ (slider.lookAndFeel.accentColour, juce::Colour (Palette::accentRed));
+    slider.setGreyedOut (false);
+    EXPECT_FALSE (slider.lookAndFeel.greyedOut);
+}
+
+TEST_F (SliderTest, WaveformKnobShowsItsDrawingAndCopesWithoutOne)
+{
+    WaveformKnobContainer shaped (processor->parameterAt (TestIndex::Drive), "drive", "sine");
+    WaveformKnobContainer plain (processor->parameterAt (TestIndex::Drive), "drive", "");
+    place (shaped, 90, 110);
+    place (plain, 90, 110, 120);
+    EXPECT_TRUE (shaped.lookAndFeel.shapeStyle);
+    EXPECT_EQ (shaped.lookAndFeel.styleName, "sine");
+    EXPECT_EQ (shaped.slider->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_TRUE (shaped.lookAndFeel.styles.empty());
+    renderComponent (shaped);
+    renderComponent (plain);
+}
+
+TEST_F (SliderTest, AParameterTheTreeDoesNotHoldLeavesTheControlUnbound)
+{
+    Parameter stray (TestIndex::Drive, "NotInTheTree", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 1);
+    KnobContainer knob (&stray, "stray", {});
+    place (knob, 90, 110);
+    EXPECT_EQ (knob.attachment, nullptr);
+    dragUp (*knob.slider, 30.0f);
+    // Its modulation display still works: the slot is found by index.
+    processor->slot (TestIndex::Drive)->store (0.9f);
+    knob.refresh();
+    EXPECT_EQ (knob.lookAndFeel.modulationValue, 0.9f);
+}

@@ -1,5 +1,7 @@
 #include "PresetTestSupport.h"
 
+#include "platform/UntrustedXml.h"
+
 #include "presets/FactoryResources.h"
 
 #include <set>
@@ -74,8 +76,8 @@ TEST (PresetManagerStress, CategoryCheckWhileSavingAndDeleting)
             if (preset->kind != PresetKind::User)
                 continue;
             ++users;
-            juce::XmlDocument document { juce::File (preset->file) };
-            EXPECT_EQ (manager.getPresetCategories (preset), PresetParser::readCategories (&document)) << preset->name;
+            const auto document = UntrustedXml::parseFile (juce::File (preset->file));
+            EXPECT_EQ (manager.getPresetCategories (preset), PresetParser::readCategories (document.get())) << preset->name;
         }
         EXPECT_EQ (users, (int) expectedFiles.size()) << round;
     }

@@ -219,7 +219,7 @@ TEST_F (PresetBrowserFlow, SaveAsWritesANewPresetWithItsCategoriesAndSelectsIt)
     const auto file = shell->presetFile ("Night Drive");
     ASSERT_TRUE (file.existsAsFile());
     juce::XmlDocument document (file);
-    EXPECT_EQ (PresetParser::readCategories (&document), (std::vector<juce::String> { "hard", "rythmic" }));
+    EXPECT_EQ (PresetParser::readCategories (document.getDocumentElement().get()), (std::vector<juce::String> { "hard", "rythmic" }));
     ASSERT_NE (shell->manager->currentPreset, nullptr);
     EXPECT_EQ (shell->manager->currentPreset->name, "NIGHT DRIVE");
     EXPECT_EQ (browser.presetList.getLastRowSelected(), shell->presetRow ("NIGHT DRIVE"));
@@ -257,7 +257,7 @@ TEST_F (PresetBrowserFlow, OverwritingAskesFirstAndEscapeOrCancelKeepsTheFile)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->toString().contains ("<real>37</real>"));
     juce::XmlDocument again (shell->presetFile ("My Bass"));
-    EXPECT_EQ (PresetParser::readCategories (&again), (std::vector<juce::String> { "soft", "utils" }));
+    EXPECT_EQ (PresetParser::readCategories (again.getDocumentElement().get()), (std::vector<juce::String> { "soft", "utils" }));
     expectOnlyChanged ({ "My Bass.tvprs" });
 }
 

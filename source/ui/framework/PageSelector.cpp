@@ -23,9 +23,12 @@ void PageSelector::setPages (std::vector<std::string> names, int currentIndex)
         if ((int) i == currentIndex)
             button->setToggleState (true, juce::dontSendNotification);
         const int index = (int) i;
-        button->onClick = [this, index]
+        // JUCE also sends a click to the tab a radio group turns off: only a tab that is on
+        // (newly chosen, or clicked again while chosen) reports.
+        auto* tab = button.get();
+        button->onClick = [this, index, tab]
         {
-            if (delegate != nullptr)
+            if (delegate != nullptr && tab->getToggleState())
                 delegate->pageSelected (index);
         };
         buttons.push_back (std::move (button));

@@ -289,13 +289,19 @@ TEST (PageSelectorTest, ButtonsShareTheStripAndReportClicks)
     EXPECT_EQ (selector.buttons[1]->getButtonText(), "FILTER");
 
     // Before the delegate is set a click reports nothing.
-    selector.buttons[0]->onClick();
+    selector.buttons[0]->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     RecordingDelegate delegate;
     selector.delegate = &delegate;
-    selector.buttons[0]->onClick();
-    selector.buttons[3]->onClick();
-    selector.buttons[3]->onClick(); // the selected page again
-    EXPECT_EQ (delegate.selected, (std::vector<int> { 0, 3, 3 }));
+    // Each click reports its own page once, not also the page the radio group turns off.
+    for (int i : { 1, 3, 3 })
+    {
+        selector.buttons[(size_t) i]->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+    EXPECT_EQ (delegate.selected, (std::vector<int> { 1, 3, 3 }));
+    EXPECT_TRUE (selector.buttons[3]->getToggleState());
+    EXPECT_FALSE (selector.buttons[1]->getToggleState());
 
     selector.setSize (1, 25);
     for (auto& button : selector.buttons)

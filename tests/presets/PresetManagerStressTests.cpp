@@ -1,3 +1,4 @@
+#include "platform/UntrustedXml.h"
 #include "PresetTestSupport.h"
 
 #include "platform/UntrustedXml.h"

@@ -51,6 +51,8 @@ std::vector<Page*> EditorTestDesign::createPages()
                                         "Output", Palette::accentOrange, -1);
     tone = std::make_unique<Page> (std::vector<PageEntry> { { drive.get(), 1.0f, 0, 1.0f, 0 }, { filter.get(), 1.0f, 0, 1.0f, 0 } }, "TONE");
     outputPage = std::make_unique<Page> (std::vector<PageEntry> { { output.get(), 1.0f, 0, 1.0f, 0 } }, "OUTPUT");
+    if (singlePage)
+        return { tone.get() };
     return { tone.get(), outputPage.get() };
 }
 

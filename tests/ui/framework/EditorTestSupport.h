@@ -26,6 +26,11 @@ public:
     std::vector<EnableRule*> getEnableRules() override { return { shapeRule }; }
     std::vector<VisibilitySwitch*> getVisibilitySwitches() override { return { rateSwitch }; }
     juce::XmlElement* getLogo() override { return logo.get(); }
+    int getRefreshRate() override { return refreshRate; }
+
+    // Variations: only the first page, and the timer's rate.
+    bool singlePage = false;
+    int refreshRate = 60;
 
     std::unique_ptr<juce::XmlElement> logo;
     std::unique_ptr<Section> drive, filter, output;

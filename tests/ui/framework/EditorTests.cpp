@@ -407,3 +407,21 @@ TEST_F (EditorTest, ATickWithNothingChangedRepaintsNothing)
     EXPECT_GT (counter->count, 0);
     e.setCachedComponentImage (nullptr);
 }
+
+TEST_F (EditorTest, OnePageHasNoSelectorAndARateBelowOneStopsTheTimer)
+{
+    ASSERT_TRUE (hasMainDisplay());
+    auto* design = new EditorTestDesign();
+    design->singlePage = true;
+    design->refreshRate = 0;
+    editorUnderTest = std::make_unique<Editor> (processor.get(), design, new ContainerBuilder());
+    auto& e = *editorUnderTest;
+    EXPECT_FLOAT_EQ (e.metrics.pageSelectorHeight, 0.0f);
+    EXPECT_NEAR (e.metrics.contentFraction, 0.9027778f, 1.0e-6f);
+    EXPECT_EQ (e.pageSelector->getParentComponent(), nullptr);
+    EXPECT_TRUE (e.pageSelector->buttons.empty());
+    EXPECT_EQ (design->tone->getBounds(), juce::Rectangle<int> (0, 48, 1000, 451));
+    EXPECT_FALSE (e.isTimerRunning());
+    // The output page's parameters are listed by no page: no section holds them.
+    EXPECT_EQ (e.containers.at (TestIndex::Mix)->getParentComponent(), nullptr);
+}

@@ -9,14 +9,6 @@
 
 using namespace TestIndex;
 
-namespace
-{
-bool hasMainDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-} // namespace
-
 TEST (EditorSizing, OpensAtTheDesignWidthOrFourFifthsOfTheScreen)
 {
     juce::Displays::Display wide;
@@ -37,7 +29,7 @@ TEST (EditorSizing, OpensAtTheDesignWidthOrFourFifthsOfTheScreen)
 
 TEST_F (EditorTest, FrameAndCellsAreLaidOutByTheDesign)
 {
-    ASSERT_TRUE (hasMainDisplay()) << "run under xvfb-run with a 1920 x 1080 screen";
+    // 1000 x 500 both on a 1920-pixel screen and without any display.
     auto& e = open();
     EXPECT_EQ (e.getWidth(), 1000);
     EXPECT_EQ (e.getHeight(), 500);
@@ -192,7 +184,6 @@ TEST_F (EditorTest, PageSelectorSwitchesPagesAndTheNextEditorOpensOnTheLastPage)
 
 TEST_F (EditorTest, ResizesWithinTheLimitsAtTwoToOneAndReopensAtTheLastSize)
 {
-    ASSERT_TRUE (hasMainDisplay());
     auto& e = open();
     auto* constrainer = e.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
@@ -410,7 +401,6 @@ TEST_F (EditorTest, ATickWithNothingChangedRepaintsNothing)
 
 TEST_F (EditorTest, OnePageHasNoSelectorAndARateBelowOneStopsTheTimer)
 {
-    ASSERT_TRUE (hasMainDisplay());
     auto* design = new EditorTestDesign();
     design->singlePage = true;
     design->refreshRate = 0;

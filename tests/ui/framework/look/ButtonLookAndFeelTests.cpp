@@ -179,11 +179,7 @@ TEST (ButtonLookAndFeel, PageTabsWithCustomColours)
     EXPECT_TRUE (pixelIs (otherImage, 2, 39, overBackground (accent.withAlpha ((juce::uint8) 0x33)), 8));
     // No frame, white caption.
     EXPECT_TRUE (pixelIs (otherImage, 0, 20, otherImage.getPixelAt (3, 20), 2));
-    int brightest = 0;
-    for (int y = 5; y < 35; ++y)
-        for (int x = 40; x < 120; ++x)
-            brightest = juce::jmax (brightest, (int) otherImage.getPixelAt (x, y).getBrightness() * 255);
-    EXPECT_GT (otherImage.getPixelAt (80, 20).getBrightness() + (float) brightest, 0.9f);
+    EXPECT_GT (whitePixels (otherImage, { 40, 5, 80, 30 }), 10) << "white caption";
 }
 
 TEST (ButtonLookAndFeel, PowerSymbolInACentredSquare)

@@ -106,8 +106,9 @@ TEST (ComboBoxLookAndFeel, ItemFillsByState)
             laf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, true, c.highlighted, c.ticked, false, "Item", {}, nullptr, c.textColour);
         }
         EXPECT_TRUE (pixelIs (image, 3, 3, overBackground (c.expected.withAlpha ((juce::uint8) 0xb2)), 3));
-        // The caption in white in the middle.
-        EXPECT_GT (image.getPixelAt (100, 15).getBrightness() + inkBounds (image.getClippedImage ({ 60, 0, 80, 30 }), image.getPixelAt (3, 3), 60).getWidth(), 1.0f);
+        // The caption in white, centred.
+        EXPECT_GT (whitePixels (image, { 70, 0, 60, 30 }), 10);
+        EXPECT_EQ (whitePixels (image, { 0, 0, 60, 30 }) + whitePixels (image, { 140, 0, 60, 30 }), 0);
     }
 }
 

@@ -109,6 +109,20 @@ inline juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Colour re
     return maxX < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (minX, minY, maxX - minX + 1, maxY - minY + 1);
 }
 
+// Pixels of an area whose red, green and blue all exceed 200: white text on the dark or accent
+// backgrounds of the controls (the accent colours all have one channel far below that).
+inline int whitePixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            count += (c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200) ? 1 : 0;
+        }
+    return count;
+}
+
 inline bool sameImage (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
@@ -139,8 +153,7 @@ inline std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
     return points;
 }
 
-// Lays out a grid of cells of equal size and places them in one picture, captioned by nothing:
-// the caller adds children to `editor` at the returned positions.
+// Cell (column, row) of a grid of equal cells separated and surrounded by `gap`.
 inline juce::Rectangle<int> cell (int column, int row, int cellWidth, int cellHeight, int gap)
 {
     return { gap + column * (cellWidth + gap), gap + row * (cellHeight + gap), cellWidth, cellHeight };

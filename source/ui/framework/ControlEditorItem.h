@@ -17,6 +17,8 @@ struct ControlEditorItem
     bool hasCustomRange = false;
     // Kept by the value editor together with the custom range.
     int customRangeTag = 0;
+    // What "Set to default value" restores when the item has a custom range.
+    float defaultValue = 0.0f;
     juce::String unit;
     float minimum = 0.0f;
     float maximum = 0.0f;

@@ -1,5 +1,7 @@
 #include "ui/framework/PluginDesign.h"
 
+#include "ui/shell/PluginHeader.h"
+
 #include <algorithm>
 
 bool EnableCondition::holds (bool anyMode) const
@@ -28,6 +30,8 @@ PluginDesign::PluginDesign() = default;
 
 PluginDesign::~PluginDesign()
 {
+    delete header;
+    header = nullptr;
     controlDescriptions.clear();
     pages.clear();
 }
@@ -82,13 +86,16 @@ void PluginDesign::initialise (std::string productIdentifier)
     pages = createPages();
     controlDescriptions = createControlDescriptions();
 
-    headerArtwork.showsPresetPackInfo = showsPresetPackInfo();
-    headerArtwork.logo = getLogo();
-    headerArtwork.headerIcon = getHeaderIcon();
-    headerArtwork.presetCategories = getPresetCategories();
-    headerArtwork.aboutImage = getAboutImage();
-    headerArtwork.headerImage = getHeaderImage();
-    headerArtwork.productIdentifier = std::move (productIdentifier);
+    // Asked for in this order; a product may rely on it.
+    const bool packInfo = showsPresetPackInfo();
+    juce::XmlElement* logo = getLogo();
+    juce::XmlElement* headerIcon = getHeaderIcon();
+    std::vector<juce::String> categories = getPresetCategories();
+    juce::Image aboutImage = getAboutImage();
+    juce::Image headerImage = getHeaderImage();
+
+    delete header;
+    header = new PluginHeader (headerIcon, headerImage, aboutImage, logo, std::move (categories), packInfo, std::move (productIdentifier));
 }
 
 std::map<int, ControlDescription> PluginDesign::makeControlDescriptions (std::vector<std::pair<int, ControlDescription>> entries)

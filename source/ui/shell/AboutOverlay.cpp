@@ -59,7 +59,8 @@ void AboutOverlay::resized()
     const int H = getHeight();
     panelBounds = { 0, 0, W, H };
 
-    websiteLink.setBounds (0, (int) ((float) H - (float) (H / 9) * 0.7f), W, H / 9);
+    // The link is the lowest ninth of the panel, wholly inside it, so its text is never cut.
+    websiteLink.setBounds (0, H - H / 9, W, H / 9);
     infoArea.setBounds (0, 0, W, H / 2);
 
     const float s = 0.18f * (float) H;

@@ -208,3 +208,33 @@ TEST_F (ContainerGallery, EveryKindInEveryStateAtThreeEditorHeights)
         gallery.clear();
     }
 }
+
+TEST_F (ContainerGallery, ARefreshWithNothingChangedRepaintsNothing)
+{
+    auto gallery = buildGallery();
+    for (auto& b : gallery)
+        if (auto* led = dynamic_cast<LEDContainer*> (b.container.get()))
+            led->view->decaying = true;
+    setLive();
+    // Let the live values settle: the flashes fade out, the meters take their levels.
+    for (int tick = 0; tick < 12; ++tick)
+        for (auto& b : gallery)
+            b.container->refresh();
+    pump();
+
+    // The editor's tick: refresh every container that asks for it.
+    auto tick = [&] {
+        for (auto& b : gallery)
+            if (b.container->needsRefresh)
+                b.container->refresh();
+    };
+    auto& repaints = countRepaints();
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_EQ (repaints.count, 0);
+
+    // One new published value repaints its container and nothing else.
+    processor->slot (TestIndex::InputMeter)[0].store (81.0f);
+    tick();
+    EXPECT_EQ (repaints.count, 1);
+}

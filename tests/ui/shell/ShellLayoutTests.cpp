@@ -219,7 +219,7 @@ TEST (AboutOverlayLayout, IconNameVersionAndLink)
     EXPECT_NEAR (about.nameLabel.getFont().getHeight(), 44.6f, 0.05f);
     EXPECT_EQ (about.versionLabel.getBounds(), R (0, 129, 1000, 28));
     EXPECT_NEAR (about.versionLabel.getFont().getHeight(), 32.5f, 0.05f);
-    EXPECT_EQ (about.websiteLink.getBounds(), R (0, 416, 1000, 50));
+    EXPECT_EQ (about.websiteLink.getBounds(), R (0, 401, 1000, 50)) << "wholly inside the panel";
     EXPECT_EQ (about.nameLabel.getText(), "QANDEL Tarvel");
     EXPECT_EQ (about.versionLabel.getText(), "version 1.2.0");
     EXPECT_EQ (about.panelBounds, R (0, 0, 1000, 451));

@@ -64,6 +64,7 @@ inline void type (juce::TextEditor& field, const juce::String& text)
 
 inline void clearField (juce::TextEditor& field)
 {
+    pump();
     field.selectAll();
     field.insertTextAtCaret ({});
     pump();

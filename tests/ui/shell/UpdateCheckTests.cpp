@@ -158,3 +158,26 @@ TEST (UpdateCheckServer, TheBackgroundCheckNeverBlocksAndAnswersOnlyALivingOwner
         EXPECT_EQ (server.requestCount(), 1);
     }
 }
+
+// Several checks at once, some of whose owners go away while their threads are still asking:
+// only the living owners hear back, each once, on the message thread.
+TEST (UpdateCheckStress, OwnersComeAndGoWhileChecksRun)
+{
+    LocalHttpServer server ("1.4.0");
+    ASSERT_TRUE (server.isListening());
+    constexpr int checks = 6;
+    std::vector<std::unique_ptr<juce::Component>> owners;
+    std::vector<int> calls (checks, 0);
+    for (int i = 0; i < checks; ++i)
+    {
+        owners.push_back (std::make_unique<juce::Component>());
+        ASSERT_TRUE (UpdateCheck::checkInBackground (server.address(), "qndltarvel", owners.back().get(),
+                                                     [&calls, i] (bool newer) { calls[(size_t) i] += newer ? 1 : 100; }));
+    }
+    for (int i = 0; i < checks; i += 2)
+        owners[(size_t) i].reset();
+    waitForChecks();
+    for (int i = 0; i < checks; ++i)
+        EXPECT_EQ (calls[(size_t) i], i % 2 == 0 ? 0 : 1) << i;
+    EXPECT_EQ (server.requestCount(), checks);
+}

@@ -39,4 +39,27 @@ cmake --build build/test-tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
     run_ctest build/test-tsan -L stress --no-tests=error
 
+# The full runs above use the widest vector level this processor has; the DSP and kernel tests
+# run again at every lower level it has (TARVEL_VECTOR_LEVEL caps the level), in both builds.
+echo "=== DSP and kernel tests at the lower vector levels"
+cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+has_flags() { for f in "$@"; do [[ "$cpu_flags" == *" $f "* ]] || return 1; done; }
+lower_levels="default"
+if has_flags avx2 fma avx512f avx512bw avx512cd avx512dq avx512vl; then
+    lower_levels="default avx2"
+elif ! has_flags avx2 fma; then
+    lower_levels=""
+fi
+dsp_suites="AllocationCounter*:BeatPhasor*:BiFilterStage*:Biquad*:Clock*:CurveSequencer*:DCBlocker*:DSPKernel*:DesignTangent*"
+dsp_suites+=":DryWet*:Dsp*:EnvelopeFollower*:FastMath*:Gain*:Lfo2*:LookupLinear*:Noise*:Oscillator*:ParameterInput*:PeakMeter*"
+dsp_suites+=":Phasor*:Quessel2DSPKernel*:SampleAndHold*:Sequencer*:Smooth*:TableWaveshaper*:TriggerDetector*:VectorPrimitives*"
+dsp_suites+=":Waveshaper*:VectorLevel*:Modulation*:RoutingFixture*:SmoothingFixture*:RangeConverters*-*Stress*"
+for level in $lower_levels; do
+    echo "--- vector level $level"
+    TARVEL_VECTOR_LEVEL=$level build/test-release/tests/tarvel_tests --gtest_filter="$dsp_suites" --gtest_brief=1
+    TARVEL_VECTOR_LEVEL=$level ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        build/test-asan/tests/tarvel_tests --gtest_filter="$dsp_suites" --gtest_brief=1
+done
+
 echo "=== All test runs passed"

@@ -1,3 +1,4 @@
+#include "platform/UntrustedXml.h"
 #include "PresetTestSupport.h"
 
 #include "presets/FactoryResources.h"
@@ -74,8 +75,8 @@ TEST (PresetManagerStress, CategoryCheckWhileSavingAndDeleting)
             if (preset->kind != PresetKind::User)
                 continue;
             ++users;
-            juce::XmlDocument document { juce::File (preset->file) };
-            EXPECT_EQ (manager.getPresetCategories (preset), PresetParser::readCategories (&document)) << preset->name;
+            const auto document = UntrustedXml::parseFile (juce::File (preset->file));
+            EXPECT_EQ (manager.getPresetCategories (preset), PresetParser::readCategories (document.get())) << preset->name;
         }
         EXPECT_EQ (users, (int) expectedFiles.size()) << round;
     }

@@ -1,3 +1,4 @@
+#include "platform/UntrustedXml.h"
 #include "ShellTestSupport.h"
 
 #include <set>
@@ -218,8 +219,8 @@ TEST_F (PresetBrowserFlow, SaveAsWritesANewPresetWithItsCategoriesAndSelectsIt)
     EXPECT_FALSE (dialog.isVisible());
     const auto file = shell->presetFile ("Night Drive");
     ASSERT_TRUE (file.existsAsFile());
-    juce::XmlDocument document (file);
-    EXPECT_EQ (PresetParser::readCategories (&document), (std::vector<juce::String> { "hard", "rythmic" }));
+    const auto document = UntrustedXml::parseFile (file);
+    EXPECT_EQ (PresetParser::readCategories (document.get()), (std::vector<juce::String> { "hard", "rythmic" }));
     ASSERT_NE (shell->manager->currentPreset, nullptr);
     EXPECT_EQ (shell->manager->currentPreset->name, "NIGHT DRIVE");
     EXPECT_EQ (browser.presetList.getLastRowSelected(), shell->presetRow ("NIGHT DRIVE"));
@@ -256,8 +257,8 @@ TEST_F (PresetBrowserFlow, OverwritingAskesFirstAndEscapeOrCancelKeepsTheFile)
     const auto xml = document.getDocumentElement();
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->toString().contains ("<real>37</real>"));
-    juce::XmlDocument again (shell->presetFile ("My Bass"));
-    EXPECT_EQ (PresetParser::readCategories (&again), (std::vector<juce::String> { "soft", "utils" }));
+    const auto again = UntrustedXml::parseFile (shell->presetFile ("My Bass"));
+    EXPECT_EQ (PresetParser::readCategories (again.get()), (std::vector<juce::String> { "soft", "utils" }));
     expectOnlyChanged ({ "My Bass.tvprs" });
 }
 

@@ -1,6 +1,5 @@
 // A preset file as untrusted bytes: the parser reads it into a state whose values are all finite
-// and in range (or refuses it), and loading it through the preset manager leaves a processor
-// whose next block of audio is finite.
+// and in range (or refuses it), and the processor that takes that state makes finite audio.
 #include "FuzzSupport.h"
 
 #include "engine/Quessel2DSPKernel.h"
@@ -20,14 +19,18 @@ void checkState (const juce::ValueTree& state, const ParameterList& parameters)
         const auto child = state.getChildWithProperty ("id", juce::String (parameter->identifier));
         if (! child.isValid())
             continue;
-        const double value = child.getProperty ("value");
+        // Parameters hold floats: a value clamped to a range end is written with six digits,
+        // which reads back as the same float but not as the same double.
+        const float value = (float) (double) child.getProperty ("value");
         if (! std::isfinite (value) || value < parameter->minimum || value > parameter->maximum)
+        {
+            std::fprintf (stderr, "%s = %.9g, range %.9g ... %.9g\n", parameter->identifier.c_str(), (double) value,
+                          (double) parameter->minimum, (double) parameter->maximum);
             fail ("preset value outside its parameter's range");
+        }
     }
 }
 } // namespace
-
-
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -35,26 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& manager = env.processor->getPresetManager();
     auto& parameters = *env.processor->getKernel().parameterList;
 
-    // The parser alone, on the bytes as a preset file holds them.
-    {
-        const auto document = UntrustedXml::parse (data, size);
-        const auto result = manager.parser->readPreset (manager.defaultState, document.get(), &parameters);
-        checkState (result.state, parameters);
-        PresetParser::readCategories (document.get());
-        manager.parser->readPackInfo (document.get());
-    }
+    // The parser on the bytes as a preset file holds them: whatever it makes of them is a state
+    // with every value finite and in range.
+    const auto document = UntrustedXml::parse (data, size);
+    const auto result = manager.parser->readPreset (manager.defaultState, document.get(), &parameters);
+    checkState (result.state, parameters);
+    PresetParser::readCategories (document.get());
+    manager.parser->readPackInfo (document.get());
 
-    // The same bytes as a user preset file, loaded through the manager.
-    const auto file = env.root.getChildFile ("fuzz.tvprs");
-    if (! file.replaceWithData (data, size))
-        fail ("cannot write the preset file");
-    std::unique_ptr<Preset> preset (Preset::createUserPreset (file.getFullPathName(), "FUZZ", manager.userDirectory, {}));
-    manager.loadPreset (preset.get());
-    if (manager.currentPreset == preset.get())
-        manager.currentPreset = nullptr;
-    if (manager.selectedPreset == preset.get())
-        manager.selectedPreset = nullptr;
-
+    // What the manager then applies to the processor (the table the preset names is left out: a
+    // file load per input would slow fuzzing down a hundredfold, and the table loader has its
+    // own target). The loading of files through the manager is covered by the unit tests.
+    if (! result.isPreset)
+        return 0;
+    env.processor->loadPresetState (result.state);
     env.checkParameters();
     env.processAndCheck();
     return 0;

@@ -37,9 +37,9 @@ constexpr const char* parameterStateType = "Parameters";
 
 // A value from a restored state: the whole text must be a finite number; anything else is the
 // parameter's default. A number outside the parameter's range is clamped to it.
-float restoredValue (const juce::var& stored, const Parameter& parameter)
+float restoredValue (const juce::String& stored, const Parameter& parameter)
 {
-    const std::string text = stored.toString().trim().toStdString();
+    const std::string text = stored.trim().toStdString();
     double value = 0.0;
     const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || ! std::isfinite (value))
@@ -309,9 +309,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterStateType))
         return;
 
-    const auto stored = juce::ValueTree::fromXml (*xml);
+    // The root's attributes are the state's own properties (preset name, modified mark, the
+    // product's extras), kept as text as the tree would keep them.
     juce::ValueTree restored (parameterStateType);
-    restored.copyPropertiesFrom (stored, nullptr);
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        restored.setProperty (xml->getAttributeName (i), xml->getAttributeValue (i), nullptr);
 
     // One child per parameter, in the chunk's order, then the parameters it does not mention
     // (back to their default: the tree alone would keep their current value). A value that is
@@ -327,15 +329,17 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         restored.appendChild (child, nullptr);
     };
 
-    for (const auto& child : stored)
+    for (const auto* child : xml->getChildIterator())
     {
-        const auto id = child.getProperty ("id").toString().toStdString();
+        if (child->isTextElement())
+            continue;
+        const auto id = child->getStringAttribute ("id").toStdString();
         for (size_t i = 0; i < registered.size(); ++i)
         {
             if (taken[i] || registered[i] == nullptr || registered[i]->identifier != id)
                 continue;
             taken[i] = true;
-            addChild (*registered[i], restoredValue (child.getProperty ("value"), *registered[i]));
+            addChild (*registered[i], restoredValue (child->getStringAttribute ("value"), *registered[i]));
             break;
         }
     }

@@ -7,9 +7,12 @@ class DSPKernel;
 class PluginProcessor;
 
 // What the processor needs of the preset library. The processor owns one and calls it on the
-// message thread, except markModified, which the parameter listener calls on whichever thread
-// changed a parameter (the audio thread for host automation): implementations keep the flags
-// it sets in atomics.
+// message thread, except:
+// - markModified, which the parameter listener calls on whichever thread changed a parameter
+//   (the audio thread for host automation): implementations keep the flags it sets in atomics;
+// - the state's calls (getCurrentPresetName, isModified, addStateExtras, restoreStateExtras),
+//   which come on whichever thread the host saves and restores on, while the message thread
+//   may be changing the preset list: they must not reach into it unguarded.
 class PresetHost
 {
 public:

@@ -39,10 +39,12 @@ struct FavouriteEntry
 // (from the embedded archive or from pack folders) and the user's presets; loads, filters,
 // saves and deletes them and keeps the favourites.
 //
-// Threads: everything runs on the message thread except the background category check and the
-// processor's deferred sort. Changes to the preset list and to the presets' categories happen
-// under listLock; the category check reads its files without the lock and stores categories
-// only into presets that are still listed with the same file.
+// Threads: everything runs on the message thread except the background category check, the
+// processor's deferred sort and the plug-in state's calls. Changes to the preset list and to
+// the presets' categories happen under listLock; the category check reads its files without
+// the lock and stores categories only into presets that are still listed with the same file.
+// The state reads the current preset's name from stateSnapshot, and a restore on another
+// thread leaves the preset it names for the message thread to select.
 class PresetManager : public PresetDirectoryDelegate, public PresetHost
 {
 public:

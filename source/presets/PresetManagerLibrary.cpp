@@ -46,6 +46,8 @@ bool PresetManager::loadPreset (Preset* preset)
     if (delegate != nullptr)
         delegate->loadPresetState (result.state);
 
+    // A preset loaded now wins over one a restore on another thread still waits to select.
+    stateSnapshot.cancelRequestedSelection();
     modified = false;
     presetChanged = true;
     presetLoaded (preset, result);

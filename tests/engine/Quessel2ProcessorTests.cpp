@@ -340,4 +340,16 @@ TEST_F (ProductProcessor, RestoreOnAnotherThreadSelectsThePresetOnTheMessageThre
     pumpMessages();
     EXPECT_EQ (manager.currentPreset->name, "HARD");
     EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "HARD");
+
+    // So does a preset loaded directly, as a browser would.
+    restoreElsewhere (menace);
+    Preset* fold = nullptr;
+    for (auto* preset : manager.presets)
+        if (preset->name == "FOLD")
+            fold = preset;
+    ASSERT_NE (fold, nullptr);
+    ASSERT_TRUE (manager.loadPreset (fold));
+    pumpMessages();
+    EXPECT_EQ (manager.currentPreset, fold);
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "FOLD");
 }

@@ -26,19 +26,9 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double bpm = 120.0;
 
-// Sanitizer builds run ten times slower: shorter renders there (still four beats or more).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double renderSeconds = 2.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double renderSeconds = 2.0;
-#else
+// Two bars: long enough for the slow LFOs (a quarter-hertz breathing, a two-bar sweep) to show.
+// Under AddressSanitizer the whole set still renders in about twenty seconds.
 constexpr double renderSeconds = 4.0;
-#endif
-#else
-constexpr double renderSeconds = 4.0;
-#endif
-
 constexpr int renderLength = (int) (renderSeconds * sampleRate);
 // Parameter ramps and filters settle in the first blocks: measured after this.
 constexpr int settle = 4800;

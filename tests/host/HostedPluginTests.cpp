@@ -133,7 +133,7 @@ TEST (HostedPlugin, DescribesItselfAsTheProduct)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
-// A host (and Steinberg's validator) reads the program list through the component's unit
+// A host (and the VST3 validator) reads the program list through the component's unit
 // information: one list, one program, and that program has the name of the current sound.
 TEST (HostedPlugin, ListsOneProgramNamedAfterTheCurrentSound)
 {

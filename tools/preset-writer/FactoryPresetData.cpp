@@ -119,7 +119,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
               + lfoSync (2, 1, "Sync", "2bars", "Filter2Freq", 20) },
 
         // Tempo-locked low-pass wobble on a driven bass: the filter swings between about
-        // 150 Hz and 2.5 kHz every quarter note; the high-pass in front keeps the drive clean
+        // 110 Hz and 3 kHz every quarter note; the high-pass in front keeps the drive clean
         // of rumble.
         { "WUB WUB WUB", { "rythmic", "hard" }, "Basics/Soft Clip 2",
           drive (8, 45, 0, -12.5) + filter (1, "Pre", "HighPass", 35, -3) + filter (2, "Post", "LowPass", 600, 3)
@@ -129,8 +129,8 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
         { "Thinner", { "utils", "soft" }, "Basics/Linear",
           drive (0, 0, 0, 0) + filter (1, "Post", "HighPass", 180, -3) + filter (2, "Post", "Bell", 3000, -3, 2) },
 
-        // A riser: over four bars the high-pass climbs from the lows to the mids and the
-        // drive grows.
+        // A riser: over four bars, locked to the song, the high-pass climbs from the lows to
+        // the upper mids and the drive grows.
         { "BUILD-UP", { "rythmic", "experimental" }, "Basics/Soft Clip 2",
           drive (3, 10, 0, -5) + filter (1, "Pre", "HighPass", 300, 3)
               + lfoSync (1, 2, "Beat", "4bars", "Filter1Freq", 35, "WaveshaperPosition", 60)
@@ -189,7 +189,8 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
               + lfoFree (1, 0, 0.2f, "Filter2Freq", 12) },
 
         { "Chaotic Fold", { "experimental" }, "Experimental/Chaos",
-          drive (8, 50, 0, -7.5) + filter (1, "Post", "HighPass", 35, -3) + lfoFree (1, 5, 3, "WaveshaperPosition", 80, "None", 0, 120)
+          drive (8, 50, 0, -7.5) + filter (1, "Post", "HighPass", 35, -3)
+              + lfoFree (1, 5, 3, "WaveshaperPosition", 80, "None", 0, 120)
               + lfoFree (2, 0, 0.7f, "WaveshaperFold", 50) },
 
         // Tape warmth: a soft knee, more low-end weight and a softened top.
@@ -206,7 +207,7 @@ const std::vector<FactoryPresetDefinition>& factoryPresetDefinitions()
           drive (4, 50, 0, -13.5, 90) + filter (2, "Post", "LowPass", 700, 6)
               + lfoSync (1, 1, "Sync", "2bars", "Filter2Freq", 18) },
 
-        // Welded together: rectified octave fuzz, low end kept out of it before and after.
+        // Welded together: rectified octave fuzz, its low end taken out after it.
         { "SOUDE", { "hard", "textured" }, "Digital/Rectifier",
           drive (8, 60, 0, 0) + filter (1, "Post", "HighPass", 80, -3) + filter (2, "Post", "LowPass", 5000, -3) },
 

@@ -10,6 +10,7 @@
 #include "engine/dsp/TableWaveshaper.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <limits>
 #include <vector>
@@ -219,4 +220,17 @@ TEST (AllocationCounter, CountsAllocationsOnThisThread)
     EXPECT_EQ (counter.count(), 3);
     delete value;
     ::operator delete[] (aligned, std::align_val_t (64));
+
+    if (ScopedAllocationCounter::countsMalloc)
+    {
+        // What JUCE's own buffers use.
+        void* block = std::malloc (16);
+        asm volatile ("" : : "g"(block) : "memory");  // kept, not folded away with its free
+        block = std::realloc (block, 4096);
+        asm volatile ("" : : "g"(block) : "memory");
+        std::free (block);
+        juce::HeapBlock<float> heap (64);
+        asm volatile ("" : : "g"(heap.get()) : "memory");
+        EXPECT_EQ (counter.count(), 6);
+    }
 }

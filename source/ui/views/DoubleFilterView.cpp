@@ -107,11 +107,20 @@ void DoubleFilterView::setParameterFromPosition (float position, juce::RangedAud
 
 void DoubleFilterView::parameterValueChanged (const juce::String& parameterID, float newValue)
 {
-    const auto id = parameterID.toStdString();
+    // May run on the audio thread: compared without making a string.
     for (auto* filter : { &first, &second })
-        if (filter->enableBounds != nullptr && filter->enableBounds->parameterID == id)
+        if (filter->enableBounds != nullptr && parameterID == juce::StringRef (filter->enableBounds->parameterID.c_str()))
             filter->enabled.store (isEnableOn (newValue));
     // Hit points follow on the message thread, from the parameters' values, at the next refresh.
+    needsRepaint.store (true, std::memory_order_release);
+}
+
+void DoubleFilterView::setFilterStates (bool firstOn, int firstType, bool secondOn, int secondType)
+{
+    first.enabled.store (firstOn);
+    first.typeCode.store (firstType);
+    second.enabled.store (secondOn);
+    second.typeCode.store (secondType);
     needsRepaint.store (true, std::memory_order_release);
 }
 

@@ -32,6 +32,9 @@ public:
 
     // Any thread.
     void parameterValueChanged (const juce::String& parameterID, float newValue);
+    // What the owner knows of the filters that the view's parameters do not say: which are
+    // switched on and which BiquadFilterType each runs. Any thread; drawn at the next refresh.
+    void setFilterStates (bool firstOn, int firstType, bool secondOn, int secondType);
     // Message thread, on every editor tick: compares the display slots with what was drawn.
     void refreshModulation();
 

@@ -60,11 +60,10 @@ protected:
     {
         static const int filter1Codes[] = { BiquadFilterType::HighPass, BiquadFilterType::Bell, BiquadFilterType::Notch };
         static const int filter2Codes[] = { BiquadFilterType::LowPass, BiquadFilterType::Bell, BiquadFilterType::Notch };
-        view().second.enabled = ContainerSupport::roundToInt (plain (P::Filter1State)) != 0;
-        view().first.enabled = ContainerSupport::roundToInt (plain (P::Filter2State)) != 0;
-        view().second.typeCode = filter1Codes[juce::jlimit (0, 2, ContainerSupport::roundToInt (plain (P::Filter1Type)))];
-        view().first.typeCode = filter2Codes[juce::jlimit (0, 2, ContainerSupport::roundToInt (plain (P::Filter2Type)))];
-        view().needsRepaint = true;
+        view().setFilterStates (ContainerSupport::roundToInt (plain (P::Filter2State)) != 0,
+                                filter2Codes[juce::jlimit (0, 2, ContainerSupport::roundToInt (plain (P::Filter2Type)))],
+                                ContainerSupport::roundToInt (plain (P::Filter1State)) != 0,
+                                filter1Codes[juce::jlimit (0, 2, ContainerSupport::roundToInt (plain (P::Filter1Type)))]);
         graph->refresh();
     }
 

@@ -76,9 +76,7 @@ TEST_F (FilterSequencerViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationR
             set (P::SequencerStep01Value + 2 * (i % 16), (float) (i % 11) / 10.0f);
             set (P::SequencerStep01Curve + 2 * (i % 16), (float) (i % 5) / 4.0f);
             // What the product editor's listener stores when states and types change.
-            view.first.enabled.store (i % 7 != 0);
-            view.second.typeCode.store (i % 3 == 0 ? BiquadFilterType::Bell : BiquadFilterType::HighPass);
-            view.needsRepaint.store (true, std::memory_order_release);
+            view.setFilterStates (i % 7 != 0, BiquadFilterType::LowPass, true, i % 3 == 0 ? BiquadFilterType::Bell : BiquadFilterType::HighPass);
             ++changes;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }

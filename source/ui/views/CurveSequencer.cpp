@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -278,8 +279,8 @@ void CurveSequencerGrid::setGridLines (std::vector<GridLine> newLines)
 int CurveSequencerGrid::stepAt (int x) const
 {
     const int w = std::max (1, getWidth());
-    const int i = (int) std::floor ((double) x / (double) w * (double) length);
-    return juce::jlimit (0, std::max (0, length - 1), i);
+    const double i = std::floor ((double) x / (double) w * (double) length);
+    return (int) juce::jlimit (0.0, (double) std::max (0, length - 1), i);
 }
 
 float CurveSequencerGrid::snappedValue (float v) const
@@ -394,7 +395,8 @@ void CurveSequencerGrid::drawPlayPosition (juce::Graphics& g, float t)
         g.setColour (juce::Colour (0xffeee2df));
         g.fillRect (juce::Rectangle<float> (x - 0.5f * t, area.getY(), t, area.getHeight()));
         const float d = 8.0f * t;
-        g.fillEllipse (x - 0.5f * d, area.getY() + (1.0f - step->level) * H - 0.5f * d, d, d);
+        if (std::isfinite (step->level))
+            g.fillEllipse (x - 0.5f * d, area.getY() + (1.0f - step->level) * H - 0.5f * d, d, d);
     }
 }
 
@@ -552,7 +554,8 @@ void CurveSequencerContainer::refresh()
                     playheadStep->dirty.store (true);
                 }
                 const float phase = (float) ((double) pos - fl);
-                if (s->playheadPhase != phase || s->level != level)
+                // Bitwise, so a NaN level does not count as a change on every tick.
+                if (std::memcmp (&s->playheadPhase, &phase, sizeof (float)) != 0 || std::memcmp (&s->level, &level, sizeof (float)) != 0)
                 {
                     s->playheadPhase = phase;
                     s->level = level;

@@ -220,10 +220,13 @@ juce::Path DoubleFilterView::computeResponsePath (CurveInput a, CurveInput b)
     for (int k = 0; k < 2; ++k)
     {
         coefficients[k].sampleRate = designSampleRate;
-        const float f = std::min (std::max (inputs[k].frequency, baseFrequency), maxFilterFrequency);
-        const float r = juce::jlimit (-decibelRange, decibelRange, inputs[k].resonance);
+        // A value the engine never should publish (NaN, infinity) draws as a neutral setting
+        // rather than feeding the design and the path with NaN.
+        auto finiteOr = [] (float v, float fallback) { return std::isfinite (v) ? v : fallback; };
+        const float f = std::min (std::max (finiteOr (inputs[k].frequency, 1000.0f), baseFrequency), maxFilterFrequency);
+        const float r = juce::jlimit (-decibelRange, decibelRange, finiteOr (inputs[k].resonance, 0.0f));
         updateHandleLabel (*filters[k], f, r);
-        coefficients[k].compute (f, r, inputs[k].gain, filters[k]->typeCode.load());
+        coefficients[k].compute (f, r, finiteOr (inputs[k].gain, 0.0f), filters[k]->typeCode.load());
         if (filters[k]->enabled.load())
             sections[k] = &coefficients[k];
     }
@@ -236,7 +239,9 @@ juce::Path DoubleFilterView::computeResponsePath (CurveInput a, CurveInput b)
     for (int i = 0; i < w; ++i)
     {
         const double fi = std::min (std::max (12.0 * std::pow (2.0, (double) i * (double) octaveCount / (double) w), 12.0), maxColumnFrequency);
-        const double dB = cascadedDecibels (sections, fi);
+        double dB = cascadedDecibels (sections, fi);
+        if (std::isnan (dB))
+            dB = 0.0;
         path.lineTo ((float) i, h - (h / (2.0f * decibelRange)) * ((float) dB + decibelRange));
     }
     path.lineTo ((float) w, h);
@@ -433,8 +438,8 @@ void DoubleFilterView::dragHandle (juce::Point<float> position)
         setParameterFromPosition (py, filter.gainParameter, filter.gainBounds.get());
     else
         setParameterFromPosition (py, filter.resonanceParameter, filter.resonanceBounds.get());
-    filter.hitX.store ((int) position.x);
-    filter.hitY.store ((int) position.y);
+    filter.hitX.store ((int) juce::jlimit (-1.0e6f, 1.0e6f, position.x));
+    filter.hitY.store ((int) juce::jlimit (-1.0e6f, 1.0e6f, position.y));
     responsePath.clear();
     repaint();
 }

@@ -3,6 +3,7 @@
 #include "ui/views/CurveSequencer.h"
 
 #include <array>
+#include <limits>
 
 namespace P = Quessel2ParameterIndex;
 
@@ -261,6 +262,18 @@ TEST_F (CurveSequencerTest, IdleRefreshRepaintsNothing)
     feedback[0] = 2.5f;
     sequencer->refresh();
     EXPECT_GT (counter->count, 0);
+
+    // A NaN level is one change, not a change on every tick; nothing is drawn from it.
+    feedback[1] = std::numeric_limits<float>::quiet_NaN();
+    sequencer->refresh();
+    counter->count = 0;
+    sequencer->refresh();
+    EXPECT_EQ (counter->count, 0);
+    renderComponent (*sequencer);
+    // A position beyond the steps leaves the play position where it was.
+    feedback[0] = 40.0f;
+    sequencer->refresh();
+    EXPECT_EQ (sequencer->playheadStep, sequencer->steps[2].get());
 }
 
 TEST_F (CurveSequencerTest, StepColoursFollowTheBeat)

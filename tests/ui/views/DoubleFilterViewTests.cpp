@@ -5,6 +5,7 @@
 #include "ui/views/DoubleFilterView.h"
 
 #include <complex>
+#include <limits>
 
 namespace P = Quessel2ParameterIndex;
 
@@ -275,6 +276,17 @@ TEST_F (DoubleFilterViewTest, RefreshFollowsDisplaySlotsAndIsFreeWhenNothingChan
     EXPECT_GT (view().curveBuilds, builds);
     EXPECT_EQ (view().first.label->getText(), "440 Hz\n-6.0 dB");
     EXPECT_FALSE (view().modulatedPath.isEmpty());
+
+    // A NaN from the engine repaints once, draws a neutral setting, and is not a change forever.
+    view().first.gainSlot->store (std::numeric_limits<float>::quiet_NaN());
+    graph->refresh();
+    render();
+    counter.count = 0;
+    graph->refresh();
+    EXPECT_EQ (counter.count, 0);
+    juce::Path::Iterator it (view().modulatedPath);
+    while (it.next())
+        ASSERT_TRUE (std::isfinite (it.y1));
 }
 
 // A filter switch that is a boolean host parameter drives the toggles and the enabled flags of

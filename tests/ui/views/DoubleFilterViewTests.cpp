@@ -368,3 +368,43 @@ TEST_F (DoubleFilterViewTest, PicturesAtEveryEditorSizeWithTheEngineRunning)
         }
     }
 }
+
+// Each record's gain is looked up on its own: a graph where only one filter has a gain binds
+// that one, and a bell without a gain is moved by its resonance.
+TEST_F (DoubleFilterViewTest, RecordsWithAndWithoutGainEachBindWhatTheyHave)
+{
+    for (const bool firstHasGain : { true, false })
+    {
+        FilterHandleParameters a, b;
+        a.frequency = dynamic_cast<Parameter*> (entry (P::Filter2Freq));
+        a.resonance = dynamic_cast<Parameter*> (entry (P::Filter2Res));
+        b.frequency = dynamic_cast<Parameter*> (entry (P::Filter1Freq));
+        b.resonance = dynamic_cast<Parameter*> (entry (P::Filter1Res));
+        (firstHasGain ? a : b).gain = dynamic_cast<Parameter*> (entry (firstHasGain ? P::Filter2Gain : P::Filter1Gain));
+        DoubleFilterContainer partial (a, b, "");
+        place (partial, 560.0f, 250.0f);
+        auto& v = *partial.view;
+        EXPECT_EQ (v.first.gainParameter != nullptr, firstHasGain);
+        EXPECT_EQ (v.second.gainParameter != nullptr, ! firstHasGain);
+        EXPECT_EQ (v.second.gainSlot != nullptr, ! firstHasGain);
+
+        // Only the second filter, a bell, is on: the drag moves its gain when it has one.
+        v.setFilterStates (false, BiquadFilterType::LowPass, true, BiquadFilterType::Bell);
+        partial.refresh();
+        renderComponent (partial);
+        const float resonance = plain (P::Filter1Res), gain = plain (P::Filter1Gain);
+        v.mouseDown (mouseEvent (v, { 0.5f * (float) v.getWidth(), 0.0f }, left()));
+        v.mouseUp (mouseEvent (v, { 0.5f * (float) v.getWidth(), 0.0f }, left()));
+        if (firstHasGain)
+        {
+            EXPECT_EQ (plain (P::Filter1Res), host (P::Filter1Res).getNormalisableRange().end);
+            EXPECT_EQ (plain (P::Filter1Gain), gain);
+        }
+        else
+        {
+            EXPECT_EQ (plain (P::Filter1Gain), 24.0f);
+            EXPECT_EQ (plain (P::Filter1Res), resonance);
+        }
+        editor->removeChildComponent (&partial);
+    }
+}

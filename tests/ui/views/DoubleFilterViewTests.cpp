@@ -356,7 +356,7 @@ TEST_F (DoubleFilterViewTest, PicturesAtEveryEditorSizeWithTheEngineRunning)
             setPlain (P::Filter2Gain, look.gain2);
             setPlain (P::Lfo1State, look.modulated ? 1.0f : 0.0f);
             setDestination (P::Lfo1Destination1, "Filter2Freq");
-            setPlain (P::Lfo1Amount1, 40.0f);
+            setPlain (P::Lfo1Amount1, 12.0f);
             setPlain (P::Lfo1FreeRate, 0.5f);
             runAudio (40);
             applyStatesAndTypes();

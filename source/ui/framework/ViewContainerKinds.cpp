@@ -1,4 +1,6 @@
 #include "ui/framework/ContainerBuilder.h"
+#include "ui/views/CurveSequencer.h"
+#include "ui/views/DoubleFilterView.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
 
@@ -22,15 +24,25 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             auto* bipolar = extraParameters.size() > 1 ? dynamic_cast<Parameter*> (extraParameters[1]) : nullptr;
             return new SimpleCurveContainer (dynamic_cast<Parameter*> (parameter), label, dots, bipolar);
         }
+        case ContainerKind::DoubleFilter:
+        {
+            const auto handles = sortFilterHandles (parameter, extraParameters);
+            return new DoubleFilterContainer (handles.first, handles.second, label);
+        }
+        case ContainerKind::CurveSequencer:
+        {
+            std::vector<Parameter*> extras;
+            for (auto* extra : extraParameters)
+                extras.push_back (dynamic_cast<Parameter*> (extra));
+            return new CurveSequencerContainer (dynamic_cast<Parameter*> (parameter), std::move (extras), label);
+        }
         case ContainerKind::XYControl:
         case ContainerKind::TimeStopXYControl:
         case ContainerKind::XYMidi:
         case ContainerKind::Filter:
-        case ContainerKind::DoubleFilter:
         case ContainerKind::MultiOscilloscope:
         case ContainerKind::GranulizerView:
         case ContainerKind::StepSequencer:
-        case ContainerKind::CurveSequencer:
         case ContainerKind::WaveshaperView:
         case ContainerKind::PhaserView:
         case ContainerKind::Mutable:

@@ -7,6 +7,8 @@
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
 #include "ui/shell/Quessel2Design.h"
+#include "ui/views/CurveSequencer.h"
+#include "ui/views/DoubleFilterView.h"
 #include "ui/views/TableWaveshaperView.h"
 
 #include <algorithm>
@@ -73,8 +75,8 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
             hostParameterIDs.push_back (juce::String (slot->identifier));
 
     lastTableIndex = 0;
-    sequencerContainer = containerAs<UIContainer> (containers, P::SequencerStep01Value);
-    filterGraph = containerAs<UIContainer> (containers, P::FilterViewParameter);
+    sequencerContainer = containerAs<CurveSequencerContainer> (containers, P::SequencerStep01Value);
+    filterGraph = containerAs<DoubleFilterContainer> (containers, P::FilterViewParameter);
 
     // Levels stand on the bottom edge, two bars each.
     for (const int index : { (int) P::InputMeter, (int) P::OutputMeter })
@@ -106,11 +108,15 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
     kernel->tableDisplayChanged.store (true);
     quesselProcessor->loadTable (kernel->currentTableIndex.load());
 
-    filterGraphState.secondEnabled.store (roundToIndex (getParameterValue (P::Filter1State)) != 0);
-    filterGraphState.firstEnabled.store (roundToIndex (getParameterValue (P::Filter2State)) != 0);
-    filterGraphState.firstTypeCode.store (filterTypeCodeTable[1][(std::size_t) std::clamp (roundToIndex (getParameterValue (P::Filter2Type)), 0, 2)]);
-    filterGraphState.secondTypeCode.store (filterTypeCodeTable[0][(std::size_t) std::clamp (roundToIndex (getParameterValue (P::Filter1Type)), 0, 2)]);
-    filterGraphState.needsRepaint.store (true);
+    // The graph's first filter is filter 2, its second filter 1.
+    if (filterGraph != nullptr && filterGraph->view != nullptr)
+    {
+        const auto typeCode = [this] (int filter, int index)
+        { return filterTypeCodeTable[(std::size_t) filter][(std::size_t) std::clamp (roundToIndex (getParameterValue (index)), 0, 2)]; };
+        filterGraph->view->setFilterStates (roundToIndex (getParameterValue (P::Filter2State)) != 0, typeCode (1, P::Filter2Type),
+                                            roundToIndex (getParameterValue (P::Filter1State)) != 0, typeCode (0, P::Filter1Type));
+        filterView.store (filterGraph->view.get());
+    }
 
     for (const int index : { (int) P::Lfo1Waveform, (int) P::Lfo2Waveform })
         if (auto* radio = containerAs<RadioContainer> (containers, index))
@@ -137,8 +143,21 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
         grid->resized();
     }
 
+    if (sequencerContainer != nullptr)
+    {
+        std::vector<GridLine> lines;
+        for (int i = 0; i <= 24; ++i)
+            lines.emplace_back ((float) i / 24.0f, juce::String(), 0.4f);
+        sequencerContainer->setGridLines (std::move (lines));
+        sequencerContainer->setResetValueAndBaseline (0.5f, 0.5f);
+    }
+
     if (auto* reset = containerAs<SimpleButtonContainer> (containers, P::SequencerReset))
         reset->delegate = this;
+
+    // The play position and output level the kernel publishes for the sequencer's feedback slot.
+    if (sequencerContainer != nullptr && (std::size_t) P::SequencerFeedback < kernel->displayValues.size())
+        sequencerContainer->setFeedbackSlot (kernel->displayValues[P::SequencerFeedback]);
 
     // The grid starts with the sequencer's current length, resolution, randomness and snap.
     for (auto& change : pendingSequencerChanges)
@@ -176,6 +195,7 @@ Quessel2Editor::~Quessel2Editor()
     // it calls out, so a call in flight ends first.
     stopTimer();
     removeOwnListeners();
+    filterView.store (nullptr);
 }
 
 void Quessel2Editor::removeOwnListeners()
@@ -208,51 +228,62 @@ void Quessel2Editor::timerCallback()
     for (auto& change : pendingSequencerChanges)
         if (change.pending.exchange (false))
             applySequencerChange (change.parameterIndex, change.value.load());
-
-    if (filterGraph != nullptr && filterGraphState.needsRepaint.exchange (false))
-        filterGraph->repaint();
 }
 
 void Quessel2Editor::applySequencerChange (int parameterIndex, float value)
 {
+    auto* grid = sequencerContainer;
     switch (parameterIndex)
     {
         case P::SequencerResolution:
             sequencerSettings.stepsPerBeat = sequencerResolutionTable[(std::size_t) std::clamp (roundToIndex (value), 0, 12)];
+            if (grid != nullptr)
+                grid->setStepsPerBeat (sequencerSettings.stepsPerBeat);
             break;
         case P::SequencerGridSnap:
             sequencerSettings.snapToGrid = roundToIndex (value) != 0;
+            if (grid != nullptr)
+                grid->setSnapToGrid (sequencerSettings.snapToGrid);
             break;
         case P::SequencerLength:
             sequencerSettings.length = std::clamp (roundToIndex (value), 1, 16);
+            if (grid != nullptr)
+                grid->setLength (sequencerSettings.length);
             break;
         case P::SequencerRandomness:
             sequencerSettings.randomness = value / 100.0f;
+            if (grid != nullptr)
+                grid->setRandomness (sequencerSettings.randomness);
             break;
         default:
             return;
     }
     ++sequencerSettings.applied;
-    if (sequencerContainer != nullptr)
-        sequencerContainer->repaint();
 }
 
 void Quessel2Editor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     Editor::parameterChanged (parameterID, newValue);
 
-    // Filter 1 is the graph's second filter, filter 2 its first.
-    const int choice = std::clamp (roundToIndex (newValue), 0, 2);
-    if (parameterID == filterIDs[0])
-        filterGraphState.secondEnabled.store (roundToIndex (newValue) != 0);
-    else if (parameterID == filterIDs[1])
-        filterGraphState.firstEnabled.store (roundToIndex (newValue) != 0);
-    else if (parameterID == filterIDs[2])
-        filterGraphState.secondTypeCode.store (filterTypeCodeTable[0][(std::size_t) choice]);
-    else if (parameterID == filterIDs[3])
-        filterGraphState.firstTypeCode.store (filterTypeCodeTable[1][(std::size_t) choice]);
-    if (parameterID == filterIDs[0] || parameterID == filterIDs[1] || parameterID == filterIDs[2] || parameterID == filterIDs[3])
-        filterGraphState.needsRepaint.store (true);
+    // Filter 1 is the graph's second filter, filter 2 its first. Each field is stored before
+    // the repaint flag that announces it.
+    if (auto* view = filterView.load())
+    {
+        const int choice = std::clamp (roundToIndex (newValue), 0, 2);
+        bool matched = true;
+        if (parameterID == filterIDs[0])
+            view->second.enabled.store (roundToIndex (newValue) != 0);
+        else if (parameterID == filterIDs[1])
+            view->first.enabled.store (roundToIndex (newValue) != 0);
+        else if (parameterID == filterIDs[2])
+            view->second.typeCode.store (filterTypeCodeTable[0][(std::size_t) choice]);
+        else if (parameterID == filterIDs[3])
+            view->first.typeCode.store (filterTypeCodeTable[1][(std::size_t) choice]);
+        else
+            matched = false;
+        if (matched)
+            view->needsRepaint.store (true, std::memory_order_release);
+    }
 
     for (auto& change : pendingSequencerChanges)
         if (parameterID == change.parameterID)
@@ -271,10 +302,13 @@ void Quessel2Editor::itemSelected (DropdownListContainer*, int index, std::strin
 
 void Quessel2Editor::buttonClicked (SimpleButtonContainer*)
 {
-    resetSteps();
+    if (sequencerContainer != nullptr)
+        sequencerContainer->resetSteps();
+    else
+        resetStepParameters();
 }
 
-void Quessel2Editor::resetSteps()
+void Quessel2Editor::resetStepParameters()
 {
     // Every step to half its range, as one undo step; steps already there send nothing.
     processor->undoManager.beginNewTransaction();

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+class CurveSequencerContainer;
+class DoubleFilterContainer;
+class DoubleFilterView;
 class Quessel2DSPKernel;
 class Quessel2Processor;
 struct TableEntry;
@@ -40,18 +43,12 @@ struct Quessel2EditorFeeds
         std::atomic<bool> pending { false };
     };
 
-    // What the filter graph draws for the two filters; its first filter is filter 2.
-    struct FilterGraphState
-    {
-        std::atomic<bool> firstEnabled { false }, secondEnabled { false };
-        std::atomic<int> firstTypeCode { 0 }, secondTypeCode { 0 };
-        std::atomic<bool> needsRepaint { false };
-    };
-
     // Fixed at four entries, in the order the timer applies them: length, resolution,
     // randomness, snap.
     std::array<PendingSequencerChange, 4> pendingSequencerChanges;
-    FilterGraphState filterGraphState;
+    // The filter graph, set once it is built and cleared before it goes; its fields the
+    // listener writes are atomics, announced by its repaint flag.
+    std::atomic<DoubleFilterView*> filterView { nullptr };
     // Filter1State, Filter2State, Filter1Type, Filter2Type, made once so that the listener
     // compares without building strings.
     std::array<juce::String, 4> filterIDs;
@@ -81,7 +78,7 @@ public:
     static constexpr std::array<float, 13> sequencerResolutionTable { 0.0f,  0.0625f, 0.125f, 0.25f, 0.5f,  1.0f, 2.0f,
                                                                       3.0f,  4.0f,    6.0f,   8.0f,  16.0f, 32.0f };
 
-    // The settings last handed to the step grid (message thread).
+    // The settings last handed to the step grid (message thread), and how many times one was.
     struct SequencerSettings
     {
         int length = 16;
@@ -95,15 +92,15 @@ public:
     Quessel2DSPKernel* kernel = nullptr;
     DropdownListContainer* tableDropdown = nullptr;
     UIContainer* tableView = nullptr;
-    // Null while the step grid's and the graph's views are not part of the build.
-    UIContainer* sequencerContainer = nullptr;
-    UIContainer* filterGraph = nullptr;
+    // The step grid and the filter graph (null only if the factory built none).
+    CurveSequencerContainer* sequencerContainer = nullptr;
+    DoubleFilterContainer* filterGraph = nullptr;
     SequencerSettings sequencerSettings;
     int lastTableIndex = 0;
 
 private:
     void applySequencerChange (int parameterIndex, float value);
-    void resetSteps();
+    void resetStepParameters();
     void removeOwnListeners();
 
     std::vector<juce::String> hostParameterIDs;

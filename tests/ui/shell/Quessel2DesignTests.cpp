@@ -217,8 +217,8 @@ TEST (Quessel2Design, ControlDescriptionsByParameter)
     EXPECT_EQ (steps.back(), P::SequencerStep16Curve);
 }
 
-// Each described control can be built from the real parameter list: the kinds whose views
-// exist get a container, and none throws for lack of extra parameters.
+// Each described control can be built from the real parameter list: every kind gets a
+// container, and none throws for lack of extra parameters.
 TEST (Quessel2Design, EveryDescriptionBuildsFromTheParameterList)
 {
     DesignFixture f;
@@ -233,10 +233,7 @@ TEST (Quessel2Design, EveryDescriptionBuildsFromTheParameterList)
         ASSERT_NO_THROW (container.reset (builder.build (list.byIndex[(std::size_t) index], description.label, description.controlType,
                                                          extras, description.items, {})))
             << index;
-        const bool viewNotBuiltYet = description.controlType == ContainerKind::DoubleFilter
-                                     || description.controlType == ContainerKind::CurveSequencer;
-        if (! viewNotBuiltYet)
-            EXPECT_NE (container, nullptr) << list.byIndex[(std::size_t) index]->identifier;
+        EXPECT_NE (container, nullptr) << list.byIndex[(std::size_t) index]->identifier;
     }
 }
 

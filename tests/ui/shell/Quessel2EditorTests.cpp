@@ -3,6 +3,8 @@
 #include "presets/TableEntry.h"
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
+#include "ui/views/CurveSequencer.h"
+#include "ui/views/DoubleFilterView.h"
 
 #include <set>
 #include <thread>
@@ -43,7 +45,10 @@ std::vector<CellPlace> expectedCells()
         { P::EnvelopeFollowerDestination2, 8, 2.25f, 8.25f, 2, 3, 3, 1 },
         { P::EnvelopeFollowerAmount1, 8, 5.25f, 8.25f, 1, 3, 3, 1 },
         // "MOTION SEQUENCER"
+        // " ": the graph fills its section
+        { P::FilterViewParameter, 3, 0, 4, 0, 1, 4, 1 },
         { P::SequencerLength, 9, 0, 12, 0, 3, 1, 1 },
+        { P::SequencerStep01Value, 9, 1, 12, 0, 3, 9, 3 },
         { P::SequencerResolution, 9, 0, 12, 1, 3, 1, 1 },
         { P::SequencerGridSnap, 9, 0, 12, 2, 3, 1, 0.7f },
         { P::SequencerReset, 9, 0, 12, 2.7f, 3, 1, 0.3f },
@@ -71,10 +76,6 @@ std::vector<CellPlace> expectedCells()
     return cells;
 }
 
-bool isViewStillMissing (const std::map<int, UIContainer*>& containers, int index)
-{
-    return containers.count (index) == 0 && (index == P::FilterViewParameter || index == P::SequencerStep01Value);
-}
 } // namespace
 
 // Every described parameter has its container in the section that lists it, at the bounds the
@@ -90,8 +91,6 @@ TEST_F (Quessel2EditorTest, EveryControlSitsInItsSectionCell)
 
     for (const auto& [index, description] : d.createControlDescriptions())
     {
-        if (isViewStillMissing (editor->containers, index))
-            continue;
         ASSERT_EQ (editor->containers.count (index), 1u) << index;
         EXPECT_EQ (editor->containers.at (index)->getParentComponent(), sectionOf.at (index)) << index;
     }
@@ -326,21 +325,29 @@ TEST_F (Quessel2EditorTest, ListenerFeedsTheStepGridQueueAndTheFilterGraph)
             EXPECT_FLOAT_EQ (s.randomness, c.randomness);
         if (c.index == P::SequencerGridSnap)
             EXPECT_EQ (s.snapToGrid, c.snap);
+        // The grid itself took them.
+        ASSERT_NE (editor->sequencerContainer, nullptr);
+        EXPECT_EQ (editor->sequencerContainer->length, s.length);
+        EXPECT_FLOAT_EQ (editor->sequencerContainer->stepsPerBeat, s.stepsPerBeat);
     }
 
-    auto& graph = editor->filterGraphState;
+    // The graph's first filter is filter 2; the listener itself marks it for repaint.
+    ASSERT_NE (editor->filterGraph, nullptr);
+    auto& graph = *editor->filterGraph->view;
     graph.needsRepaint.store (false);
     setPlain (P::Filter1Type, 2); // "Notch"
-    EXPECT_EQ (graph.secondTypeCode.load(), 3);
+    EXPECT_EQ (graph.second.typeCode.load(), 3);
     EXPECT_TRUE (graph.needsRepaint.exchange (false));
     setPlain (P::Filter2Type, 0); // "LowPass"
-    EXPECT_EQ (graph.firstTypeCode.load(), 0);
+    EXPECT_EQ (graph.first.typeCode.load(), 0);
+    setPlain (P::Filter2Type, 1); // "Bell"
+    EXPECT_EQ (graph.first.typeCode.load(), 4);
     setPlain (P::Filter1Type, 0); // "HighPass"
-    EXPECT_EQ (graph.secondTypeCode.load(), 1);
+    EXPECT_EQ (graph.second.typeCode.load(), 1);
     setPlain (P::Filter2State, 2);
-    EXPECT_TRUE (graph.firstEnabled.load());
+    EXPECT_TRUE (graph.first.enabled.load());
     setPlain (P::Filter1State, 0);
-    EXPECT_FALSE (graph.secondEnabled.load());
+    EXPECT_FALSE (graph.second.enabled.load());
     graph.needsRepaint.store (false);
     setPlain (P::DryWet, 30);
     EXPECT_FALSE (graph.needsRepaint.load()); // other parameters leave the graph alone

@@ -94,8 +94,14 @@ TEST_F (Quessel2EditorPictures, DISABLED_BenchmarkOpenTimeAndMessageThreadCpu)
     {
         const auto start = std::chrono::steady_clock::now();
         open();
-        const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        std::printf ("open %d: %.1f ms\n", n + 1, elapsed);
+        const auto built = std::chrono::steady_clock::now();
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        const auto painted = std::chrono::steady_clock::now();
+        std::printf ("open %d: %.1f ms to build, %.1f ms with the first paint\n", n + 1,
+                     std::chrono::duration<double, std::milli> (built - start).count(),
+                     std::chrono::duration<double, std::milli> (painted - start).count());
         editor.reset();
     }
 

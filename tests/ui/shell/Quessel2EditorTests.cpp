@@ -3,6 +3,7 @@
 #include "presets/TableEntry.h"
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
+#include "ui/shell/ControlEditorOverlay.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
 
@@ -386,4 +387,40 @@ TEST_F (Quessel2EditorTest, EnableRulesAndRateSwitchesThroughTheEditor)
     tick();
     EXPECT_TRUE (c.at (P::Lfo1NoTriplets)->greyedOut);
     EXPECT_TRUE (c.at (P::Lfo1Smooth)->greyedOut); // the section's power switch greys it all
+}
+
+// A right-click opens the value editor with the control's own parameters: one row for a knob,
+// the position and the fold for the table view; a click on RESET opens nothing.
+TEST_F (Quessel2EditorTest, RightClickOpensTheValueEditorWithTheControlsRows)
+{
+    open();
+    const auto rightClick = [this] (UIContainer& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        const auto time = juce::Time::getCurrentTime();
+        const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                      juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::MouseInputSource::defaultPressure,
+                                      0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, centre, time, 1, false);
+        editor->controlEditorOverlay->setVisible (false);
+        editor->controlEditorOverlay->rowData.clear();
+        target.mouseDown (press);
+    };
+    const auto ids = [this]
+    {
+        std::vector<juce::String> result;
+        for (const auto& row : editor->controlEditorOverlay->rowData)
+            result.push_back (row.target->getParameterID());
+        return result;
+    };
+
+    rightClick (*editor->containers.at (P::InputGain));
+    EXPECT_TRUE (editor->controlEditorOverlay->isVisible());
+    EXPECT_EQ (ids(), (std::vector<juce::String> { "InputGain" }));
+
+    rightClick (*editor->containers.at (P::WaveshaperPosition));
+    EXPECT_TRUE (editor->controlEditorOverlay->isVisible());
+    EXPECT_EQ (ids(), (std::vector<juce::String> { "WaveshaperPosition", "WaveshaperFold" }));
+
+    rightClick (*editor->containers.at (P::SequencerReset));
+    EXPECT_FALSE (editor->controlEditorOverlay->isVisible());
 }

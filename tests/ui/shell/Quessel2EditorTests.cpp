@@ -424,3 +424,26 @@ TEST_F (Quessel2EditorTest, RightClickOpensTheValueEditorWithTheControlsRows)
     rightClick (*editor->containers.at (P::SequencerReset));
     EXPECT_FALSE (editor->controlEditorOverlay->isVisible());
 }
+
+// Without any registered table the drop-down is empty and its pending selection selects
+// nothing; a pick or an arrow step that reaches the editor anyway changes nothing.
+TEST_F (Quessel2EditorTest, AnEmptyTableRegistryLeavesTheDropdownEmpty)
+{
+    processor.reset();
+    const auto empty = root.getChildFile ("NoFactory");
+    ASSERT_TRUE (empty.createDirectory());
+    FolderProvider::setOverrides ({ root.getChildFile ("Documents"), empty, root.getChildFile ("Config/QANDEL Tarvel.settings") });
+    processor = std::make_unique<Quessel2Processor>();
+    processor->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (kernel().tableEntries.empty());
+
+    open();
+    tick();
+    tick();
+    EXPECT_EQ (editor->tableDropdown->comboBox->getNumItems(), 0);
+    EXPECT_EQ (editor->tableDropdown->comboBox->getSelectedId(), 0);
+    editor->itemSelected (editor->tableDropdown, 0, "");
+    tick();
+    EXPECT_EQ (kernel().currentTableIndex.load(), 0);
+    EXPECT_FALSE (processor->undoManager.canUndo());
+}

@@ -3,6 +3,7 @@
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/RandomGenerator.h"
 #include "presets/Quessel2PresetManager.h"
+#include "ui/shell/Quessel2Editor.h"
 
 Quessel2Processor::Quessel2Processor()
     : EffectProcessor (std::make_unique<Quessel2DSPKernel>(), "qndltarvel", std::make_unique<Quessel2PresetManager>(), makeBuses())
@@ -29,7 +30,7 @@ Quessel2PresetManager& Quessel2Processor::getPresetManager() const
 
 juce::AudioProcessorEditor* Quessel2Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Quessel2Editor (this);
 }
 
 bool Quessel2Processor::loadTable (int index)

@@ -14,7 +14,7 @@ class Quessel2Processor : public EffectProcessor
 public:
     Quessel2Processor();
 
-    // JUCE's generic editor until the product's own editor exists.
+    // The product's editor (Quessel2Editor).
     juce::AudioProcessorEditor* createEditor() override;
     // The parameters, then the wavetable: two undoable table picks in the same transaction.
     void randomiseParameters() override;

@@ -2,14 +2,24 @@
 
 #include <juce_events/juce_events.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace
+{
+// Not a JUCEApplication, so nothing installs an X error handler: without one Xlib ends the
+// process on the first harmless error of an embedded plug-in window.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+} // namespace
 
 // The plug-in writes its settings below the home folder: every run gets a fresh temporary one.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    XSetErrorHandler (ignoreXError);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-host-XXXXXX").string();
     if (mkdtemp (pattern.data()) == nullptr)

@@ -1,0 +1,411 @@
+#include "ui/views/TableWaveshaperView.h"
+
+#include "engine/Quessel2DSPKernel.h"
+#include "ui/framework/ContainerSupport.h"
+#include "ui/framework/look/DesignFont.h"
+#include "ui/framework/look/DesignMetrics.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace
+{
+// A published value taken as a position or fold: anything not finite shows as 0, the rest is
+// kept within 0...1 so that blending stays inside the copied curves.
+float drawablePosition (float p) noexcept
+{
+    return std::isfinite (p) ? std::clamp (p, 0.0f, 1.0f) : 0.0f;
+}
+
+// A curve value as drawn: a table sample beyond -1...1 (or not finite) would leave the window.
+float drawableValue (float v) noexcept
+{
+    return std::isfinite (v) ? std::clamp (v, -1.0f, 1.0f) : 0.0f;
+}
+
+// Display values are compared by their bits, so that a NaN the kernel keeps publishing counts
+// as one change and not as a change on every tick.
+bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
+
+juce::PathStrokeType strokeOf (float thickness)
+{
+    return juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+}
+} // namespace
+
+TableWaveshaperWindow::TableWaveshaperWindow()
+{
+    tableChanged = &ownTableChanged;
+    foldChanged = &ownFoldChanged;
+    curves.assign (frames * pointsPerFrame, 0.0f);
+}
+
+juce::Point<float> TableWaveshaperWindow::curvePoint (float xFraction, float value, float depth) const
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float v = drawableValue (value);
+    float y;
+    if (threeD)
+    {
+        const float n = (float) curveCount;
+        y = ((n * depth + 1.0f) / (n + 2.0f) - 0.38f * v / n) * h;
+    }
+    else
+    {
+        y = (0.5f - 0.45f * v) * h;
+    }
+    return { xFraction * w, y };
+}
+
+void TableWaveshaperWindow::addFrameCurve (float position, juce::Path& path) const
+{
+    // Only frames whose curves were copied are read, whatever frames says.
+    const std::size_t available = curves.size() / pointsPerFrame;
+    const std::size_t usable = std::min (frames, available);
+    if (usable == 0 || pointsPerFrame == 0)
+        return;
+
+    const std::size_t last = usable - 1;
+    const float p = drawablePosition (position);
+    const float x = (float) last * p;
+    const std::size_t lo = std::min ((std::size_t) std::floor (x), last);
+    const std::size_t hi = std::min ((std::size_t) std::ceil (x), last);
+    const float f = x - (float) lo;
+    const float depth = last == 0 ? 0.5f : 1.0f - x / (float) last;
+
+    const float* a = curves.data() + pointsPerFrame * lo;
+    const float* b = curves.data() + pointsPerFrame * hi;
+    const float points = (float) pointsPerFrame;
+    for (std::size_t k = 0; k < pointsPerFrame; ++k)
+    {
+        const float v = (1.0f - f) * a[k] + f * b[k];
+        const auto point = curvePoint ((float) k / points, v, depth);
+        if (k == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+}
+
+void TableWaveshaperWindow::paint (juce::Graphics& g)
+{
+    const DesignMetrics& metrics = DesignMetrics::of (*this);
+    const float t = getLineThickness (metrics);
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+
+    if (threeD)
+    {
+        if (framesPath.isEmpty())
+        {
+            ++pathBuilds;
+            const float step = curveCount <= 1 ? 2.0f : 1.0f / (float) (curveCount - 1);
+            // Counted rather than stepped in floats, so that the last curve lies exactly at 1.
+            const std::size_t count = curveCount <= 1 ? 1 : curveCount;
+            for (std::size_t i = 0; i < count; ++i)
+                addFrameCurve (std::min (1.0f, (float) i * step), framesPath);
+        }
+        g.setColour (accentColour);
+        g.strokePath (framesPath, strokeOf (t));
+    }
+    else
+    {
+        if (gridPath.isEmpty())
+        {
+            for (const float x : { w / 2.0f, w / 4.0f, 3.0f * w / 4.0f })
+            {
+                gridPath.startNewSubPath (x, 0.0f);
+                gridPath.lineTo (x, h);
+            }
+            for (const float y : { h / 2.0f, h / 4.0f, 3.0f * h / 4.0f })
+            {
+                gridPath.startNewSubPath (0.0f, y);
+                gridPath.lineTo (w, y);
+            }
+        }
+        g.setColour (juce::Colour (0xff808080));
+        g.strokePath (gridPath, strokeOf (0.5f * t));
+    }
+
+    if (positionPath.isEmpty())
+    {
+        ++pathBuilds;
+        addFrameCurve (lastPosition, positionPath);
+    }
+    g.setColour (juce::Colour (Palette::white));
+    g.strokePath (positionPath, strokeOf (1.5f * t));
+
+    juce::Path outline;
+    outline.addRectangle (0.0f, 0.0f, w, h);
+    g.strokePath (outline, strokeOf (0.5f * t));
+}
+
+void TableWaveshaperWindow::resized()
+{
+    gridPath.clear();
+    framesPath.clear();
+    positionPath.clear();
+}
+
+void TableWaveshaperWindow::assignFromPosition (juce::Point<int> position)
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
+    // Top to bottom runs over the position's range from its maximum down, left to right over the
+    // fold's range (100 % ... 0 % and -100 % ... +100 % in the product); the parameters clamp.
+    if (positionParameter != nullptr)
+    {
+        const auto& range = positionParameter->getNormalisableRange();
+        const float proportion = 1.0f - (float) position.y / h;
+        ContainerSupport::setPlainValue (*positionParameter, range.start + proportion * (range.end - range.start));
+    }
+    if (foldParameter != nullptr)
+    {
+        const auto& range = foldParameter->getNormalisableRange();
+        const float proportion = (float) position.x / w;
+        ContainerSupport::setPlainValue (*foldParameter, range.start + proportion * (range.end - range.start));
+    }
+}
+
+void TableWaveshaperWindow::mouseDown (const juce::MouseEvent& event)
+{
+    // The right button belongs to the container's value editor.
+    if (event.mods.isRightButtonDown())
+        return;
+    ContainerSupport::beginUndoTransaction (valueTreeState);
+    assignFromPosition (event.getPosition());
+}
+
+void TableWaveshaperWindow::mouseDrag (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        return;
+    assignFromPosition (event.getPosition());
+}
+
+void TableWaveshaperWindow::copyCurves()
+{
+    if (kernel == nullptr)
+        return;
+    const auto capacity = (std::size_t) Quessel2DSPKernel::displayCurveCapacity;
+    if (curves.size() != capacity)
+        curves.assign (capacity, 0.0f);
+    const int count = kernel->tables.readCurves (curves.data(), (std::uint64_t) curves.size());
+    frames = (std::size_t) std::clamp (count, 1, (int) (capacity / pointsPerFrame));
+    drawingsCopied = kernel->displayCurveDrawings.load (std::memory_order_acquire);
+    copiedOnce = true;
+}
+
+bool TableWaveshaperWindow::takeDisplayChanges()
+{
+    bool dirty = false;
+
+    // The curves are drawn here, off the audio thread, when the table, the fold or the fold mode
+    // moved since they were last drawn; a new drawing is copied whole.
+    bool curvesRedrawn = false;
+    if (kernel != nullptr)
+    {
+        kernel->refreshTableDisplay();
+        curvesRedrawn = ! copiedOnce || kernel->displayCurveDrawings.load (std::memory_order_acquire) != drawingsCopied;
+    }
+
+    const bool tableFlag = tableChanged->exchange (false, std::memory_order_acq_rel);
+    if (tableFlag || curvesRedrawn)
+    {
+        framesPath.clear();
+        positionPath.clear();
+        copyCurves();
+        curveCount = std::min (maxCurves, frames);
+        dirty = true;
+    }
+
+    const float position = positionSlot != nullptr ? positionSlot->load (std::memory_order_relaxed) : 0.0f;
+    if (! sameBits (position, lastPosition))
+    {
+        positionPath.clear();
+        lastPosition = position;
+        dirty = true;
+    }
+
+    const float fold = foldSlot != nullptr ? foldSlot->load (std::memory_order_relaxed) : 0.0f;
+    if (! sameBits (fold, lastFold))
+    {
+        positionPath.clear();
+        framesPath.clear();
+        lastFold = fold;
+        dirty = true;
+    }
+
+    if (foldChanged->exchange (false, std::memory_order_acq_rel))
+    {
+        positionPath.clear();
+        framesPath.clear();
+        dirty = true;
+    }
+    return dirty;
+}
+
+TableWaveshaperViewContainer::TableWaveshaperViewContainer (Parameter* position, Parameter* fold, Parameter* foldMode, std::string containerName)
+    : UIContainer (position, containerName)
+{
+    viewModeButton = std::make_unique<LeftClickToggleButton>();
+    window = std::make_unique<TableWaveshaperWindow>();
+
+    positionSlider = std::make_unique<SliderContainer> (position, containerName, std::vector<std::string>());
+    foldSlider = std::make_unique<SliderContainer> (fold, containerName, std::vector<std::string>());
+    needsRefresh = true;
+    foldModeButton = std::make_unique<OnOffContainer> (foldMode, "Fold mode", std::vector<std::string> { "Asym", "Sym" });
+
+    positionParameter = position;
+    foldParameter = fold;
+    showTitle = false;
+    titleHeight = 0.0f;
+    titleLabel->setVisible (false);
+
+    positionSlider->hideTitle();
+    foldSlider->hideTitle();
+    foldModeButton->hideTitle();
+
+    viewModeLookAndFeel.onText = "3D";
+    viewModeLookAndFeel.offText = "2D";
+    viewModeLookAndFeel.accentColour = accentColour;
+    viewModeLookAndFeel.greyedOut = greyedOut;
+    // The two switches are small boxes: their captions follow the box, not the design font.
+    viewModeLookAndFeel.heightScaledText = true;
+    foldModeButton->lookAndFeel.heightScaledText = true;
+    viewModeButton->setToggleState (false, juce::dontSendNotification);
+    viewModeButton->setClickingTogglesState (true);
+    viewModeButton->onClick = [this] { viewModeButtonClicked(); };
+    viewModeButton->setLookAndFeel (&viewModeLookAndFeel);
+
+    addAndMakeVisible (*window);
+    addAndMakeVisible (*positionSlider);
+    addAndMakeVisible (*foldSlider);
+    addAndMakeVisible (*viewModeButton);
+    addAndMakeVisible (*foldModeButton);
+
+    positionSlider->marginFlags = { true, false, false, false };
+    foldSlider->marginFlags = { false, false, false, false };
+    positionSlider->resized();
+    foldSlider->resized();
+
+    foldSlider->slider->setSliderStyle (juce::Slider::LinearHorizontal);
+    foldSlider->lookAndFeel.bipolar = false;
+    foldSlider->resized();
+}
+
+TableWaveshaperViewContainer::~TableWaveshaperViewContainer()
+{
+    viewModeButton->setLookAndFeel (nullptr);
+    foldModeButton.reset();
+    foldSlider.reset();
+    positionSlider.reset();
+    window.reset();
+    viewModeButton.reset();
+}
+
+void TableWaveshaperViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+{
+    window->valueTreeState = &treeState;
+    positionSlider->attach (treeState);
+    foldSlider->attach (treeState);
+    foldModeButton->attach (treeState);
+
+    DSPKernel* kernel = ContainerSupport::kernelOf (treeState);
+    window->positionParameter = ContainerSupport::hostParameterOf (treeState, positionParameter);
+    window->positionSlot = window->positionParameter != nullptr ? ContainerSupport::displaySlotOf (kernel, positionParameter) : nullptr;
+    window->foldParameter = ContainerSupport::hostParameterOf (treeState, foldParameter);
+    window->foldSlot = window->foldParameter != nullptr ? ContainerSupport::displaySlotOf (kernel, foldParameter) : nullptr;
+}
+
+void TableWaveshaperViewContainer::setTableDisplay (Quessel2DSPKernel* displayKernel)
+{
+    window->kernel = displayKernel;
+    if (displayKernel != nullptr)
+    {
+        window->tableChanged = &displayKernel->tableDisplayChanged;
+        window->foldChanged = &displayKernel->foldDisplayChanged;
+    }
+}
+
+void TableWaveshaperViewContainer::setViewModeFlag (std::atomic<bool>* flag)
+{
+    viewModeFlag = flag;
+    if (flag != nullptr)
+        viewModeButton->setToggleState (flag->load(), juce::sendNotificationSync);
+}
+
+void TableWaveshaperViewContainer::viewModeButtonClicked()
+{
+    const bool on = viewModeButton->getToggleState();
+    if (viewModeFlag != nullptr)
+        viewModeFlag->store (on);
+    window->threeD = on;
+    window->tableChanged->store (true, std::memory_order_release);
+}
+
+void TableWaveshaperViewContainer::setColour (std::uint32_t argb)
+{
+    accentColour = juce::Colour (argb);
+    viewModeLookAndFeel.accentColour = accentColour;
+    foldModeButton->setColour (argb);
+    window->accentColour = accentColour;
+    positionSlider->setColour (argb);
+    foldSlider->setColour (argb);
+    if (&viewModeButton->getLookAndFeel() != &viewModeLookAndFeel)
+        viewModeButton->setLookAndFeel (&viewModeLookAndFeel);
+    viewModeButton->repaint();
+}
+
+void TableWaveshaperViewContainer::refresh()
+{
+    if (window->takeDisplayChanges())
+        window->repaint();
+    positionSlider->refresh();
+    foldSlider->refresh();
+    foldModeButton->refresh();
+}
+
+void TableWaveshaperViewContainer::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown() || delegate == nullptr || ! isNewPress (event))
+        return;
+
+    std::vector<ControlEditorItem> items;
+    for (Parameter* p : { positionParameter, foldParameter })
+        if (p != nullptr)
+            items.emplace_back (juce::String (makeTitleFromParameterID (p->identifier)), p);
+    if (! items.empty())
+        requestControlEditor (std::move (items));
+}
+
+void TableWaveshaperViewContainer::resized()
+{
+    UIContainer::resized();
+    const float left = getLeftMargin();
+    const float top = getTopMargin();
+    const float w = (float) getWidth() - left - getRightMargin();
+    const float h = (float) getHeight() - top - getBottomMargin();
+    const float m = 0.06f * w;
+    const float o = 0.05f * w;
+
+    window->setBounds ((int) left, (int) top, (int) (w - m), (int) (h - o));
+    positionSlider->setBounds ((int) (left + w - m), (int) top, (int) m, (int) (h - o));
+    foldSlider->setBounds ((int) left, (int) (top + h - o + left), (int) (w - m), (int) o);
+    viewModeButton->setBounds ((int) (left + w - m + 0.5f * left), (int) (top + h - o + left), (int) (m - left), (int) o);
+    foldModeButton->setBounds ((int) (0.04f * h), (int) (0.05f * h), (int) (0.08f * w), (int) (0.12f * h));
+
+    // The fold bar is a thin strip: where the design font does not fit in it, it shows no value
+    // text (the curve and the value editor show the fold) rather than a clipped one.
+    const bool textFits = getDesignFont (DesignMetrics::of (*this)).getHeight() <= o;
+    foldSlider->lookAndFeel.fixedText = textFits ? juce::String() : juce::String (" ");
+    foldSlider->lookAndFeel.clearPaths();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "ui/framework/LeftClickButtons.h"
+#include "ui/framework/OnOffContainer.h"
+#include "ui/framework/SliderContainer.h"
+#include "ui/framework/UIContainer.h"
+#include "ui/framework/look/ButtonLookAndFeel.h"
+#include "ui/framework/look/Palette.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Quessel2DSPKernel;
+
+// The transfer curves of the loaded wavetable: the curve at the current position in white, over
+// a grid (2D) or over a stack of up to five frame curves in the accent colour (3D). A press or
+// drag sets the position (vertical) and the fold (horizontal).
+//
+// The curves are the kernel's display curves (400 points per frame, already bent by the fold).
+// The window keeps a copy taken whole through the kernel's sequence counter, so a drawn curve
+// never mixes two computations, and it draws only from that copy: nothing it reads from the
+// kernel is ever used as an index.
+class TableWaveshaperWindow : public juce::Component
+{
+public:
+    TableWaveshaperWindow();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+
+    // Appends the curve at table position p (0...1; anything else is taken into that range,
+    // a NaN as 0) to the path.
+    void addFrameCurve (float position, juce::Path& path) const;
+    // One point of a curve: x as a fraction of the width, the curve's value (-1...1) and its depth
+    // in the 3D stack (1 front ... 0 back).
+    juce::Point<float> curvePoint (float xFraction, float value, float depth) const;
+
+    // Takes what changed in the kernel's display state since the last call: the table (frame
+    // count and curves), the curves after a fold or fold-mode change, and the published position
+    // and fold. True when anything the window draws changed; the cached paths it affects are
+    // emptied then.
+    bool takeDisplayChanges();
+
+    juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
+    juce::Colour accentColour { Palette::accentBlue };
+    juce::RangedAudioParameter* positionParameter = nullptr;
+    juce::RangedAudioParameter* foldParameter = nullptr;
+    // Display slots of the position and fold (normalised, modulation included); null when the
+    // kernel publishes none, which shows position 0.
+    std::atomic<float>* positionSlot = nullptr;
+    std::atomic<float>* foldSlot = nullptr;
+    // Where the curves come from; null until the editor hands the kernel over.
+    Quessel2DSPKernel* kernel = nullptr;
+    // Raised when the table changed (by the kernel, the editor or the 2D/3D switch), and when the
+    // fold mode changed; the window clears them. They point at the window's own flags until the
+    // editor hands over the kernel's.
+    std::atomic<bool>* tableChanged = nullptr;
+    std::atomic<bool>* foldChanged = nullptr;
+
+    juce::Path gridPath;
+    std::size_t pointsPerFrame = 400;
+    std::size_t maxCurves = 5;
+    std::size_t frames = 2;
+    std::size_t curveCount = 2;
+    juce::Path framesPath;
+    juce::Path positionPath;
+    float lastPosition = 0.0f;
+    float lastFold = 0.0f;
+    bool threeD = false;
+
+    // The curves as last copied: at least frames * pointsPerFrame values.
+    std::vector<float> curves;
+    // How many times a curve path has been built; a refresh with nothing changed builds none.
+    std::uint64_t pathBuilds = 0;
+
+private:
+    void assignFromPosition (juce::Point<int> position);
+    void copyCurves();
+
+    std::atomic<bool> ownTableChanged { true };
+    std::atomic<bool> ownFoldChanged { false };
+    // The kernel's drawing count the copy was taken at.
+    std::uint64_t drawingsCopied = 0;
+    bool copiedOnce = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TableWaveshaperWindow)
+};
+
+// The "POSITION" control of the waveshaper: the curve window with a vertical position slider at
+// its right, a horizontal fold slider below it, the 2D/3D switch at the bottom right and the
+// fold-mode switch over the window's top-left corner. A right-click anywhere opens the value
+// editor with the position and the fold.
+class TableWaveshaperViewContainer : public UIContainer
+{
+public:
+    TableWaveshaperViewContainer (Parameter* position, Parameter* fold, Parameter* foldMode, std::string containerName);
+    ~TableWaveshaperViewContainer() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void resized() override;
+    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void setColour (std::uint32_t argb) override;
+    void refresh() override;
+
+    // The kernel whose display curves, frame count and change flags the window shows. Required
+    // before the first refresh that is to show a table.
+    void setTableDisplay (Quessel2DSPKernel* displayKernel);
+    // Where the 2D/3D choice is kept across editors; the switch takes its value at once.
+    void setViewModeFlag (std::atomic<bool>* flag);
+    void viewModeButtonClicked();
+
+    // Declared before the switch so that it outlives it.
+    ButtonLookAndFeel viewModeLookAndFeel;
+    std::unique_ptr<LeftClickToggleButton> viewModeButton;
+    std::unique_ptr<TableWaveshaperWindow> window;
+    std::unique_ptr<SliderContainer> positionSlider;
+    std::unique_ptr<SliderContainer> foldSlider;
+    std::unique_ptr<OnOffContainer> foldModeButton;
+    std::atomic<bool>* viewModeFlag = nullptr;
+    Parameter* positionParameter = nullptr;
+    Parameter* foldParameter = nullptr;
+};

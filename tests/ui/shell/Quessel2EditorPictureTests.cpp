@@ -1,0 +1,147 @@
+#include "Quessel2EditorTestSupport.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace P = Quessel2ParameterIndex;
+
+namespace
+{
+void writeProductPicture (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/product-editor");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+           + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+} // namespace
+
+class Quessel2EditorPictures : public Quessel2EditorTest
+{
+protected:
+    // Every modulator running, routed to something audible, and a few controls off their
+    // defaults so that the pictures show live values.
+    void everyModulatorOn()
+    {
+        for (const int index : { P::Lfo1State, P::Lfo2State, P::EnvelopeFollowerState, P::SequencerState })
+            setPlain (index, 1);
+        setPlain (P::Lfo1Destination1, 3);
+        setPlain (P::Lfo1Amount1, 60);
+        setPlain (P::Lfo2Destination1, 5);
+        setPlain (P::Lfo2Amount1, -40);
+        setPlain (P::Lfo2SyncMode, 1);
+        setPlain (P::EnvelopeFollowerDestination1, 2);
+        setPlain (P::EnvelopeFollowerAmount1, 50);
+        setPlain (P::SequencerDestination1, 4);
+        setPlain (P::SequencerAmount1, 70);
+        setPlain (P::Filter1State, 1);
+        setPlain (P::Filter2Type, 1);
+        setPlain (P::InputGain, 6);
+        for (int k = 0; k < 16; ++k)
+            setPlain (P::SequencerStep01Value + 2 * k, parameterAt (P::SequencerStep01Value)->minimum
+                                                           + (parameterAt (P::SequencerStep01Value)->maximum - parameterAt (P::SequencerStep01Value)->minimum)
+                                                                 * (0.5f + 0.45f * std::sin (0.9f * (float) k)));
+    }
+};
+
+// Each page at the smallest, the design and the largest size, with audio running: written under
+// the build folder for a person to look at.
+TEST_F (Quessel2EditorPictures, EveryPageAtThreeSizes)
+{
+    everyModulatorOn();
+    for (const auto& [width, height] : { std::pair { 800, 400 }, std::pair { 1000, 500 }, std::pair { 1500, 750 } })
+    {
+        open (width, height);
+        ASSERT_EQ (editor->getWidth(), width);
+        for (int page = 0; page < 4; ++page)
+        {
+            editor->pageSelected (page);
+            for (int t = 0; t < 8; ++t)
+            {
+                runBlocks (4);
+                tick();
+            }
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+            EXPECT_EQ (image.getWidth(), width);
+            const juce::String name = juce::String (editor->design->pages[(std::size_t) page]->name).toLowerCase() + "-"
+                                      + juce::String (width) + "x" + juce::String (height);
+            writeProductPicture (image, name);
+        }
+        editor.reset();
+    }
+}
+
+// Figures, not a pass/fail check: the time to open the editor (first and later opens) and the
+// message thread's CPU while it is open on each page, on screen, with audio running in real
+// time and every modulator on. Run with --gtest_also_run_disabled_tests.
+TEST_F (Quessel2EditorPictures, DISABLED_BenchmarkOpenTimeAndMessageThreadCpu)
+{
+    everyModulatorOn();
+    for (int n = 0; n < 4; ++n)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        open();
+        const auto built = std::chrono::steady_clock::now();
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        const auto painted = std::chrono::steady_clock::now();
+        std::printf ("open %d: %.1f ms to build, %.1f ms with the first paint\n", n + 1,
+                     std::chrono::duration<double, std::milli> (built - start).count(),
+                     std::chrono::duration<double, std::milli> (painted - start).count());
+        editor.reset();
+    }
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 512);
+                           juce::MidiBuffer midi;
+                           auto next = std::chrono::steady_clock::now();
+                           int block = 0;
+                           while (running.load())
+                           {
+                               for (int ch = 0; ch < 2; ++ch)
+                                   for (int i = 0; i < 512; ++i)
+                                       buffer.setSample (ch, i, 0.4f * std::sin (0.02f * (float) (i + 512 * block)));
+                               processor->processBlock (buffer, midi);
+                               ++block;
+                               next += std::chrono::microseconds (10667);
+                               std::this_thread::sleep_until (next);
+                           }
+                       });
+
+    open();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (300);
+    for (int page = 0; page < 4; ++page)
+    {
+        editor->pageSelected (page);
+        pump (300);
+        const double cpuStart = threadCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        pump (2000);
+        const double cpu = threadCpuSeconds() - cpuStart;
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+        std::printf ("page %s: message thread %.1f %% of a core\n", editor->design->pages[(std::size_t) page]->name.c_str(), 100.0 * cpu / wall);
+    }
+    editor->removeFromDesktop();
+    editor.reset();
+    running.store (false);
+    audio.join();
+    SUCCEED();
+}

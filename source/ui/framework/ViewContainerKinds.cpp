@@ -1,6 +1,8 @@
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/views/CompressorViews.h"
 #include "ui/views/MultibandCompressorView.h"
+#include "ui/views/PhaserView.h"
+#include "ui/views/WaveshaperView.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
@@ -19,6 +21,16 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             auto* second = asParameter (extraParameters.at (1));
             return new CompressorViewContainer (asDisplay (parameter), first, second, label);
         }
+
+        case ContainerKind::WaveshaperView:
+            // No extra parameter: a display without drags; otherwise the vertical and the
+            // horizontal drag targets.
+            if (extraParameters.empty())
+                return new WaveshaperViewContainer (parameter, nullptr, nullptr, label);
+            return new WaveshaperViewContainer (parameter, asParameter (extraParameters.at (0)), asParameter (extraParameters.at (1)), label);
+
+        case ContainerKind::PhaserView:
+            return new PhaserViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
 
         case ContainerKind::DoubleCompressorView:
             return new DoubleCompressorViewContainer (asDisplay (parameter), label);
@@ -42,8 +54,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::GranulizerView:
         case ContainerKind::StepSequencer:
         case ContainerKind::CurveSequencer:
-        case ContainerKind::WaveshaperView:
-        case ContainerKind::PhaserView:
         case ContainerKind::Mutable:
         case ContainerKind::ADSR:
         case ContainerKind::FireflyView:

@@ -1,6 +1,7 @@
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/views/CompressorViews.h"
 #include "ui/views/MultibandCompressorView.h"
+#include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
 #include "ui/views/WaveshaperView.h"
 
@@ -32,6 +33,16 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::PhaserView:
             return new PhaserViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
 
+        case ContainerKind::Mutable:
+        {
+            // The main parameter and at least two extras: the container reads three.
+            std::vector<Parameter*> list { asParameter (parameter) };
+            for (auto* entry : extraParameters)
+                list.push_back (asParameter (entry));
+            (void) extraParameters.at (1);
+            return new MutableContainer (std::move (list), label);
+        }
+
         case ContainerKind::DoubleCompressorView:
             return new DoubleCompressorViewContainer (asDisplay (parameter), label);
 
@@ -54,7 +65,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::GranulizerView:
         case ContainerKind::StepSequencer:
         case ContainerKind::CurveSequencer:
-        case ContainerKind::Mutable:
         case ContainerKind::ADSR:
         case ContainerKind::FireflyView:
         case ContainerKind::WavetableView:

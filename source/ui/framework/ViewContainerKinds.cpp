@@ -3,6 +3,7 @@
 #include "ui/views/MultibandCompressorView.h"
 #include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
+#include "ui/views/WavetableView.h"
 #include "ui/views/WaveshaperView.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
@@ -43,6 +44,9 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             return new MutableContainer (std::move (list), label);
         }
 
+        case ContainerKind::WavetableView:
+            return new WavetableViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
         case ContainerKind::DoubleCompressorView:
             return new DoubleCompressorViewContainer (asDisplay (parameter), label);
 
@@ -67,7 +71,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::CurveSequencer:
         case ContainerKind::ADSR:
         case ContainerKind::FireflyView:
-        case ContainerKind::WavetableView:
         case ContainerKind::TableWaveshaperView:
         case ContainerKind::SimpleCurve:
         case ContainerKind::SampleView:

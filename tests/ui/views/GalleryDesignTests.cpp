@@ -8,6 +8,7 @@
 #include "ui/views/WaveshaperView.h"
 #include "ui/views/WavetableView.h"
 
+#include <cmath>
 #include <set>
 #include <typeinfo>
 
@@ -67,6 +68,27 @@ TEST_F (GalleryDesignTest, EveryEffectKindIsBuiltFromTheDesignAndPaints)
     phaser->notchCount = 3;
     static_cast<WaveshaperViewContainer*> (views[4].get())->window->shapeType = 2;
 
+    // What a product's editor hands the table view and the mutable container after building them.
+    constexpr int frames = 6;
+    auto curves = std::make_unique<std::atomic<float>[]> ((size_t) (frames * 400));
+    for (int f = 0; f < frames; ++f)
+        for (int k = 0; k < 400; ++k)
+            curves[(size_t) (f * 400 + k)] = std::sin (juce::MathConstants<float>::twoPi * (float) k / 400.0f * (float) (1 + f / 2)) * (1.0f - 0.1f * (float) f);
+    std::atomic<int> frameCount { frames };
+    std::atomic<bool> tableChanged { true };
+    static_cast<WavetableViewContainer*> (views[5].get())->setTableDisplay ({ curves.get(), frames, &frameCount, &tableChanged });
+    fx->slot (FxIndex::TablePosition)->store (0.4f);
+    auto* mutableView = static_cast<MutableContainer*> (views[6].get());
+    MutableRowSpec volume { 0, -60, 0, " dB", nullptr, nullptr, -1 };
+    MutableRowEntry first { "LEVEL", &volume }, second { "SCALE", &volume };
+    MutableContainer::RowSpecs specs { { "Volume", { &first, &second } } };
+    mutableView->rowSpecs = &specs;
+    mutableView->knobs[0]->setVisible (true);
+    mutableView->scaleButtons->setVisible (true);
+    mutableView->rows.push_back (std::make_unique<MutableRow> (MutableRow { mutableView->knobs[0].get(), 3 }));
+    mutableView->rows.push_back (std::make_unique<MutableRow> (MutableRow { mutableView->scaleButtons.get(), 2 }));
+    mutableView->needsRefresh = true;
+
     for (float editorHeight : { 400.0f, 500.0f, 750.0f })
     {
         editor->setEditorHeight (editorHeight);
@@ -82,6 +104,10 @@ TEST_F (GalleryDesignTest, EveryEffectKindIsBuiltFromTheDesignAndPaints)
             views[i]->setColour (0xff00b8f8);
             x += w;
         }
+        for (auto& view : views)
+            if (view->needsRefresh)
+                view->refresh();
+        fx->setPlain (FxIndex::MutableA, 0.3f + editorHeight / 2000.0f);
         for (auto& view : views)
             if (view->needsRefresh)
                 view->refresh();

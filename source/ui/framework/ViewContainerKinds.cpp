@@ -1,8 +1,14 @@
 #include "ui/framework/ContainerBuilder.h"
+#include "ui/views/CompressorViews.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
+#include "ui/views/MultibandCompressorView.h"
+#include "ui/views/MutableContainer.h"
+#include "ui/views/PhaserView.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
+#include "ui/views/WaveshaperView.h"
+#include "ui/views/WavetableView.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
@@ -10,6 +16,9 @@
 // the editor leaves its parameter without a control.
 UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& label, int kind, const std::vector<ParameterBase*>& extraParameters)
 {
+    auto asParameter = [] (ParameterBase* entry) { return dynamic_cast<Parameter*> (entry); };
+    auto asDisplay = [] (ParameterBase* entry) { return dynamic_cast<ParameterUI*> (entry); };
+
     switch (kind)
     {
         case ContainerKind::TableWaveshaperView:
@@ -36,6 +45,50 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
                 extras.push_back (dynamic_cast<Parameter*> (extra));
             return new CurveSequencerContainer (dynamic_cast<Parameter*> (parameter), std::move (extras), label);
         }
+
+        case ContainerKind::CompressorView:
+        {
+            auto* first = asParameter (extraParameters.at (0));
+            auto* second = asParameter (extraParameters.at (1));
+            return new CompressorViewContainer (asDisplay (parameter), first, second, label);
+        }
+
+        case ContainerKind::WaveshaperView:
+            // No extra parameter: a display without drags; otherwise the vertical and the
+            // horizontal drag targets.
+            if (extraParameters.empty())
+                return new WaveshaperViewContainer (parameter, nullptr, nullptr, label);
+            return new WaveshaperViewContainer (parameter, asParameter (extraParameters.at (0)), asParameter (extraParameters.at (1)), label);
+
+        case ContainerKind::PhaserView:
+            return new PhaserViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
+        case ContainerKind::Mutable:
+        {
+            // The main parameter and at least two extras: the container reads three.
+            std::vector<Parameter*> list { asParameter (parameter) };
+            for (auto* entry : extraParameters)
+                list.push_back (asParameter (entry));
+            (void) extraParameters.at (1);
+            return new MutableContainer (std::move (list), label);
+        }
+
+        case ContainerKind::WavetableView:
+            return new WavetableViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
+        case ContainerKind::DoubleCompressorView:
+            return new DoubleCompressorViewContainer (asDisplay (parameter), label);
+
+        case ContainerKind::MultibandCompressor:
+        {
+            std::vector<Parameter*> thresholds;
+            for (auto* entry : extraParameters)
+                thresholds.push_back (asParameter (entry));
+            // Three bands of two thresholds each: fewer is a fault of the description.
+            (void) extraParameters.at (5);
+            return new MultibandCompressorContainer (asDisplay (parameter), std::move (thresholds), label);
+        }
+
         case ContainerKind::XYControl:
         case ContainerKind::TimeStopXYControl:
         case ContainerKind::XYMidi:
@@ -43,15 +96,8 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::MultiOscilloscope:
         case ContainerKind::GranulizerView:
         case ContainerKind::StepSequencer:
-        case ContainerKind::WaveshaperView:
-        case ContainerKind::PhaserView:
-        case ContainerKind::Mutable:
         case ContainerKind::ADSR:
         case ContainerKind::FireflyView:
-        case ContainerKind::WavetableView:
-        case ContainerKind::CompressorView:
-        case ContainerKind::MultibandCompressor:
-        case ContainerKind::DoubleCompressorView:
         case ContainerKind::SampleView:
         default:
             return nullptr;

@@ -88,9 +88,16 @@ TEST_F (EditorPresetTest, SavingLoadingSearchingAndDeletingGoThroughThePresetLib
     editor->timerCallback();
     EXPECT_EQ (editor->header->presetNameButton.getButtonText(), "*MY TONE");
 
-    // Saved under another name, then the first preset loaded back.
+    // Saved under another name, then the first preset loaded back. A save rescans the user
+    // presets, so the first preset is looked up again rather than kept as a pointer.
     editor->savePresetAs ("Other", {});
-    ASSERT_NE (library.currentPreset, saved);
+    ASSERT_NE (library.currentPreset, nullptr);
+    EXPECT_EQ (library.currentPreset->name, "OTHER");
+    saved = nullptr;
+    for (auto* preset : library.presets)
+        if (preset->name == "MY TONE")
+            saved = preset;
+    ASSERT_NE (saved, nullptr);
     editor->loadPreset (saved);
     EXPECT_EQ (library.currentPreset, saved);
     EXPECT_NEAR (mix->convertFrom0to1 (mix->getValue()), 70.0f, 0.01f);

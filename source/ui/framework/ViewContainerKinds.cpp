@@ -1,13 +1,38 @@
 #include "ui/framework/ContainerBuilder.h"
+#include "ui/views/CompressorViews.h"
+#include "ui/views/MultibandCompressorView.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
 // std::out_of_range before anything is constructed. Until then a view kind builds nothing and
 // the editor leaves its parameter without a control.
-UIContainer* buildViewContainer (ParameterBase*, const std::string&, int kind, const std::vector<ParameterBase*>&)
+UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& label, int kind, const std::vector<ParameterBase*>& extraParameters)
 {
+    auto asParameter = [] (ParameterBase* entry) { return dynamic_cast<Parameter*> (entry); };
+    auto asDisplay = [] (ParameterBase* entry) { return dynamic_cast<ParameterUI*> (entry); };
+
     switch (kind)
     {
+        case ContainerKind::CompressorView:
+        {
+            auto* first = asParameter (extraParameters.at (0));
+            auto* second = asParameter (extraParameters.at (1));
+            return new CompressorViewContainer (asDisplay (parameter), first, second, label);
+        }
+
+        case ContainerKind::DoubleCompressorView:
+            return new DoubleCompressorViewContainer (asDisplay (parameter), label);
+
+        case ContainerKind::MultibandCompressor:
+        {
+            std::vector<Parameter*> thresholds;
+            for (auto* entry : extraParameters)
+                thresholds.push_back (asParameter (entry));
+            // Three bands of two thresholds each: fewer is a fault of the description.
+            (void) extraParameters.at (5);
+            return new MultibandCompressorContainer (asDisplay (parameter), std::move (thresholds), label);
+        }
+
         case ContainerKind::XYControl:
         case ContainerKind::TimeStopXYControl:
         case ContainerKind::XYMidi:
@@ -25,9 +50,6 @@ UIContainer* buildViewContainer (ParameterBase*, const std::string&, int kind, c
         case ContainerKind::WavetableView:
         case ContainerKind::TableWaveshaperView:
         case ContainerKind::SimpleCurve:
-        case ContainerKind::CompressorView:
-        case ContainerKind::MultibandCompressor:
-        case ContainerKind::DoubleCompressorView:
         case ContainerKind::SampleView:
         default:
             return nullptr;

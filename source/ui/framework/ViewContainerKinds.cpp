@@ -1,6 +1,11 @@
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/views/CompressorViews.h"
 #include "ui/views/MultibandCompressorView.h"
+#include "ui/views/ADSRView.h"
+#include "ui/views/FireflyView.h"
+#include "ui/views/GranulizerView.h"
+#include "ui/views/MultiOscilloscopeView.h"
+#include "ui/views/StepSequencerView.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
@@ -33,20 +38,42 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             return new MultibandCompressorContainer (asDisplay (parameter), std::move (thresholds), label);
         }
 
+        case ContainerKind::MultiOscilloscope:
+        {
+            auto* container = new MultiOscilloscopeContainer (asDisplay (parameter), label);
+            container->needsRefresh = true;
+            return container;
+        }
+
+        case ContainerKind::GranulizerView:
+            return new GranulizerViewContainer (asDisplay (parameter), label);
+
+        case ContainerKind::FireflyView:
+            return new FireflyViewContainer (asDisplay (parameter), label);
+
+        case ContainerKind::StepSequencer:
+        case ContainerKind::ADSR:
+        {
+            std::vector<Parameter*> extras;
+            for (auto* entry : extraParameters)
+                extras.push_back (asParameter (entry));
+            // Sixteen steps, or attack, decay, sustain and release: fewer is a fault of the
+            // description.
+            (void) extraParameters.at (kind == ContainerKind::StepSequencer ? 14 : 2);
+            if (kind == ContainerKind::StepSequencer)
+                return new StepSequencerContainer (asParameter (parameter), std::move (extras), label);
+            return new ADSRContainer (asParameter (parameter), std::move (extras), label);
+        }
+
         case ContainerKind::XYControl:
         case ContainerKind::TimeStopXYControl:
         case ContainerKind::XYMidi:
         case ContainerKind::Filter:
         case ContainerKind::DoubleFilter:
-        case ContainerKind::MultiOscilloscope:
-        case ContainerKind::GranulizerView:
-        case ContainerKind::StepSequencer:
         case ContainerKind::CurveSequencer:
         case ContainerKind::WaveshaperView:
         case ContainerKind::PhaserView:
         case ContainerKind::Mutable:
-        case ContainerKind::ADSR:
-        case ContainerKind::FireflyView:
         case ContainerKind::WavetableView:
         case ContainerKind::TableWaveshaperView:
         case ContainerKind::SimpleCurve:

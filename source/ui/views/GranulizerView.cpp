@@ -98,10 +98,18 @@ void GrainsComponent::paint (juce::Graphics& g)
         const float z2 = grain.reversed ? z1 - extent : z1 + extent;
         const float x = grain.horizontal * 0.1f;
         const float y = (grain.vertical - 0.5f) * 0.2f + 0.01f;
+        // A grain wholly at or behind the eye is not seen; one that runs through the eye is cut
+        // just in front of it, so its line leaves the picture the way the grain goes instead of
+        // ending at the projection's no-place corner.
+        if (! (z1 > 0.0f) && ! (z2 > 0.0f))
+            continue;
+        constexpr float nearestDepth = 1.0e-3f;
+        const float near1 = z1 > 0.0f ? z1 : nearestDepth;
+        const float near2 = z2 > 0.0f ? z2 : nearestDepth;
 
         juce::Path path;
-        path.startNewSubPath (project (x, y, z1, w, h));
-        path.lineTo (project (x, y, z2, w, h));
+        path.startNewSubPath (project (x, y, near1, w, h));
+        path.lineTo (project (x, y, near2, w, h));
 
         // An index outside the list takes the nearest colour rather than reading past it.
         const auto index = (std::size_t) juce::jlimit (0, (int) colours.size() - 1, grain.colourIndex);

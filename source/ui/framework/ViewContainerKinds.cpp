@@ -6,6 +6,10 @@
 #include "ui/views/GranulizerView.h"
 #include "ui/views/MultiOscilloscopeView.h"
 #include "ui/views/StepSequencerView.h"
+#include "ui/views/MutableContainer.h"
+#include "ui/views/PhaserView.h"
+#include "ui/views/WavetableView.h"
+#include "ui/views/WaveshaperView.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
@@ -24,6 +28,29 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             auto* second = asParameter (extraParameters.at (1));
             return new CompressorViewContainer (asDisplay (parameter), first, second, label);
         }
+
+        case ContainerKind::WaveshaperView:
+            // No extra parameter: a display without drags; otherwise the vertical and the
+            // horizontal drag targets.
+            if (extraParameters.empty())
+                return new WaveshaperViewContainer (parameter, nullptr, nullptr, label);
+            return new WaveshaperViewContainer (parameter, asParameter (extraParameters.at (0)), asParameter (extraParameters.at (1)), label);
+
+        case ContainerKind::PhaserView:
+            return new PhaserViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
+        case ContainerKind::Mutable:
+        {
+            // The main parameter and at least two extras: the container reads three.
+            std::vector<Parameter*> list { asParameter (parameter) };
+            for (auto* entry : extraParameters)
+                list.push_back (asParameter (entry));
+            (void) extraParameters.at (1);
+            return new MutableContainer (std::move (list), label);
+        }
+
+        case ContainerKind::WavetableView:
+            return new WavetableViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
 
         case ContainerKind::DoubleCompressorView:
             return new DoubleCompressorViewContainer (asDisplay (parameter), label);
@@ -71,10 +98,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::Filter:
         case ContainerKind::DoubleFilter:
         case ContainerKind::CurveSequencer:
-        case ContainerKind::WaveshaperView:
-        case ContainerKind::PhaserView:
-        case ContainerKind::Mutable:
-        case ContainerKind::WavetableView:
         case ContainerKind::TableWaveshaperView:
         case ContainerKind::SimpleCurve:
         case ContainerKind::SampleView:

@@ -124,7 +124,8 @@ TEST_F (GranulizerViewTest, GrainsAreDrawnWhereTheyAreProjectedAndOutOfRangeColo
     EXPECT_EQ (image.getPixelAt (w / 2 + 1, h / 2), juce::Colours::black);
 
     // A reversed grain running through the eye is cut at the eye, not drawn mirrored.
-    auto reversed = grainAt (-900.0f, 5.0f, 0.9f, 1.0f);
+    // Half-way through its life its end lies 0.2 behind the eye, where it is at its thickest.
+    auto reversed = grainAt (-900.0f, 5.0f, 0.9f, 0.5f);
     reversed.reversed = true;
     grains.grains = { reversed };
     image = renderComponent (grains, juce::Colours::black);
@@ -132,7 +133,7 @@ TEST_F (GranulizerViewTest, GrainsAreDrawnWhereTheyAreProjectedAndOutOfRangeColo
     for (int py = 3; py < h - 3; ++py)
         for (int px = 3; px < w - 3; ++px)
             drawn += image.getPixelAt (px, py) != juce::Colours::black ? 1 : 0;
-    EXPECT_EQ (drawn, 0) << "the part behind the eye would be mirrored into the lower left";
+    EXPECT_EQ (drawn, 0) << "the part behind the eye would be mirrored into the picture";
 }
 
 TEST_F (GranulizerViewTest, GridIsBuiltOncePerSizeAndBothLayersShareTheContentArea)

@@ -3,6 +3,11 @@
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
 #include "ui/views/MultibandCompressorView.h"
+#include "ui/views/ADSRView.h"
+#include "ui/views/FireflyView.h"
+#include "ui/views/GranulizerView.h"
+#include "ui/views/MultiOscilloscopeView.h"
+#include "ui/views/StepSequencerView.h"
 #include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
 #include "ui/views/SimpleCurveView.h"
@@ -89,15 +94,37 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             return new MultibandCompressorContainer (asDisplay (parameter), std::move (thresholds), label);
         }
 
+        case ContainerKind::MultiOscilloscope:
+        {
+            auto* container = new MultiOscilloscopeContainer (asDisplay (parameter), label);
+            container->needsRefresh = true;
+            return container;
+        }
+
+        case ContainerKind::GranulizerView:
+            return new GranulizerViewContainer (asDisplay (parameter), label);
+
+        case ContainerKind::FireflyView:
+            return new FireflyViewContainer (asDisplay (parameter), label);
+
+        case ContainerKind::StepSequencer:
+        case ContainerKind::ADSR:
+        {
+            std::vector<Parameter*> extras;
+            for (auto* entry : extraParameters)
+                extras.push_back (asParameter (entry));
+            // Sixteen steps, or attack, decay, sustain and release: fewer is a fault of the
+            // description.
+            (void) extraParameters.at (kind == ContainerKind::StepSequencer ? 14 : 2);
+            if (kind == ContainerKind::StepSequencer)
+                return new StepSequencerContainer (asParameter (parameter), std::move (extras), label);
+            return new ADSRContainer (asParameter (parameter), std::move (extras), label);
+        }
+
         case ContainerKind::XYControl:
         case ContainerKind::TimeStopXYControl:
         case ContainerKind::XYMidi:
         case ContainerKind::Filter:
-        case ContainerKind::MultiOscilloscope:
-        case ContainerKind::GranulizerView:
-        case ContainerKind::StepSequencer:
-        case ContainerKind::ADSR:
-        case ContainerKind::FireflyView:
         case ContainerKind::SampleView:
         default:
             return nullptr;

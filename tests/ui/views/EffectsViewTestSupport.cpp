@@ -11,6 +11,15 @@ public:
     EffectsTestList() : ParameterList (FxIndex::Count)
     {
         using namespace FxIndex;
+        for (int i = 0; i < 16; ++i)
+            registerParameter (new Parameter (SeqStep0 + i, "SeqStep" + std::to_string (i), ParameterRange (0, 1, ParameterUnit::Decimal), 0.5f, 0));
+        registerParameter (new Parameter (EnvAttack, "EnvAttack", ParameterRange (0, 100, ParameterUnit::Percent), 20, 1));
+        registerParameter (new Parameter (EnvDecay, "EnvDecay", ParameterRange (0, 100, ParameterUnit::Percent), 40, 0));
+        registerParameter (new Parameter (EnvSustain, "EnvSustain", ParameterRange (0, 100, ParameterUnit::Percent), 60, 0));
+        registerParameter (new Parameter (EnvRelease, "EnvRelease", ParameterRange (0, 100, ParameterUnit::Percent), 50, 0));
+        placeEntry (new ParameterUI (ScopeDisplay, "ScopeDisplay", 1));
+        placeEntry (new ParameterUI (GrainDisplay, "GrainDisplay", 1));
+        placeEntry (new ParameterUI (FireflyDisplay, "FireflyDisplay", 4));
         placeEntry (new ParameterUI (CompDisplay, "CompDisplay", 2));
         placeEntry (new ParameterUI (CompDisplay2, "CompDisplay2", 2));
         placeEntry (new ParameterUI (CompDisplay3, "CompDisplay3", 1));

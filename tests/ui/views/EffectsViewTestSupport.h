@@ -9,31 +9,41 @@ namespace FxIndex
 {
 enum : int
 {
-    CompDisplay = 0,  // display, 2 floats: threshold, slope
-    CompDisplay2 = 1, // display, 2 floats: knee, level
-    CompDisplay3 = 2, // display, 1 float: make-up
-    CompThreshold = 3,
-    CompSlope = 4,
-    BandDisplay = 5, // display, 2 floats per entry, three entries: marker and bar of each band
-    BandDisplay2 = 6,
-    BandDisplay3 = 7,
-    LowLower = 8, // -60...0 dB thresholds, lower and upper per band
-    LowUpper = 9,
-    MidLower = 10,
-    MidUpper = 11,
-    HighLower = 12,
-    HighUpper = 13,
-    PhaserMix = 14,
-    PhaserFrequency = 15, // 20...20000 Hz
-    ShapeDrive = 16,      // -200...200
-    ShapeBias = 17,       // -2...2
-    TablePosition = 18,   // 0...100, display slot
-    TableSecond = 19,     // -100...100, display slot
-    MutableA = 20,
-    MutableB = 21,
-    MutableC = 22,
-    Tail = 23, // display, 1 float: the last float of the storage
-    Count = 24
+    // The modulation views' entries come first, so that the display runs of the effect views
+    // below (which run on to the storage's end) stay as those views' tests count them.
+    SeqStep0 = 0,        // SeqStep0...SeqStep15: sixteen steps, 0...1
+    EnvAttack = 16,      // 0...100 %, display slot
+    EnvDecay = 17,
+    EnvSustain = 18,
+    EnvRelease = 19,
+    ScopeDisplay = 20,   // display, 1 float
+    GrainDisplay = 21,   // display, 1 float
+    FireflyDisplay = 22, // display, 4 floats: upper and lower wing, two frequencies
+    CompDisplay = 23,  // display, 2 floats: threshold, slope
+    CompDisplay2 = 24, // display, 2 floats: knee, level
+    CompDisplay3 = 25, // display, 1 float: make-up
+    CompThreshold = 26,
+    CompSlope = 27,
+    BandDisplay = 28, // display, 2 floats per entry, three entries: marker and bar of each band
+    BandDisplay2 = 29,
+    BandDisplay3 = 30,
+    LowLower = 31, // -60...0 dB thresholds, lower and upper per band
+    LowUpper = 32,
+    MidLower = 33,
+    MidUpper = 34,
+    HighLower = 35,
+    HighUpper = 36,
+    PhaserMix = 37,
+    PhaserFrequency = 38, // 20...20000 Hz
+    ShapeDrive = 39,      // -200...200
+    ShapeBias = 40,       // -2...2
+    TablePosition = 41,   // 0...100, display slot
+    TableSecond = 42,     // -100...100, display slot
+    MutableA = 43,
+    MutableB = 44,
+    MutableC = 45,
+    Tail = 46, // display, 1 float: the last float of the storage
+    Count = 47
 };
 }
 

@@ -1,7 +1,12 @@
 #include "EffectsViewTestSupport.h"
 #include "GalleryDesign.h"
 
+#include "ui/views/ADSRView.h"
 #include "ui/views/CompressorViews.h"
+#include "ui/views/FireflyView.h"
+#include "ui/views/GranulizerView.h"
+#include "ui/views/MultiOscilloscopeView.h"
+#include "ui/views/StepSequencerView.h"
 #include "ui/views/MultibandCompressorView.h"
 #include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
@@ -54,6 +59,16 @@ TEST_F (GalleryDesignTest, EveryEffectKindIsBuiltFromTheDesignAndPaints)
     EXPECT_NE (dynamic_cast<WaveshaperViewContainer*> (views[4].get()), nullptr);
     EXPECT_NE (dynamic_cast<WavetableViewContainer*> (views[5].get()), nullptr);
     EXPECT_NE (dynamic_cast<MutableContainer*> (views[6].get()), nullptr);
+    const std::set<int> modulationKinds { ContainerKind::StepSequencer, ContainerKind::ADSR, ContainerKind::MultiOscilloscope,
+                                          ContainerKind::GranulizerView, ContainerKind::FireflyView };
+    for (int kind : modulationKinds)
+        EXPECT_TRUE (kinds.count (kind) != 0) << "kind " << kind << " is not placed";
+    EXPECT_NE (dynamic_cast<StepSequencerContainer*> (views[7].get()), nullptr);
+    EXPECT_NE (dynamic_cast<ADSRContainer*> (views[8].get()), nullptr);
+    EXPECT_NE (dynamic_cast<MultiOscilloscopeContainer*> (views[9].get()), nullptr);
+    auto* granulizer = dynamic_cast<GranulizerViewContainer*> (views[10].get());
+    ASSERT_NE (granulizer, nullptr);
+    EXPECT_NE (dynamic_cast<FireflyViewContainer*> (views[11].get()), nullptr);
 
     // Live values for the pictures.
     for (int i = 0; i < 5; ++i)
@@ -88,6 +103,28 @@ TEST_F (GalleryDesignTest, EveryEffectKindIsBuiltFromTheDesignAndPaints)
     mutableView->rows.push_back (std::make_unique<MutableRow> (MutableRow { mutableView->knobs[0].get(), 3 }));
     mutableView->rows.push_back (std::make_unique<MutableRow> (MutableRow { mutableView->scaleButtons.get(), 2 }));
     mutableView->needsRefresh = true;
+
+    // The modulation views: a step pattern, an envelope, grains in flight and the firefly's values.
+    for (int i = 0; i < 16; ++i)
+        fx->setPlain (FxIndex::SeqStep0 + i, 0.5f + 0.5f * std::sin ((float) i * 0.9f));
+    fx->setPlain (FxIndex::EnvAttack, 30.0f);
+    fx->setPlain (FxIndex::EnvSustain, 45.0f);
+    static_cast<MultiOscilloscopeContainer*> (views[9].get())->view->advance (900);
+    for (int i = 0; i < 40; ++i)
+    {
+        Grain g;
+        g.depthPosition = 3000.0f + 1200.0f * (float) i;
+        g.length = 5000.0f;
+        g.horizontal = std::sin ((float) i * 1.7f) * 12.0f;
+        g.vertical = 0.5f + 0.4f * std::cos ((float) i * 0.8f);
+        g.colourIndex = i % 4;
+        g.thickness = 0.4f;
+        g.progress = (float) ((i * 7) % 10) / 10.0f + 0.05f;
+        granulizer->grainsView->grains.push_back (g);
+    }
+    const float firefly[] { 0.15f, 0.55f, 220.0f, 330.0f };
+    for (int i = 0; i < 4; ++i)
+        fx->slot (FxIndex::FireflyDisplay)[i].store (firefly[i]);
 
     for (float editorHeight : { 400.0f, 500.0f, 750.0f })
     {

@@ -1,0 +1,95 @@
+#include "ModViewTestSupport.h"
+
+#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/MultiOscilloscopeView.h"
+
+namespace
+{
+class MultiOscilloscopeViewTest : public ModViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ModViewTest::SetUp();
+        view = std::make_unique<MultiOscilloscopeContainer> (mod->entryAt (ModIndex::Scope), "scope");
+        placeMod (*view, 200, 100);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ModViewTest::TearDown();
+    }
+    std::unique_ptr<MultiOscilloscopeContainer> view;
+};
+} // namespace
+
+TEST_F (MultiOscilloscopeViewTest, ColoursAndLayout)
+{
+    auto& curves = *view->view;
+    EXPECT_EQ (curves.backgroundColour().getARGB(), 0x0dbddfebu);
+    const juce::uint32 second[] = { 0xff0083b1, 0xff3c8745, 0xffb67600, 0xffb6493f };
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ (curves.colours[(std::size_t) j][1].getARGB(), second[j]) << j;
+    EXPECT_FALSE (curves.isOpaque());
+    EXPECT_EQ (curves.getX(), (int) view->getLeftMargin());
+    EXPECT_EQ (curves.getY(), (int) view->getTopMargin()) << "the title takes no space";
+    EXPECT_FLOAT_EQ (curves.halfHeight, (float) (curves.getHeight() / 2));
+}
+
+TEST_F (MultiOscilloscopeViewTest, ClicksPauseAndResumeFromTheSamePhase)
+{
+    auto& curves = *view->view;
+    curves.advance (16);
+    EXPECT_NEAR (curves.shift(), 0.4f * std::sqrt (5.0f) * 16.0f / 30.0f, 1e-4f);
+    const auto before = curves.makeCurvePath (0, 0);
+
+    // One press that reaches the view twice (its container listens to its children) toggles once.
+    const auto press = mouseEvent (curves, { 5, 5 }, left());
+    curves.mouseDown (press);
+    curves.mouseDown (press);
+    EXPECT_TRUE (curves.paused);
+    curves.advance (500);
+    EXPECT_EQ (curves.makeCurvePath (0, 0).toString(), before.toString()) << "paused curves stand still";
+
+    curves.mouseDown (mouseEvent (curves, { 5, 5 }, right()));
+    EXPECT_FALSE (curves.paused) << "any button resumes";
+    curves.advance (16);
+    EXPECT_NEAR (curves.shift(), 0.4f * std::sqrt (5.0f) * 32.0f / 30.0f, 1e-4f);
+}
+
+TEST_F (MultiOscilloscopeViewTest, CurvesSpanTheirAmplitudeAndAOnePixelHeightFlattensThem)
+{
+    auto& curves = *view->view;
+    const float half = curves.halfHeight;
+    const auto group1 = curves.makeCurvePath (1, 0).getBounds();
+    EXPECT_NEAR (group1.getHeight(), 2.0f * half, half * 0.05f) << "group 1 at full amplitude";
+    const auto group0 = curves.makeCurvePath (0, 2).getBounds();
+    EXPECT_NEAR (group0.getHeight(), 0.8f * half, half * 0.05f);
+    EXPECT_FLOAT_EQ (group0.getRight(), (float) curves.getWidth());
+
+    curves.setSize (100, 1);
+    EXPECT_EQ (curves.halfHeight, 0.0f);
+    const auto flat = curves.makeCurvePath (1, 3).getBounds();
+    EXPECT_EQ (flat.getY(), 0.0f);
+    EXPECT_EQ (flat.getHeight(), 0.0f);
+}
+
+TEST_F (MultiOscilloscopeViewTest, RunsOnItsOwnTimer)
+{
+    const float before = view->view->elapsedMs;
+    pump (200);
+    EXPECT_GT (view->view->elapsedMs, before);
+    auto image = renderComponent (*view, juce::Colours::black);
+    // The frame and some curve pixels are drawn.
+    EXPECT_GT (image.getPixelAt (view->view->getX(), view->view->getBottom() - 1).getRed(), 200);
+}
+
+TEST_F (MultiOscilloscopeViewTest, FactoryBuildsKindSeventeen)
+{
+    ContainerBuilder builder;
+    std::unique_ptr<UIContainer> built (builder.build (mod->entryAt (ModIndex::Scope), "scope", ContainerKind::MultiOscilloscope, {}, {}, {}));
+    auto* scope = dynamic_cast<MultiOscilloscopeContainer*> (built.get());
+    ASSERT_NE (scope, nullptr);
+    EXPECT_TRUE (scope->needsRefresh);
+    EXPECT_TRUE (scope->view->isVisible());
+}

@@ -14,6 +14,7 @@ const juce::Font& boldFont()
 } // namespace
 
 AboutOverlay::AboutOverlay (const juce::XmlElement* iconDocument, juce::Image aboutImage)
+    : websiteLink (ProductInfo::makerWebsiteText, juce::URL (ProductInfo::makerWebsite))
 {
     opacity = 0.85f;
 
@@ -48,8 +49,6 @@ AboutOverlay::AboutOverlay (const juce::XmlElement* iconDocument, juce::Image ab
     versionLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::accentBlue));
     versionLabel.setJustificationType (juce::Justification::centred);
 
-    websiteLink.setButtonText (ProductInfo::makerWebsiteText);
-    websiteLink.setURL (juce::URL (ProductInfo::makerWebsite));
     websiteLink.setColour (juce::HyperlinkButton::textColourId, juce::Colour (Palette::accentBlue));
 }
 

@@ -21,5 +21,7 @@ public:
     juce::ImageComponent iconImage;
     juce::Label nameLabel;
     juce::Label versionLabel;
+    // Given its address when built: assigning a URL later copies an empty block through a null
+    // pointer inside JUCE.
     juce::HyperlinkButton websiteLink;
 };

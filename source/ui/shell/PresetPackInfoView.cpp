@@ -76,7 +76,9 @@ void PresetPackInfoView::setDirectory (PresetDirectory* directory)
 
     if (info->webLink.toString (true).isNotEmpty())
     {
-        webLink = info->webLink;
+        // Moved in from a copy: JUCE's copy-assignment of a URL passes a null pointer to
+        // memcpy for an empty post-data block.
+        webLink = juce::URL (info->webLink);
         webButton.setVisible (true);
     }
     else

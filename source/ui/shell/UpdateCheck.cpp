@@ -98,7 +98,7 @@ bool checkInBackground (const juce::String& server, const std::string& productId
 
     ++running;
     juce::Component::SafePointer<juce::Component> safeOwner (owner);
-    juce::Thread::launch ([server, productIdentifier, timeoutMs, safeOwner, callback = std::move (onResult)]() mutable
+    const bool launched = juce::Thread::launch ([server, productIdentifier, timeoutMs, safeOwner, callback = std::move (onResult)]() mutable
     {
         const bool newer = isNewerVersionAvailable (server, productIdentifier, timeoutMs);
         // The owner may be gone by the time the message thread runs this; the safe pointer
@@ -110,7 +110,9 @@ bool checkInBackground (const juce::String& server, const std::string& productId
         });
         --running;
     });
-    return true;
+    if (! launched)
+        --running;
+    return launched;
 }
 
 int runningChecks()

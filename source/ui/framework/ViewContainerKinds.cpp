@@ -1,10 +1,13 @@
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/views/CompressorViews.h"
+#include "ui/views/FilterPadView.h"
 #include "ui/views/MultibandCompressorView.h"
 #include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
+#include "ui/views/TimeStopPad.h"
 #include "ui/views/WavetableView.h"
 #include "ui/views/WaveshaperView.h"
+#include "ui/views/XYMidiPad.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
@@ -61,9 +64,24 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         }
 
         case ContainerKind::XYControl:
-        case ContainerKind::TimeStopXYControl:
-        case ContainerKind::XYMidi:
+            return new XYControlContainer<XYControlView> (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
         case ContainerKind::Filter:
+            return new FilterContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
+        case ContainerKind::TimeStopXYControl:
+        {
+            auto* y = asParameter (extraParameters.at (0));
+            auto* third = asParameter (extraParameters.at (1));
+            return new TimeStopXYControlContainer (asParameter (parameter), y, third, label);
+        }
+
+        case ContainerKind::XYMidi:
+            // With a single extra parameter the pad has no hold switch and holds for ever.
+            if (extraParameters.size() < 2)
+                return new XYMidiContainer (asParameter (parameter), asParameter (extraParameters.at (0)), nullptr, label);
+            return new XYMidiContainer (asParameter (parameter), asParameter (extraParameters.at (0)), asParameter (extraParameters.at (1)), label);
+
         case ContainerKind::DoubleFilter:
         case ContainerKind::MultiOscilloscope:
         case ContainerKind::GranulizerView:

@@ -19,6 +19,10 @@ const std::vector<GalleryRow>& GalleryDesign::rows()
         { ShapeDrive, "shaper", ContainerKind::WaveshaperView, { ShapeDrive, ShapeBias } },
         { TablePosition, "table", ContainerKind::WavetableView, { TableSecond }, 1.3f },
         { MutableA, "mutable", ContainerKind::Mutable, { MutableB, MutableC }, 0.6f },
+        { CompSlope, "xy pad", ContainerKind::XYControl, { ShapeBias } },
+        { PhaserFrequency, "filter pad", ContainerKind::Filter, { MidUpper }, 1.3f },
+        { LowUpper, "xy midi", ContainerKind::XYMidi, { HighLower, MidLower } },
+        { MutableB, "time stop", ContainerKind::TimeStopXYControl, { MutableC, TableSecond } },
     };
     return table;
 }

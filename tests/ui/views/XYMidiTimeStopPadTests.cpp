@@ -246,6 +246,31 @@ TEST_F (TimeStopPadTest, SquareGrowsAndTheBoxShowsOnlyAtExactlyOne)
     EXPECT_NEAR (squareEdge(), 200.0f / 3.4f / 2.0f, 1.5f);
 }
 
+TEST_F (TimeStopPadTest, PulsingRepaintsEveryTickAndAWedgeHidesPartOfTheRing)
+{
+    auto& v = *pad->view;
+    v.setSize (200, 200);
+    auto& repaints = countRepaints();
+    pad->refresh();
+    EXPECT_EQ (repaints.count, 0);
+    EXPECT_EQ (v.pulseCounter, 0);
+    v.pulsing = true;
+    for (int i = 0; i < 3; ++i)
+        pad->refresh();
+    EXPECT_EQ (v.pulseCounter, 3);
+    EXPECT_GE (repaints.count, 3);
+    v.pulsing = false;
+
+    // The ring's thick part sits just left of 12 o'clock: a quarter wedge (12 to 3 o'clock) hides it.
+    const int x = 100 - 5, y = (int) (200 * 0.1f);
+    const auto whole = renderComponent (v, juce::Colours::black);
+    EXPECT_GT (whole.getPixelAt (x, y).getBlue(), 0xc0);
+    v.wedgeFraction = 0.25f;
+    const auto quarter = renderComponent (v, juce::Colours::black);
+    EXPECT_LT (quarter.getPixelAt (x, y).getBlue(), 0x20);
+    EXPECT_GT (quarter.getPixelAt (100 + (int) (0.387f * 200 * 0.7071f), 100 - (int) (0.387f * 200 * 0.7071f)).getBlue(), 0xc0) << "half past one";
+}
+
 TEST_F (TimeStopPadTest, RingPassesItsTellingPointsAndTapersToNothing)
 {
     const auto ring = TimeStopXYControlView::makeRingPath();

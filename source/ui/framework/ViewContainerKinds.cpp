@@ -2,6 +2,7 @@
 #include "ui/views/CompressorViews.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
+#include "ui/views/FilterPadView.h"
 #include "ui/views/MultibandCompressorView.h"
 #include "ui/views/ADSRView.h"
 #include "ui/views/FireflyView.h"
@@ -12,8 +13,10 @@
 #include "ui/views/PhaserView.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
+#include "ui/views/TimeStopPad.h"
 #include "ui/views/WaveshaperView.h"
 #include "ui/views/WavetableView.h"
+#include "ui/views/XYMidiPad.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
@@ -122,9 +125,34 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         }
 
         case ContainerKind::XYControl:
-        case ContainerKind::TimeStopXYControl:
-        case ContainerKind::XYMidi:
+            return new XYControlContainer<XYControlView> (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
         case ContainerKind::Filter:
+
+            return new FilterContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
+        case ContainerKind::TimeStopXYControl:
+        {
+            auto* y = asParameter (extraParameters.at (0));
+            auto* third = asParameter (extraParameters.at (1));
+            return new TimeStopXYControlContainer (asParameter (parameter), y, third, label);
+        }
+
+        case ContainerKind::XYMidi:
+            // With a single extra parameter the pad has no hold switch and holds for ever.
+            if (extraParameters.size() < 2)
+                return new XYMidiContainer (asParameter (parameter), asParameter (extraParameters.at (0)), nullptr, label);
+            return new XYMidiContainer (asParameter (parameter), asParameter (extraParameters.at (0)), asParameter (extraParameters.at (1)), label);
+
+        case ContainerKind::DoubleFilter:
+        case ContainerKind::MultiOscilloscope:
+        case ContainerKind::GranulizerView:
+        case ContainerKind::StepSequencer:
+        case ContainerKind::CurveSequencer:
+        case ContainerKind::ADSR:
+        case ContainerKind::FireflyView:
+        case ContainerKind::TableWaveshaperView:
+        case ContainerKind::SimpleCurve:
         case ContainerKind::SampleView:
         default:
             return nullptr;

@@ -19,6 +19,7 @@ const std::vector<GalleryRow>& GalleryDesign::rows()
         { ShapeDrive, "shaper", ContainerKind::WaveshaperView, { ShapeDrive, ShapeBias } },
         { TablePosition, "table", ContainerKind::WavetableView, { TableSecond }, 1.3f },
         { MutableA, "mutable", ContainerKind::Mutable, { MutableB, MutableC }, 0.6f },
+<<<<<<< HEAD
         { SeqStep0, "step sequencer", ContainerKind::StepSequencer,
           { SeqStep0 + 1, SeqStep0 + 2, SeqStep0 + 3, SeqStep0 + 4, SeqStep0 + 5, SeqStep0 + 6, SeqStep0 + 7, SeqStep0 + 8, SeqStep0 + 9,
             SeqStep0 + 10, SeqStep0 + 11, SeqStep0 + 12, SeqStep0 + 13, SeqStep0 + 14, SeqStep0 + 15 },
@@ -27,6 +28,12 @@ const std::vector<GalleryRow>& GalleryDesign::rows()
         { ScopeDisplay, "oscilloscope", ContainerKind::MultiOscilloscope, {}, 1.0f },
         { GrainDisplay, "granulizer", ContainerKind::GranulizerView, {}, 1.2f },
         { FireflyDisplay, "firefly", ContainerKind::FireflyView, {}, 1.2f },
+=======
+        { CompSlope, "xy pad", ContainerKind::XYControl, { ShapeBias } },
+        { PhaserFrequency, "filter pad", ContainerKind::Filter, { MidUpper }, 1.3f },
+        { LowUpper, "xy midi", ContainerKind::XYMidi, { HighLower, MidLower } },
+        { MutableB, "time stop", ContainerKind::TimeStopXYControl, { MutableC, TableSecond } },
+>>>>>>> views-pads
     };
     return table;
 }

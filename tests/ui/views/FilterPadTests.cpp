@@ -1,0 +1,199 @@
+#include "PadViewTestSupport.h"
+
+#include "engine/dsp/BiquadCoefficients.h"
+#include "engine/parameters/RangeConverters.h"
+#include "ui/views/FilterPadView.h"
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+class FilterPadTest : public PadViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PadViewTest::SetUp();
+        pad = std::make_unique<FilterContainer> (pads->parameterAt (PadIndex::Cutoff), pads->parameterAt (PadIndex::Resonance), "filter");
+        placePad (*pad, 240, 160);
+    }
+    void TearDown() override
+    {
+        pad.reset();
+        PadViewTest::TearDown();
+    }
+    FilterView& view() { return *pad->view; }
+    // Builds the caches as a paint does.
+    juce::Image paintNow() { return renderComponent (view(), juce::Colours::black); }
+
+    std::unique_ptr<FilterContainer> pad;
+};
+
+// The vertices of a path, in order.
+std::vector<juce::Point<float>> verticesOf (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> points;
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            points.emplace_back (it.x1, it.y1);
+    return points;
+}
+} // namespace
+
+TEST_F (FilterPadTest, ReadoutShowsTheParametersClampedToTheDrawnRange)
+{
+    struct Case
+    {
+        float cutoff, resonance;
+        const char* text;
+    };
+    const Case cases[] = { { 1000, 0, "F: 1000Hz / Q: 0.00dB" }, { 440, -3.5f, "F: 440Hz / Q: -3.50dB" }, { 20000, 24, "F: 20000Hz / Q: 24.00dB" } };
+    for (const auto& c : cases)
+    {
+        pads->setPlain (PadIndex::Cutoff, c.cutoff);
+        pads->setPlain (PadIndex::Resonance, c.resonance);
+        pad->refresh();
+        paintNow();
+        EXPECT_EQ (view().readout->getText(), c.text);
+    }
+    view().updateReadout (1000.0f, std::min (30.0f, 24.0f));
+    EXPECT_EQ (view().readout->getText(), "F: 1000Hz / Q: 24.00dB");
+}
+
+TEST_F (FilterPadTest, ResponseFollowsTheBiquadAcrossFloatingPointOctaves)
+{
+    // 100 pixels is no multiple of 11 octaves: each column must still sit at 12 * 2^(11 px / w).
+    auto& v = view();
+    v.setSize (100, 480);
+    const auto path = v.computeResponsePath (1000.0f, 0.0f);
+    const auto points = verticesOf (path);
+    ASSERT_EQ (points.size(), 1u + 100u + 1u) << "start, one vertex per column, bottom-right corner";
+    EXPECT_EQ (points.front(), juce::Point<float> (0.0f, 480.0f));
+    EXPECT_EQ (points.back(), juce::Point<float> (100.0f, 480.0f)) << "type 0: straight down to the corner";
+
+    BiquadCoefficients c;
+    c.compute (1000.0f, 0.0f, 0.0f, 0);
+    for (int px : { 10, 50, 70, 80, 90 })
+    {
+        const double f = std::min (12.0 * std::pow (2.0, px * 11.0 / 100.0), FilterView::highestFrequency);
+        const double w = juce::MathConstants<double>::pi * f / 22050.0;
+        const auto z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
+        const double m = std::abs ((double) c.b0 + (double) c.b1 * z1 + (double) c.b2 * z2) / std::abs (1.0 + (double) c.a1 * z1 + (double) c.a2 * z2);
+        const double y = 480.0 - 10.0 * (24.0 + std::min (20.0 * std::log10 (m), 24.0));
+        EXPECT_NEAR (points[(size_t) px + 1].y, y, 0.05) << px;
+    }
+    EXPECT_NEAR (points[11].y, 240.0f, 2.0f) << "far below the cutoff: 0 dB at mid-height";
+
+    // Any other type closes through the 0 dB level at the right edge.
+    v.typeCode = BiquadFilterType::HighPass;
+    const auto high = verticesOf (v.computeResponsePath (1000.0f, 0.0f));
+    EXPECT_EQ (high[high.size() - 2], juce::Point<float> (100.0f, 240.0f));
+    EXPECT_EQ (high.back(), juce::Point<float> (100.0f, 480.0f));
+}
+
+TEST_F (FilterPadTest, DragMovesCutoffInNotesAndReleaseKeepsIt)
+{
+    auto& v = view();
+    v.setSize (240, 160);
+    pads->setPlain (PadIndex::Cutoff, 500.0f);
+    flush();
+    pads->undoManager.clearUndoHistory();
+
+    v.mouseDown (left (v, { 120, 40 }));
+    const float middle = noteToFrequency (0.5f * (frequencyToNote (20.0f) + frequencyToNote (20000.0f)));
+    EXPECT_NEAR (pads->plain (PadIndex::Cutoff), middle, middle * 1e-4f) << "half-way in notes, not in hertz";
+    EXPECT_NEAR (pads->plain (PadIndex::Resonance), 12.0f, 1e-4f) << "resonance linear";
+    v.mouseDrag (left (v, { 600, 40 }));
+    EXPECT_NEAR (pads->plain (PadIndex::Cutoff), 20000.0f, 2.0f) << "right edge: the axis maximum";
+    v.mouseUp (left (v, { 600, 40 }));
+    EXPECT_NEAR (pads->plain (PadIndex::Cutoff), 20000.0f, 2.0f) << "the filter pad holds";
+
+    flush();
+    pads->undoManager.undo();
+    flush();
+    EXPECT_NEAR (pads->plain (PadIndex::Cutoff), 500.0f, 0.01f);
+    EXPECT_FALSE (pads->undoManager.canUndo());
+
+    rightClick (v);
+    ASSERT_EQ (editor->requests.size(), 1u);
+    EXPECT_EQ (editor->requests[0][0].title, "CUTOFF");
+    EXPECT_EQ (editor->requests[0][1].title, "RESONANCE");
+}
+
+TEST_F (FilterPadTest, DisplayValuesRebuildBothCurvesOnlyWhenTheyChange)
+{
+    auto& v = view();
+    ASSERT_NE (v.xDisplay, nullptr);
+    pads->slot (PadIndex::Cutoff)->store (frequencyToNote (2000.0f));
+    pads->slot (PadIndex::Resonance)->store (6.0f);
+    pad->refresh();
+    paintNow();
+    EXPECT_FALSE (v.modulatedPath.isEmpty()) << "live: the modulated curve is built";
+    const auto modulated = v.modulatedPath;
+    EXPECT_NE (modulated.getBounds(), v.responsePath.getBounds());
+
+    auto& repaints = countRepaints();
+    pad->refresh();
+    EXPECT_EQ (repaints.count, 0) << "nothing changed";
+    EXPECT_FALSE (v.responsePath.isEmpty());
+
+    const float changes[] = { frequencyToNote (2000.0f) + 1e-3f, std::nanf ("") };
+    for (float value : changes)
+    {
+        pads->slot (PadIndex::Cutoff)->store (value);
+        pad->refresh();
+        EXPECT_TRUE (v.responsePath.isEmpty()) << value;
+        EXPECT_TRUE (v.modulatedPath.isEmpty()) << value;
+        paintNow();
+    }
+    // A slot that stays NaN does not repaint on every tick.
+    const int before = repaints.count;
+    pad->refresh();
+    EXPECT_EQ (repaints.count, before);
+}
+
+TEST_F (FilterPadTest, GreyingRemovesTheModulatedCurveAndFadesTheFill)
+{
+    auto& v = view();
+    pads->setPlain (PadIndex::Cutoff, 200.0f);
+    pads->slot (PadIndex::Cutoff)->store (frequencyToNote (8000.0f));
+    pad->refresh();
+    const auto live = paintNow();
+    // Between the two cutoffs, low in the pad, only the modulated curve's fill is there.
+    const int x = (int) (v.getWidth() * std::log2 (2000.0 / 12.0) / 11.0), y = v.getHeight() * 3 / 4;
+    EXPECT_GT (live.getPixelAt (x, y).getBlue(), 0x10);
+    const int below = (int) (v.getWidth() * std::log2 (50.0 / 12.0) / 11.0);
+    const int opaque = live.getPixelAt (below, v.getHeight() - 4).getBlue();
+
+    pad->setGreyedOut (true);
+    EXPECT_TRUE (v.greyedOut);
+    v.responsePath.clear();
+    const auto grey = paintNow();
+    EXPECT_LT (grey.getPixelAt (x, y).getBlue(), 0x08) << "no modulated curve";
+    EXPECT_LT (grey.getPixelAt (below, v.getHeight() - 4).getBlue(), opaque) << "faded gradient";
+    EXPECT_TRUE (v.modulatedPath.isEmpty());
+
+    writePadPicture (live, "filter-live");
+}
+
+TEST_F (FilterPadTest, PicturesAtThreeSizes)
+{
+    pads->setPlain (PadIndex::Cutoff, 1200.0f);
+    pads->setPlain (PadIndex::Resonance, 9.0f);
+    pads->slot (PadIndex::Cutoff)->store (frequencyToNote (2600.0f));
+    pads->slot (PadIndex::Resonance)->store (4.0f);
+    for (float height : { 400.0f, 500.0f, 750.0f })
+    {
+        editor->setEditorHeight (height);
+        pad->setBounds (editor->units (10), editor->units (10), editor->units (240), editor->units (160));
+        pad->refresh();
+        writePadPicture (renderComponent (*pad, juce::Colour (Palette::background)), "filter-" + juce::String ((int) height));
+        pad->setGreyedOut (true);
+        pad->refresh();
+        view().responsePath.clear();
+        writePadPicture (renderComponent (*pad, juce::Colour (Palette::background)), "filter-greyed-" + juce::String ((int) height));
+        pad->setGreyedOut (false);
+        view().responsePath.clear();
+    }
+}

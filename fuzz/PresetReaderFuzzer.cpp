@@ -7,6 +7,7 @@
 #include "presets/Quessel2PresetManager.h"
 
 #include <cstdint>
+#include <map>
 
 using fuzz::fail;
 
@@ -14,11 +15,22 @@ namespace
 {
 void checkState (const juce::ValueTree& state, const ParameterList& parameters)
 {
-    for (auto* parameter : parameters.registered)
+    // One pass over the state's children: looking each parameter up would cost more than the
+    // parser under test.
+    static const auto byIdentifier = [&parameters]
     {
-        const auto child = state.getChildWithProperty ("id", juce::String (parameter->identifier));
-        if (! child.isValid())
+        std::map<juce::String, const Parameter*> map;
+        for (auto* parameter : parameters.registered)
+            map[juce::String (parameter->identifier)] = parameter;
+        return map;
+    }();
+
+    for (const auto& child : state)
+    {
+        const auto found = byIdentifier.find (child.getProperty ("id").toString());
+        if (found == byIdentifier.end())
             continue;
+        const auto* parameter = found->second;
         // Parameters hold floats: a value clamped to a range end is written with six digits,
         // which reads back as the same float but not as the same double.
         const float value = (float) (double) child.getProperty ("value");

@@ -1,6 +1,8 @@
 #include "platform/UntrustedXml.h"
 #include "PresetTestSupport.h"
 
+#include "platform/UntrustedXml.h"
+
 #include "presets/FactoryResources.h"
 
 #include <set>

@@ -105,8 +105,10 @@ DropdownListContainer::DropdownListContainer (ParameterBase* boundEntry, std::st
     colours = std::move (itemColours);
     for (int i = 0; i < items.size(); ++i)
     {
-        // Fewer colours than items: the rest take the accent colour.
-        const auto colour = useItemColours && (std::size_t) i < colours.size() ? juce::Colour (colours[(std::size_t) i]) : accentColour;
+        // Fewer colours than items: the rest are drawn in the light text colour.
+        const auto colour = ! useItemColours ? accentColour
+                            : (std::size_t) i < colours.size() ? juce::Colour (colours[(std::size_t) i])
+                                                               : juce::Colour (Palette::text);
         addComboItem (i, colour);
     }
 
@@ -255,6 +257,17 @@ void DropdownListContainer::setItems (std::vector<DropdownItem> entries)
         item.colour = accentColour;
         comboBox->getRootMenu()->addItem (std::move (item));
     }
+}
+
+void DropdownListContainer::setItemColours (std::vector<std::uint32_t> itemColours)
+{
+    useItemColours = true;
+    colours = std::move (itemColours);
+    const int shownId = comboBox->getSelectedId();
+    comboBox->clear (juce::dontSendNotification);
+    for (int i = 0; i < items.size(); ++i)
+        addComboItem (i, (std::size_t) i < colours.size() ? juce::Colour (colours[(std::size_t) i]) : juce::Colour (Palette::text));
+    comboBox->setSelectedId (shownId, juce::dontSendNotification);
 }
 
 void DropdownListContainer::setColour (std::uint32_t argb)

@@ -68,6 +68,9 @@ public:
 
     void hideArrows();
     void setItems (std::vector<DropdownItem> entries);
+    // Gives every item a colour of its own (item i gets itemColours[i]; items beyond the list
+    // get the palette's text colour) and keeps the shown choice.
+    void setItemColours (std::vector<std::uint32_t> itemColours);
 
     DropdownListContainerDelegate* delegate = nullptr;
     Parameter* boundParameter = nullptr;

@@ -1,0 +1,659 @@
+#include "ui/framework/Editor.h"
+
+#include "engine/parameters/Modulation.h"
+#include "presets/PresetManager.h"
+#include "ui/framework/DropdownListContainer.h"
+#include "ui/framework/Page.h"
+#include "ui/framework/Section.h"
+#include "ui/shell/ControlEditorOverlay.h"
+#include "ui/shell/PluginHeader.h"
+
+#include <algorithm>
+#include <cmath>
+
+Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder)
+    : juce::AudioProcessorEditor (*processorToUse), processor (processorToUse), design (designToUse)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::unique_ptr<ContainerBuilder> builderOwner (builder);
+
+    controlEditorOverlay = std::make_unique<ControlEditorOverlay>();
+    controlEditorOverlay->setUndoManager (&processor->undoManager);
+
+    pageSelector = std::make_unique<PageSelector>();
+    pageSelector->delegate = this;
+    auto& tabs = pageSelector->lookAndFeel;
+    tabs.useCustomColours = true;
+    tabs.onTextColour = juce::Colour (0xff1d1d1d);
+    tabs.offTextColour = juce::Colour (0xffffffff);
+    tabs.onFillColour = juce::Colour (0xffeee2df);
+    tabs.offFillColour = juce::Colour (0xff00b8f8);
+    tabs.squareBox = false;
+    tabs.drawFrame = false;
+    tabs.gradientWhenOff = true;
+    tabs.heightScaledText = true;
+
+    processor->kernel->publishDisplay.store (true);
+
+    presetManager = dynamic_cast<PresetManager*> (processor->presetManager.get());
+    design->initialise (processor->productIdentifier);
+    const auto& artwork = design->headerArtwork;
+    ownedHeader = std::make_unique<PluginHeader> (artwork.headerIcon, artwork.headerImage, artwork.aboutImage, artwork.logo,
+                                                  artwork.presetCategories, artwork.showsPresetPackInfo, artwork.productIdentifier);
+    design->header = ownedHeader.get();
+    header = ownedHeader.get();
+
+    if (presetManager != nullptr)
+        header->presetBrowser->categoriesSelector.setSelectedCategories (presetManager->categoryFilter);
+
+    buildContainers (*builderOwner);
+
+    header->presetManager = presetManager;
+    header->setPresetName (presetManager != nullptr && presetManager->currentPreset != nullptr ? presetManager->currentPreset->name
+                                                                                              : juce::String ("DEFAULT"));
+    header->delegate = this;
+
+    builderOwner.reset();
+
+    for (auto* section : allSections())
+        if (section->enableRule != nullptr)
+            enableRules.push_back (section->enableRule.get());
+    for (auto* rule : design->getEnableRules())
+        enableRules.push_back (rule);
+    visibilitySwitches = design->getVisibilitySwitches();
+
+    // The listener's lookup is complete before the first listener is added.
+    buildRuleFeeds();
+    for (const auto& id : listenedIDs)
+        processor->parameters.addParameterListener (id, this);
+
+    addAndMakeVisible (*header);
+
+    std::vector<std::string> names;
+    for (auto* page : design->pages)
+    {
+        addAndMakeVisible (*page);
+        names.push_back (page->name);
+    }
+    if (design->pages.size() >= 2)
+    {
+        pageSelector->setPages (names, processor->currentPageIndex);
+        addAndMakeVisible (*pageSelector);
+    }
+    {
+        const int shown = processor->currentPageIndex;
+        pageSelected (shown);
+    }
+
+    addChildComponent (*controlEditorOverlay);
+    addChildComponent (*header->presetBrowser);
+    addChildComponent (*header->overlaysManager->aboutOverlay);
+
+    if (presetManager != nullptr)
+    {
+        header->presetBrowser->setDirectoryList (presetManager->directories);
+        header->setPresetList (presetManager->getFilteredPresets());
+    }
+
+    primeRules();
+    applyRules();
+
+    const int rate = design->getRefreshRate();
+    if (rate >= 1)
+        startTimer (1000 / rate);
+
+    setResizable (false, true);
+    chooseSize();
+
+    refreshPresetList();
+    constructionFinished = true;
+}
+
+Editor::~Editor()
+{
+    // Nothing may write into what is freed below: the timer stops first, then every listener
+    // is removed, and only then do the containers, rules and feeds go.
+    stopTimer();
+    processor->kernel->publishDisplay.store (false);
+    for (const auto& id : listenedIDs)
+        processor->parameters.removeParameterListener (id, this);
+
+    for (auto& [index, container] : containers)
+        delete container;
+    containers.clear();
+
+    for (auto* rule : design->getEnableRules())
+        delete rule;
+    for (auto* visibilitySwitch : visibilitySwitches)
+        delete visibilitySwitch;
+    enableRules.clear();
+    visibilitySwitches.clear();
+
+    removeAllChildren();
+    delete design;
+    design = nullptr;
+    ownedHeader.reset();
+    pageSelector.reset();
+    controlEditorOverlay.reset();
+}
+
+std::vector<Section*> Editor::allSections() const
+{
+    std::vector<Section*> sections;
+    for (auto* page : design->pages)
+        for (const auto& entry : page->entries)
+            if (entry.section != nullptr)
+                sections.push_back (entry.section);
+    return sections;
+}
+
+void Editor::buildContainers (ContainerBuilder& builder)
+{
+    auto* list = processor->kernel->parameterList.get();
+    std::vector<int> destinationDropdowns;
+
+    for (auto* slot : list->byIndex)
+    {
+        jassert (slot != nullptr); // every slot of the table is filled
+        if (slot == nullptr)
+            continue;
+
+        const juce::String id (slot->identifier);
+        if (processor->parameters.getParameter (id) != nullptr
+            && std::find (listenedIDs.begin(), listenedIDs.end(), id) == listenedIDs.end())
+            listenedIDs.push_back (id);
+
+        auto& description = design->controlDescriptions[slot->index];
+        if (description.controlType < 0 && description.customContainer == nullptr)
+            continue;
+
+        std::vector<ParameterBase*> extras;
+        for (const int extra : description.extraParameterIndices)
+            extras.push_back (list->byIndex.at ((std::size_t) extra));
+
+        auto items = description.items;
+        auto* parameter = dynamic_cast<Parameter*> (slot);
+        if (description.controlType == ContainerKind::DropdownList && items.empty() && parameter != nullptr)
+        {
+            items = parameter->itemNames;
+            if (parameter->destinations != nullptr)
+                destinationDropdowns.push_back (slot->index);
+        }
+
+        UIContainer* container = nullptr;
+        if (description.customContainer != nullptr)
+        {
+            container = description.customContainer;
+            container->setParameter (slot);
+        }
+        else
+        {
+            container = builder.build (slot, description.label, description.controlType, extras, items, description.itemColours);
+        }
+        // A kind the factory does not know builds nothing; the slot is left out everywhere.
+        if (container == nullptr)
+            continue;
+
+        container->delegate = this;
+        container->attach (processor->parameters);
+        containers[slot->index] = container;
+        container->connectorSides = description.connectorSides;
+
+        const auto extraIndices = description.extraParameterIndices;
+        for (auto* page : design->pages)
+            for (const auto& entry : page->entries)
+            {
+                auto* section = entry.section;
+                if (section == nullptr)
+                    continue;
+                const auto indices = section->getParameterIndices();
+                if (std::find (indices.begin(), indices.end(), slot->index) == indices.end())
+                    continue;
+                section->addContainer (slot->index, container);
+                design->controlDescriptions[slot->index].sectionColour = section->colour;
+                for (const int extra : extraIndices)
+                    design->controlDescriptions[extra].sectionColour = section->colour;
+                break; // the first section of each page
+            }
+    }
+
+    for (auto* section : allSections())
+        section->applyColour();
+
+    colourDestinationDropdowns (destinationDropdowns);
+}
+
+void Editor::colourDestinationDropdowns (const std::vector<int>& destinationIndices)
+{
+    auto* list = processor->kernel->parameterList.get();
+    for (const int index : destinationIndices)
+    {
+        auto* dropdown = dynamic_cast<DropdownListContainer*> (containers[index]);
+        auto* parameter = dynamic_cast<Parameter*> (list->byIndex[(std::size_t) index]);
+        if (dropdown == nullptr || parameter == nullptr || parameter->destinations == nullptr)
+            continue;
+
+        std::vector<std::uint32_t> colours;
+        for (const auto& destination : parameter->destinations->destinations)
+        {
+            const auto match = std::find_if (list->byIndex.begin(), list->byIndex.end(), [&] (const ParameterBase* slot)
+                                             { return slot != nullptr && slot->identifier == destination.parameterID; });
+            if (match != list->byIndex.end())
+                colours.push_back (design->controlDescriptions[(*match)->index].sectionColour);
+            else
+                colours.push_back (design->getDestinationColour (destination.parameterID));
+        }
+        // Items without a colour of their own are drawn in the light text colour.
+        dropdown->setItemColours (std::move (colours));
+    }
+}
+
+void Editor::buildRuleFeeds()
+{
+    auto* list = processor->kernel->parameterList.get();
+    auto idOf = [list] (int index) -> juce::String
+    {
+        if (index < 0 || (std::size_t) index >= list->byIndex.size() || list->byIndex[(std::size_t) index] == nullptr)
+            return {};
+        return juce::String (list->byIndex[(std::size_t) index]->identifier);
+    };
+
+    for (auto* rule : enableRules)
+    {
+        rulePasses[rule] = true;
+        for (const int target : rule->targetIndices)
+            rulesByTarget[target].push_back (rule);
+
+        auto feed = std::make_unique<RuleFeed> (rule->conditions.size());
+        std::vector<int> seen;
+        for (std::size_t c = 0; c < rule->conditions.size(); ++c)
+        {
+            const int index = rule->conditions[c].parameterIndex;
+            // Only the first condition of a rule on a parameter follows its changes.
+            if (std::find (seen.begin(), seen.end(), index) != seen.end())
+                continue;
+            seen.push_back (index);
+            const auto id = idOf (index);
+            if (id.isNotEmpty())
+                watches[id].push_back ({ feed.get(), c, nullptr });
+        }
+        ruleFeeds.push_back (std::move (feed));
+    }
+
+    std::vector<int> switched;
+    for (auto* visibilitySwitch : visibilitySwitches)
+    {
+        auto feed = std::make_unique<SwitchFeed>();
+        // Only the first switch on a parameter follows its changes.
+        if (std::find (switched.begin(), switched.end(), visibilitySwitch->parameterIndex) == switched.end())
+        {
+            switched.push_back (visibilitySwitch->parameterIndex);
+            const auto id = idOf (visibilitySwitch->parameterIndex);
+            if (id.isNotEmpty())
+                watches[id].push_back ({ nullptr, 0, feed.get() });
+        }
+        switchFeeds.push_back (std::move (feed));
+    }
+}
+
+void Editor::primeRules()
+{
+    for (std::size_t r = 0; r < enableRules.size(); ++r)
+    {
+        auto* rule = enableRules[r];
+        for (std::size_t c = 0; c < rule->conditions.size(); ++c)
+        {
+            const int value = (int) std::roundf (getParameterValue (rule->conditions[c].parameterIndex));
+            rule->conditions[c].currentValue = value;
+            ruleFeeds[r]->values[c].store (value);
+        }
+        rule->dirty = true;
+    }
+    for (std::size_t s = 0; s < visibilitySwitches.size(); ++s)
+    {
+        const int value = (int) std::roundf (getParameterValue (visibilitySwitches[s]->parameterIndex));
+        visibilitySwitches[s]->currentValue = value;
+        switchFeeds[s]->value.store (value);
+        visibilitySwitches[s]->dirty = true;
+    }
+}
+
+juce::Point<float> Editor::initialSize (int designWidth, int designHeight, const juce::Displays::Display* mainDisplay)
+{
+    float w = (float) designWidth;
+    // Without a display (no X server) there is no main display: the design width.
+    if (mainDisplay != nullptr)
+        w = std::min (w, 0.8f * (float) mainDisplay->userArea.getWidth());
+    // A degenerate design or screen leaves nothing sensible to scale: the design size.
+    if (! (w > 0.0f) || designWidth <= 0)
+        return { (float) designWidth, (float) designHeight };
+    return { w, (float) designHeight * w / (float) designWidth };
+}
+
+void Editor::chooseSize()
+{
+    const float designWidth = (float) design->width;
+    const float designHeight = (float) design->height;
+
+    const auto initial = initialSize (design->width, design->height, juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    const float w = initial.x;
+    const float h = initial.y;
+
+    // This editor's own metrics, computed before the first layout.
+    metrics = DesignMetrics::compute (h, design->pages.size() >= 2, processor->forwardsMidiToNoteListener());
+
+    setResizeLimits ((int) (designWidth * design->minScale), (int) (designHeight * design->minScale),
+                     (int) (designWidth * design->maxScale), (int) (designHeight * design->maxScale));
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio (std::max (0.0, (double) w / (double) h));
+
+    if (processor->hasEditorSize)
+    {
+        setSize ((int) processor->editorWidth, (int) processor->editorHeight);
+    }
+    else
+    {
+        setSize ((int) w, (int) h);
+        processor->editorWidth = w;
+        processor->editorHeight = h;
+        processor->hasEditorSize = true;
+    }
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (Palette::background));
+}
+
+void Editor::resized()
+{
+    const float width = (float) getWidth();
+    const float height = (float) getHeight();
+    metrics.currentHeight = height;
+    const ScopedDesignMetrics installed (metrics);
+
+    const float r = height / metrics.initialHeight;
+    const float hh = r * metrics.headerHeight;
+    const float sh = r * metrics.pageSelectorHeight;
+    const float kh = r * metrics.keyboardHeight;
+
+    header->setBounds (0, 0, truncateToPixels (width), truncateToPixels (hh));
+    for (auto* page : design->pages)
+        page->setBounds (0, truncateToPixels (sh + hh), truncateToPixels (width), truncateToPixels (height - hh - sh - kh));
+    if (design->pages.size() >= 2)
+        pageSelector->setBounds (0, truncateToPixels (hh), truncateToPixels (width), truncateToPixels (sh));
+
+    const juce::Rectangle<int> overlayArea (0, juce::roundToInt (hh), juce::roundToInt (width), juce::roundToInt (height - hh - kh));
+    controlEditorOverlay->setBounds (overlayArea);
+    header->presetBrowser->setBounds (overlayArea);
+    header->overlaysManager->aboutOverlay->setBounds (overlayArea);
+
+    if (constructionFinished)
+    {
+        processor->editorWidth = width;
+        processor->editorHeight = height;
+    }
+}
+
+void Editor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // Any thread: stores only, into atomics prepared at construction.
+    const auto it = watches.find (parameterID);
+    if (it == watches.end())
+        return;
+    const int value = (int) newValue; // truncated toward zero
+    for (const auto& watch : it->second)
+    {
+        if (watch.rule != nullptr)
+        {
+            watch.rule->values[watch.condition].store (value, std::memory_order_relaxed);
+            watch.rule->dirty.store (true, std::memory_order_release);
+        }
+        else if (watch.visibilitySwitch != nullptr)
+        {
+            watch.visibilitySwitch->value.store (value, std::memory_order_relaxed);
+            watch.visibilitySwitch->dirty.store (true, std::memory_order_release);
+        }
+    }
+}
+
+void Editor::takeListenerValues()
+{
+    // The flag is taken before the values are read: a change that lands meanwhile raises it
+    // again and is applied on the next tick.
+    for (std::size_t r = 0; r < enableRules.size(); ++r)
+        if (ruleFeeds[r]->dirty.exchange (false, std::memory_order_acquire))
+        {
+            auto* rule = enableRules[r];
+            for (std::size_t c = 0; c < rule->conditions.size(); ++c)
+                rule->conditions[c].currentValue = ruleFeeds[r]->values[c].load (std::memory_order_relaxed);
+            rule->dirty = true;
+        }
+    for (std::size_t s = 0; s < visibilitySwitches.size(); ++s)
+        if (switchFeeds[s]->dirty.exchange (false, std::memory_order_acquire))
+        {
+            visibilitySwitches[s]->currentValue = switchFeeds[s]->value.load (std::memory_order_relaxed);
+            visibilitySwitches[s]->dirty = true;
+        }
+}
+
+void Editor::timerCallback()
+{
+    const ScopedDesignMetrics installed (metrics);
+
+    if (presetManager != nullptr)
+    {
+        if (presetManager->listChanged.exchange (false))
+            refreshPresetList();
+        if (presetManager->presetChanged.exchange (false) && presetManager->currentPreset != nullptr)
+            header->setPresetName (presetManager->currentPreset->name);
+    }
+
+    header->undoButton.setEnabled (processor->undoManager.canUndo());
+    header->redoButton.setEnabled (processor->undoManager.canRedo());
+
+    for (auto& [index, container] : containers)
+        if (container->needsRefresh)
+            container->refresh();
+
+    takeListenerValues();
+    applyRules();
+}
+
+void Editor::applyRules()
+{
+    for (auto* rule : enableRules)
+        applyEnableRule (rule);
+    for (auto* visibilitySwitch : visibilitySwitches)
+        applyVisibilitySwitch (visibilitySwitch);
+}
+
+void Editor::applyEnableRule (EnableRule* rule)
+{
+    if (rule == nullptr || ! rule->dirty)
+        return;
+    const bool passed = rule->passes();
+    if (const auto it = rulePasses.find (rule); it != rulePasses.end())
+        it->second = passed;
+
+    for (const int index : rule->targetIndices)
+    {
+        // A control several rules grey (a section's power switch and a rule of the design)
+        // stays greyed while any of them fails, whichever of them changed last.
+        bool greyed = ! passed;
+        if (const auto others = rulesByTarget.find (index); others != rulesByTarget.end())
+            for (const auto* other : others->second)
+                if (other != rule)
+                    if (const auto state = rulePasses.find (other); state != rulePasses.end() && ! state->second)
+                        greyed = true;
+
+        // A target whose state does not change is not touched (and so not repainted).
+        const auto it = containers.find (index);
+        if (it != containers.end() && it->second->greyedOut != greyed)
+            it->second->setGreyedOut (greyed);
+    }
+    rule->dirty = false;
+}
+
+void Editor::applyVisibilitySwitch (VisibilitySwitch* visibilitySwitch)
+{
+    if (visibilitySwitch == nullptr || ! visibilitySwitch->dirty)
+        return;
+    for (const auto& group : visibilitySwitch->groups)
+        for (const int index : group)
+            if (const auto it = containers.find (index); it != containers.end() && ! visibilitySwitch->shows (index))
+                it->second->setVisible (false);
+    const int value = visibilitySwitch->currentValue;
+    if (value >= 0 && (std::size_t) value < visibilitySwitch->groups.size())
+        for (const int index : visibilitySwitch->groups[(std::size_t) value])
+            if (const auto it = containers.find (index); it != containers.end())
+                it->second->setVisible (true);
+    visibilitySwitch->dirty = false;
+}
+
+float Editor::getParameterValue (int parameterIndex)
+{
+    auto* slot = processor->kernel->parameterList->byIndex.at ((std::size_t) parameterIndex);
+    if (slot == nullptr)
+        return 0.0f;
+    // The parameter object itself: the tree's stored copy lags until the tree's own timer
+    // flushes it.
+    if (auto* host = processor->parameters.getParameter (juce::String (slot->identifier)))
+        return host->convertFrom0to1 (host->getValue());
+    return 0.0f;
+}
+
+bool Editor::isParameter (const juce::String& parameterID, int parameterIndex)
+{
+    auto* slot = processor->kernel->parameterList->byIndex.at ((std::size_t) parameterIndex);
+    return slot != nullptr && parameterID == juce::String (slot->identifier);
+}
+
+void Editor::refreshPresetList()
+{
+    if (presetManager == nullptr)
+        return;
+    header->setPresetList (presetManager->getFilteredPresets());
+    if (presetManager->selectedPreset != nullptr)
+        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+}
+
+void Editor::showControlEditor (std::vector<ControlEditorItem> items)
+{
+    std::vector<ControlEditorRow> rows;
+    for (const auto& item : items)
+    {
+        if (item.parameter == nullptr)
+            continue;
+        if (auto* target = processor->parameters.getParameter (juce::String (item.parameter->identifier)))
+            rows.push_back ({ target, item });
+    }
+    if (rows.empty())
+        return;
+    // The overlay has two rows: items beyond them are not shown (and never indexed).
+    if (rows.size() > controlEditorOverlay->rows.size())
+        rows.resize (controlEditorOverlay->rows.size());
+    controlEditorOverlay->open (std::move (rows));
+}
+
+void Editor::pageSelected (int index)
+{
+    for (int i = 0; i < (int) design->pages.size(); ++i)
+    {
+        auto* page = design->pages[(std::size_t) i];
+        if (i == index)
+            for (const auto& entry : page->entries)
+                if (entry.section != nullptr)
+                    page->addAndMakeVisible (*entry.section);
+        page->setVisible (i == index);
+    }
+    // The tabs follow a page chosen in code too.
+    if (index >= 0 && (std::size_t) index < pageSelector->buttons.size())
+        pageSelector->buttons[(std::size_t) index]->setToggleState (true, juce::dontSendNotification);
+    processor->currentPageIndex = index;
+}
+
+void Editor::selectDirectory (PresetDirectory* directory)
+{
+    if (presetManager == nullptr)
+        return;
+    presetManager->directoryFilter = directory;
+    refreshPresetList();
+}
+
+void Editor::loadPreset (Preset* preset)
+{
+    if (presetManager == nullptr)
+        return;
+    if (presetManager->loadPreset (preset) && presetManager->selectedPreset != nullptr)
+        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+}
+
+void Editor::savePreset (Preset* preset)
+{
+    if (presetManager == nullptr || preset == nullptr)
+        return;
+    savePresetAs (preset->name, presetManager->getPresetCategories (preset));
+}
+
+void Editor::savePresetAs (juce::String name, std::vector<juce::String> categories)
+{
+    if (presetManager == nullptr || ! presetManager->savePreset (name, categories))
+        return;
+    header->setPresetList (presetManager->getFilteredPresets());
+    if (presetManager->selectPresetByName (name.toUpperCase(), true) && presetManager->selectedPreset != nullptr)
+        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+}
+
+void Editor::deletePreset (Preset* preset)
+{
+    if (presetManager != nullptr && presetManager->deletePreset (preset))
+        header->setPresetList (presetManager->getFilteredPresets());
+}
+
+void Editor::setCategoryFilter (std::vector<juce::String> categories)
+{
+    if (presetManager == nullptr)
+        return;
+    presetManager->categoryFilter = std::move (categories);
+    refreshPresetList();
+}
+
+void Editor::setSearchText (juce::String text)
+{
+    if (presetManager == nullptr)
+        return;
+    presetManager->searchText = text;
+    refreshPresetList();
+}
+
+void Editor::favouritesChanged()
+{
+    if (presetManager == nullptr)
+        return;
+    refreshPresetList();
+    presetManager->saveFavourites();
+}
+
+void Editor::randomise()
+{
+    processor->randomiseParameters();
+}
+
+void Editor::undo()
+{
+    if (processor->undoManager.canUndo())
+        processor->undoManager.undo();
+}
+
+void Editor::redo()
+{
+    if (processor->undoManager.canRedo())
+        processor->undoManager.redo();
+}
+
+void Editor::presetBrowserClosed()
+{
+    processor->loadFavourites();
+    refreshPresetList();
+}

@@ -1,13 +1,65 @@
 #include "ui/framework/ContainerBuilder.h"
+#include "ui/views/CompressorViews.h"
+#include "ui/views/MultibandCompressorView.h"
+#include "ui/views/MutableContainer.h"
+#include "ui/views/PhaserView.h"
+#include "ui/views/WavetableView.h"
+#include "ui/views/WaveshaperView.h"
 
 // The view library's containers are wired in here, one case per kind, as their views are
 // built; each reads its extra parameters with at() so that too few of them throw
 // std::out_of_range before anything is constructed. Until then a view kind builds nothing and
 // the editor leaves its parameter without a control.
-UIContainer* buildViewContainer (ParameterBase*, const std::string&, int kind, const std::vector<ParameterBase*>&)
+UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& label, int kind, const std::vector<ParameterBase*>& extraParameters)
 {
+    auto asParameter = [] (ParameterBase* entry) { return dynamic_cast<Parameter*> (entry); };
+    auto asDisplay = [] (ParameterBase* entry) { return dynamic_cast<ParameterUI*> (entry); };
+
     switch (kind)
     {
+        case ContainerKind::CompressorView:
+        {
+            auto* first = asParameter (extraParameters.at (0));
+            auto* second = asParameter (extraParameters.at (1));
+            return new CompressorViewContainer (asDisplay (parameter), first, second, label);
+        }
+
+        case ContainerKind::WaveshaperView:
+            // No extra parameter: a display without drags; otherwise the vertical and the
+            // horizontal drag targets.
+            if (extraParameters.empty())
+                return new WaveshaperViewContainer (parameter, nullptr, nullptr, label);
+            return new WaveshaperViewContainer (parameter, asParameter (extraParameters.at (0)), asParameter (extraParameters.at (1)), label);
+
+        case ContainerKind::PhaserView:
+            return new PhaserViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
+        case ContainerKind::Mutable:
+        {
+            // The main parameter and at least two extras: the container reads three.
+            std::vector<Parameter*> list { asParameter (parameter) };
+            for (auto* entry : extraParameters)
+                list.push_back (asParameter (entry));
+            (void) extraParameters.at (1);
+            return new MutableContainer (std::move (list), label);
+        }
+
+        case ContainerKind::WavetableView:
+            return new WavetableViewContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
+
+        case ContainerKind::DoubleCompressorView:
+            return new DoubleCompressorViewContainer (asDisplay (parameter), label);
+
+        case ContainerKind::MultibandCompressor:
+        {
+            std::vector<Parameter*> thresholds;
+            for (auto* entry : extraParameters)
+                thresholds.push_back (asParameter (entry));
+            // Three bands of two thresholds each: fewer is a fault of the description.
+            (void) extraParameters.at (5);
+            return new MultibandCompressorContainer (asDisplay (parameter), std::move (thresholds), label);
+        }
+
         case ContainerKind::XYControl:
         case ContainerKind::TimeStopXYControl:
         case ContainerKind::XYMidi:
@@ -17,17 +69,10 @@ UIContainer* buildViewContainer (ParameterBase*, const std::string&, int kind, c
         case ContainerKind::GranulizerView:
         case ContainerKind::StepSequencer:
         case ContainerKind::CurveSequencer:
-        case ContainerKind::WaveshaperView:
-        case ContainerKind::PhaserView:
-        case ContainerKind::Mutable:
         case ContainerKind::ADSR:
         case ContainerKind::FireflyView:
-        case ContainerKind::WavetableView:
         case ContainerKind::TableWaveshaperView:
         case ContainerKind::SimpleCurve:
-        case ContainerKind::CompressorView:
-        case ContainerKind::MultibandCompressor:
-        case ContainerKind::DoubleCompressorView:
         case ContainerKind::SampleView:
         default:
             return nullptr;

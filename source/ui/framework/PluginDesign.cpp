@@ -1,7 +1,5 @@
 #include "ui/framework/PluginDesign.h"
 
-#include "ui/shell/PluginHeader.h"
-
 #include <algorithm>
 
 bool EnableCondition::holds (bool anyMode) const
@@ -30,8 +28,6 @@ PluginDesign::PluginDesign() = default;
 
 PluginDesign::~PluginDesign()
 {
-    delete header;
-    header = nullptr;
     controlDescriptions.clear();
     pages.clear();
 }
@@ -86,16 +82,13 @@ void PluginDesign::initialise (std::string productIdentifier)
     pages = createPages();
     controlDescriptions = createControlDescriptions();
 
-    // Asked for in this order; a product may rely on it.
-    const bool packInfo = showsPresetPackInfo();
-    juce::XmlElement* logo = getLogo();
-    juce::XmlElement* headerIcon = getHeaderIcon();
-    std::vector<juce::String> categories = getPresetCategories();
-    juce::Image aboutImage = getAboutImage();
-    juce::Image headerImage = getHeaderImage();
-
-    delete header;
-    header = new PluginHeader (headerIcon, headerImage, aboutImage, logo, std::move (categories), packInfo, std::move (productIdentifier));
+    headerArtwork.showsPresetPackInfo = showsPresetPackInfo();
+    headerArtwork.logo = getLogo();
+    headerArtwork.headerIcon = getHeaderIcon();
+    headerArtwork.presetCategories = getPresetCategories();
+    headerArtwork.aboutImage = getAboutImage();
+    headerArtwork.headerImage = getHeaderImage();
+    headerArtwork.productIdentifier = std::move (productIdentifier);
 }
 
 std::map<int, ControlDescription> PluginDesign::makeControlDescriptions (std::vector<std::pair<int, ControlDescription>> entries)

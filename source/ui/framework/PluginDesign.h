@@ -153,8 +153,7 @@ public:
     virtual std::vector<juce::String> getPresetCategories();
     virtual bool showsPresetPackInfo();
 
-    // Called once by the editor: fills the pages and the control descriptions and builds the
-    // header bar from the design's artwork and preset categories.
+    // Called once by the editor: fills the pages and the control descriptions.
     void initialise (std::string productIdentifier);
 
     // A description map from (index, description) pairs: the first pair of an index wins.
@@ -163,10 +162,22 @@ public:
     // Not owned: the concrete design owns its pages and sections.
     std::vector<Page*> pages;
     std::map<int, ControlDescription> controlDescriptions;
-    // Owned; the editor keeps a non-owning copy.
     PluginHeader* header = nullptr;
     int width = 1000;
     int height = 500;
     float minScale = 0.8f;
     float maxScale = 1.5f;
+
+    // What initialise collected for the header bar, in the order it asked for it.
+    struct HeaderArtwork
+    {
+        bool showsPresetPackInfo = false;
+        juce::XmlElement* logo = nullptr;
+        juce::XmlElement* headerIcon = nullptr;
+        std::vector<juce::String> presetCategories;
+        juce::Image aboutImage;
+        juce::Image headerImage;
+        std::string productIdentifier;
+    };
+    HeaderArtwork headerArtwork;
 };

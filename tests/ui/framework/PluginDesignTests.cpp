@@ -1,5 +1,4 @@
 #include "ui/framework/PluginDesign.h"
-#include "ui/shell/PluginHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -65,13 +64,8 @@ TEST (PluginDesign, InitialiseKeepsTheFirstDescriptionOfAnIndex)
     EXPECT_EQ (design.controlDescriptions.at (3).extraParameterIndices, std::vector<int> { 4 });
     // The header's inputs are collected in their order: pack info before the categories.
     EXPECT_EQ (design.calls, (std::vector<std::string> { "packInfo", "categories" }));
-    ASSERT_NE (design.header, nullptr);
-    // A second call replaces the header (the old one is deleted, which a sanitizer run checks).
-    auto* first = design.header;
-    design.initialise ("product");
-    EXPECT_NE (design.header, nullptr);
-    EXPECT_EQ (design.calls.size(), 4u);
-    (void) first;
+    EXPECT_TRUE (design.headerArtwork.showsPresetPackInfo);
+    EXPECT_EQ (design.headerArtwork.productIdentifier, "product");
 }
 
 TEST (ControlDescription, DefaultsAndConstruction)

@@ -3,6 +3,7 @@
 #include "ui/views/MultibandCompressorView.h"
 #include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
+#include "ui/views/SampleViewContainer.h"
 #include "ui/views/WavetableView.h"
 #include "ui/views/WaveshaperView.h"
 
@@ -60,6 +61,16 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             return new MultibandCompressorContainer (asDisplay (parameter), std::move (thresholds), label);
         }
 
+        case ContainerKind::SampleView:
+        {
+            // Reverse, level, start, end, marker, mode, marker switch, fade.
+            std::vector<Parameter*> list;
+            for (auto* entry : extraParameters)
+                list.push_back (asParameter (entry));
+            (void) extraParameters.at (7);
+            return new SampleViewContainer (parameter, std::move (list), label);
+        }
+
         case ContainerKind::XYControl:
         case ContainerKind::TimeStopXYControl:
         case ContainerKind::XYMidi:
@@ -73,7 +84,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::FireflyView:
         case ContainerKind::TableWaveshaperView:
         case ContainerKind::SimpleCurve:
-        case ContainerKind::SampleView:
         default:
             return nullptr;
     }

@@ -75,7 +75,7 @@ TEST_F (ContainerBuilderTest, KindsOutsideTheTableAndViewsNotYetBuiltGiveNothing
 {
     for (int kind : { -1, 33, 1000, -100 })
         EXPECT_EQ (build (entry (TestIndex::Drive), kind), nullptr) << kind;
-    for (int kind : { 8, 9, 10, 11, 12, 17, 18, 19, 20, 24, 25, 27, 28, 32 })
+    for (int kind : { 8, 9, 10, 11, 12, 17, 18, 19, 20, 24, 25, 27, 28 })
         EXPECT_EQ (build (entry (TestIndex::Drive), kind, { entry (TestIndex::Mix), entry (TestIndex::Mix) }), nullptr) << kind;
     // An XY pad with no extra at all builds nothing either.
     EXPECT_EQ (build (entry (TestIndex::Drive), ContainerKind::XYMidi), nullptr);

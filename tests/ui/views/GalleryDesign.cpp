@@ -19,6 +19,9 @@ const std::vector<GalleryRow>& GalleryDesign::rows()
         { ShapeDrive, "shaper", ContainerKind::WaveshaperView, { ShapeDrive, ShapeBias } },
         { TablePosition, "table", ContainerKind::WavetableView, { TableSecond }, 1.3f },
         { MutableA, "mutable", ContainerKind::Mutable, { MutableB, MutableC }, 0.6f },
+        // Reverse, level, start, end, marker, mode, marker switch, fade: the effects kernel's
+        // parameters stand in for a sample player's.
+        { CompDisplay2, "sample", ContainerKind::SampleView, { MutableB, CompThreshold, TablePosition, TableSecond, TablePosition, MutableC, MutableA, TablePosition }, 1.5f },
     };
     return table;
 }

@@ -427,7 +427,13 @@ bool SampleView::isInterestedInFileDrag (const juce::StringArray& files)
 {
     if (loader == nullptr || files.isEmpty())
         return false;
-    return loader->canLoad (openSampleFile (formatManager, juce::File (files[0])).release());
+    // JUCE asks again on every move of a drag; opening may decode a whole file, so one answer
+    // per drag is kept.
+    if (files[0] == queriedFile && dragHover)
+        return queriedAnswer;
+    queriedFile = files[0];
+    queriedAnswer = loader->canLoad (openSampleFile (formatManager, juce::File (files[0])).release());
+    return queriedAnswer;
 }
 
 void SampleView::fileDragEnter (const juce::StringArray&, int, int)
@@ -439,6 +445,7 @@ void SampleView::fileDragEnter (const juce::StringArray&, int, int)
 void SampleView::fileDragExit (const juce::StringArray&)
 {
     dragHover = false;
+    queriedFile.clear();
     repaint();
 }
 
@@ -447,5 +454,6 @@ void SampleView::filesDropped (const juce::StringArray& files, int, int)
     if (! files.isEmpty())
         loadFile (juce::File (files[0]));
     dragHover = false;
+    queriedFile.clear();
     repaint();
 }

@@ -78,4 +78,8 @@ public:
     juce::AudioFormatManager formatManager;
     bool dragHover = false;
     bool viewResetPending = false;
+
+private:
+    juce::String queriedFile;
+    bool queriedAnswer = false;
 };

@@ -47,6 +47,14 @@ float SampleViewContainer::queuedValue (int entry, float v)
 void SampleViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
 {
     tree = &treeState;
+    // Every record exists before the first listener is registered: a listener may run on the
+    // audio thread at once, and must never see the vector grow.
+    for (auto* parameter : sampleParameters)
+    {
+        auto record = std::make_unique<PendingChange>();
+        record->parameterIndex = parameter != nullptr ? parameter->index : -1;
+        pendingChanges.push_back (std::move (record));
+    }
     for (auto* parameter : sampleParameters)
     {
         const juce::String id (parameter != nullptr ? parameter->identifier : std::string());
@@ -55,9 +63,6 @@ void SampleViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
             tree->addParameterListener (id, this);
             listenedIds.push_back (id);
         }
-        auto record = std::make_unique<PendingChange>();
-        record->parameterIndex = parameter != nullptr ? parameter->index : -1;
-        pendingChanges.push_back (std::move (record));
     }
     startTarget = ContainerSupport::hostParameterOf (treeState, sampleParameters[startEntry]);
     endTarget = ContainerSupport::hostParameterOf (treeState, sampleParameters[endEntry]);

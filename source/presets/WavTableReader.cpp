@@ -97,6 +97,7 @@ bool WavTableReader::parseHeader()
             const std::uint64_t promised = (rf64 && size == noSize) ? dataSize64 : size;
             dataStart = (std::int64_t) body;
             dataBytes = std::min (promised, available);
+            truncated = promised > available;
             haveData = true;
         }
 
@@ -115,6 +116,7 @@ bool WavTableReader::parseFormat (const std::uint8_t* bytes, std::uint32_t size)
     std::uint16_t tag = le16 (bytes);
     numChannels = le16 (bytes + 2);
     blockAlign = le16 (bytes + 12);
+    sampleRate = (double) le32 (bytes + 4);
     bitsPerSample = le16 (bytes + 14);
 
     if (tag == 0xfffe)
@@ -179,10 +181,16 @@ float WavTableReader::sampleAt (const std::uint8_t* p) const noexcept
 
 bool WavTableReader::readFirstChannel (float* destination, std::uint64_t count)
 {
-    if (! valid || count > lengthInSamples)
+    return readFrames (&destination, 1, 0, count);
+}
+
+bool WavTableReader::readFrames (float* const* destinations, int numDestinations, std::uint64_t start, std::uint64_t count)
+{
+    if (! valid || start > lengthInSamples || count > lengthInSamples - start)
         return false;
     if (count == 0)
         return true;
+    const int channels = std::min (numDestinations, numChannels);
 
     // Whole frames a buffer at a time. A frame is at most 65,535 bytes (the header's block
     // align is 16 bits and must match the channels), so one always fits.
@@ -191,7 +199,7 @@ bool WavTableReader::readFirstChannel (float* destination, std::uint64_t count)
     const auto stride = (std::uint64_t) blockAlign;
     const std::uint64_t framesPerRead = (std::uint64_t) bufferBytes / stride;
 
-    if (! input.setPosition (dataStart))
+    if (! input.setPosition (dataStart + (std::int64_t) (start * stride)))
         return false;
 
     for (std::uint64_t done = 0; done < count;)
@@ -199,8 +207,10 @@ bool WavTableReader::readFirstChannel (float* destination, std::uint64_t count)
         const std::uint64_t frames = std::min (framesPerRead, count - done);
         if (! readExactly (input, buffer.get(), (int) (frames * stride)))
             return false;
-        for (std::uint64_t i = 0; i < frames; ++i)
-            destination[done + i] = sampleAt (buffer.get() + i * stride);
+        for (int c = 0; c < channels; ++c)
+            if (destinations[c] != nullptr)
+                for (std::uint64_t i = 0; i < frames; ++i)
+                    destinations[c][done + i] = sampleAt (buffer.get() + i * stride + (std::uint64_t) (c * bytesPerSample));
         done += frames;
     }
     return true;

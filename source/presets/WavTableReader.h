@@ -33,6 +33,14 @@ public:
     // wrote so far, when count exceeds the length or the stream ends early.
     bool readFirstChannel (float* destination, std::uint64_t count);
 
+    // Frames per second the header states (0 when not valid).
+    double getSampleRate() const noexcept { return sampleRate; }
+    // True when the data chunk promises more bytes than the stream holds.
+    bool isTruncated() const noexcept { return truncated; }
+    // Reads frames [start, start + count) of the first numDestinations channels, channel c into
+    // destinations[c]. Fails when the range exceeds the length or the stream ends early.
+    bool readFrames (float* const* destinations, int numDestinations, std::uint64_t start, std::uint64_t count);
+
 private:
     bool parseHeader();
     bool parseFormat (const std::uint8_t* bytes, std::uint32_t size);
@@ -47,4 +55,6 @@ private:
     int blockAlign = 0;
     std::int64_t dataStart = 0;
     std::uint64_t lengthInSamples = 0;
+    double sampleRate = 0.0;
+    bool truncated = false;
 };

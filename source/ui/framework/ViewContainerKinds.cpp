@@ -11,9 +11,11 @@
 #include "ui/views/StepSequencerView.h"
 #include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
+#include "ui/views/SampleViewContainer.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
 #include "ui/views/TimeStopPad.h"
+#include "ui/views/WavetableView.h"
 #include "ui/views/WaveshaperView.h"
 #include "ui/views/WavetableView.h"
 #include "ui/views/XYMidiPad.h"
@@ -122,6 +124,15 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             if (kind == ContainerKind::StepSequencer)
                 return new StepSequencerContainer (asParameter (parameter), std::move (extras), label);
             return new ADSRContainer (asParameter (parameter), std::move (extras), label);
+
+        case ContainerKind::SampleView:
+        {
+            // Reverse, level, start, end, marker, mode, marker switch, fade.
+            std::vector<Parameter*> list;
+            for (auto* entry : extraParameters)
+                list.push_back (asParameter (entry));
+            (void) extraParameters.at (7);
+            return new SampleViewContainer (parameter, std::move (list), label);
         }
 
         case ContainerKind::XYControl:
@@ -153,7 +164,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         case ContainerKind::FireflyView:
         case ContainerKind::TableWaveshaperView:
         case ContainerKind::SimpleCurve:
-        case ContainerKind::SampleView:
         default:
             return nullptr;
     }

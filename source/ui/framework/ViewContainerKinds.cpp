@@ -15,7 +15,6 @@
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
 #include "ui/views/TimeStopPad.h"
-#include "ui/views/WavetableView.h"
 #include "ui/views/WaveshaperView.h"
 #include "ui/views/WavetableView.h"
 #include "ui/views/XYMidiPad.h"
@@ -124,6 +123,7 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             if (kind == ContainerKind::StepSequencer)
                 return new StepSequencerContainer (asParameter (parameter), std::move (extras), label);
             return new ADSRContainer (asParameter (parameter), std::move (extras), label);
+        }
 
         case ContainerKind::SampleView:
         {
@@ -139,7 +139,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
             return new XYControlContainer<XYControlView> (asParameter (parameter), asParameter (extraParameters.at (0)), label);
 
         case ContainerKind::Filter:
-
             return new FilterContainer (asParameter (parameter), asParameter (extraParameters.at (0)), label);
 
         case ContainerKind::TimeStopXYControl:
@@ -155,15 +154,6 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
                 return new XYMidiContainer (asParameter (parameter), asParameter (extraParameters.at (0)), nullptr, label);
             return new XYMidiContainer (asParameter (parameter), asParameter (extraParameters.at (0)), asParameter (extraParameters.at (1)), label);
 
-        case ContainerKind::DoubleFilter:
-        case ContainerKind::MultiOscilloscope:
-        case ContainerKind::GranulizerView:
-        case ContainerKind::StepSequencer:
-        case ContainerKind::CurveSequencer:
-        case ContainerKind::ADSR:
-        case ContainerKind::FireflyView:
-        case ContainerKind::TableWaveshaperView:
-        case ContainerKind::SimpleCurve:
         default:
             return nullptr;
     }

@@ -75,8 +75,6 @@ TEST_F (ContainerBuilderTest, KindsOutsideTheTableAndViewsNotYetBuiltGiveNothing
 {
     for (int kind : { -1, 33, 1000, -100 })
         EXPECT_EQ (build (entry (TestIndex::Drive), kind), nullptr) << kind;
-    for (int kind : {  })
-        EXPECT_EQ (build (entry (TestIndex::Drive), kind, { entry (TestIndex::Mix), entry (TestIndex::Mix) }), nullptr) << kind;
     // An XY pad with no extra at all is a fault of the description: nothing is built.
     EXPECT_THROW (build (entry (TestIndex::Drive), ContainerKind::XYMidi), std::out_of_range);
 }

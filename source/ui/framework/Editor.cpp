@@ -1,5 +1,7 @@
 #include "ui/framework/Editor.h"
 
+#include <stdexcept>
+
 #include "engine/parameters/Modulation.h"
 #include "presets/PresetManager.h"
 #include "ui/framework/DropdownListContainer.h"
@@ -188,7 +190,16 @@ void Editor::buildContainers (ContainerBuilder& builder)
         }
         else
         {
-            container = builder.build (slot, description.label, description.controlType, extras, items, description.itemColours);
+            // A description with too few extra parameters makes the factory throw before it
+            // builds anything; the editor leaves that control out rather than fail to open.
+            try
+            {
+                container = builder.build (slot, description.label, description.controlType, extras, items, description.itemColours);
+            }
+            catch (const std::out_of_range&)
+            {
+                container = nullptr;
+            }
         }
         // A kind the factory does not know builds nothing; the slot is left out everywhere.
         if (container == nullptr)

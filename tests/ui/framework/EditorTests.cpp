@@ -415,3 +415,27 @@ TEST_F (EditorTest, OnePageHasNoSelectorAndARateBelowOneStopsTheTimer)
     // The output page's parameters are listed by no page: no section holds them.
     EXPECT_EQ (e.containers.at (TestIndex::Mix)->getParentComponent(), nullptr);
 }
+
+namespace
+{
+// The test design with one description the factory cannot build: a double slider that names
+// none of the extra parameter it needs.
+class DesignWithTooFewExtras : public EditorTestDesign
+{
+public:
+    std::map<int, ControlDescription> createControlDescriptions() override
+    {
+        auto descriptions = EditorTestDesign::createControlDescriptions();
+        descriptions[Routes] = ControlDescription ("Routes", ContainerKind::DoubleSlider, {}, {}, { false, false }, {});
+        return descriptions;
+    }
+};
+} // namespace
+
+TEST_F (EditorTest, ADescriptionWithTooFewExtrasIsLeftOutAndTheEditorStillOpens)
+{
+    editorUnderTest = std::make_unique<Editor> (processor.get(), new DesignWithTooFewExtras(), new ContainerBuilder());
+    EXPECT_EQ (editorUnderTest->containers.count (Routes), 0u);
+    EXPECT_EQ (editorUnderTest->containers.count (Drive), 1u);
+    tick();
+}

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder)
+Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder, bool startListeningNow)
     : juce::AudioProcessorEditor (*processorToUse), processor (processorToUse), design (designToUse)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -66,8 +66,8 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 
     // The listener's lookup is complete before the first listener is added.
     buildRuleFeeds();
-    for (const auto& id : listenedIDs)
-        processor->parameters.addParameterListener (id, this);
+    if (startListeningNow)
+        startListening();
 
     addAndMakeVisible (*header);
 
@@ -109,6 +109,12 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 
     refreshPresetList();
     constructionFinished = true;
+}
+
+void Editor::startListening()
+{
+    for (const auto& id : listenedIDs)
+        processor->parameters.addParameterListener (id, this);
 }
 
 Editor::~Editor()

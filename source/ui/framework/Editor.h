@@ -44,7 +44,12 @@ class Editor : public juce::AudioProcessorEditor,
 {
 public:
     // Takes ownership of the design; deletes the builder before it returns. Message thread.
-    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder);
+    // A subclass that overrides parameterChanged passes startListeningNow = false and calls
+    // startListening() at the end of its own constructor: a listener call arriving from the
+    // audio thread while the subclass is still being constructed would otherwise race with
+    // its construction.
+    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder, bool startListeningNow = true);
+    void startListening();
     ~Editor() override;
 
     void paint (juce::Graphics& g) override;

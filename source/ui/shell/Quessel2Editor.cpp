@@ -65,7 +65,7 @@ Quessel2EditorFeeds::Quessel2EditorFeeds (Quessel2Processor& processor)
 
 Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
     : Quessel2EditorFeeds (*processorToUse),
-      Editor (processorToUse, new Quessel2Design(), new ContainerBuilder()),
+      Editor (processorToUse, new Quessel2Design(), new ContainerBuilder(), false),
       quesselProcessor (processorToUse),
       kernel (&processorToUse->getKernel())
 {
@@ -185,6 +185,9 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
             container->showsModulation = false;
 
     kernel->editorPresent.store (true);
+    // Only now, with this object whole, may automation on the audio thread reach
+    // parameterChanged.
+    startListening();
 }
 
 Quessel2Editor::~Quessel2Editor()

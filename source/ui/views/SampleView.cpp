@@ -301,7 +301,9 @@ void ZoomAndPanView::mouseUp (const juce::MouseEvent& e)
             x /= scale;
         juce::Desktop::setMousePosition (juce::Point<float> (x, pressScreenPosition.y).roundToInt());
     }
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    // The move cursor rather than JUCE's dragging hand: on Linux the hand is decoded from GIF
+    // data by a loader that indexes out of bounds.
+    setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
 void ZoomAndPanView::resized()
@@ -335,7 +337,9 @@ SampleView::SampleView (SampleControlViewDelegate* delegate)
     window = std::make_unique<SampleWindow> (delegate);
     content = window.get();
     addAndMakeVisible (*window);
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    // The move cursor rather than JUCE's dragging hand: on Linux the hand is decoded from GIF
+    // data by a loader that indexes out of bounds.
+    setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
 void SampleView::paint (juce::Graphics& g)

@@ -322,7 +322,8 @@ TEST (UntrustedXml, FilesAreReadOnlyWhenRegularAndSmall)
         EXPECT_EQ (bytes.getSize(), 0u);
     }
 
-    juce::MemoryInputStream endless (juce::MemoryBlock (UntrustedXml::maxDocumentBytes + 10, true), false);
+    // The stream keeps its own copy: the block is a temporary.
+    juce::MemoryInputStream endless (juce::MemoryBlock (UntrustedXml::maxDocumentBytes + 10, true), true);
     EXPECT_EQ (UntrustedXml::parseStream (endless), nullptr);
     juce::MemoryInputStream small ("<a>x</a>", 8, false);
     EXPECT_NE (UntrustedXml::parseStream (small), nullptr);

@@ -57,6 +57,7 @@ Section::Section (std::vector<LayoutColumn> sectionColumns, std::string sectionT
         enableRule = std::make_unique<EnableRule> (std::vector<EnableCondition> { condition }, std::move (targets));
     }
 
+    setOpaque (drawsBackground);
     title = toUpperCaseBytes (std::move (title));
     titleLabel->setText (juce::String::fromUTF8 (title.c_str()), juce::dontSendNotification);
     titleLabel->setJustificationType (juce::Justification::centred);
@@ -221,8 +222,38 @@ void Section::paint (juce::Graphics& g)
     if (! drawsBackground)
         return;
 
+    // The section's wash fades from the top down, the same colour along every row. It is drawn
+    // as one solid row at a time, already laid over the editor's background: a solid opaque fill
+    // is the renderer's cheapest, and an opaque section spares the editor painting under it
+    // whenever a live view inside repaints.
+    const juce::Colour backdrop (backdropColour);
+    g.setColour (backdrop);
+    // The one-pixel frame, each pixel painted once.
+    const auto bounds = getLocalBounds();
+    const int frameHeight = std::max (0, getHeight() - 2);
+    g.fillRect (bounds.withHeight (1));
+    g.fillRect (bounds.withTop (bounds.getBottom() - 1));
+    g.fillRect (0, 1, 1, frameHeight);
+    g.fillRect (bounds.getRight() - 1, 1, 1, frameHeight);
+
     const auto base = juce::Colour (colour);
+    const int w = std::max (0, getWidth() - 2);
+    const int h = std::max (0, getHeight() - 2);
+    const float top = 1.0f;
     const float bottom = (float) std::max (0, getHeight() - 2);
-    g.setGradientFill (juce::ColourGradient (base.withAlpha ((juce::uint8) 54), 0.0f, 1.0f, base.withAlpha ((juce::uint8) 3), 0.0f, bottom, false));
-    g.fillRect (1, 1, std::max (0, getWidth() - 2), std::max (0, getHeight() - 2));
+    const juce::ColourGradient wash (base.withAlpha ((juce::uint8) 54), 0.0f, top, base.withAlpha ((juce::uint8) 3), 0.0f, bottom, false);
+    const auto clip = g.getClipBounds().getIntersection ({ 1, 1, w, h });
+    for (int y = clip.getY(); y < clip.getBottom(); ++y)
+    {
+        // The colour at the row's centre line, as a vertical gradient would give it.
+        const float proportion = bottom > top ? ((float) y + 0.5f - top) / (bottom - top) : 0.0f;
+        g.setColour (backdrop.overlaidWith (wash.getColourAtPosition (std::clamp ((double) proportion, 0.0, 1.0))));
+        g.fillRect (clip.getX(), y, clip.getWidth(), 1);
+    }
+}
+
+void Section::setDrawsBackground (bool draws)
+{
+    drawsBackground = draws;
+    setOpaque (draws);
 }

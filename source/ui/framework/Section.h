@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/PluginDesign.h"
+#include "ui/framework/look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,7 +45,12 @@ public:
     float titleHeight = 0.0f;
     std::map<int, UIContainer*> containers;
     bool titleHidden = false;
+    // Without a background the section is see-through; with one it is opaque (it paints the
+    // editor's background colour under its wash). Set through setDrawsBackground.
     bool drawsBackground = true;
+    void setDrawsBackground (bool draws);
+    // The colour the section stands on: the editor's background.
+    std::uint32_t backdropColour = Palette::background;
     int stateParameterIndex = -1;
     int meterParameterIndex = -1;
     OnOffContainer* powerSwitch = nullptr;

@@ -5,7 +5,9 @@
 #include "ui/framework/look/DesignFont.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 void CustomSlider::mouseDown (const juce::MouseEvent& event)
 {
@@ -87,8 +89,10 @@ bool SliderContainer::refreshModulation()
     if (displayValue == nullptr || modulatedFlag == nullptr)
         return false;
 
+    // Compared by their bits: a NaN the kernel keeps publishing is one change, not a repaint on
+    // every tick.
     const float value = displayValue->load();
-    if (value == lastShownValue)
+    if (std::bit_cast<std::uint32_t> (value) == std::bit_cast<std::uint32_t> (lastShownValue))
         return false;
     lastShownValue = value;
     lookAndFeel.modulated = modulatedFlag->load() != 0;

@@ -209,12 +209,36 @@ TEST_F (SectionTest, BackgroundIsAFadingGradientOfTheSectionColourUnlessSwitched
         juce::Graphics g (image);
         section.paint (g);
     }
-    EXPECT_EQ (image.getPixelAt (0, 50).getAlpha(), 0); // one-pixel frame left free
-    EXPECT_NEAR (image.getPixelAt (50, 1).getAlpha(), 54, 2);
-    EXPECT_NEAR (image.getPixelAt (50, 97).getAlpha(), 3, 2);
-    EXPECT_GT (image.getPixelAt (50, 30).getAlpha(), image.getPixelAt (50, 70).getAlpha());
+    // Opaque, so the editor need not paint under it: the one-pixel frame shows the editor's
+    // background, and the wash inside is laid over it, fading from the top down.
+    EXPECT_TRUE (section.isOpaque());
+    const juce::Colour backdrop (Palette::background), green (Palette::accentGreen);
+    EXPECT_EQ (image.getPixelAt (0, 50), backdrop);
+    const auto expectNear = [] (juce::Colour actual, juce::Colour expected, const char* where)
+    {
+        EXPECT_EQ (actual.getAlpha(), 255) << where;
+        EXPECT_NEAR (actual.getRed(), expected.getRed(), 2) << where;
+        EXPECT_NEAR (actual.getGreen(), expected.getGreen(), 2) << where;
+        EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 2) << where;
+    };
+    expectNear (image.getPixelAt (50, 1), backdrop.overlaidWith (green.withAlpha ((juce::uint8) 54)), "top");
+    expectNear (image.getPixelAt (50, 97), backdrop.overlaidWith (green.withAlpha ((juce::uint8) 3)), "bottom");
+    EXPECT_GT (image.getPixelAt (50, 30).getGreen(), image.getPixelAt (50, 70).getGreen());
+    // Every pixel of a row is the same colour.
+    EXPECT_EQ (image.getPixelAt (1, 40), image.getPixelAt (98, 40));
 
-    section.drawsBackground = false;
+    // A repaint of a part of it paints that part alike.
+    juce::Image part (juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g (part);
+        g.reduceClipRegion (20, 35, 30, 10);
+        section.paint (g);
+    }
+    EXPECT_EQ (part.getPixelAt (30, 40), image.getPixelAt (30, 40));
+    EXPECT_EQ (part.getPixelAt (30, 50).getAlpha(), 0);
+
+    section.setDrawsBackground (false);
+    EXPECT_FALSE (section.isOpaque());
     juce::Image blank (juce::Image::ARGB, 100, 100, true);
     {
         juce::Graphics g (blank);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <thread>
 
 namespace
@@ -142,10 +144,20 @@ TEST_F (SliderTest, ModulationDisplayRepaintsOnlyOnANewValue)
     knob.refresh();
     EXPECT_EQ (repaints.count, 1);
 
+    // A kernel that keeps publishing NaN shows it once, not on every tick.
+    slot->store (std::numeric_limits<float>::quiet_NaN());
+    knob.refresh();
+    knob.refresh();
+    knob.refresh();
+    EXPECT_EQ (repaints.count, 2);
+    slot->store (0.6f);
+    knob.refresh();
+    EXPECT_EQ (repaints.count, 3);
+
     knob.showsModulation = false;
     slot->store (0.7f);
     knob.refresh();
-    EXPECT_EQ (repaints.count, 1);
+    EXPECT_EQ (repaints.count, 3);
 }
 
 TEST_F (SliderTest, ActivityDotFlashesOncePerPublishedValueAndFades)

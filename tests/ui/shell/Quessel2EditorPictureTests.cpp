@@ -6,6 +6,13 @@
 #include <chrono>
 #include <thread>
 
+namespace juce
+{
+// JUCE's own dispatch step (no public header declares it): with false it waits for the next
+// event instead of returning at once.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace P = Quessel2ParameterIndex;
 
 namespace
@@ -18,6 +25,16 @@ void writeProductPicture (const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+// A host's event loop sleeps until the next event arrives. JUCE's runDispatchLoopUntil instead
+// polls every millisecond, which costs the message thread several per cent of a core of its own
+// and would be counted against the editor; the measurement runs the host's way.
+void runEventLoopLikeAHost (int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 double threadCpuSeconds()
@@ -124,17 +141,27 @@ TEST_F (Quessel2EditorPictures, DISABLED_BenchmarkOpenTimeAndMessageThreadCpu)
                            }
                        });
 
+    // What the loop costs with no editor open, for comparison.
+    {
+        runEventLoopLikeAHost (300);
+        const double cpuStart = threadCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        runEventLoopLikeAHost (3000);
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+        std::printf ("no editor: message thread %.1f %% of a core\n", 100.0 * (threadCpuSeconds() - cpuStart) / wall);
+    }
+
     open();
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pump (300);
+    runEventLoopLikeAHost (300);
     for (int page = 0; page < 4; ++page)
     {
         editor->pageSelected (page);
-        pump (300);
+        runEventLoopLikeAHost (300);
         const double cpuStart = threadCpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
-        pump (2000);
+        runEventLoopLikeAHost (3000);
         const double cpu = threadCpuSeconds() - cpuStart;
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
         std::printf ("page %s: message thread %.1f %% of a core\n", editor->design->pages[(std::size_t) page]->name.c_str(), 100.0 * cpu / wall);

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
+
+#include <ogg/ogg.h>
 
 namespace
 {
@@ -195,6 +198,136 @@ bool looksLikeWav (juce::InputStream& in)
     return read && (std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0) && std::memcmp (magic + 8, "WAVE", 4) == 0;
 }
 
+// AIFF and AIFC files are walked before JUCE's reader sees them: it takes the frame count from
+// the header and reads whatever the file lacks as silence, reads from an unset position when
+// there is no SSND chunk, and allocates what an INST chunk's header states. A file passes when
+// every chunk lies inside the stream, it holds one COMM and one SSND chunk, its depth is one
+// JUCE decodes (8, 16, 24 or 32 bits; others leave the output unwritten), and the sound data
+// COMM promises is all there.
+bool aiffSoundDataIsWhole (juce::InputStream& in)
+{
+    // Real files hold a handful of chunks; a file of empty ones would cost a read per 8 bytes.
+    constexpr int largestChunkCount = 4096;
+    const auto total = in.getTotalLength();
+    std::uint8_t header[12];
+    if (total < 12 || ! in.setPosition (0) || in.read (header, 12) != 12 || std::memcmp (header, "FORM", 4) != 0
+        || (std::memcmp (header + 8, "AIFF", 4) != 0 && std::memcmp (header + 8, "AIFC", 4) != 0))
+        return false;
+
+    // JUCE reads every chunk that starts before the end the FORM header states; each must lie
+    // in the stream (a FORM size past the end alone is left to the sound data check).
+    const auto end = (std::uint64_t) total;
+    const auto walkEnd = std::min<std::uint64_t> (end, 8 + (std::uint64_t) juce::ByteOrder::bigEndianInt (header + 4));
+    std::uint8_t common[18] = {};
+    std::uint64_t soundStart = 0, soundEnd = 0;
+    int commonChunks = 0, soundChunks = 0;
+    std::uint64_t position = 12;
+    for (int chunk = 0; position < walkEnd; ++chunk)
+    {
+        std::uint8_t chunkHeader[8];
+        if (chunk == largestChunkCount || ! in.setPosition ((juce::int64) position) || in.read (chunkHeader, 8) != 8)
+            return false;
+        const std::uint64_t body = position + 8, size = juce::ByteOrder::bigEndianInt (chunkHeader + 4);
+        if (size > end - body)
+            return false;
+        if (std::memcmp (chunkHeader, "COMM", 4) == 0)
+        {
+            if (size < 18 || in.read (common, 18) != 18)
+                return false;
+            ++commonChunks;
+        }
+        else if (std::memcmp (chunkHeader, "SSND", 4) == 0)
+        {
+            std::uint8_t offset[4];
+            if (size < 8 || in.read (offset, 4) != 4)
+                return false;
+            soundStart = body + 8 + juce::ByteOrder::bigEndianInt (offset);
+            soundEnd = body + size;
+            ++soundChunks;
+        }
+        else if (std::memcmp (chunkHeader, "FVER", 4) == 0)
+        {
+            // JUCE stops walking at an unknown version, before any SSND chunk that follows.
+            std::uint8_t version[4];
+            if (size < 4 || in.read (version, 4) != 4)
+                return false;
+            const auto v = juce::ByteOrder::bigEndianInt (version);
+            if (v != 0 && v != 0xa2805140u)
+                return false;
+        }
+        position = body + size + (size & 1u);
+    }
+    if (commonChunks != 1 || soundChunks != 1)
+        return false;
+
+    const std::uint64_t channels = juce::ByteOrder::bigEndianShort (common);
+    const std::uint64_t frames = juce::ByteOrder::bigEndianInt (common + 2);
+    const int bits = juce::ByteOrder::bigEndianShort (common + 6);
+    if (channels == 0 || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return false;
+    return soundStart + frames * channels * (std::uint64_t) (bits / 8) <= soundEnd;
+}
+
+// True when the page's stored CRC is the one libogg computes over it.
+bool oggPageChecksumMatches (std::uint8_t* page, long headerSize, long bodySize)
+{
+    std::uint8_t stored[4];
+    std::memcpy (stored, page + 22, 4);
+    ogg_page computed { page, headerSize, page + headerSize, bodySize };
+    ogg_page_checksum_set (&computed); // writes the CRC into the header
+    const bool matches = std::memcmp (stored, page + 22, 4) == 0;
+    std::memcpy (page + 22, stored, 4);
+    return matches;
+}
+
+// JUCE's Ogg Vorbis reader takes a cut file for a shorter whole one: the length comes from the
+// last complete page it finds. A whole stream ends exactly with a complete page (27-byte header,
+// segment table, body) that carries the end-of-stream flag, and that page starts within the
+// largest page size of the end, so only that tail is searched.
+bool oggEndsWithItsLastPage (juce::InputStream& in)
+{
+    constexpr juce::int64 largestPage = 27 + 255 + 255 * 255;
+    constexpr juce::int64 smallestPage = 27;
+    const auto total = in.getTotalLength();
+    const auto tailSize = std::min (total, largestPage);
+    if (tailSize < smallestPage || ! in.setPosition (total - tailSize))
+        return false;
+    std::vector<std::uint8_t> tail ((std::size_t) tailSize);
+    if (in.read (tail.data(), (int) tailSize) != (int) tailSize)
+        return false;
+
+    for (auto at = tailSize - smallestPage; at >= 0; --at)
+    {
+        auto* page = tail.data() + at;
+        if (std::memcmp (page, "OggS", 4) != 0 || page[4] != 0)
+            continue;
+        const int segments = page[26];
+        const juce::int64 headerSize = smallestPage + segments;
+        if (at + headerSize > tailSize)
+            continue;
+        juce::int64 bodySize = 0;
+        for (int i = 0; i < segments; ++i)
+            bodySize += page[smallestPage + i];
+        if (at + headerSize + bodySize == tailSize && oggPageChecksumMatches (page, (long) headerSize, (long) bodySize))
+            return (page[5] & 0x04) != 0;
+    }
+    return false;
+}
+
+// Whether the stream can go to the format's reader: JUCE's AIFF and Ogg Vorbis readers do not
+// tell a cut-off file from a whole one, so their files are checked here first.
+bool wholeAsFarAsTheFormatTells (juce::AudioFormat& format, juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    bool whole = true;
+    if (dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr)
+        whole = aiffSoundDataIsWhole (in);
+    else if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
+        whole = oggEndsWithItsLastPage (in);
+    in.setPosition (start);
+    return whole;
+}
+
 bool plausible (const juce::AudioFormatReader& reader)
 {
     if (reader.lengthInSamples <= 0 || reader.numChannels < 1 || reader.numChannels > (unsigned int) maximumSampleChannels)
@@ -229,6 +362,8 @@ std::unique_ptr<juce::AudioFormatReader> openSampleStream (juce::AudioFormatMana
         if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
             continue;
         stream->setPosition (0);
+        if (! wholeAsFarAsTheFormatTells (*format, *stream))
+            continue;
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
         if (reader != nullptr)
         {

@@ -4,6 +4,7 @@
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/framework/look/DesignFont.h"
 
+#include <cstring>
 #include <set>
 
 namespace
@@ -68,6 +69,18 @@ protected:
     std::unique_ptr<SampleViewContainer> container;
     juce::File folder;
 };
+
+// Where each page of a whole Ogg file starts: at each capture pattern (the test signal's
+// packets hold none).
+std::vector<std::size_t> oggPageStarts (const juce::MemoryBlock& bytes)
+{
+    std::vector<std::size_t> starts;
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (std::size_t at = 0; at + 4 <= bytes.getSize(); ++at)
+        if (std::memcmp (data + at, "OggS", 4) == 0)
+            starts.push_back (at);
+    return starts;
+}
 
 // A stream of a stated length that reads as a valid WAV header followed by silence, without
 // holding the bytes: the header of a file too big to keep.
@@ -337,38 +350,129 @@ TEST_F (SampleViewTest, ValidFilesLoadAndBadOnesLeaveTheSampleAsItWas)
     view().filesDropped ({ flac.getFullPathName() }, 1, 1);
     ASSERT_EQ (loader.loads, 2);
     EXPECT_NEAR (loader.sample.getSample (1, 4321), source.getSample (1, 4321), 1.0e-4f);
+
+    const auto aiff = write ("good.aiff", encodeSample (source, "aiff", 24));
+    view().filesDropped ({ aiff.getFullPathName() }, 1, 1);
+    ASSERT_EQ (loader.loads, 3);
+    ASSERT_EQ (loader.sample.getNumSamples(), 5000);
+    EXPECT_NEAR (loader.sample.getSample (1, 4321), source.getSample (1, 4321), 1.0e-5f);
+
+    // Long enough for several audio pages, so that one can go missing.
+    const auto longSource = makeTestSample (100000);
+    const auto oggBytes = encodeSample (longSource, "ogg");
+    const auto ogg = write ("good.ogg", oggBytes);
+    EXPECT_TRUE (view().isInterestedInFileDrag ({ ogg.getFullPathName() }));
+    view().filesDropped ({ ogg.getFullPathName() }, 1, 1);
+    ASSERT_EQ (loader.loads, 4);
+    EXPECT_EQ (loader.sample.getNumSamples(), 100000);
     const auto kept = loader.sample;
 
     auto wavBytes = encodeSample (source, "wav", 16);
     auto flacBytes = encodeSample (source, "flac", 16);
+    auto aiffBytes = encodeSample (source, "aiff", 16);
     juce::MemoryBlock text ("just some text, not audio at all", 32);
     juce::MemoryBlock header (wavBytes.getData(), 44);
     juce::MemoryBlock cutWav (wavBytes.getData(), wavBytes.getSize() / 2);
     juce::MemoryBlock cutFlac (flacBytes.getData(), flacBytes.getSize() / 2);
     juce::MemoryBlock zeroFrames (wavBytes.getData(), 44);
     zeroFrames.copyFrom ("\0\0\0\0", 40, 4);
+    // JUCE's AIFF files: FORM header (12 bytes), COMM (26), then SSND's header (16) and data.
+    juce::MemoryBlock aiffWithoutSoundChunk (aiffBytes.getData(), 38);
+    juce::MemoryBlock aiffCutInSoundHeader (aiffBytes.getData(), 50);
+    juce::MemoryBlock aiffCutInData (aiffBytes.getData(), aiffBytes.getSize() / 2);
+    juce::MemoryBlock aiffTwelveBit (aiffBytes);
+    aiffTwelveBit[27] = 12; // a depth JUCE's reader does not decode (it leaves the output as it was)
+    // A chunk whose size reaches far past the end (JUCE's reader allocates what an INST chunk
+    // states), in front of the sound data.
+    juce::MemoryBlock aiffChunkPastTheEnd (aiffBytes.getData(), 38);
+    aiffChunkPastTheEnd.append ("INST\x7f\xff\xff\xf0", 8);
+    aiffChunkPastTheEnd.append (aiffBytes.begin() + 38, aiffBytes.getSize() - 38);
+    juce::MemoryBlock oggCutInTheMiddle (oggBytes.getData(), oggBytes.getSize() / 2);
+    const auto lastPage = oggPageStarts (oggBytes).back();
+    ASSERT_GT (lastPage, oggBytes.getSize() / 2);
+    juce::MemoryBlock oggWithoutLastPage (oggBytes.getData(), lastPage);
     const std::pair<const char*, juce::MemoryBlock> bad[] = {
-        { "text.wav", text }, { "empty.wav", {} }, { "header-only.wav", header }, { "cut.wav", cutWav }, { "cut.flac", cutFlac }, { "noframes.wav", zeroFrames },
+        { "text.wav", text },
+        { "empty.wav", {} },
+        { "header-only.wav", header },
+        { "cut.wav", cutWav },
+        { "cut.flac", cutFlac },
+        { "noframes.wav", zeroFrames },
+        { "no-sound-chunk.aiff", aiffWithoutSoundChunk },
+        { "cut-in-header.aiff", aiffCutInSoundHeader },
+        { "cut-in-data.aiff", aiffCutInData },
+        { "twelve-bit.aiff", aiffTwelveBit },
+        { "chunk-past-the-end.aiff", aiffChunkPastTheEnd },
+        { "cut.ogg", oggCutInTheMiddle },
+        { "last-page-missing.ogg", oggWithoutLastPage },
     };
     for (const auto& [name, bytes] : bad)
     {
         const auto file = write (name, bytes);
         EXPECT_FALSE (view().isInterestedInFileDrag ({ file.getFullPathName() })) << name;
         view().filesDropped ({ file.getFullPathName() }, 1, 1);
-        EXPECT_EQ (loader.loads, 2) << name;
+        EXPECT_EQ (loader.loads, 4) << name;
         EXPECT_FALSE (view().dragHover) << name;
     }
     EXPECT_FALSE (view().isInterestedInFileDrag ({ folder.getFullPathName() }));
     view().filesDropped ({ folder.getChildFile ("missing.wav").getFullPathName() }, 1, 1);
-    EXPECT_EQ (loader.loads, 2);
-    EXPECT_EQ (loader.sample.getNumSamples(), kept.getNumSamples());
+    EXPECT_EQ (loader.loads, 4);
+    ASSERT_EQ (loader.sample.getNumSamples(), kept.getNumSamples());
     EXPECT_EQ (loader.sample.getSample (1, 4321), kept.getSample (1, 4321));
 
     // Without a loader nothing is accepted.
     view().loader = nullptr;
     EXPECT_FALSE (view().isInterestedInFileDrag ({ wav.getFullPathName() }));
     view().filesDropped ({ wav.getFullPathName() }, 1, 1);
-    EXPECT_EQ (loader.loads, 2);
+    EXPECT_EQ (loader.loads, 4);
+}
+
+TEST (SampleFileTest, AiffAndOggFilesCutAnywhereAreRefused)
+{
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    struct Case
+    {
+        const char* format;
+        int bits, frames;
+    };
+    // 8-bit mono with an odd frame count ends in a pad byte; the Ogg file spans several pages.
+    for (auto k : { Case { "aiff", 16, 3001 }, Case { "aiff", 24, 3001 }, Case { "aiff", 8, 3001 }, Case { "ogg", 16, 60000 } })
+    {
+        auto source = makeTestSample (k.frames);
+        if (k.bits == 8)
+            source.setSize (1, k.frames, true);
+        const auto bytes = encodeSample (source, k.format, k.bits);
+        const auto size = bytes.getSize();
+        SCOPED_TRACE (testing::Message() << k.format << " " << k.bits);
+        auto whole = openSampleStream (manager, std::make_unique<juce::MemoryInputStream> (bytes, true));
+        ASSERT_NE (whole, nullptr);
+        EXPECT_EQ (whole->lengthInSamples, k.frames);
+
+        std::set<std::size_t> cuts { 1, 11, 12, 37, 38, 45, 46, 53, 54, 55, size - 2, size - 1 };
+        for (std::size_t cut = 7; cut < size; cut += 101)
+            cuts.insert (cut);
+        if (std::strcmp (k.format, "ogg") == 0)
+            for (auto page : oggPageStarts (bytes))
+                cuts.insert (page); // at each page boundary: every later page missing
+        for (auto cut : cuts)
+            EXPECT_TRUE (openSampleStream (manager, std::make_unique<juce::MemoryInputStream> (bytes.getData(), cut, false)) == nullptr) << "cut at " << cut << " of " << size;
+    }
+}
+
+TEST (SampleFileTest, JuceOggWriterMarksItsLastPageAsTheEndOfTheStream)
+{
+    // Ogg files are taken as whole only when their last page carries the end-of-stream flag
+    // (bit 2 of the header type, byte 5 of the page); the files JUCE writes must have it there
+    // and nowhere else.
+    for (int frames : { 1, 1000, 100000 })
+    {
+        const auto bytes = encodeSample (makeTestSample (frames), "ogg");
+        const auto pages = oggPageStarts (bytes);
+        ASSERT_GE (pages.size(), 3u) << frames; // two header pages and audio
+        for (auto page : pages)
+            EXPECT_EQ ((bytes[page + 5] & 0x04) != 0, page == pages.back()) << frames << " at " << page;
+    }
 }
 
 TEST (SampleFileTest, MoreAudioThanTheCapIsRefusedBeforeAnythingIsAllocated)

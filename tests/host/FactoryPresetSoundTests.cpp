@@ -8,6 +8,7 @@
 // there, to listen to them or look at their spectrograms, and to print every figure.
 
 #include "HostSupport.h"
+#include "PresetFileSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -444,43 +445,6 @@ public:
 
     int64_t samples = 0;
 };
-
-// The last position of each choice the preset files store as text.
-int lastChoice (const juce::String& id)
-{
-    if (id.endsWith ("State") || id.endsWith ("Type") || id.endsWith ("SyncMode"))
-        return 2;
-    if (id.endsWith ("SyncRate"))
-        return 20;
-    if (id.startsWith ("Lfo1Destination"))
-        return 13;
-    if (id.startsWith ("Lfo2Destination"))
-        return 20;
-    if (id.startsWith ("EnvelopeFollowerDestination"))
-        return 27;
-    if (id.startsWith ("SequencerDestination"))
-        return 32;
-    return 0;
-}
-
-// A factory preset file as key -> text (reals and strings; categories left out).
-std::map<juce::String, juce::String> readPresetFile (const juce::File& file)
-{
-    std::map<juce::String, juce::String> values;
-    const auto xml = juce::XmlDocument::parse (file);
-    auto* dict = xml != nullptr ? xml->getChildByName ("dict") : nullptr;
-    if (dict == nullptr)
-        return values;
-    juce::String key;
-    for (auto* child : dict->getChildIterator())
-    {
-        if (child->hasTagName ("key"))
-            key = child->getAllSubText();
-        else if (child->hasTagName ("real") || child->hasTagName ("string"))
-            values[key] = child->getAllSubText();
-    }
-    return values;
-}
 
 // Restores, as a host does, a saved state that holds the preset's values and names it.
 bool applyPreset (juce::AudioPluginInstance& plugin, const juce::File& file)

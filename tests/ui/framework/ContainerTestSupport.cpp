@@ -18,10 +18,10 @@ std::string shapeText (int index)
     return index >= 0 && index < 4 ? texts[index] : "";
 }
 
-class ContainerTestList : public ParameterList
+class ContainerTestList : public TestParameterList
 {
 public:
-    ContainerTestList() : ParameterList (TestIndex::Count)
+    ContainerTestList() : TestParameterList (TestIndex::Count)
     {
         using namespace TestIndex;
         registerParameter (new Parameter (Drive, "Drive", ParameterRange (0, 1, ParameterUnit::Decimal, { ParameterFlags::ShowModulated }), 0.25f, 1));
@@ -41,48 +41,47 @@ public:
         registerParameter (new Parameter (Routes, "Routes", ParameterRange (0, 6, ParameterUnit::Integer, { ParameterFlags::Stepped }), 0, 0));
         registerParameter (new Parameter (Sync, "Sync", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 0, 0));
     }
-
-    std::vector<int> getIndexSet() override
-    {
-        std::vector<int> set;
-        for (auto* p : registered)
-            set.push_back (p->index);
-        return set;
-    }
 };
 } // namespace
 
-ContainerTestKernel::ContainerTestKernel()
+std::vector<int> TestParameterList::getIndexSet()
 {
-    setParameterList (new ContainerTestList());
+    std::vector<int> set;
+    for (auto* p : registered)
+        set.push_back (p->index);
+    return set;
 }
 
-ContainerTestProcessor::ContainerTestProcessor()
-    : PluginProcessor (std::make_unique<ContainerTestKernel>(), "containertest", std::make_unique<NullPresetHost>(),
+KernelTestProcessor::KernelTestProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::string productIdentifier)
+    : PluginProcessor (std::move (kernelToUse), std::move (productIdentifier), std::make_unique<NullPresetHost>(),
                        BusesProperties()
                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 
-juce::RangedAudioParameter& ContainerTestProcessor::host (int index)
+juce::RangedAudioParameter& KernelTestProcessor::host (int index)
 {
     auto* p = parameters.getParameter (juce::String (parameterAt (index)->identifier));
     jassert (p != nullptr);
     return *p;
 }
 
-float ContainerTestProcessor::plain (int index)
+float KernelTestProcessor::plain (int index)
 {
     auto& p = host (index);
     return p.convertFrom0to1 (p.getValue());
 }
 
-void ContainerTestProcessor::setPlain (int index, float value)
+void KernelTestProcessor::setPlain (int index, float value)
 {
     auto& p = host (index);
     p.setValueNotifyingHost (p.convertTo0to1 (value));
 }
+
+ContainerTestKernel::ContainerTestKernel() : ParameterTestKernel (new ContainerTestList()) {}
+
+ContainerTestProcessor::ContainerTestProcessor() : KernelTestProcessor (std::make_unique<ContainerTestKernel>(), "containertest") {}
 
 TestEditorHost::TestEditorHost (float editorHeight)
 {
@@ -115,21 +114,55 @@ void ContainerTest::TearDown()
     home.reset();
 }
 
+void placeContainer (TestEditorHost& editor, UIContainer& container, juce::AudioProcessorValueTreeState& state, float w, float h, float x,
+                     float y)
+{
+    editor.addAndMakeVisible (container);
+    container.setBounds (editor.units (x), editor.units (y), editor.units (w), editor.units (h));
+    container.delegate = &editor;
+    container.attach (state);
+}
+
+juce::MouseEvent makeMouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int& eventCounter,
+                                 int clicks)
+{
+    const auto time = juce::Time (1700000000000LL + (++eventCounter) * 100);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+                             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, position, time, clicks, false);
+}
+
+void deliverRightClick (juce::Component& target, int& eventCounter)
+{
+    // What JUCE does for a real press: the component's handler, then its mouse listeners (the
+    // container listens to all of its children).
+    const auto centre = target.getLocalBounds().getCentre().toFloat();
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto down = makeMouseEvent (target, centre, right, eventCounter);
+    target.mouseDown (down);
+    // A container listens to itself as well, so a press on its own surface reaches it twice.
+    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
+        if (auto* container = dynamic_cast<UIContainer*> (c))
+            container->mouseDown (down);
+    target.mouseUp (makeMouseEvent (target, centre, right, eventCounter));
+}
+
+RepaintCounter& installRepaintCounter (juce::Component& editorHost)
+{
+    auto* counter = new RepaintCounter();
+    editorHost.setCachedComponentImage (counter);
+    // Installing it repaints the host once.
+    counter->count = 0;
+    return *counter;
+}
+
 void ContainerTest::place (UIContainer& container, float w, float h, float x, float y)
 {
-    editor->addAndMakeVisible (container);
-    container.setBounds (editor->units (x), editor->units (y), editor->units (w), editor->units (h));
-    container.delegate = editor.get();
-    container.attach (processor->parameters);
+    placeContainer (*editor, container, processor->parameters, w, h, x, y);
 }
 
 juce::MouseEvent ContainerTest::mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
-    // Each event gets its own time, so handlers that drop a press they already heard do not
-    // mistake two presses for one.
-    const auto time = juce::Time (1700000000000LL + (++eventCounter) * 100);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-                             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, position, time, 1, false);
+    return makeMouseEvent (target, position, mods, eventCounter);
 }
 
 void ContainerTest::leftClick (juce::Component& target)
@@ -142,17 +175,7 @@ void ContainerTest::leftClick (juce::Component& target)
 
 void ContainerTest::rightClick (juce::Component& target)
 {
-    // What JUCE does for a real press: the component's handler, then its mouse listeners (the
-    // container listens to all of its children).
-    const auto centre = target.getLocalBounds().getCentre().toFloat();
-    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
-    const auto down = mouseEvent (target, centre, right);
-    target.mouseDown (down);
-    // A container listens to itself as well, so a press on its own surface reaches it twice.
-    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
-        if (auto* container = dynamic_cast<UIContainer*> (c))
-            container->mouseDown (down);
-    target.mouseUp (mouseEvent (target, centre, right));
+    deliverRightClick (target, eventCounter);
 }
 
 void ContainerTest::pump (int milliseconds)
@@ -162,11 +185,7 @@ void ContainerTest::pump (int milliseconds)
 
 RepaintCounter& ContainerTest::countRepaints()
 {
-    auto* counter = new RepaintCounter();
-    editor->setCachedComponentImage (counter);
-    // Installing it repaints the host once.
-    counter->count = 0;
-    return *counter;
+    return installRepaintCounter (*editor);
 }
 
 juce::Image renderComponent (juce::Component& component)
@@ -186,12 +205,17 @@ juce::Image renderComponent (juce::Component& component, juce::Colour background
     return image;
 }
 
-void writePicture (const juce::Image& image, const juce::String& name)
+void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/containers");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
+    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
+    directory.createDirectory();
+    auto file = directory.getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+void writePicture (const juce::Image& image, const juce::String& name)
+{
+    writePictureTo ("pictures/containers", image, name);
 }

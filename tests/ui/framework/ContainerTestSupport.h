@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "engine/TemporaryHome.h"
+#include "engine/parameters/ParameterList.h"
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/look/DesignMetrics.h"
 
@@ -35,19 +36,31 @@ enum : int
 };
 }
 
-class ContainerTestKernel : public DSPKernel
+// A test parameter table whose index set is its registered parameters, in registration order.
+class TestParameterList : public ParameterList
 {
 public:
-    ContainerTestKernel();
-    void reset() override {}
-    void parameterChanged (int, float) override {}
+    using ParameterList::ParameterList;
+    std::vector<int> getIndexSet() override;
 };
 
-// A processor around that kernel: its tree state is what the containers attach to.
-class ContainerTestProcessor : public PluginProcessor
+// A kernel that does nothing but hold a parameter table: what the container and view tests bind
+// to. Each test table is a subclass that hands its own table over.
+class ParameterTestKernel : public DSPKernel
 {
 public:
-    ContainerTestProcessor();
+    void reset() override {}
+    void parameterChanged (int, float) override {}
+
+protected:
+    explicit ParameterTestKernel (ParameterList* list) { setParameterList (list); }
+};
+
+// A processor around a test kernel, with stereo buses and no preset library: its tree state is
+// what the containers and views attach to. It has no editor and lets audio through untouched.
+class KernelTestProcessor : public PluginProcessor
+{
+public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     void processAudioSegment (juce::AudioBuffer<float>&, std::int64_t, std::int64_t) override {}
 
@@ -61,6 +74,22 @@ public:
     std::atomic<float>* slot (int index) { return kernel->displayValues[(std::size_t) index]; }
     // Writes the tree state's values into its ValueTree (and so into the undo manager).
     void flush() { parameters.copyState(); }
+
+protected:
+    KernelTestProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::string productIdentifier);
+};
+
+class ContainerTestKernel : public ParameterTestKernel
+{
+public:
+    ContainerTestKernel();
+};
+
+// The processor around that kernel.
+class ContainerTestProcessor : public KernelTestProcessor
+{
+public:
+    ContainerTestProcessor();
 };
 
 // Stands in for the editor: provides the design metrics for an editor of a given height, and
@@ -95,6 +124,20 @@ public:
     int count = 0;
 };
 
+// Adds the container to the editor host at (x, y, w, h) in design units, sets the host as its
+// delegate and attaches it to the tree state.
+void placeContainer (TestEditorHost& editor, UIContainer& container, juce::AudioProcessorValueTreeState& state, float w, float h,
+                     float x = 10.0f, float y = 10.0f);
+// A mouse event on the target at a time of its own (counted on by eventCounter), so handlers that
+// drop a press they already heard do not mistake two presses for one.
+juce::MouseEvent makeMouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int& eventCounter,
+                                 int clicks = 1);
+// A right press and release in the middle of a component as JUCE delivers a real one: the
+// component's handlers, and on the press every container above it.
+void deliverRightClick (juce::Component& target, int& eventCounter);
+// Installs a repaint counter on the editor host (owned by the host).
+RepaintCounter& installRepaintCounter (juce::Component& editorHost);
+
 // The fixture every container test uses: a temporary home (the processor writes its settings
 // file), the processor and an editor host 500 pixels high.
 class ContainerTest : public testing::Test
@@ -122,9 +165,42 @@ protected:
     int eventCounter = 0;
 };
 
+// The container fixture with a processor around another test kernel beside the container tests'
+// own: the one the views under test attach to.
+template <class Processor>
+class KernelViewTest : public ContainerTest
+{
+protected:
+    void SetUp() override
+    {
+        ContainerTest::SetUp();
+        viewProcessor = std::make_unique<Processor>();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        viewProcessor.reset();
+        ContainerTest::TearDown();
+    }
+
+    // Like place, attached to the view processor's tree.
+    void placeOnView (UIContainer& container, float w, float h, float x, float y)
+    {
+        placeContainer (*editor, container, viewProcessor->parameters, w, h, x, y);
+    }
+
+    // Writes the view processor's tree state values into its ValueTree (and so into the undo manager).
+    void flush() { viewProcessor->flush(); }
+
+    std::unique_ptr<Processor> viewProcessor;
+};
+
 // Renders a component with its children into an ARGB image the size of its bounds, over a
 // transparent background or over the given colour.
 juce::Image renderComponent (juce::Component& component);
 juce::Image renderComponent (juce::Component& component, juce::Colour background);
+// Writes a picture as name.png into the folder (a path below the build folder).
+void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name);
 // Writes a picture under the build folder's pictures/containers.
 void writePicture (const juce::Image& image, const juce::String& name);

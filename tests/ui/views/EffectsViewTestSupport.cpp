@@ -1,14 +1,13 @@
 #include "EffectsViewTestSupport.h"
 
-#include "engine/PresetHost.h"
 #include "engine/parameters/ParameterList.h"
 
 namespace
 {
-class EffectsTestList : public ParameterList
+class EffectsTestList : public TestParameterList
 {
 public:
-    EffectsTestList() : ParameterList (FxIndex::Count)
+    EffectsTestList() : TestParameterList (FxIndex::Count)
     {
         using namespace FxIndex;
         for (int i = 0; i < 16; ++i)
@@ -42,69 +41,12 @@ public:
         registerParameter (new Parameter (MutableC, "MutableC", ParameterRange (0, 1, ParameterUnit::Decimal), 0.5f, 0));
         placeEntry (new ParameterUI (Tail, "Tail", 1));
     }
-
-    std::vector<int> getIndexSet() override
-    {
-        std::vector<int> set;
-        for (auto* p : registered)
-            set.push_back (p->index);
-        return set;
-    }
 };
 } // namespace
 
-EffectsTestKernel::EffectsTestKernel()
-{
-    setParameterList (new EffectsTestList());
-}
+EffectsTestKernel::EffectsTestKernel() : ParameterTestKernel (new EffectsTestList()) {}
 
-EffectsTestProcessor::EffectsTestProcessor()
-    : PluginProcessor (std::make_unique<EffectsTestKernel>(), "effectstest", std::make_unique<NullPresetHost>(),
-                       BusesProperties()
-                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-{
-}
-
-juce::RangedAudioParameter& EffectsTestProcessor::host (int index)
-{
-    auto* p = parameters.getParameter (juce::String (parameterAt (index)->identifier));
-    jassert (p != nullptr);
-    return *p;
-}
-
-float EffectsTestProcessor::plain (int index)
-{
-    auto& p = host (index);
-    return p.convertFrom0to1 (p.getValue());
-}
-
-void EffectsTestProcessor::setPlain (int index, float value)
-{
-    auto& p = host (index);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
-void EffectsViewTest::SetUp()
-{
-    ContainerTest::SetUp();
-    fx = std::make_unique<EffectsTestProcessor>();
-}
-
-void EffectsViewTest::TearDown()
-{
-    editor.reset();
-    fx.reset();
-    ContainerTest::TearDown();
-}
-
-void EffectsViewTest::placeFx (UIContainer& container, float w, float h, float x, float y)
-{
-    editor->addAndMakeVisible (container);
-    container.setBounds (editor->units (x), editor->units (y), editor->units (w), editor->units (h));
-    container.delegate = editor.get();
-    container.attach (fx->parameters);
-}
+EffectsTestProcessor::EffectsTestProcessor() : KernelTestProcessor (std::make_unique<EffectsTestKernel>(), "effectstest") {}
 
 void EffectsViewTest::drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, bool rightButton)
 {
@@ -116,10 +58,5 @@ void EffectsViewTest::drag (juce::Component& target, juce::Point<float> from, ju
 
 void writeViewPicture (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/views");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
+    writePictureTo ("pictures/views", image, name);
 }

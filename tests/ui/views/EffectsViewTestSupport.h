@@ -47,44 +47,29 @@ enum : int
 };
 }
 
-class EffectsTestKernel : public DSPKernel
+class EffectsTestKernel : public ParameterTestKernel
 {
 public:
     EffectsTestKernel();
-    void reset() override {}
-    void parameterChanged (int, float) override {}
 };
 
-class EffectsTestProcessor : public PluginProcessor
+class EffectsTestProcessor : public KernelTestProcessor
 {
 public:
     EffectsTestProcessor();
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void processAudioSegment (juce::AudioBuffer<float>&, std::int64_t, std::int64_t) override {}
-
-    Parameter* parameterAt (int index) { return kernel->parameterList->getParameter (index); }
-    ParameterBase* entryAt (int index) { return kernel->parameterList->byIndex[(std::size_t) index]; }
-    juce::RangedAudioParameter& host (int index);
-    float plain (int index);
-    void setPlain (int index, float value);
-    std::atomic<float>* slot (int index) { return kernel->displayValues[(std::size_t) index]; }
-    DSPKernel& testKernel() { return *kernel; }
 };
 
 // The container fixture over the effects kernel.
-class EffectsViewTest : public ContainerTest
+class EffectsViewTest : public KernelViewTest<EffectsTestProcessor>
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
     // Like ContainerTest::place, attached to the effects kernel's tree.
-    void placeFx (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f);
+    void placeFx (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f) { placeOnView (container, w, h, x, y); }
     // Press, drag and release through a component's own handlers, in its local pixels.
     void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, bool rightButton = false);
-    // Writes the tree state's values into its ValueTree (and so into the undo manager).
-    void flush() { fx->parameters.copyState(); }
 
-    std::unique_ptr<EffectsTestProcessor> fx;
+    // The view processor under the name these tests know it by.
+    std::unique_ptr<EffectsTestProcessor>& fx = viewProcessor;
 };
 
 // Writes a picture under the build folder's pictures/views.

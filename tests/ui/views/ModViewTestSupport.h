@@ -22,40 +22,27 @@ enum : int
 };
 }
 
-class ModTestKernel : public DSPKernel
+class ModTestKernel : public ParameterTestKernel
 {
 public:
     ModTestKernel();
-    void reset() override {}
-    void parameterChanged (int, float) override {}
 };
 
-class ModTestProcessor : public PluginProcessor
+class ModTestProcessor : public KernelTestProcessor
 {
 public:
     ModTestProcessor();
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void processAudioSegment (juce::AudioBuffer<float>&, std::int64_t, std::int64_t) override {}
-
-    Parameter* parameterAt (int index) { return kernel->parameterList->getParameter (index); }
-    ParameterBase* entryAt (int index) { return kernel->parameterList->byIndex[(std::size_t) index]; }
-    juce::RangedAudioParameter& host (int index);
-    float plain (int index);
-    void setPlain (int index, float value);
-    std::atomic<float>* slot (int index) { return kernel->displayValues[(std::size_t) index]; }
 };
 
-class ModViewTest : public ContainerTest
+class ModViewTest : public KernelViewTest<ModTestProcessor>
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    void placeMod (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f);
-    void flush() { mod->parameters.copyState(); }
+    void placeMod (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f) { placeOnView (container, w, h, x, y); }
     juce::ModifierKeys left() const { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
     juce::ModifierKeys right() const { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
 
-    std::unique_ptr<ModTestProcessor> mod;
+    // The view processor under the name these tests know it by.
+    std::unique_ptr<ModTestProcessor>& mod = viewProcessor;
 };
 
 // Writes a picture under the build folder's pictures/views-mod.

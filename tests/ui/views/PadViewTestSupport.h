@@ -19,41 +19,28 @@ enum : int
 };
 }
 
-class PadTestKernel : public DSPKernel
+class PadTestKernel : public ParameterTestKernel
 {
 public:
     PadTestKernel();
-    void reset() override {}
-    void parameterChanged (int, float) override {}
 };
 
-class PadTestProcessor : public PluginProcessor
+class PadTestProcessor : public KernelTestProcessor
 {
 public:
     PadTestProcessor();
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void processAudioSegment (juce::AudioBuffer<float>&, std::int64_t, std::int64_t) override {}
-
-    Parameter* parameterAt (int index) { return kernel->parameterList->getParameter (index); }
-    ParameterBase* entryAt (int index) { return kernel->parameterList->byIndex[(std::size_t) index]; }
-    juce::RangedAudioParameter& host (int index);
-    float plain (int index);
-    void setPlain (int index, float value);
-    std::atomic<float>* slot (int index) { return kernel->displayValues[(std::size_t) index]; }
 };
 
-class PadViewTest : public ContainerTest
+class PadViewTest : public KernelViewTest<PadTestProcessor>
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
     // Adds the container to the editor host at design units, sets the delegate and attaches it.
-    void placePad (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f);
+    void placePad (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f) { placeOnView (container, w, h, x, y); }
     juce::MouseEvent left (juce::Component& target, juce::Point<float> position);
     juce::MouseEvent right (juce::Component& target, juce::Point<float> position);
-    void flush() { pads->parameters.copyState(); }
 
-    std::unique_ptr<PadTestProcessor> pads;
+    // The view processor under the name these tests know it by.
+    std::unique_ptr<PadTestProcessor>& pads = viewProcessor;
 };
 
 // Writes a picture under the build folder's pictures/pads.

@@ -97,10 +97,7 @@ protected:
     // makes the host its delegate and attaches it.
     void place (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f)
     {
-        editor->addAndMakeVisible (container);
-        container.setBounds (editor->units (x), editor->units (y), editor->units (w), editor->units (h));
-        container.delegate = editor.get();
-        container.attach (processor->parameters);
+        placeContainer (*editor, container, processor->parameters, w, h, x, y);
     }
 
     void prepareAudio()
@@ -133,23 +130,13 @@ protected:
 
     juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
     {
-        const auto time = juce::Time (1700000000000LL + (++eventCounter) * 100);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, position, time, 1, false);
+        return makeMouseEvent (target, position, mods, eventCounter);
     }
 
     static juce::ModifierKeys left() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
     static juce::ModifierKeys right() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
 
-    static void writeViewPicture (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/views");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
+    static void writeViewPicture (const juce::Image& image, const juce::String& name) { writePictureTo ("pictures/views", image, name); }
 
     static bool near (juce::Colour a, juce::Colour b, int tolerance = 12)
     {

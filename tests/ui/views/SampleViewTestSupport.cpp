@@ -1,16 +1,15 @@
 #include "SampleViewTestSupport.h"
 
-#include "engine/PresetHost.h"
 #include "engine/parameters/ParameterList.h"
 
 #include <cmath>
 
 namespace
 {
-class SampleTestList : public ParameterList
+class SampleTestList : public TestParameterList
 {
 public:
-    SampleTestList() : ParameterList (SampleIndex::Count)
+    SampleTestList() : TestParameterList (SampleIndex::Count)
     {
         using namespace SampleIndex;
         registerParameter (new Parameter (Main, "SampleMain", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 0));
@@ -23,49 +22,16 @@ public:
         registerParameter (new Parameter (MarkerOn, "SampleMarkerOn", ParameterRange (0, 1, ParameterUnit::Decimal), 1, 0));
         registerParameter (new Parameter (Fade, "SampleFade", ParameterRange (0, 100, ParameterUnit::Percent), 50, 0));
     }
-
-    std::vector<int> getIndexSet() override
-    {
-        std::vector<int> set;
-        for (auto* p : registered)
-            set.push_back (p->index);
-        return set;
-    }
 };
 
-class SampleTestKernel : public DSPKernel
+class SampleTestKernel : public ParameterTestKernel
 {
 public:
-    SampleTestKernel() { setParameterList (new SampleTestList()); }
-    void reset() override {}
-    void parameterChanged (int, float) override {}
+    SampleTestKernel() : ParameterTestKernel (new SampleTestList()) {}
 };
 } // namespace
 
-SampleTestProcessor::SampleTestProcessor()
-    : PluginProcessor (std::make_unique<SampleTestKernel>(), "sampletest", std::make_unique<NullPresetHost>(),
-                       BusesProperties()
-                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-{
-}
-
-juce::RangedAudioParameter& SampleTestProcessor::host (int index)
-{
-    return *parameters.getParameter (juce::String (parameterAt (index)->identifier));
-}
-
-float SampleTestProcessor::plain (int index)
-{
-    auto& p = host (index);
-    return p.convertFrom0to1 (p.getValue());
-}
-
-void SampleTestProcessor::setPlain (int index, float value)
-{
-    auto& p = host (index);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
+SampleTestProcessor::SampleTestProcessor() : KernelTestProcessor (std::make_unique<SampleTestKernel>(), "sampletest") {}
 
 std::vector<Parameter*> SampleTestProcessor::sampleParameters()
 {

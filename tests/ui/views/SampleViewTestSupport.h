@@ -21,17 +21,10 @@ enum : int
 };
 }
 
-class SampleTestProcessor : public PluginProcessor
+class SampleTestProcessor : public KernelTestProcessor
 {
 public:
     SampleTestProcessor();
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void processAudioSegment (juce::AudioBuffer<float>&, std::int64_t, std::int64_t) override {}
-
-    Parameter* parameterAt (int index) { return kernel->parameterList->getParameter (index); }
-    juce::RangedAudioParameter& host (int index);
-    float plain (int index);
-    void setPlain (int index, float value);
     std::vector<Parameter*> sampleParameters();
 };
 

@@ -77,41 +77,24 @@ protected:
 
     void place (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f)
     {
-        editor->addAndMakeVisible (container);
-        container.setBounds (editor->units (x), editor->units (y), editor->units (w), editor->units (h));
-        container.delegate = editor.get();
-        container.attach (processor->parameters);
+        placeContainer (*editor, container, processor->parameters, w, h, x, y);
     }
 
     juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)
     {
-        const auto time = juce::Time (1700000000000LL + (++eventCounter) * 100);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, position, time, clicks, false);
+        return makeMouseEvent (target, position, mods, eventCounter, clicks);
     }
 
     // A right press as JUCE delivers it: the component, then every container above it.
-    void rightClick (juce::Component& target)
-    {
-        const auto centre = target.getLocalBounds().getCentre().toFloat();
-        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
-        const auto down = mouseEvent (target, centre, right);
-        target.mouseDown (down);
-        for (auto* c = &target; c != nullptr; c = c->getParentComponent())
-            if (auto* container = dynamic_cast<UIContainer*> (c))
-                container->mouseDown (down);
-        target.mouseUp (mouseEvent (target, centre, right));
-    }
+    void rightClick (juce::Component& target) { deliverRightClick (target, eventCounter); }
 
-    RepaintCounter& countRepaints()
-    {
-        auto* counter = new RepaintCounter();
-        editor->setCachedComponentImage (counter);
-        counter->count = 0;
-        return *counter;
-    }
+    RepaintCounter& countRepaints() { return installRepaintCounter (*editor); }
 
     void flush() { processor->parameters.copyState(); }
+
+    // Writes a picture under the build folder's pictures/views-table. A member, not a free
+    // function: the effect views' free one of the same name writes elsewhere.
+    static void writeViewPicture (const juce::Image& image, const juce::String& name) { writePictureTo ("pictures/views-table", image, name); }
     static void pump (int milliseconds = 20) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
     juce::File root;
@@ -121,17 +104,6 @@ protected:
     int eventCounter = 0;
     int blockCounter = 0;
 };
-
-// Writes a picture under the build folder's pictures/views-table.
-inline void writeViewPicture (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/views-table");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
-}
 
 // The brightest of a few pixels around (x, y), as a sum of red, green and blue, to allow for
 // anti-aliasing: a curve through (x, y) lights at least one of them.

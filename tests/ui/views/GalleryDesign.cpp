@@ -182,6 +182,11 @@ GalleryFeeds::~GalleryFeeds() = default;
 void GalleryFeeds::handOver (Editor& editor)
 {
     using namespace FxIndex;
+    // A view alone in its section goes without a caption: the section's title names it, and the
+    // view takes the caption's line too.
+    for (const auto& row : GalleryDesign::rows())
+        if (const auto it = editor.containers.find (row.parameterIndex); row.label.empty() && it != editor.containers.end())
+            it->second->hideTitle();
     if (auto* phaser = containerAs<PhaserViewContainer> (editor, PhaserMix))
     {
         phaser->notchCentres = notchCentres;

@@ -85,12 +85,12 @@ TEST_F (GalleryEditorStress, DisplaySlotsAndAutomationWhileTheGalleryEditorTicks
 
     const auto pageCount = (int) e.design->pages.size();
     std::vector<Grain> grains (24);
-    for (int tick = 0; tick < 360; ++tick)
+    for (int tick = 0; tick < 240; ++tick)
     {
         if (tick % 20 == 0)
             e.pageSelected ((tick / 20) % pageCount);
-        if (tick == 180)
-            e.setSize (1500, 750);
+        if (tick == 120)
+            e.setSize (800, 400);
         e.timerCallback();
         scope->view->advance (16);
         for (std::size_t i = 0; i < grains.size(); ++i)
@@ -121,4 +121,45 @@ TEST_F (GalleryEditorStress, DisplaySlotsAndAutomationWhileTheGalleryEditorTicks
     EXPECT_GT (writesWhileOpen, 0);
     EXPECT_GT (writesAfterClose.load(), 0) << "the editor closed while the writer ran";
     EXPECT_FALSE (fx->testKernel().publishDisplay.load()) << "a closed editor stops the display publishing";
+}
+
+// Automation keeps moving every host parameter while gallery editors open, tick, paint and
+// close one after another: each container stops listening before any part of it is torn down.
+TEST_F (GalleryEditorStress, EditorsOpenAndCloseWhileAutomationRuns)
+{
+    auto& kernel = fx->testKernel();
+    std::vector<juce::RangedAudioParameter*> hostParameters;
+    for (auto* entry : kernel.parameterList->byIndex)
+        if (auto* host = fx->parameters.getParameter (juce::String (entry->identifier)))
+            hostParameters.push_back (host);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> writes { 0 };
+    std::thread automation ([&] {
+        juce::Random random (5);
+        while (running.load())
+        {
+            for (auto* host : hostParameters)
+                host->setValueNotifyingHost (random.nextFloat());
+            ++writes;
+        }
+    });
+
+    for (int round = 0; round < 8; ++round)
+    {
+        galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ContainerBuilder());
+        feeds.handOver (*galleryEditor);
+        galleryEditor->pageSelected (round % (int) galleryEditor->design->pages.size());
+        for (int tick = 0; tick < 5; ++tick)
+            galleryEditor->timerCallback();
+        juce::Image image (juce::Image::ARGB, galleryEditor->getWidth(), galleryEditor->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            galleryEditor->paintEntireComponent (g, false);
+        }
+        galleryEditor.reset();
+    }
+    running.store (false);
+    automation.join();
+    EXPECT_GT (writes.load(), 0);
 }

@@ -94,6 +94,8 @@ TEST_F (GalleryEditorTest, EditorBuildsEveryViewKindInItsSection)
     for (std::size_t p = 0; p < e.design->pages.size(); ++p)
         EXPECT_EQ (e.design->pages[p]->name, GalleryDesign::pageNames()[p]);
     EXPECT_EQ (e.containers.size(), GalleryDesign::rows().size()) << "a container for every row and for nothing else";
+    EXPECT_TRUE (e.pageSelector->isVisible());
+    EXPECT_EQ (e.pageSelector->buttons.size(), GalleryDesign::pageNames().size());
 
     for (const auto& row : GalleryDesign::rows())
     {
@@ -116,7 +118,8 @@ TEST_F (GalleryEditorTest, EditorBuildsEveryViewKindInItsSection)
         {
             e.pageSelected ((int) p);
             auto* page = e.design->pages[p];
-            ASSERT_TRUE (page->isVisible());
+            for (auto* other : e.design->pages)
+                EXPECT_EQ (other->isVisible(), other == page);
             EXPECT_TRUE (e.getLocalBounds().contains (page->getBounds()));
             std::vector<juce::Rectangle<int>> onPage;
             for (const auto& row : GalleryDesign::rows())

@@ -97,6 +97,11 @@ BitFlagsContainer::BitFlagsContainer (Parameter* boundParameter, std::vector<std
 {
 }
 
+BitFlagsContainer::~BitFlagsContainer()
+{
+    detachFromTree();
+}
+
 void BitFlagsContainer::parameterChanged (const juce::String&, float newValue)
 {
     state.store ((ContainerSupport::roundToInt (newValue) & mask) != 0);

@@ -39,6 +39,9 @@ class BitFlagsContainer : public OnOffContainer
 {
 public:
     BitFlagsContainer (Parameter* boundParameter, std::vector<std::string> items, int bitMask);
+    // Stops listening before anything of this object is torn down: the tree calls the listener
+    // from whichever thread moves the parameter, through this object's own override.
+    ~BitFlagsContainer() override;
 
     void toggle() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;

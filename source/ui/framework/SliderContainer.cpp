@@ -95,8 +95,11 @@ bool SliderContainer::refreshModulation()
     if (std::bit_cast<std::uint32_t> (value) == std::bit_cast<std::uint32_t> (lastShownValue))
         return false;
     lastShownValue = value;
-    lookAndFeel.modulated = modulatedFlag->load() != 0;
-    lookAndFeel.modulationValue = value;
+    // The mark is drawn from this position: a value outside 0...1 would reach past the control,
+    // and one that is not finite has no place on it at all, so it shows no mark.
+    const bool finite = std::isfinite (value);
+    lookAndFeel.modulated = finite && modulatedFlag->load() != 0;
+    lookAndFeel.modulationValue = finite ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
     lookAndFeel.valuePath.clear();
     lookAndFeel.shapePath.clear();
     lookAndFeel.modulationPath.clear();

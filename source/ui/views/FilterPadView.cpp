@@ -24,7 +24,10 @@ FilterView::FilterView()
 
 FilterView::~FilterView() = default;
 
-FilterContainer::~FilterContainer() = default;
+FilterContainer::~FilterContainer()
+{
+    stopListeningToAxes();
+}
 
 void FilterView::resized()
 {

@@ -204,6 +204,7 @@ TimeStopXYControlContainer::TimeStopXYControlContainer (Parameter* x, Parameter*
 
 TimeStopXYControlContainer::~TimeStopXYControlContainer()
 {
+    stopListeningToAxes();
     stopListeningTo (view->thirdBounds->parameterID);
 }
 

@@ -93,11 +93,7 @@ public:
         view->yBounds = std::make_unique<ParameterBounds> (y);
     }
 
-    ~XYControlContainer() override
-    {
-        stopListeningTo (view->xBounds->parameterID);
-        stopListeningTo (view->yBounds->parameterID);
-    }
+    ~XYControlContainer() override { stopListeningToAxes(); }
 
     void attach (juce::AudioProcessorValueTreeState& treeState) override
     {
@@ -164,5 +160,14 @@ protected:
     {
         if (view->state != nullptr)
             view->state->removeParameterListener (juce::String (parameterID), this);
+    }
+    // The tree calls the listener from whichever thread moves a parameter, and that call goes
+    // through this object's virtual table. A derived container calls this first thing in its own
+    // destructor: once its destructor body has ended, the object is partly torn down and its
+    // virtual table is being rewritten, so no call may still arrive. Removing twice is harmless.
+    void stopListeningToAxes()
+    {
+        stopListeningTo (view->xBounds->parameterID);
+        stopListeningTo (view->yBounds->parameterID);
     }
 };

@@ -22,6 +22,7 @@ XYMidiContainer::XYMidiContainer (Parameter* x, Parameter* y, Parameter* holdPar
 
 XYMidiContainer::~XYMidiContainer()
 {
+    stopListeningToAxes();
     if (holdButton != nullptr)
         stopListeningTo (holdID);
 }

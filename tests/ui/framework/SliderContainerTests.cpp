@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
-
 #include <thread>
 
 namespace
@@ -158,6 +158,45 @@ TEST_F (SliderTest, ModulationDisplayRepaintsOnlyOnANewValue)
     slot->store (0.7f);
     knob.refresh();
     EXPECT_EQ (repaints.count, 3);
+}
+
+// A published position outside the control's range is shown at its end; one that is not finite
+// shows no mark, and painting stays sound either way.
+TEST_F (SliderTest, ModulationOutsideTheRangeOrNotFiniteStaysOnTheControl)
+{
+    KnobContainer knob (processor->parameterAt (TestIndex::Drive), "drive", {});
+    SliderContainer slider (processor->parameterAt (TestIndex::Drive), "drive", {});
+    place (knob, 90, 110);
+    place (slider, 60, 200, 120);
+    processor->testKernel().modulatedFlags[TestIndex::Drive]->store (1);
+    auto* slot = processor->slot (TestIndex::Drive);
+
+    const struct
+    {
+        float published;
+        bool marked;
+        float shown;
+    } cases[] { { 1.7f, true, 1.0f }, { -0.4f, true, 0.0f }, { std::nanf (""), false, 0.0f }, { INFINITY, false, 0.0f }, { -INFINITY, false, 0.0f }, { 0.25f, true, 0.25f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.published);
+        slot->store (c.published);
+        for (SliderContainer* control : { (SliderContainer*) &knob, &slider })
+        {
+            control->refresh();
+            EXPECT_EQ (control->lookAndFeel.modulated, c.marked);
+            EXPECT_EQ (control->lookAndFeel.modulationValue, c.shown);
+        }
+        renderComponent (*editor);
+    }
+
+    // A slot stuck at NaN repaints once, not on every tick.
+    slot->store (std::nanf (""));
+    knob.refresh();
+    auto& repaints = countRepaints();
+    knob.refresh();
+    knob.refresh();
+    EXPECT_EQ (repaints.count, 0);
 }
 
 TEST_F (SliderTest, ActivityDotFlashesOncePerPublishedValueAndFades)

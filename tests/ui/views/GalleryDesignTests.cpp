@@ -1,155 +1,194 @@
 #include "EffectsViewTestSupport.h"
 #include "GalleryDesign.h"
 
+#include "ui/framework/Editor.h"
+#include "ui/framework/Page.h"
+#include "ui/framework/Section.h"
 #include "ui/views/ADSRView.h"
 #include "ui/views/CompressorViews.h"
+#include "ui/views/FilterPadView.h"
 #include "ui/views/FireflyView.h"
 #include "ui/views/GranulizerView.h"
 #include "ui/views/MultiOscilloscopeView.h"
-#include "ui/views/StepSequencerView.h"
 #include "ui/views/MultibandCompressorView.h"
 #include "ui/views/MutableContainer.h"
 #include "ui/views/PhaserView.h"
+#include "ui/views/SampleViewContainer.h"
+#include "ui/views/StepSequencerView.h"
+#include "ui/views/TimeStopPad.h"
 #include "ui/views/WaveshaperView.h"
 #include "ui/views/WavetableView.h"
+#include "ui/views/XYControlView.h"
+#include "ui/views/XYMidiPad.h"
 
-#include <cmath>
+#include <map>
 #include <set>
+#include <typeindex>
 #include <typeinfo>
 
 namespace
 {
-class GalleryDesignTest : public EffectsViewTest
+// The concrete container class the factory builds for each view kind.
+const std::map<int, std::type_index>& expectedContainerClasses()
 {
+    static const std::map<int, std::type_index> table {
+        { ContainerKind::XYControl, typeid (XYControlContainer<XYControlView>) },
+        { ContainerKind::TimeStopXYControl, typeid (TimeStopXYControlContainer) },
+        { ContainerKind::XYMidi, typeid (XYMidiContainer) },
+        { ContainerKind::Filter, typeid (FilterContainer) },
+        { ContainerKind::MultiOscilloscope, typeid (MultiOscilloscopeContainer) },
+        { ContainerKind::GranulizerView, typeid (GranulizerViewContainer) },
+        { ContainerKind::StepSequencer, typeid (StepSequencerContainer) },
+        { ContainerKind::WaveshaperView, typeid (WaveshaperViewContainer) },
+        { ContainerKind::PhaserView, typeid (PhaserViewContainer) },
+        { ContainerKind::Mutable, typeid (MutableContainer) },
+        { ContainerKind::ADSR, typeid (ADSRContainer) },
+        { ContainerKind::FireflyView, typeid (FireflyViewContainer) },
+        { ContainerKind::WavetableView, typeid (WavetableViewContainer) },
+        { ContainerKind::CompressorView, typeid (CompressorViewContainer) },
+        { ContainerKind::MultibandCompressor, typeid (MultibandCompressorContainer) },
+        { ContainerKind::DoubleCompressorView, typeid (DoubleCompressorViewContainer) },
+        { ContainerKind::SampleView, typeid (SampleViewContainer) },
+    };
+    return table;
+}
+
+class GalleryEditorTest : public EffectsViewTest
+{
+protected:
+    void TearDown() override
+    {
+        galleryEditor.reset();
+        EffectsViewTest::TearDown();
+    }
+
+    Editor& open()
+    {
+        galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ContainerBuilder());
+        return *galleryEditor;
+    }
+    GalleryDesign& design() { return static_cast<GalleryDesign&> (*galleryEditor->design); }
+
+    // The feeds outlive the editor.
+    GalleryFeeds feeds;
+    std::unique_ptr<Editor> galleryEditor;
 };
 } // namespace
 
-// Builds every view the gallery places the way the editor does (descriptions, factory, attach),
-// lays them out side by side and paints them with live display values at the three editor sizes.
-TEST_F (GalleryDesignTest, EveryEffectKindIsBuiltFromTheDesignAndPaints)
+// The real editor over the gallery design builds one container of the expected class for every
+// row, none skipped and nothing else, each inside its own section on its own page with room to
+// draw at all three editor sizes; nothing on a page overlaps.
+TEST_F (GalleryEditorTest, EditorBuildsEveryViewKindInItsSection)
 {
-    GalleryDesign design;
-    const auto descriptions = design.createControlDescriptions();
-    ASSERT_EQ (descriptions.size(), GalleryDesign::rows().size());
+    std::set<int> placedKinds;
+    for (const auto& row : GalleryDesign::rows())
+        placedKinds.insert (row.kind);
+    std::set<int> expectedKinds;
+    for (const auto& [kind, type] : expectedContainerClasses())
+        expectedKinds.insert (kind);
+    ASSERT_EQ (placedKinds, expectedKinds) << "the gallery places every view kind once";
+    ASSERT_EQ (GalleryDesign::rows().size(), expectedKinds.size());
 
-    ContainerBuilder builder;
-    std::vector<std::unique_ptr<UIContainer>> views;
-    std::set<int> kinds;
-    float totalWeight = 0.0f;
+    auto& e = open();
+    ASSERT_EQ (e.design->pages.size(), GalleryDesign::pageNames().size());
+    for (std::size_t p = 0; p < e.design->pages.size(); ++p)
+        EXPECT_EQ (e.design->pages[p]->name, GalleryDesign::pageNames()[p]);
+    EXPECT_EQ (e.containers.size(), GalleryDesign::rows().size()) << "a container for every row and for nothing else";
+    EXPECT_TRUE (e.pageSelector->isVisible());
+    EXPECT_EQ (e.pageSelector->buttons.size(), GalleryDesign::pageNames().size());
+
     for (const auto& row : GalleryDesign::rows())
     {
-        const auto& d = descriptions.at (row.parameterIndex);
-        std::vector<ParameterBase*> extras;
-        for (int index : d.extraParameterIndices)
-            extras.push_back (fx->entryAt (index));
-        views.emplace_back (builder.build (fx->entryAt (row.parameterIndex), d.label, d.controlType, extras, d.items, d.itemColours));
-        ASSERT_NE (views.back(), nullptr) << row.label << " (kind " << row.kind << ") was skipped";
-        kinds.insert (row.kind);
-        totalWeight += row.widthWeight;
+        SCOPED_TRACE ("kind " + std::to_string (row.kind));
+        const auto it = e.containers.find (row.parameterIndex);
+        ASSERT_NE (it, e.containers.end()) << "kind " << row.kind << " was skipped";
+        auto* container = it->second;
+        EXPECT_EQ (std::type_index (typeid (*container)), expectedContainerClasses().at (row.kind));
+        auto* section = design().sectionAt ((std::size_t) row.section);
+        ASSERT_NE (section, nullptr);
+        EXPECT_EQ (container->getParentComponent(), section);
+        EXPECT_EQ (section->title, toUpperCaseBytes (GalleryDesign::sections()[(std::size_t) row.section].title));
+        EXPECT_EQ (section->getParentComponent(), e.design->pages[(std::size_t) GalleryDesign::sections()[(std::size_t) row.section].page]);
     }
-    const std::set<int> effectKinds { ContainerKind::WaveshaperView, ContainerKind::PhaserView, ContainerKind::Mutable, ContainerKind::WavetableView,
-                                      ContainerKind::CompressorView, ContainerKind::MultibandCompressor, ContainerKind::DoubleCompressorView };
-    for (int kind : effectKinds)
-        EXPECT_TRUE (kinds.count (kind) != 0) << "kind " << kind << " is not placed";
 
-    EXPECT_NE (dynamic_cast<CompressorViewContainer*> (views[0].get()), nullptr);
-    EXPECT_NE (dynamic_cast<DoubleCompressorViewContainer*> (views[1].get()), nullptr);
-    EXPECT_NE (dynamic_cast<MultibandCompressorContainer*> (views[2].get()), nullptr);
-    EXPECT_NE (dynamic_cast<PhaserViewContainer*> (views[3].get()), nullptr);
-    EXPECT_NE (dynamic_cast<WaveshaperViewContainer*> (views[4].get()), nullptr);
-    EXPECT_NE (dynamic_cast<WavetableViewContainer*> (views[5].get()), nullptr);
-    EXPECT_NE (dynamic_cast<MutableContainer*> (views[6].get()), nullptr);
-    const std::set<int> modulationKinds { ContainerKind::StepSequencer, ContainerKind::ADSR, ContainerKind::MultiOscilloscope,
-                                          ContainerKind::GranulizerView, ContainerKind::FireflyView };
-    for (int kind : modulationKinds)
-        EXPECT_TRUE (kinds.count (kind) != 0) << "kind " << kind << " is not placed";
-    EXPECT_NE (dynamic_cast<StepSequencerContainer*> (views[7].get()), nullptr);
-    EXPECT_NE (dynamic_cast<ADSRContainer*> (views[8].get()), nullptr);
-    EXPECT_NE (dynamic_cast<MultiOscilloscopeContainer*> (views[9].get()), nullptr);
-    auto* granulizer = dynamic_cast<GranulizerViewContainer*> (views[10].get());
-    ASSERT_NE (granulizer, nullptr);
-    EXPECT_NE (dynamic_cast<FireflyViewContainer*> (views[11].get()), nullptr);
-
-    // Live values for the pictures.
-    for (int i = 0; i < 5; ++i)
-        fx->slot (FxIndex::CompDisplay)[i].store (std::initializer_list<float> { -28, 0.3f, 6, 90, 3 }.begin()[i]);
-    for (int i = 0; i < 6; ++i)
-        fx->slot (FxIndex::BandDisplay)[i].store (-15.0f - 5.0f * (float) i);
-    fx->slot (FxIndex::Tail)->store (-24.0f);
-    auto* phaser = static_cast<PhaserViewContainer*> (views[3].get());
-    const float centres[] { 66, 84 }, spreads[] { 26, 22 };
-    phaser->notchCentres = centres;
-    phaser->notchSpreadDb = spreads;
-    phaser->notchCount = 3;
-    static_cast<WaveshaperViewContainer*> (views[4].get())->window->shapeType = 2;
-
-    // What a product's editor hands the table view and the mutable container after building them.
-    constexpr int frames = 6;
-    auto curves = std::make_unique<std::atomic<float>[]> ((size_t) (frames * 400));
-    for (int f = 0; f < frames; ++f)
-        for (int k = 0; k < 400; ++k)
-            curves[(size_t) (f * 400 + k)] = std::sin (juce::MathConstants<float>::twoPi * (float) k / 400.0f * (float) (1 + f / 2)) * (1.0f - 0.1f * (float) f);
-    std::atomic<int> frameCount { frames };
-    std::atomic<bool> tableChanged { true };
-    static_cast<WavetableViewContainer*> (views[5].get())->setTableDisplay ({ curves.get(), frames, &frameCount, &tableChanged });
-    fx->slot (FxIndex::TablePosition)->store (0.4f);
-    auto* mutableView = static_cast<MutableContainer*> (views[6].get());
-    MutableRowSpec volume { 0, -60, 0, " dB", nullptr, nullptr, -1 };
-    MutableRowEntry first { "LEVEL", &volume }, second { "SCALE", &volume };
-    MutableContainer::RowSpecs specs { { "Volume", { &first, &second } } };
-    mutableView->rowSpecs = &specs;
-    mutableView->knobs[0]->setVisible (true);
-    mutableView->scaleButtons->setVisible (true);
-    mutableView->rows.push_back (std::make_unique<MutableRow> (MutableRow { mutableView->knobs[0].get(), 3 }));
-    mutableView->rows.push_back (std::make_unique<MutableRow> (MutableRow { mutableView->scaleButtons.get(), 2 }));
-    mutableView->needsRefresh = true;
-
-    // The modulation views: a step pattern, an envelope, grains in flight and the firefly's values.
-    for (int i = 0; i < 16; ++i)
-        fx->setPlain (FxIndex::SeqStep0 + i, 0.5f + 0.5f * std::sin ((float) i * 0.9f));
-    fx->setPlain (FxIndex::EnvAttack, 30.0f);
-    fx->setPlain (FxIndex::EnvSustain, 45.0f);
-    static_cast<MultiOscilloscopeContainer*> (views[9].get())->view->advance (900);
-    for (int i = 0; i < 40; ++i)
+    for (const auto size : { juce::Point<int> (800, 400), juce::Point<int> (1000, 500), juce::Point<int> (1500, 750) })
     {
-        Grain g;
-        g.depthPosition = 3000.0f + 1200.0f * (float) i;
-        g.length = 5000.0f;
-        g.horizontal = std::sin ((float) i * 1.7f) * 12.0f;
-        g.vertical = 0.5f + 0.4f * std::cos ((float) i * 0.8f);
-        g.colourIndex = i % 4;
-        g.thickness = 0.4f;
-        g.progress = (float) ((i * 7) % 10) / 10.0f + 0.05f;
-        granulizer->grainsView->grains.push_back (g);
-    }
-    const float firefly[] { 0.15f, 0.55f, 220.0f, 330.0f };
-    for (int i = 0; i < 4; ++i)
-        fx->slot (FxIndex::FireflyDisplay)[i].store (firefly[i]);
-
-    for (float editorHeight : { 400.0f, 500.0f, 750.0f })
-    {
-        editor->setEditorHeight (editorHeight);
-        const float unitWidth = 960.0f / totalWeight;
-        float x = 10.0f;
-        for (size_t i = 0; i < views.size(); ++i)
+        e.setSize (size.x, size.y);
+        for (std::size_t p = 0; p < e.design->pages.size(); ++p)
         {
-            const float w = unitWidth * GalleryDesign::rows()[i].widthWeight;
-            if (views[i]->getParentComponent() == nullptr)
-                placeFx (*views[i], w - 6.0f, 200.0f, x);
-            else
-                views[i]->setBounds (editor->units (x), editor->units (10), editor->units (w - 6.0f), editor->units (200));
-            views[i]->setColour (0xff00b8f8);
-            x += w;
+            e.pageSelected ((int) p);
+            auto* page = e.design->pages[p];
+            for (auto* other : e.design->pages)
+                EXPECT_EQ (other->isVisible(), other == page);
+            EXPECT_TRUE (e.getLocalBounds().contains (page->getBounds()));
+            std::vector<juce::Rectangle<int>> onPage;
+            for (const auto& row : GalleryDesign::rows())
+            {
+                if (GalleryDesign::sections()[(std::size_t) row.section].page != (int) p)
+                    continue;
+                SCOPED_TRACE ("kind " + std::to_string (row.kind) + " at " + std::to_string (size.x));
+                auto* container = e.containers.at (row.parameterIndex);
+                auto* section = design().sectionAt ((std::size_t) row.section);
+                EXPECT_TRUE (container->isVisible());
+                EXPECT_FALSE (section->getBounds().isEmpty());
+                EXPECT_TRUE (page->getLocalBounds().contains (section->getBounds()));
+                // Below the section's title line, inside the section.
+                EXPECT_GT (container->getWidth(), size.y / 10);
+                EXPECT_GT (container->getHeight(), size.y / 10);
+                EXPECT_TRUE (section->getLocalBounds().contains (container->getBounds()));
+                EXPECT_GE ((float) container->getY(), section->titleHeight);
+                // Neighbouring cells share at most the one pixel the cells round up by.
+                const auto onPageBounds = container->getBounds() + section->getPosition();
+                for (const auto& other : onPage)
+                    EXPECT_FALSE (onPageBounds.reduced (1).intersects (other.reduced (1)));
+                onPage.push_back (onPageBounds);
+            }
+            EXPECT_FALSE (onPage.empty());
         }
-        for (auto& view : views)
-            if (view->needsRefresh)
-                view->refresh();
-        fx->setPlain (FxIndex::MutableA, 0.3f + editorHeight / 2000.0f);
-        for (auto& view : views)
-            if (view->needsRefresh)
-                view->refresh();
-        const auto image = renderComponent (*editor);
-        writeViewPicture (image.getClippedImage (juce::Rectangle<int> (0, 0, editor->getWidth(), editor->units (220))),
-                          "gallery-" + juce::String ((int) editorHeight));
+    }
+}
+
+// Every page rendered through the editor with live values, at the three editor sizes; a tick
+// between hand-over and picture, as the editor's timer would run.
+TEST_F (GalleryEditorTest, PicturesOfEveryPageAtThreeSizes)
+{
+    auto& e = open();
+    feeds.handOver (e);
+    feeds.publishDisplayValues (*fx);
+    for (const auto size : { juce::Point<int> (800, 400), juce::Point<int> (1000, 500), juce::Point<int> (1500, 750) })
+    {
+        e.setSize (size.x, size.y);
+        for (std::size_t p = 0; p < e.design->pages.size(); ++p)
+        {
+            e.pageSelected ((int) p);
+            // Every pad pressed at a point of its own, so that each shows its handle.
+            std::vector<XYControlView*> pads;
+            for (auto& [index, container] : e.containers)
+                for (auto* child : container->getChildren())
+                    if (auto* pad = dynamic_cast<XYControlView*> (child); pad != nullptr && e.design->pages[p]->isParentOf (container))
+                    {
+                        pad->mouseDown (mouseEvent (*pad, { pad->getWidth() * 0.65f, pad->getHeight() * 0.3f },
+                                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+                        pads.push_back (pad);
+                    }
+            e.timerCallback();
+            const auto image = e.createComponentSnapshot (e.getLocalBounds());
+            ASSERT_EQ (image.getWidth(), size.x);
+            // Every section shows something of its own: the picture inside it is not one flat colour.
+            for (const auto& entry : e.design->pages[p]->entries)
+            {
+                const auto area = entry.section->getBoundsInParent() + e.design->pages[p]->getPosition();
+                const auto clip = image.getClippedImage (area);
+                std::set<juce::uint32> colours;
+                for (int y = 0; y < clip.getHeight(); y += 3)
+                    for (int x = 0; x < clip.getWidth(); x += 3)
+                        colours.insert (clip.getPixelAt (x, y).getARGB());
+                EXPECT_GT (colours.size(), 20u) << entry.section->title;
+            }
+            writeViewPicture (image, "gallery-editor-" + juce::String (juce::String (GalleryDesign::pageNames()[p]).toLowerCase()) + "-"
+                                         + juce::String (size.x) + "x" + juce::String (size.y));
+            for (auto* pad : pads)
+                pad->mouseUp (mouseEvent (*pad, { 1, 1 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+        }
     }
 }

@@ -134,8 +134,8 @@ std::vector<Page*> GalleryDesign::createPages()
                 column.widthWeight = row.widthWeight;
                 columns.push_back (std::move (column));
             }
-            const auto& spec = sectionTable[s];
-            builtSections.push_back (std::make_unique<Section> (std::move (columns), spec.title, spec.colour, -1));
+            const auto& section = sectionTable[s];
+            builtSections.push_back (std::make_unique<Section> (std::move (columns), section.title, section.colour, -1));
         }
 
         for (int page = 0; page < (int) pageNames().size(); ++page)

@@ -264,6 +264,10 @@ struct HostileTableFiles : ::testing::Test
         manager = std::make_unique<Quessel2PresetManager>();
         delegate.manager = manager.get();
         manager->init (&delegate, &kernel, delegate.state);
+        // The background category check's first allocation maps a new malloc arena, which would
+        // count against whichever load the memory bound is measuring at that moment.
+        for (auto& task : manager->pendingTasks)
+            task.wait();
         kernel.applyPendingChanges();
     }
 

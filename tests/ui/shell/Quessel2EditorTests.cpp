@@ -447,3 +447,40 @@ TEST_F (Quessel2EditorTest, AnEmptyTableRegistryLeavesTheDropdownEmpty)
     EXPECT_EQ (kernel().currentTableIndex.load(), 0);
     EXPECT_FALSE (processor->undoManager.canUndo());
 }
+
+// Once the audio stops and the meters have fallen, the editor's ticks repaint nothing on any
+// page: the meters, modulated controls and live views repaint only when what they show changes.
+// A host change then repaints again, so the count is not blind.
+TEST_F (Quessel2EditorTest, QuietTicksRepaintNothingOnEveryPage)
+{
+    for (const int index : { P::Lfo1State, P::Lfo2State, P::EnvelopeFollowerState, P::SequencerState, P::Filter1State })
+        setPlain (index, 1);
+    setPlain (P::Lfo1Destination1, 3);
+    setPlain (P::Lfo1Amount1, 60);
+    setPlain (P::SequencerDestination1, 4);
+    setPlain (P::SequencerAmount1, 70);
+    open();
+    editor->setVisible (true);
+    runBlocks (40);
+    tick();
+
+    for (int page = 0; page < (int) design().pages.size(); ++page)
+    {
+        SCOPED_TRACE (design().pages[(std::size_t) page]->name);
+        editor->pageSelected (page);
+        // Meters fall and peak holds run out over a few seconds of ticks.
+        for (int i = 0; i < 300; ++i)
+            tick();
+        auto& counter = installRepaintCounter (*editor);
+        for (int i = 0; i < 10; ++i)
+            tick();
+        EXPECT_EQ (counter.count, 0);
+        editor->setCachedComponentImage (nullptr);
+    }
+
+    auto& counter = installRepaintCounter (*editor);
+    setPlain (P::SequencerLength, plain (P::SequencerLength) == 16.0f ? 8.0f : 16.0f);
+    tick();
+    EXPECT_GT (counter.count, 0);
+    editor->setCachedComponentImage (nullptr);
+}

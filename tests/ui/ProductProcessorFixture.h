@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #ifndef TARVEL_TEST_FACTORY_FOLDER
@@ -57,6 +58,15 @@ protected:
     // Lets JUCE's asynchronous messages run.
     static void pump (int milliseconds = 20) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
+    // Fills every channel of a block with a sine of the given amplitude and step (radians per
+    // sample) that starts at sample firstSample of the signal, so that blocks join up.
+    static void fillSine (juce::AudioBuffer<float>& buffer, std::int64_t firstSample, float amplitude = 0.5f, float step = 0.03f)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, amplitude * std::sin (step * (float) (firstSample + i)));
+    }
+
     // Runs audio blocks of a quiet sine, as a host would; the sine goes on from block to block.
     void runBlocks (int count, int samples = 512)
     {
@@ -64,9 +74,7 @@ protected:
         juce::MidiBuffer midi;
         for (int b = 0; b < count; ++b)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < samples; ++i)
-                    buffer.setSample (c, i, 0.5f * std::sin (0.03f * (float) (i + samples * blockCounter)));
+            fillSine (buffer, (std::int64_t) samples * blockCounter);
             processor->processBlock (buffer, midi);
             ++blockCounter;
         }

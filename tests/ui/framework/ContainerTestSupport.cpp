@@ -188,6 +188,25 @@ RepaintCounter& ContainerTest::countRepaints()
     return installRepaintCounter (*editor);
 }
 
+int ContainerTest::undoStepsOf (const std::function<void()>& gesture)
+{
+    auto& undo = processor->undoManager;
+    processor->flush();
+    undo.clearUndoHistory();
+    gesture();
+    processor->flush();
+    int steps = 0;
+    while (undo.canUndo() && steps < 10)
+    {
+        undo.undo();
+        ++steps;
+    }
+    while (undo.canRedo())
+        undo.redo();
+    processor->flush();
+    return steps;
+}
+
 juce::Image renderComponent (juce::Component& component)
 {
     juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()), true);

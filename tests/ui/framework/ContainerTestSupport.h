@@ -158,6 +158,10 @@ protected:
     static void pump (int milliseconds = 20);
     // Installs a repaint counter on the editor host (owned by the host).
     RepaintCounter& countRepaints();
+    // Clears the undo history, runs a gesture, flushes the tree state and reports how many undo
+    // steps it left (ten at most); they are undone and redone, so the values are those after
+    // the gesture.
+    int undoStepsOf (const std::function<void()>& gesture);
 
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<ContainerTestProcessor> processor;

@@ -11,24 +11,6 @@ namespace
 {
 class DropdownTest : public ContainerTest
 {
-protected:
-    int undoStepsOf (const std::function<void()>& gesture)
-    {
-        processor->flush();
-        processor->undoManager.clearUndoHistory();
-        gesture();
-        processor->flush();
-        int steps = 0;
-        while (processor->undoManager.canUndo() && steps < 10)
-        {
-            processor->undoManager.undo();
-            ++steps;
-        }
-        while (processor->undoManager.canRedo())
-            processor->undoManager.redo();
-        processor->flush();
-        return steps;
-    }
 };
 
 struct RecordingDelegate : DropdownListContainerDelegate

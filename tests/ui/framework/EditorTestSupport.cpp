@@ -2,23 +2,6 @@
 
 namespace
 {
-LayoutCell cellOf (int index, float height, std::vector<int> extras = {})
-{
-    LayoutCell c;
-    c.parameterIndex = index;
-    c.height = height;
-    c.extraIndices = std::move (extras);
-    return c;
-}
-
-LayoutColumn columnOf (std::vector<LayoutCell> cells, float weight)
-{
-    LayoutColumn c;
-    c.cells = std::move (cells);
-    c.widthWeight = weight;
-    return c;
-}
-
 constexpr int unknownKind = 99;
 } // namespace
 
@@ -40,14 +23,15 @@ EditorTestDesign::~EditorTestDesign() = default;
 std::vector<Page*> EditorTestDesign::createPages()
 {
     using namespace TestIndex;
-    drive = std::make_unique<Section> (std::vector<LayoutColumn> { columnOf ({ cellOf (Drive, 2.0f), cellOf (Mode, 1.0f) }, 1.0f),
-                                                                   columnOf ({ cellOf (Shape, 1.0f) }, 1.0f) },
+    drive = std::make_unique<Section> (std::vector<LayoutColumn> { layoutColumn ({ layoutCell (Drive, 2.0f), layoutCell (Mode, 1.0f) }, 1.0f),
+                                                                   layoutColumn ({ layoutCell (Shape, 1.0f) }, 1.0f) },
                                        "Drive", Palette::accentRed, Power);
     drive->meterParameterIndex = Activity;
-    filter = std::make_unique<Section> (std::vector<LayoutColumn> { columnOf ({ cellOf (Sync, 1.0f), cellOf (LowFreq, 2.0f, { HighFreq }) }, 1.0f),
-                                                                    columnOf ({ cellOf (InputMeter, 3.0f) }, 0.5f) },
-                                        "Filter", Palette::accentGreen, -1);
-    output = std::make_unique<Section> (std::vector<LayoutColumn> { columnOf ({ cellOf (Mix, 1.0f), cellOf (Routes, 1.0f) }, 1.0f) },
+    filter = std::make_unique<Section> (
+        std::vector<LayoutColumn> { layoutColumn ({ layoutCell (Sync, 1.0f), layoutCell (LowFreq, 2.0f, 0.0f, 1.0f, { HighFreq }) }, 1.0f),
+                                    layoutColumn ({ layoutCell (InputMeter, 3.0f) }, 0.5f) },
+        "Filter", Palette::accentGreen, -1);
+    output = std::make_unique<Section> (std::vector<LayoutColumn> { layoutColumn ({ layoutCell (Mix, 1.0f), layoutCell (Routes, 1.0f) }, 1.0f) },
                                         "Output", Palette::accentOrange, -1);
     tone = std::make_unique<Page> (std::vector<PageEntry> { { drive.get(), 1.0f, 0, 1.0f, 0 }, { filter.get(), 1.0f, 0, 1.0f, 0 } }, "TONE");
     outputPage = std::make_unique<Page> (std::vector<PageEntry> { { output.get(), 1.0f, 0, 1.0f, 0 } }, "OUTPUT");

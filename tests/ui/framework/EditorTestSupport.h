@@ -8,6 +8,28 @@
 #include "ui/framework/Section.h"
 
 #include <memory>
+#include <vector>
+
+// A layout cell of a section: the parameter's container, its height and the gap above it in the
+// section's vertical units, its share of the column's width and the containers stacked on it.
+inline LayoutCell layoutCell (int index, float height, float gap = 0.0f, float widthFraction = 1.0f, std::vector<int> extras = {})
+{
+    LayoutCell c;
+    c.parameterIndex = index;
+    c.height = height;
+    c.gapAbove = gap;
+    c.widthFraction = widthFraction;
+    c.extraIndices = std::move (extras);
+    return c;
+}
+
+inline LayoutColumn layoutColumn (std::vector<LayoutCell> cells, float weight)
+{
+    LayoutColumn c;
+    c.cells = std::move (cells);
+    c.widthWeight = weight;
+    return c;
+}
 
 // A two-page design over the container tests' parameter table:
 //  "TONE":   section "Drive" (power switch Power in its title, LED Activity at its right end)

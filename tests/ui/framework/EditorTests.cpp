@@ -381,21 +381,19 @@ TEST_F (EditorTest, ATickWithNothingChangedRepaintsNothing)
     e.setVisible (true);
     for (int i = 0; i < 3; ++i)
         tick();
-    auto* counter = new RepaintCounter();
-    e.setCachedComponentImage (counter);
-    counter->count = 0; // installing it invalidates once
+    auto& counter = installRepaintCounter (e);
     for (int i = 0; i < 5; ++i)
         tick();
-    EXPECT_EQ (counter->count, 0);
+    EXPECT_EQ (counter.count, 0);
 
     // A rule whose result does not change touches nothing either; one that does repaints.
     e.parameterChanged ("Mode", 0.0f); // as the tree reports it: the rule is re-evaluated
     e.parameterChanged ("Power", 1.0f);
     tick();
-    EXPECT_EQ (counter->count, 0);
+    EXPECT_EQ (counter.count, 0);
     processor->setPlain (Mode, 1.0f);
     tick();
-    EXPECT_GT (counter->count, 0);
+    EXPECT_GT (counter.count, 0);
     e.setCachedComponentImage (nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "ContainerTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "ui/framework/LEDContainer.h"
 #include "ui/framework/OnOffContainer.h"
@@ -18,25 +18,6 @@ public:
     explicit Box (std::string name = "box") : UIContainer (std::move (name)) {}
     void attach (juce::AudioProcessorValueTreeState&) override {}
 };
-
-LayoutCell cell (int index, float height, float gap = 0.0f, float widthFraction = 1.0f, std::vector<int> extras = {})
-{
-    LayoutCell c;
-    c.parameterIndex = index;
-    c.height = height;
-    c.gapAbove = gap;
-    c.widthFraction = widthFraction;
-    c.extraIndices = std::move (extras);
-    return c;
-}
-
-LayoutColumn column (std::vector<LayoutCell> cells, float weight)
-{
-    LayoutColumn c;
-    c.cells = std::move (cells);
-    c.widthWeight = weight;
-    return c;
-}
 
 class SectionTest : public ContainerTest
 {
@@ -84,7 +65,8 @@ TEST_F (SectionTest, CellsGetTheirWeightedRectanglesBelowTheTitle)
 {
     // Columns 0.72 and 3: the first holds one cell of height 3, the second cells of 2 and 1.
     // Stacked alternative 9 shares cell 5's bounds.
-    Section section ({ column ({ cell (4, 3.0f) }, 0.72f), column ({ cell (5, 2.0f, 0.0f, 1.0f, { 9 }), cell (3, 1.0f) }, 3.0f) },
+    Section section ({ layoutColumn ({ layoutCell (4, 3.0f) }, 0.72f),
+                       layoutColumn ({ layoutCell (5, 2.0f, 0.0f, 1.0f, { 9 }), layoutCell (3, 1.0f) }, 3.0f) },
                      "Filter", Palette::accentOrange, -1);
     Box a, b, c, alt;
     section.addContainer (4, &a);
@@ -114,7 +96,7 @@ TEST_F (SectionTest, CellsGetTheirWeightedRectanglesBelowTheTitle)
 
 TEST_F (SectionTest, GapAboveLeavesOneUnitFreeAtTheTop)
 {
-    Section section ({ column ({ cell (1, 10.0f, 1.0f) }, 1.0f) }, "Env", Palette::accentRed, -1);
+    Section section ({ layoutColumn ({ layoutCell (1, 10.0f, 1.0f) }, 1.0f) }, "Env", Palette::accentRed, -1);
     Box box;
     section.addContainer (1, &box);
     show (section, 200, 300);
@@ -128,7 +110,7 @@ TEST_F (SectionTest, GapAboveLeavesOneUnitFreeAtTheTop)
 TEST_F (SectionTest, WeightsSummingToZeroGiveEmptyBoundsAndMissingContainersAreSkipped)
 {
     // Zero column weights and zero heights: no division by zero reaches an int conversion.
-    Section zero ({ column ({ cell (1, 0.0f), cell (2, 0.0f) }, 0.0f) }, "Zero", Palette::accentBlue, -1);
+    Section zero ({ layoutColumn ({ layoutCell (1, 0.0f), layoutCell (2, 0.0f) }, 0.0f) }, "Zero", Palette::accentBlue, -1);
     Box a, b;
     zero.addContainer (1, &a);
     zero.addContainer (2, &b);
@@ -139,7 +121,8 @@ TEST_F (SectionTest, WeightsSummingToZeroGiveEmptyBoundsAndMissingContainersAreS
 
     // Cell 7 and alternative 8 got no container (their kind built nothing): colouring and
     // layout leave them out and still place the rest.
-    Section gaps ({ column ({ cell (7, 1.0f, 0.0f, 1.0f, { 8 }), cell (2, 1.0f, 0.0f, 1.0f, { 6 }) }, 1.0f) }, "Gaps", Palette::accentGreen, -1);
+    Section gaps ({ layoutColumn ({ layoutCell (7, 1.0f, 0.0f, 1.0f, { 8 }), layoutCell (2, 1.0f, 0.0f, 1.0f, { 6 }) }, 1.0f) }, "Gaps",
+                  Palette::accentGreen, -1);
     Box placed, alternative;
     gaps.addContainer (2, &placed);
     gaps.addContainer (6, &alternative);
@@ -157,7 +140,8 @@ TEST_F (SectionTest, WeightsSummingToZeroGiveEmptyBoundsAndMissingContainersAreS
 TEST_F (SectionTest, StateParameterOutsideTheCellsBecomesThePowerSwitchInTheTitle)
 {
     using namespace TestIndex;
-    Section section ({ column ({ cell (Drive, 1.0f, 0.0f, 1.0f, { Mix }), cell (Mode, 1.0f) }, 1.0f) }, "Drive", Palette::accentRed, Power);
+    Section section ({ layoutColumn ({ layoutCell (Drive, 1.0f, 0.0f, 1.0f, { Mix }), layoutCell (Mode, 1.0f) }, 1.0f) }, "Drive",
+                     Palette::accentRed, Power);
     section.meterParameterIndex = Activity;
     EXPECT_TRUE (section.stateInTitle);
     EXPECT_EQ (section.getParameterIndices(), (std::vector<int> { Power, Activity, Drive, Mix, Mode }));
@@ -194,7 +178,7 @@ TEST_F (SectionTest, StateParameterOutsideTheCellsBecomesThePowerSwitchInTheTitl
     EXPECT_EQ (lamp.getBounds(), juce::Rectangle<int> ((int) (372.0f - section.titleHeight), 2, side, side));
 
     // A state parameter that is one of the section's cells stays in the grid.
-    Section own ({ column ({ cell (Power, 1.0f), cell (Drive, 1.0f) }, 1.0f) }, "Own", Palette::accentRed, Power);
+    Section own ({ layoutColumn ({ layoutCell (Power, 1.0f), layoutCell (Drive, 1.0f) }, 1.0f) }, "Own", Palette::accentRed, Power);
     EXPECT_FALSE (own.stateInTitle);
     EXPECT_EQ (own.getParameterIndices(), (std::vector<int> { Power, Drive }));
     EXPECT_EQ (own.enableRule->targetIndices, (std::vector<int> { Power, Drive }));

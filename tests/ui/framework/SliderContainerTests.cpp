@@ -32,24 +32,6 @@ protected:
         slider.mouseDrag (drag (slider, start, end, true, mods));
         slider.mouseUp (drag (slider, start, end, true, mods));
     }
-
-    int undoStepsOf (const std::function<void()>& gesture)
-    {
-        processor->flush();
-        processor->undoManager.clearUndoHistory();
-        gesture();
-        processor->flush();
-        int steps = 0;
-        while (processor->undoManager.canUndo() && steps < 10)
-        {
-            processor->undoManager.undo();
-            ++steps;
-        }
-        while (processor->undoManager.canRedo())
-            processor->undoManager.redo();
-        processor->flush();
-        return steps;
-    }
 };
 } // namespace
 

@@ -14,27 +14,6 @@ namespace
 {
 class SwitchTest : public ContainerTest
 {
-protected:
-    // Clears the undo history, runs a gesture, flushes the tree state and reports how many undo
-    // steps it left; they are undone and redone, so the values are those after the gesture.
-    int undoStepsOf (const std::function<void()>& gesture)
-    {
-        processor->flush();
-        processor->undoManager.clearUndoHistory();
-        gesture();
-        processor->flush();
-        int steps = 0;
-        auto& um = processor->undoManager;
-        while (um.canUndo() && steps < 10)
-        {
-            um.undo();
-            ++steps;
-        }
-        while (um.canRedo())
-            um.redo();
-        processor->flush();
-        return steps;
-    }
 };
 
 // Counts the tree-state notifications of one parameter.

@@ -131,9 +131,7 @@ TEST_F (Quessel2EditorPictures, DISABLED_BenchmarkOpenTimeAndMessageThreadCpu)
                            int block = 0;
                            while (running.load())
                            {
-                               for (int ch = 0; ch < 2; ++ch)
-                                   for (int i = 0; i < 512; ++i)
-                                       buffer.setSample (ch, i, 0.4f * std::sin (0.02f * (float) (i + 512 * block)));
+                               fillSine (buffer, (std::int64_t) 512 * block, 0.4f, 0.02f);
                                processor->processBlock (buffer, midi);
                                ++block;
                                next += std::chrono::microseconds (10667);

@@ -31,9 +31,7 @@ TEST_F (Quessel2EditorStress, OpenTickCloseUnderAutomationAndAudio)
                            int block = 0;
                            while (running.load())
                            {
-                               for (int ch = 0; ch < 2; ++ch)
-                                   for (int i = 0; i < 256; ++i)
-                                       buffer.setSample (ch, i, 0.4f * std::sin (0.02f * (float) (i + 256 * block)));
+                               fillSine (buffer, (std::int64_t) 256 * block, 0.4f, 0.02f);
                                processor->processBlock (buffer, midi);
                                ++block;
                            }

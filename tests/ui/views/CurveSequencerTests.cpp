@@ -253,22 +253,20 @@ TEST_F (CurveSequencerTest, IdleRefreshRepaintsNothing)
     feedback[1] = 0.5f;
     sequencer->setFeedbackSlot (feedback.data());
     sequencer->refresh();
-    auto* counter = new RepaintCounter();
-    editor->setCachedComponentImage (counter);
-    counter->count = 0;
+    auto& counter = countRepaints();
     for (int i = 0; i < 10; ++i)
         sequencer->refresh();
-    EXPECT_EQ (counter->count, 0);
+    EXPECT_EQ (counter.count, 0);
     feedback[0] = 2.5f;
     sequencer->refresh();
-    EXPECT_GT (counter->count, 0);
+    EXPECT_GT (counter.count, 0);
 
     // A NaN level is one change, not a change on every tick; nothing is drawn from it.
     feedback[1] = std::numeric_limits<float>::quiet_NaN();
     sequencer->refresh();
-    counter->count = 0;
+    counter.count = 0;
     sequencer->refresh();
-    EXPECT_EQ (counter->count, 0);
+    EXPECT_EQ (counter.count, 0);
     renderComponent (*sequencer);
     // A position beyond the steps leaves the play position where it was.
     feedback[0] = 40.0f;

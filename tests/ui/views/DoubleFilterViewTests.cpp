@@ -55,6 +55,27 @@ protected:
 
     DoubleFilterView& view() const { return *graph->view; }
 
+    // One filter's host settings: state (0 off, 1 Pre, 2 Post), type index, frequency,
+    // resonance and gain.
+    struct FilterSetting
+    {
+        float state, type, frequency, resonance, gain;
+    };
+
+    void setFilters (const FilterSetting& filter1, const FilterSetting& filter2)
+    {
+        setPlain (P::Filter1State, filter1.state);
+        setPlain (P::Filter1Type, filter1.type);
+        setPlain (P::Filter1Freq, filter1.frequency);
+        setPlain (P::Filter1Res, filter1.resonance);
+        setPlain (P::Filter1Gain, filter1.gain);
+        setPlain (P::Filter2State, filter2.state);
+        setPlain (P::Filter2Type, filter2.type);
+        setPlain (P::Filter2Freq, filter2.frequency);
+        setPlain (P::Filter2Res, filter2.resonance);
+        setPlain (P::Filter2Gain, filter2.gain);
+    }
+
     // What the product editor does when the filter states and types change: the view's first
     // filter is Filter 2, its second Filter 1.
     void applyStatesAndTypes()
@@ -97,26 +118,16 @@ TEST_F (DoubleFilterViewTest, DrawnCurveIsTheCascadedResponseOfBothFilters)
 {
     struct Case
     {
-        int filter1Type, filter2Type;
-        float f1, r1, g1, f2, r2, g2;
+        FilterSetting filter1, filter2;
     };
     const Case cases[] = {
-        { 0, 0, 300.0f, 6.0f, 0.0f, 5000.0f, 3.0f, 0.0f },   // HighPass and LowPass, resonant
-        { 1, 1, 1000.0f, -3.0f, 9.0f, 6000.0f, 2.0f, -7.5f }, // two bells
-        { 2, 0, 2000.0f, 0.0f, 0.0f, 12000.0f, -3.0f, 0.0f }, // notch and low pass
+        { { 1, 0, 300, 6, 0 }, { 2, 0, 5000, 3, 0 } },      // HighPass and LowPass, resonant
+        { { 1, 1, 1000, -3, 9 }, { 2, 1, 6000, 2, -7.5f } }, // two bells
+        { { 1, 2, 2000, 0, 0 }, { 2, 0, 12000, -3, 0 } },    // notch and low pass
     };
     for (const auto& c : cases)
     {
-        setPlain (P::Filter1State, 1.0f);
-        setPlain (P::Filter2State, 2.0f);
-        setPlain (P::Filter1Type, (float) c.filter1Type);
-        setPlain (P::Filter2Type, (float) c.filter2Type);
-        setPlain (P::Filter1Freq, c.f1);
-        setPlain (P::Filter1Res, c.r1);
-        setPlain (P::Filter1Gain, c.g1);
-        setPlain (P::Filter2Freq, c.f2);
-        setPlain (P::Filter2Res, c.r2);
-        setPlain (P::Filter2Gain, c.g2);
+        setFilters (c.filter1, c.filter2);
         applyStatesAndTypes();
         render();
 
@@ -143,15 +154,9 @@ TEST_F (DoubleFilterViewTest, DrawnCurveIsTheCascadedResponseOfBothFilters)
 // drag moves frequency and gain within their ranges as one undo step.
 TEST_F (DoubleFilterViewTest, BellHandleIsDrawnHitAndDraggedAtItsGain)
 {
-    setPlain (P::Filter1State, 1.0f);
-    setPlain (P::Filter2State, 1.0f);
-    setPlain (P::Filter1Type, 0.0f);  // HighPass
-    setPlain (P::Filter2Type, 1.0f);  // Bell
-    setPlain (P::Filter1Freq, 100.0f);
-    setPlain (P::Filter1Res, 0.0f);
-    setPlain (P::Filter2Freq, 3000.0f);
-    setPlain (P::Filter2Res, -12.0f); // far from the handle: a handle placed at the resonance would be low
-    setPlain (P::Filter2Gain, 15.0f);
+    // Filter 1 a high pass, Filter 2 a bell whose resonance is far from its gain: a handle
+    // placed at the resonance would be low.
+    setFilters ({ 1, 0, 100, 0, 0 }, { 1, 1, 3000, -12, 15 });
     applyStatesAndTypes();
     const auto image = render();
 
@@ -251,12 +256,7 @@ TEST_F (DoubleFilterViewTest, RefreshFollowsDisplaySlotsAndIsFreeWhenNothingChan
     setPlain (P::Filter2State, 1.0f);
     applyStatesAndTypes();
     render();
-    auto& counter = [this]() -> RepaintCounter& {
-        auto* c = new RepaintCounter();
-        editor->setCachedComponentImage (c);
-        c->count = 0;
-        return *c;
-    }();
+    auto& counter = countRepaints();
     graph->refresh();
     render();
     const int builds = view().curveBuilds;
@@ -328,14 +328,14 @@ TEST_F (DoubleFilterViewTest, PicturesAtEveryEditorSizeWithTheEngineRunning)
     struct Look
     {
         const char* name;
-        float state1, type1, freq1, res1, gain1, state2, type2, freq2, res2, gain2;
+        FilterSetting filter1, filter2;
         bool modulated;
     };
     const Look looks[] = {
-        { "hp-pre_lp-post_lfo", 1, 0, 120, 6, 0, 2, 0, 4000, 4, 0, true },
-        { "bell-post_bell-pre", 2, 1, 250, -3, 9, 1, 1, 5000, 2, -8, false },
-        { "notch-pre_notch-post_lfo", 1, 2, 400, -3, 0, 2, 2, 7000, 0, 0, true },
-        { "hp-post_off", 2, 0, 800, 12, 0, 0, 0, 8000, 0, 0, false },
+        { "hp-pre_lp-post_lfo", { 1, 0, 120, 6, 0 }, { 2, 0, 4000, 4, 0 }, true },
+        { "bell-post_bell-pre", { 2, 1, 250, -3, 9 }, { 1, 1, 5000, 2, -8 }, false },
+        { "notch-pre_notch-post_lfo", { 1, 2, 400, -3, 0 }, { 2, 2, 7000, 0, 0 }, true },
+        { "hp-post_off", { 2, 0, 800, 12, 0 }, { 0, 0, 8000, 0, 0 }, false },
     };
     prepareAudio();
     for (const float height : { 400.0f, 500.0f, 750.0f })
@@ -344,16 +344,7 @@ TEST_F (DoubleFilterViewTest, PicturesAtEveryEditorSizeWithTheEngineRunning)
         graph->setBounds (editor->units (10), editor->units (10), editor->units (560), editor->units (250));
         for (const auto& look : looks)
         {
-            setPlain (P::Filter1State, look.state1);
-            setPlain (P::Filter1Type, look.type1);
-            setPlain (P::Filter1Freq, look.freq1);
-            setPlain (P::Filter1Res, look.res1);
-            setPlain (P::Filter1Gain, look.gain1);
-            setPlain (P::Filter2State, look.state2);
-            setPlain (P::Filter2Type, look.type2);
-            setPlain (P::Filter2Freq, look.freq2);
-            setPlain (P::Filter2Res, look.res2);
-            setPlain (P::Filter2Gain, look.gain2);
+            setFilters (look.filter1, look.filter2);
             setPlain (P::Lfo1State, look.modulated ? 1.0f : 0.0f);
             setDestination (P::Lfo1Destination1, "Filter2Freq");
             setPlain (P::Lfo1Amount1, 12.0f);

@@ -55,9 +55,7 @@ TEST_F (FilterSequencerViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationR
         std::int64_t position = 0;
         while (running)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (position + i)));
+            fillSine (buffer, position, 0.5f, 0.05f);
             processor->processBlock (buffer, midi);
             position += 256;
             transport.position.setTimeInSamples (position);

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "presets/PresetTestSupport.h"
+#include "ui/ProductProcessorFixture.h"
 #include "ui/framework/ContainerTestSupport.h"
 
-#include "engine/Quessel2DSPKernel.h"
-#include "engine/Quessel2Processor.h"
 #include "engine/parameters/ParameterList.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
 #include "ui/framework/ContainerBuilder.h"
@@ -15,10 +13,6 @@
 #include <cmath>
 #include <memory>
 
-#ifndef TARVEL_TEST_FACTORY_FOLDER
-#error "The view tests need the generated factory folder"
-#endif
-
 // A playing transport at a fixed tempo, moved on by the fixture block by block.
 struct RunningTransport : juce::AudioPlayHead
 {
@@ -28,35 +22,22 @@ struct RunningTransport : juce::AudioPlayHead
 
 // The product's processor over the factory tables, an editor host of a given height and the
 // product's two graph controls built through the container factory.
-class ProductViewTest : public testing::Test
+class ProductViewTest : public ProductProcessorTest
 {
 protected:
     void SetUp() override
     {
-        FolderProvider::setOverrides ({ folders.root.getChildFile ("Documents"), juce::File (TARVEL_TEST_FACTORY_FOLDER),
-                                        folders.root.getChildFile ("Config/QANDEL Tarvel.settings") });
-        processor = std::make_unique<Quessel2Processor>();
+        ProductProcessorTest::SetUp();
         editor = std::make_unique<TestEditorHost> (500.0f);
     }
 
     void TearDown() override
     {
         editor.reset();
-        processor.reset();
+        ProductProcessorTest::TearDown();
     }
 
-    Quessel2DSPKernel& kernel() const { return processor->getKernel(); }
     ParameterBase* entry (int index) const { return kernel().parameterList->byIndex[(std::size_t) index]; }
-    juce::RangedAudioParameter& host (int index) const
-    {
-        return *processor->parameters.getParameter (juce::String (entry (index)->identifier));
-    }
-    float plain (int index) const { return ContainerSupport::plainValueOf (host (index)); }
-    void setPlain (int index, float value) const
-    {
-        auto& p = host (index);
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-    }
     // A modulation destination choice by the destination's identifier.
     void setDestination (int index, const juce::String& identifier) const
     {
@@ -102,7 +83,7 @@ protected:
 
     void prepareAudio()
     {
-        processor->prepareToPlay (48000.0, 512);
+        prepare();
         transport.position.setBpm (120.0);
         transport.position.setIsPlaying (true);
         transport.position.setTimeInSamples (0);
@@ -110,28 +91,28 @@ protected:
         processor->setPlayHead (&transport);
     }
 
-    // Runs blocks of a sine through the processor with the transport moving on.
+    // Runs blocks of the fixture's sine through the processor with the transport moving on.
     void runAudio (int blocks)
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
         for (int b = 0; b < blocks; ++b)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, 0.4f * std::sin (0.03f * (float) (i + 512 * sample)));
-            processor->processBlock (buffer, midi);
-            ++sample;
-            const auto samples = (std::int64_t) sample * 512;
+            runBlocks (1);
+            const auto samples = (std::int64_t) blockCounter * 512;
             transport.position.setTimeInSamples (samples);
             transport.position.setPpqPosition ((double) samples / 48000.0 * 2.0);
         }
     }
 
-    juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+    juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)
     {
-        return makeMouseEvent (target, position, mods, eventCounter);
+        return makeMouseEvent (target, position, mods, eventCounter, clicks);
     }
+
+    // A right press as JUCE delivers it: the component, then every container above it.
+    void rightClick (juce::Component& target) { deliverRightClick (target, eventCounter); }
+
+    // Installs a repaint counter on the editor host (owned by the host).
+    RepaintCounter& countRepaints() { return installRepaintCounter (*editor); }
 
     static juce::ModifierKeys left() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
     static juce::ModifierKeys right() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
@@ -144,10 +125,7 @@ protected:
                && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
 
-    TemporaryFolders folders;
-    std::unique_ptr<Quessel2Processor> processor;
     std::unique_ptr<TestEditorHost> editor;
     RunningTransport transport;
-    int sample = 0;
     int eventCounter = 0;
 };

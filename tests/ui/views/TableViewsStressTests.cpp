@@ -62,9 +62,7 @@ TEST_F (TableViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationRun)
         juce::MidiBuffer midi;
         while (running)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 256 * blocks)));
+            fillSine (buffer, (std::int64_t) 256 * blocks.load(), 0.5f, 0.05f);
             processor->processBlock (buffer, midi);
             if (! std::isfinite (buffer.getSample (0, 100)))
                 ++nonFinite;

@@ -1,6 +1,7 @@
+#include "EditorBenchSupport.h"
+
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/parameters/Quessel2ParameterList.h"
-#include "ui/framework/look/DesignMetrics.h"
 #include "ui/framework/look/Palette.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
@@ -19,29 +20,6 @@
 namespace
 {
 namespace P = Quessel2ParameterIndex;
-
-class BenchEditor : public juce::Component, public DesignMetricsProvider
-{
-public:
-    BenchEditor() : metrics (DesignMetrics::compute (500.0f, true, false))
-    {
-        setBounds (0, 0, 1000, 500);
-        setVisible (true);
-    }
-    const DesignMetrics& getDesignMetrics() const noexcept override { return metrics; }
-    DesignMetrics metrics;
-};
-
-// Counts the repaints that reach the editor.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-    int count = 0;
-};
 
 // A kernel with an eight-frame table of sine sweeps, its display curves drawn, and position and
 // fold published as a block would.
@@ -133,23 +111,8 @@ void tableRefresh (benchmark::State& state, bool threeD)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     TableViewBench bench (threeD);
-    juce::Image image (juce::Image::ARGB, bench.view->getWidth(), bench.view->getHeight(), true);
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    auto* counter = new RepaintCounter();
-    bench.editor.setCachedComponentImage (counter);
-    counter->count = 0;
-    const auto builds = bench.view->window->pathBuilds;
-    for (auto _ : state)
-        bench.view->refresh();
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    state.counters["repaints"] = (double) counter->count;
-    state.counters["pathBuilds"] = (double) (bench.view->window->pathBuilds - builds);
+    measureUnchangedRefresh (state, *bench.view, bench.editor.countRepaints(), "pathBuilds",
+                             [&] { return bench.view->window->pathBuilds; });
 }
 
 void curvePaint (benchmark::State& state, bool rebuild)
@@ -166,23 +129,8 @@ void curveRefresh (benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     CurveViewBench bench;
-    juce::Image image (juce::Image::ARGB, bench.view->getWidth(), bench.view->getHeight(), true);
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    auto* counter = new RepaintCounter();
-    bench.editor.setCachedComponentImage (counter);
-    counter->count = 0;
-    const auto builds = bench.view->view->pathBuilds;
-    for (auto _ : state)
-        bench.view->refresh();
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    state.counters["repaints"] = (double) counter->count;
-    state.counters["pathBuilds"] = (double) (bench.view->view->pathBuilds - builds);
+    measureUnchangedRefresh (state, *bench.view, bench.editor.countRepaints(), "pathBuilds",
+                             [&] { return bench.view->view->pathBuilds; });
 }
 
 const bool registered = [] {

@@ -57,7 +57,7 @@ struct KindSpec
 
 void paintContainer (benchmark::State& state, KindSpec spec)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     BenchParameters p;
     BenchEditor editor;
     ContainerBuilder builder;
@@ -107,6 +107,11 @@ void paintContainer (benchmark::State& state, KindSpec spec)
     container->refresh();
 
     juce::Image image (juce::Image::ARGB, container->getWidth(), container->getHeight(), true);
+    // One paint before timing: the fonts and glyphs a first paint loads are no part of a paint.
+    {
+        juce::Graphics g (image);
+        container->paintEntireComponent (g, false);
+    }
     for (auto _ : state)
     {
         juce::Graphics g (image);

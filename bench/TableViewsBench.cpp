@@ -84,6 +84,11 @@ struct CurveViewBench
 void paint (benchmark::State& state, juce::Component& view, bool rebuild)
 {
     juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    // One paint before timing: the fonts and glyphs a first paint loads are no part of a paint.
+    {
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+    }
     for (auto _ : state)
     {
         if (rebuild)
@@ -99,7 +104,7 @@ void paint (benchmark::State& state, juce::Component& view, bool rebuild)
 // built anew on every paint, as on the first paint after a change.
 void tablePaint (benchmark::State& state, bool threeD, bool rebuild)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     TableViewBench bench (threeD);
     if (rebuild)
         paint (state, *bench.view->window, true);
@@ -109,7 +114,7 @@ void tablePaint (benchmark::State& state, bool threeD, bool rebuild)
 
 void tableRefresh (benchmark::State& state, bool threeD)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     TableViewBench bench (threeD);
     measureUnchangedRefresh (state, *bench.view, bench.editor.countRepaints(), "pathBuilds",
                              [&] { return bench.view->window->pathBuilds; });
@@ -117,7 +122,7 @@ void tableRefresh (benchmark::State& state, bool threeD)
 
 void curvePaint (benchmark::State& state, bool rebuild)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     CurveViewBench bench;
     if (rebuild)
         paint (state, *bench.view->view, true);
@@ -127,7 +132,7 @@ void curvePaint (benchmark::State& state, bool rebuild)
 
 void curveRefresh (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     CurveViewBench bench;
     measureUnchangedRefresh (state, *bench.view, bench.editor.countRepaints(), "pathBuilds",
                              [&] { return bench.view->view->pathBuilds; });

@@ -1,3 +1,5 @@
+#include "EditorBenchSupport.h"
+
 #include "engine/parameters/Parameter.h"
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/framework/DoubleSliderContainer.h"
@@ -6,7 +8,6 @@
 #include "ui/framework/OnOffGroupContainer.h"
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
-#include "ui/framework/look/DesignMetrics.h"
 #include "ui/framework/look/Palette.h"
 
 #include <benchmark/benchmark.h>
@@ -26,14 +27,6 @@ std::string choiceText (int index)
     static const char* const texts[] = { "Hard", "Soft", "Fold", "Wrap" };
     return index >= 0 && index < 4 ? texts[index] : "";
 }
-
-class BenchEditor : public juce::Component, public DesignMetricsProvider
-{
-public:
-    BenchEditor() : metrics (DesignMetrics::compute (500.0f, true, false)) { setBounds (0, 0, 1000, 500); }
-    const DesignMetrics& getDesignMetrics() const noexcept override { return metrics; }
-    DesignMetrics metrics;
-};
 
 // Unbound parameters with the ranges the product's controls have; the containers are painted
 // with values handed to them as the editor's refresh would.
@@ -64,7 +57,7 @@ struct KindSpec
 
 void paintContainer (benchmark::State& state, KindSpec spec)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     BenchParameters p;
     BenchEditor editor;
     ContainerBuilder builder;
@@ -114,6 +107,11 @@ void paintContainer (benchmark::State& state, KindSpec spec)
     container->refresh();
 
     juce::Image image (juce::Image::ARGB, container->getWidth(), container->getHeight(), true);
+    // One paint before timing: the fonts and glyphs a first paint loads are no part of a paint.
+    {
+        juce::Graphics g (image);
+        container->paintEntireComponent (g, false);
+    }
     for (auto _ : state)
     {
         juce::Graphics g (image);

@@ -1,3 +1,5 @@
+#include "EditorBenchSupport.h"
+
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
 #include "engine/parameters/ParameterList.h"
@@ -5,7 +7,6 @@
 #include "platform/FolderProvider.h"
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/framework/ContainerSupport.h"
-#include "ui/framework/look/DesignMetrics.h"
 #include "ui/framework/look/Palette.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
@@ -21,29 +22,6 @@
 namespace
 {
 namespace P = Quessel2ParameterIndex;
-
-class BenchEditor : public juce::Component, public DesignMetricsProvider
-{
-public:
-    BenchEditor() : metrics (DesignMetrics::compute (500.0f, true, false))
-    {
-        setBounds (0, 0, 1000, 500);
-        setVisible (true);
-    }
-    const DesignMetrics& getDesignMetrics() const noexcept override { return metrics; }
-    DesignMetrics metrics;
-};
-
-// Counts the repaints that reach the editor.
-class RepaintCount : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-    int count = 0;
-};
 
 // The product's processor over an empty temporary home, with both views built by the factory.
 struct ProductViews
@@ -99,7 +77,7 @@ struct ProductViews
         feedback[1] = 0.4f;
         filter->refresh();
         sequencer->refresh();
-        editor.setCachedComponentImage (counter = new RepaintCount());
+        counter = &editor.countRepaints();
     }
 
     ~ProductViews()
@@ -117,7 +95,7 @@ struct ProductViews
     std::unique_ptr<DoubleFilterContainer> filter;
     std::unique_ptr<CurveSequencerContainer> sequencer;
     std::atomic<float> feedback[2];
-    RepaintCount* counter = nullptr;
+    RepaintCounter* counter = nullptr;
 };
 
 void paintInto (juce::Component& c, juce::Image& image)
@@ -155,15 +133,7 @@ void BM_DoubleFilterIdleRefresh (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     ProductViews views;
-    juce::Image image (juce::Image::ARGB, views.filter->getWidth(), views.filter->getHeight(), true);
-    paintInto (*views.filter, image);
-    views.counter->count = 0;
-    const int builds = views.filter->view->curveBuilds;
-    for (auto _ : state)
-        views.filter->refresh();
-    paintInto (*views.filter, image);
-    state.counters["repaints"] = views.counter->count;
-    state.counters["curve_rebuilds"] = views.filter->view->curveBuilds - builds;
+    measureUnchangedRefresh (state, *views.filter, *views.counter, "curve_rebuilds", [&] { return views.filter->view->curveBuilds; });
 }
 
 void BM_CurveSequencerPaint (benchmark::State& state)

@@ -31,7 +31,7 @@ enum Kind
 
 void paintControl (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     const auto kind = static_cast<Kind> (state.range (0));
     const bool moving = state.range (1) != 0;
 
@@ -60,6 +60,8 @@ void paintControl (benchmark::State& state)
 
     juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
     juce::Graphics g (image);
+    // One paint before timing: the fonts and glyphs a first paint loads are no part of a paint.
+    slider.paintEntireComponent (g, false);
     double value = slider.getValue();
     for (auto _ : state)
     {

@@ -1,6 +1,7 @@
+#include "EditorBenchSupport.h"
+
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/parameters/Quessel2ParameterList.h"
-#include "ui/framework/look/DesignMetrics.h"
 #include "ui/framework/look/Palette.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
@@ -19,29 +20,6 @@
 namespace
 {
 namespace P = Quessel2ParameterIndex;
-
-class BenchEditor : public juce::Component, public DesignMetricsProvider
-{
-public:
-    BenchEditor() : metrics (DesignMetrics::compute (500.0f, true, false))
-    {
-        setBounds (0, 0, 1000, 500);
-        setVisible (true);
-    }
-    const DesignMetrics& getDesignMetrics() const noexcept override { return metrics; }
-    DesignMetrics metrics;
-};
-
-// Counts the repaints that reach the editor.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-    int count = 0;
-};
 
 // A kernel with an eight-frame table of sine sweeps, its display curves drawn, and position and
 // fold published as a block would.
@@ -106,6 +84,11 @@ struct CurveViewBench
 void paint (benchmark::State& state, juce::Component& view, bool rebuild)
 {
     juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    // One paint before timing: the fonts and glyphs a first paint loads are no part of a paint.
+    {
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+    }
     for (auto _ : state)
     {
         if (rebuild)
@@ -121,7 +104,7 @@ void paint (benchmark::State& state, juce::Component& view, bool rebuild)
 // built anew on every paint, as on the first paint after a change.
 void tablePaint (benchmark::State& state, bool threeD, bool rebuild)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     TableViewBench bench (threeD);
     if (rebuild)
         paint (state, *bench.view->window, true);
@@ -131,30 +114,15 @@ void tablePaint (benchmark::State& state, bool threeD, bool rebuild)
 
 void tableRefresh (benchmark::State& state, bool threeD)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     TableViewBench bench (threeD);
-    juce::Image image (juce::Image::ARGB, bench.view->getWidth(), bench.view->getHeight(), true);
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    auto* counter = new RepaintCounter();
-    bench.editor.setCachedComponentImage (counter);
-    counter->count = 0;
-    const auto builds = bench.view->window->pathBuilds;
-    for (auto _ : state)
-        bench.view->refresh();
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    state.counters["repaints"] = (double) counter->count;
-    state.counters["pathBuilds"] = (double) (bench.view->window->pathBuilds - builds);
+    measureUnchangedRefresh (state, *bench.view, bench.editor.countRepaints(), "pathBuilds",
+                             [&] { return bench.view->window->pathBuilds; });
 }
 
 void curvePaint (benchmark::State& state, bool rebuild)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     CurveViewBench bench;
     if (rebuild)
         paint (state, *bench.view->view, true);
@@ -164,25 +132,10 @@ void curvePaint (benchmark::State& state, bool rebuild)
 
 void curveRefresh (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     CurveViewBench bench;
-    juce::Image image (juce::Image::ARGB, bench.view->getWidth(), bench.view->getHeight(), true);
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    auto* counter = new RepaintCounter();
-    bench.editor.setCachedComponentImage (counter);
-    counter->count = 0;
-    const auto builds = bench.view->view->pathBuilds;
-    for (auto _ : state)
-        bench.view->refresh();
-    {
-        juce::Graphics g (image);
-        bench.view->paintEntireComponent (g, false);
-    }
-    state.counters["repaints"] = (double) counter->count;
-    state.counters["pathBuilds"] = (double) (bench.view->view->pathBuilds - builds);
+    measureUnchangedRefresh (state, *bench.view, bench.editor.countRepaints(), "pathBuilds",
+                             [&] { return bench.view->view->pathBuilds; });
 }
 
 const bool registered = [] {

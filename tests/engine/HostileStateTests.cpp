@@ -1,4 +1,5 @@
 #include "presets/PresetTestSupport.h"
+#include "support/StateChunk.h"
 #include "support/Watchdog.h"
 
 #include "engine/Quessel2DSPKernel.h"
@@ -76,16 +77,6 @@ struct HostileState : ::testing::Test
                 for (int i = 0; i < 256; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << " sample " << i;
         }
-    }
-
-    static juce::MemoryBlock chunkOf (const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
     }
 
     TemporaryFolders folders;
@@ -189,12 +180,12 @@ TEST_F (HostileState, MalformedChunksReturnAndChangeNothing)
     };
     for (const auto& text : refused)
     {
-        restore (chunkOf (text));
+        restore (xmlStateChunk (text));
         EXPECT_EQ (saveState(), before) << text;
     }
 
     // Well-formed, so it restores: a chunk that names no parameter brings back the defaults.
-    restore (chunkOf ("<Parameters><?pi?>x</Parameters>"));
+    restore (xmlStateChunk ("<Parameters><?pi?>x</Parameters>"));
     EXPECT_FLOAT_EQ (plain ("DryWet"), parameter ("DryWet").defaultValue);
     expectFiniteOutput();
 }

@@ -1,5 +1,7 @@
 #include "HostSupport.h"
+#include "support/Watchdog.h"
 
+#include <chrono>
 #include <cmath>
 
 juce::PluginDescription findDescription()
@@ -19,6 +21,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int bl
     const auto description = findDescription();
     auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
     EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate, int blockSize)
+{
+    using namespace std::chrono_literals;
+    const Watchdog watchdog (20s, "loading the module");
+    const auto start = std::chrono::steady_clock::now();
+    auto instance = loadPlugin (sampleRate, blockSize);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, 1s);
     return instance;
 }
 
@@ -50,6 +62,23 @@ void process (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffe
     plugin.processBlock (block, midi);
 }
 
+bool processesFiniteAudio (juce::AudioPluginInstance& plugin, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, 0.7f * std::sin (0.02f * (float) (block * blockSize + i) + (float) c));
+        process (plugin, buffer, 0, blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return false;
+    }
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> componentState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;
@@ -64,15 +93,19 @@ std::unique_ptr<juce::XmlElement> componentState (juce::AudioPluginInstance& plu
 
 void setComponentState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state)
 {
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    setComponentChunk (plugin, chunk);
+}
+
+void setComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+{
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
     auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
     ASSERT_NE (hostXml, nullptr);
     auto* component = hostXml->getChildByName ("IComponent");
     ASSERT_NE (component, nullptr);
-
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (state, chunk);
     component->deleteAllTextElements();
     component->addTextElement (chunk.toBase64Encoding());
 

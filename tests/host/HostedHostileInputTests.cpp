@@ -1,4 +1,5 @@
 #include "HostSupport.h"
+#include "support/StateChunk.h"
 #include "support/Watchdog.h"
 
 #include <chrono>
@@ -12,51 +13,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-// The plug-in's raw chunk, bytes as given, inside the host's saved state.
-void setComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    ASSERT_NE (hostXml, nullptr);
-    auto* component = hostXml->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-    component->deleteAllTextElements();
-    component->addTextElement (chunk.toBase64Encoding());
-
-    juce::MemoryBlock updated;
-    juce::AudioProcessor::copyXmlToBinary (*hostXml, updated);
-    plugin.setStateInformation (updated.getData(), (int) updated.getSize());
-}
-
-juce::MemoryBlock chunkOf (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-// Blocks of a sine through the plug-in; true when every output sample is finite.
-bool processesFiniteAudio (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int block = 0; block < 8; ++block)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, 0.7f * std::sin (0.02f * (float) (block * blockSize + i) + (float) c));
-        process (plugin, buffer, 0, blockSize);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                if (! std::isfinite (buffer.getSample (c, i)))
-                    return false;
-    }
-    return true;
-}
 } // namespace
 
 // Files copied from anywhere into the user's Presets folder, and state chunks from anywhere: the
@@ -77,16 +33,10 @@ TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
     for (const auto& [name, bytes] : files)
         ASSERT_TRUE (presets.getChildFile (name).replaceWithData (bytes.data(), bytes.size()));
 
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    {
-        const Watchdog watchdog (20s, "loading the module");
-        const auto start = Clock::now();
-        plugin = loadPlugin (sampleRate, blockSize);
-        EXPECT_LT (Clock::now() - start, 1s);
-    }
+    auto plugin = loadPluginPromptly (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
-    EXPECT_TRUE (processesFiniteAudio (*plugin));
+    EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize));
 
     const std::string chunks[] {
         "<Parameters><?pi?>x</Parameters>",
@@ -101,9 +51,9 @@ TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
     {
         const Watchdog watchdog (20s, "restoring a hostile state chunk");
         const auto start = Clock::now();
-        setComponentChunk (*plugin, chunkOf (text));
+        setComponentChunk (*plugin, xmlStateChunk (text));
         EXPECT_LT (Clock::now() - start, 1s) << text;
-        EXPECT_TRUE (processesFiniteAudio (*plugin)) << text;
+        EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize)) << text;
         for (const auto* id : { "DryWet", "OutputGain", "InputGain", "Filter1Freq" })
             EXPECT_TRUE (std::isfinite (storedPlainValue (*plugin, id))) << id << " after " << text;
     }

@@ -66,23 +66,6 @@ std::string hugeChunk (const char* id)
     return b;
 }
 
-bool processesFiniteAudio (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int block = 0; block < 8; ++block)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, 0.7f * std::sin (0.02f * (float) (block * blockSize + i) + (float) c));
-        process (plugin, buffer, 0, blockSize);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                if (! std::isfinite (buffer.getSample (c, i)))
-                    return false;
-    }
-    return true;
-}
-
 juce::String currentTable (juce::AudioPluginInstance& plugin)
 {
     const auto state = componentState (plugin);
@@ -136,16 +119,10 @@ TEST (HostedHostileInput, HostileTableFiles)
     // A named pipe: opening it for reading would wait for a writer for ever.
     ASSERT_EQ (::mkfifo (tables.getChildFile ("Pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
 
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    {
-        const Watchdog watchdog (20s, "loading the module");
-        const auto start = Clock::now();
-        plugin = loadPlugin (sampleRate, blockSize);
-        EXPECT_LT (Clock::now() - start, 1s);
-    }
+    auto plugin = loadPluginPromptly (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
-    EXPECT_TRUE (processesFiniteAudio (*plugin));
+    EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize));
 
     std::vector<std::pair<juce::String, bool>> selections;
     for (const auto& f : files)
@@ -168,7 +145,7 @@ TEST (HostedHostileInput, HostileTableFiles)
             EXPECT_LT (Clock::now() - start, 1s);
         }
         EXPECT_EQ (currentTable (*plugin), loads ? "User/" + name : juce::String ("User/Good"));
-        EXPECT_TRUE (processesFiniteAudio (*plugin));
+        EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize));
     }
 
     plugin->releaseResources();

@@ -123,13 +123,23 @@ TEST (PluginHeaderUpdateNotice, TheLocalServerDecidesWithoutTheHeaderWaiting)
     };
     const Case cases[] = { { "1.3.0", false, true }, { "1.2.0", false, false }, { "1.1.0", false, false },
                            { "garbage", false, false }, { "2.0.0", true, false } };
+    // What building the shell takes with no server at all: on a busy machine it can take over a
+    // second, so the bound is that plus a margin well under the check's 2-second timeout, which a
+    // header waiting for the silent server would spend in full.
+    double baseline = 0.0;
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        ShellFixture shell (500.0f);
+        baseline = juce::Time::getMillisecondCounterHiRes() - start;
+    }
     for (const auto& c : cases)
     {
         LocalHttpServer server (c.body, c.silent);
         ASSERT_TRUE (server.isListening());
         const auto start = juce::Time::getMillisecondCounterHiRes();
         ShellFixture shell (500.0f, server.address());
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0) << "the header waited for the server";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, baseline + 1000.0) << "the header waited for the server";
         EXPECT_FALSE (shell.header->newVersionButton.isVisible());
         waitForUpdateChecks();
         EXPECT_EQ (shell.header->newVersionButton.isVisible(), c.notice) << c.body;

@@ -241,7 +241,7 @@ void WavetableViewContainer::refresh()
     if (w.positionSlot != nullptr)
     {
         const float value = w.positionSlot->load (std::memory_order_relaxed);
-        if (! (value == w.lastPosition))
+        if (! sameDisplayValue (value, w.lastPosition))
         {
             w.positionPath.clear();
             w.lastPosition = value;

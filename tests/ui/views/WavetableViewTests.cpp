@@ -150,6 +150,18 @@ TEST_F (WavetableViewTest, DisplayValuesRebuildOnlyWhatTheyChange)
     view->refresh();
     EXPECT_TRUE (w.positionPath.isEmpty());
     EXPECT_TRUE (w.framesPath.isEmpty()) << "the second value rebuilds every curve";
+
+    // A slot stuck at NaN redraws once, then stays quiet like any other value that holds still.
+    for (auto index : { FxIndex::TablePosition, FxIndex::TableSecond })
+    {
+        fx->slot (index)->store (std::nanf (""));
+        view->refresh();
+        renderComponent (*view);
+        repaints.count = 0;
+        view->refresh();
+        EXPECT_EQ (repaints.count, 0) << "a NaN slot repaints on every tick (" << (int) index << ")";
+        EXPECT_FALSE (w.positionPath.isEmpty()) << "and rebuilds its curve on every tick";
+    }
 }
 
 TEST_F (WavetableViewTest, MouseSetsPositionAndSecondInOneUndoStep)

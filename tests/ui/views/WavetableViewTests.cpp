@@ -63,13 +63,13 @@ TEST_F (WavetableViewTest, WorksWithoutATableDisplayAndTogglesBetween3DAnd2D)
     view->refresh();
     renderComponent (*view);
 
-    bool stored = false;
+    std::atomic<bool> stored { false };
     handOver();
     view->setViewModeFlag (&stored);
     view->viewModeButton->triggerClick();
     pump();
     EXPECT_TRUE (view->window->threeD);
-    EXPECT_TRUE (stored) << "the choice is written through the flag";
+    EXPECT_TRUE (stored.load()) << "the choice is written through the flag";
     EXPECT_TRUE (changed.load()) << "a toggle asks for a rebuild";
     view->refresh();
     EXPECT_FALSE (changed.load()) << "the view takes the flag";

@@ -48,11 +48,18 @@ TEST_F (MultiOscilloscopeViewTest, ClicksPauseAndResumeFromTheSamePhase)
     curves.mouseDown (press);
     curves.mouseDown (press);
     EXPECT_TRUE (curves.paused);
+    EXPECT_FALSE (curves.isAnimating()) << "paused curves are not redrawn on a timer";
     curves.advance (500);
     EXPECT_EQ (curves.makeCurvePath (0, 0).toString(), before.toString()) << "paused curves stand still";
+    {
+        auto& repaints = countRepaints();
+        pump (100);
+        EXPECT_EQ (repaints.count, 0) << "a paused view repaints nothing";
+    }
 
     curves.mouseDown (mouseEvent (curves, { 5, 5 }, right()));
     EXPECT_FALSE (curves.paused) << "any button resumes";
+    EXPECT_TRUE (curves.isAnimating());
     curves.advance (16);
     EXPECT_NEAR (curves.shift(), 0.4f * std::sqrt (5.0f) * 32.0f / 30.0f, 1e-4f);
 }

@@ -42,8 +42,15 @@ void MultiCurvesComponent::timerCallback()
 
 void MultiCurvesComponent::advance (int milliseconds)
 {
-    if (! paused && milliseconds > 0)
-        elapsedMs += (float) milliseconds;
+    if (paused || milliseconds <= 0)
+        return;
+    elapsedMs += (float) milliseconds;
+    // After scrolling by half their points (one turn of the sine) the curves look the same again:
+    // time wraps there, so an editor left open for days neither loses the float's precision nor
+    // stops moving once a tick is smaller than that precision.
+    const float periodMs = 0.5f * pointsPerCurve / (std::sqrt (speed) / 30.0f * 0.4f);
+    if (std::isfinite (periodMs) && periodMs > 0.0f)
+        elapsedMs = std::fmod (elapsedMs, periodMs);
 }
 
 void MultiCurvesComponent::resized()

@@ -6,6 +6,9 @@
 
 namespace
 {
+// Sixty-odd frames a second.
+constexpr int frameIntervalMs = 16;
+
 // The second group's colour: each channel times 1/1.4, truncated.
 juce::Colour shade (juce::uint32 argb)
 {
@@ -20,21 +23,34 @@ MultiCurvesComponent::MultiCurvesComponent()
     for (auto argb : { Palette::accentBlue, Palette::accentGreen, Palette::accentOrange, Palette::accentRed })
         colours.push_back ({ juce::Colour (argb), shade (argb) });
     setOpaque (false);
-    setFramesPerSecond (1000 / 16);
+    lastTickMs = juce::Time::getMillisecondCounter();
+    startTimer (frameIntervalMs);
 }
 
-// The animation timer stops with the component (a zero frame rate would divide by zero).
-MultiCurvesComponent::~MultiCurvesComponent() = default;
-
-void MultiCurvesComponent::update()
+MultiCurvesComponent::~MultiCurvesComponent()
 {
-    advance (getMillisecondsSinceLastUpdate());
+    stopTimer();
+}
+
+void MultiCurvesComponent::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    advance ((int) (now - lastTickMs));
+    lastTickMs = now;
+    repaint();
 }
 
 void MultiCurvesComponent::advance (int milliseconds)
 {
-    if (! paused && milliseconds > 0)
-        elapsedMs += (float) milliseconds;
+    if (paused || milliseconds <= 0)
+        return;
+    elapsedMs += (float) milliseconds;
+    // After scrolling by half their points (one turn of the sine) the curves look the same again:
+    // time wraps there, so an editor left open for days neither loses the float's precision nor
+    // stops moving once a tick is smaller than that precision.
+    const float periodMs = 0.5f * pointsPerCurve / (std::sqrt (speed) / 30.0f * 0.4f);
+    if (std::isfinite (periodMs) && periodMs > 0.0f)
+        elapsedMs = std::fmod (elapsedMs, periodMs);
 }
 
 void MultiCurvesComponent::resized()
@@ -52,6 +68,14 @@ void MultiCurvesComponent::mouseDown (const juce::MouseEvent& event)
         return;
     lastPressTime = event.eventTime;
     paused = ! paused;
+    if (paused)
+    {
+        stopTimer();
+        return;
+    }
+    // The pause is not time the curves move on by.
+    lastTickMs = juce::Time::getMillisecondCounter();
+    startTimer (frameIntervalMs);
 }
 
 juce::Colour MultiCurvesComponent::backgroundColour() const

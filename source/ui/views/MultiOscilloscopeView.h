@@ -9,20 +9,22 @@
 #include <vector>
 
 // Eight sine curves in two groups of four, scrolling with time at a fixed rate; a click pauses
-// and resumes them. It reads nothing from the engine.
-class MultiCurvesComponent : public juce::AnimatedAppComponent
+// and resumes them. It reads nothing from the engine. Paused, its timer stops: curves that stand
+// still are not redrawn sixty times a second.
+class MultiCurvesComponent : public juce::Component, private juce::Timer
 {
 public:
     MultiCurvesComponent();
     ~MultiCurvesComponent() override;
 
-    void update() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
 
     // Moves time on by this many milliseconds unless paused (what each animation tick does).
     void advance (int milliseconds);
+    // Whether the animation timer runs (it does unless paused).
+    bool isAnimating() const { return isTimerRunning(); }
     juce::Colour backgroundColour() const;
     // How far the curves have scrolled, in points.
     float shift() const;
@@ -49,7 +51,10 @@ public:
     float pi = 3.1415927f;
 
 private:
+    void timerCallback() override;
+
     juce::Time lastPressTime;
+    juce::uint32 lastTickMs = 0;
 };
 
 class MultiOscilloscopeContainer : public UIContainer

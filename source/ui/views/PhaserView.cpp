@@ -29,7 +29,7 @@ void PhaserViewContainer::resized()
 
 float PhaserViewContainer::positionOf (float hertz) const
 {
-    const float note = 12.0f * std::log2 (hertz / 440.0f) + 69.0f;
+    const float note = frequencyToNote (hertz);
     return std::clamp ((note - (float) lowestNote) / (float) (highestNote - lowestNote), 0.0f, 1.0f);
 }
 

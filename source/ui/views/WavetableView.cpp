@@ -171,7 +171,7 @@ void WavetableViewContainer::setTableDisplay (WavetableDisplay newDisplay)
     window->display = newDisplay;
 }
 
-void WavetableViewContainer::setViewModeFlag (bool* flag)
+void WavetableViewContainer::setViewModeFlag (std::atomic<bool>* flag)
 {
     viewModeFlag = flag;
 }
@@ -180,7 +180,7 @@ void WavetableViewContainer::viewModeButtonClicked()
 {
     const bool on = viewModeButton->getToggleState();
     if (viewModeFlag != nullptr)
-        *viewModeFlag = on;
+        viewModeFlag->store (on, std::memory_order_release);
     window->threeD = on;
     if (window->display.tableChanged != nullptr)
         window->display.tableChanged->store (true, std::memory_order_release);
@@ -241,7 +241,7 @@ void WavetableViewContainer::refresh()
     if (w.positionSlot != nullptr)
     {
         const float value = w.positionSlot->load (std::memory_order_relaxed);
-        if (! (value == w.lastPosition))
+        if (! sameDisplayValue (value, w.lastPosition))
         {
             w.positionPath.clear();
             w.lastPosition = value;

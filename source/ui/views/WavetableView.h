@@ -77,7 +77,9 @@ public:
     void refresh() override;
 
     void setTableDisplay (WavetableDisplay newDisplay);
-    void setViewModeFlag (bool* flag);
+    // Where the 2D/3D choice is written for the owner of the curves, which may read it on its
+    // own thread while it builds them.
+    void setViewModeFlag (std::atomic<bool>* flag);
     void viewModeButtonClicked();
 
     std::unique_ptr<juce::ToggleButton> viewModeButton;
@@ -85,7 +87,7 @@ public:
     std::unique_ptr<WavetableWindow> window;
     std::unique_ptr<SliderContainer> positionSlider;
     std::unique_ptr<SliderContainer> secondSlider;
-    bool* viewModeFlag = nullptr;
+    std::atomic<bool>* viewModeFlag = nullptr;
     Parameter* positionParameter = nullptr;
     Parameter* secondParameter = nullptr;
 };

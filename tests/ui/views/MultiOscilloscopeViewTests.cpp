@@ -48,13 +48,41 @@ TEST_F (MultiOscilloscopeViewTest, ClicksPauseAndResumeFromTheSamePhase)
     curves.mouseDown (press);
     curves.mouseDown (press);
     EXPECT_TRUE (curves.paused);
+    EXPECT_FALSE (curves.isAnimating()) << "paused curves are not redrawn on a timer";
     curves.advance (500);
     EXPECT_EQ (curves.makeCurvePath (0, 0).toString(), before.toString()) << "paused curves stand still";
+    {
+        auto& repaints = countRepaints();
+        pump (100);
+        EXPECT_EQ (repaints.count, 0) << "a paused view repaints nothing";
+    }
 
     curves.mouseDown (mouseEvent (curves, { 5, 5 }, right()));
     EXPECT_FALSE (curves.paused) << "any button resumes";
+    EXPECT_TRUE (curves.isAnimating());
     curves.advance (16);
     EXPECT_NEAR (curves.shift(), 0.4f * std::sqrt (5.0f) * 32.0f / 30.0f, 1e-4f);
+}
+
+TEST_F (MultiOscilloscopeViewTest, CurvesKeepMovingAfterDaysOpen)
+{
+    auto& curves = *view->view;
+    // A week of animation: a float that only grows no longer changes by one frame's 16 ms.
+    curves.advance (7 * 24 * 3600 * 1000);
+    const auto before = curves.makeCurvePath (1, 0).toString();
+    curves.advance (16);
+    EXPECT_NE (curves.makeCurvePath (1, 0).toString(), before) << "the curves still scroll";
+
+    // Time wraps only where the picture repeats: half the points on, the curve is the same.
+    curves.elapsedMs = 0.0f;
+    const auto start = curves.makeCurvePath (1, 0);
+    const float periodMs = 0.5f * curves.pointsPerCurve / (std::sqrt (curves.speed) / 30.0f * 0.4f);
+    curves.advance ((int) std::ceil (periodMs));
+    EXPECT_LT (curves.elapsedMs, periodMs);
+    const auto after = curves.makeCurvePath (1, 0);
+    juce::Path::Iterator a (start), b (after);
+    while (a.next() && b.next())
+        EXPECT_NEAR (a.y1, b.y1, 0.05f * curves.halfHeight) << a.x1;
 }
 
 TEST_F (MultiOscilloscopeViewTest, CurvesSpanTheirAmplitudeAndAOnePixelHeightFlattensThem)

@@ -63,7 +63,9 @@ protected:
 
 TEST_F (PhaserViewTest, FrequencyGridSitsOnTheLogarithmicScale)
 {
-    const std::pair<float, float> cases[] = { { 20, 0.0199f }, { 100, 0.2428f }, { 1000, 0.5617f }, { 10000, 0.8806f }, { 20000, 0.9766f }, { 5, 0 }, { 1e6f, 1 } };
+    const std::pair<float, float> cases[] = { { 20, 0.0199f }, { 100, 0.2428f }, { 1000, 0.5617f }, { 10000, 0.8806f }, { 20000, 0.9766f }, { 5, 0 }, { 1e6f, 1 },
+                                              // no frequency at all pins to the left edge
+                                              { 0, 0 }, { -10, 0 } };
     for (const auto& [hertz, position] : cases)
         EXPECT_NEAR (view->positionOf (hertz), position, 1e-4f) << hertz;
     EXPECT_EQ (view->minorFrequencies.size(), 22u);

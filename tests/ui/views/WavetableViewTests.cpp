@@ -63,13 +63,13 @@ TEST_F (WavetableViewTest, WorksWithoutATableDisplayAndTogglesBetween3DAnd2D)
     view->refresh();
     renderComponent (*view);
 
-    bool stored = false;
+    std::atomic<bool> stored { false };
     handOver();
     view->setViewModeFlag (&stored);
     view->viewModeButton->triggerClick();
     pump();
     EXPECT_TRUE (view->window->threeD);
-    EXPECT_TRUE (stored) << "the choice is written through the flag";
+    EXPECT_TRUE (stored.load()) << "the choice is written through the flag";
     EXPECT_TRUE (changed.load()) << "a toggle asks for a rebuild";
     view->refresh();
     EXPECT_FALSE (changed.load()) << "the view takes the flag";
@@ -150,6 +150,18 @@ TEST_F (WavetableViewTest, DisplayValuesRebuildOnlyWhatTheyChange)
     view->refresh();
     EXPECT_TRUE (w.positionPath.isEmpty());
     EXPECT_TRUE (w.framesPath.isEmpty()) << "the second value rebuilds every curve";
+
+    // A slot stuck at NaN redraws once, then stays quiet like any other value that holds still.
+    for (auto index : { FxIndex::TablePosition, FxIndex::TableSecond })
+    {
+        fx->slot (index)->store (std::nanf (""));
+        view->refresh();
+        renderComponent (*view);
+        repaints.count = 0;
+        view->refresh();
+        EXPECT_EQ (repaints.count, 0) << "a NaN slot repaints on every tick (" << (int) index << ")";
+        EXPECT_FALSE (w.positionPath.isEmpty()) << "and rebuilds its curve on every tick";
+    }
 }
 
 TEST_F (WavetableViewTest, MouseSetsPositionAndSecondInOneUndoStep)

@@ -4,6 +4,7 @@
 
 #include "engine/parameters/Modulation.h"
 #include "presets/PresetManager.h"
+#include "ui/framework/ContainerSupport.h"
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
@@ -320,7 +321,7 @@ void Editor::primeRules()
         auto* rule = enableRules[r];
         for (std::size_t c = 0; c < rule->conditions.size(); ++c)
         {
-            const int value = (int) std::roundf (getParameterValue (rule->conditions[c].parameterIndex));
+            const int value = ContainerSupport::roundToInt (getParameterValue (rule->conditions[c].parameterIndex));
             rule->conditions[c].currentValue = value;
             ruleFeeds[r]->values[c].store (value);
         }
@@ -328,7 +329,7 @@ void Editor::primeRules()
     }
     for (std::size_t s = 0; s < visibilitySwitches.size(); ++s)
     {
-        const int value = (int) std::roundf (getParameterValue (visibilitySwitches[s]->parameterIndex));
+        const int value = ContainerSupport::roundToInt (getParameterValue (visibilitySwitches[s]->parameterIndex));
         visibilitySwitches[s]->currentValue = value;
         switchFeeds[s]->value.store (value);
         visibilitySwitches[s]->dirty = true;
@@ -418,7 +419,8 @@ void Editor::parameterChanged (const juce::String& parameterID, float newValue)
     const auto it = watches.find (parameterID);
     if (it == watches.end())
         return;
-    const int value = (int) newValue; // truncated toward zero
+    // Rounded as the rules were primed; NaN and infinities (a host may set anything) read as 0.
+    const int value = ContainerSupport::roundToInt (newValue);
     for (const auto& watch : it->second)
     {
         if (watch.rule != nullptr)

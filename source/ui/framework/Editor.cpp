@@ -118,14 +118,20 @@ void Editor::startListening()
         processor->parameters.addParameterListener (id, this);
 }
 
+void Editor::stopListening()
+{
+    // The tree's listener list is locked while it calls out, so a call in flight ends first.
+    for (const auto& id : listenedIDs)
+        processor->parameters.removeParameterListener (id, this);
+}
+
 Editor::~Editor()
 {
     // Nothing may write into what is freed below: the timer stops first, then every listener
     // is removed, and only then do the containers, rules and feeds go.
     stopTimer();
     processor->kernel->publishDisplay.store (false);
-    for (const auto& id : listenedIDs)
-        processor->parameters.removeParameterListener (id, this);
+    stopListening();
 
     for (auto& [index, container] : containers)
         delete container;

@@ -69,11 +69,6 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
       quesselProcessor (processorToUse),
       kernel (&processorToUse->getKernel())
 {
-    auto* list = kernel->parameterList.get();
-    for (auto* slot : list->byIndex)
-        if (slot != nullptr && processor->parameters.getParameter (juce::String (slot->identifier)) != nullptr)
-            hostParameterIDs.push_back (juce::String (slot->identifier));
-
     lastTableIndex = 0;
     sequencerContainer = containerAs<CurveSequencerContainer> (containers, P::SequencerStep01Value);
     filterGraph = containerAs<DoubleFilterContainer> (containers, P::FilterViewParameter);
@@ -194,17 +189,10 @@ Quessel2Editor::~Quessel2Editor()
 {
     kernel->editorPresent.store (false);
     // This editor's own members go before the Editor base removes the listeners: automation
-    // arriving in between must find no listener left. The tree's listener list is locked while
-    // it calls out, so a call in flight ends first.
+    // arriving in between must find no listener left.
     stopTimer();
-    removeOwnListeners();
+    stopListening();
     filterView.store (nullptr);
-}
-
-void Quessel2Editor::removeOwnListeners()
-{
-    for (const auto& id : hostParameterIDs)
-        processor->parameters.removeParameterListener (id, this);
 }
 
 void Quessel2Editor::timerCallback()

@@ -4,6 +4,7 @@
 
 #include "engine/parameters/Modulation.h"
 #include "presets/PresetManager.h"
+#include "ui/framework/ContainerSupport.h"
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
@@ -117,14 +118,20 @@ void Editor::startListening()
         processor->parameters.addParameterListener (id, this);
 }
 
+void Editor::stopListening()
+{
+    // The tree's listener list is locked while it calls out, so a call in flight ends first.
+    for (const auto& id : listenedIDs)
+        processor->parameters.removeParameterListener (id, this);
+}
+
 Editor::~Editor()
 {
     // Nothing may write into what is freed below: the timer stops first, then every listener
     // is removed, and only then do the containers, rules and feeds go.
     stopTimer();
     processor->kernel->publishDisplay.store (false);
-    for (const auto& id : listenedIDs)
-        processor->parameters.removeParameterListener (id, this);
+    stopListening();
 
     for (auto& [index, container] : containers)
         delete container;
@@ -320,7 +327,7 @@ void Editor::primeRules()
         auto* rule = enableRules[r];
         for (std::size_t c = 0; c < rule->conditions.size(); ++c)
         {
-            const int value = (int) std::roundf (getParameterValue (rule->conditions[c].parameterIndex));
+            const int value = ContainerSupport::roundToInt (getParameterValue (rule->conditions[c].parameterIndex));
             rule->conditions[c].currentValue = value;
             ruleFeeds[r]->values[c].store (value);
         }
@@ -328,7 +335,7 @@ void Editor::primeRules()
     }
     for (std::size_t s = 0; s < visibilitySwitches.size(); ++s)
     {
-        const int value = (int) std::roundf (getParameterValue (visibilitySwitches[s]->parameterIndex));
+        const int value = ContainerSupport::roundToInt (getParameterValue (visibilitySwitches[s]->parameterIndex));
         visibilitySwitches[s]->currentValue = value;
         switchFeeds[s]->value.store (value);
         visibilitySwitches[s]->dirty = true;
@@ -418,7 +425,8 @@ void Editor::parameterChanged (const juce::String& parameterID, float newValue)
     const auto it = watches.find (parameterID);
     if (it == watches.end())
         return;
-    const int value = (int) newValue; // truncated toward zero
+    // Rounded as the rules were primed; NaN and infinities (a host may set anything) read as 0.
+    const int value = ContainerSupport::roundToInt (newValue);
     for (const auto& watch : it->second)
     {
         if (watch.rule != nullptr)

@@ -50,6 +50,10 @@ public:
     // its construction.
     Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder, bool startListeningNow = true);
     void startListening();
+    // Removes every parameter listener this editor added; once it returns no call is in flight.
+    // A subclass whose parameterChanged override writes to its own members calls it first thing
+    // in its destructor. Calling it again does nothing.
+    void stopListening();
     ~Editor() override;
 
     void paint (juce::Graphics& g) override;

@@ -3,7 +3,9 @@
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
+#include "engine/dsp/ProcessBlock.h"
 #include "presets/TableEntry.h"
+#include "ui/framework/ContainerSupport.h"
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
 #include "ui/shell/Quessel2Design.h"
@@ -15,14 +17,12 @@
 #include <cmath>
 
 namespace P = Quessel2ParameterIndex;
+// The containers' rounding: NaN and infinities (a host may set anything) read as 0, never as an
+// out-of-range conversion to int.
+using ContainerSupport::roundToInt;
 
 namespace
 {
-int roundToIndex (float value)
-{
-    return (int) std::round (value);
-}
-
 template <typename Container>
 Container* containerAs (std::map<int, UIContainer*>& containers, int index)
 {
@@ -69,11 +69,6 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
       quesselProcessor (processorToUse),
       kernel (&processorToUse->getKernel())
 {
-    auto* list = kernel->parameterList.get();
-    for (auto* slot : list->byIndex)
-        if (slot != nullptr && processor->parameters.getParameter (juce::String (slot->identifier)) != nullptr)
-            hostParameterIDs.push_back (juce::String (slot->identifier));
-
     lastTableIndex = 0;
     sequencerContainer = containerAs<CurveSequencerContainer> (containers, P::SequencerStep01Value);
     filterGraph = containerAs<DoubleFilterContainer> (containers, P::FilterViewParameter);
@@ -112,9 +107,9 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
     if (filterGraph != nullptr && filterGraph->view != nullptr)
     {
         const auto typeCode = [this] (int filter, int index)
-        { return filterTypeCodeTable[(std::size_t) filter][(std::size_t) std::clamp (roundToIndex (getParameterValue (index)), 0, 2)]; };
-        filterGraph->view->setFilterStates (roundToIndex (getParameterValue (P::Filter2State)) != 0, typeCode (1, P::Filter2Type),
-                                            roundToIndex (getParameterValue (P::Filter1State)) != 0, typeCode (0, P::Filter1Type));
+        { return filterTypeCodeTable[(std::size_t) filter][(std::size_t) std::clamp (roundToInt (getParameterValue (index)), 0, 2)]; };
+        filterGraph->view->setFilterStates (roundToInt (getParameterValue (P::Filter2State)) != 0, typeCode (1, P::Filter2Type),
+                                            roundToInt (getParameterValue (P::Filter1State)) != 0, typeCode (0, P::Filter1Type));
         filterView.store (filterGraph->view.get());
     }
 
@@ -194,17 +189,10 @@ Quessel2Editor::~Quessel2Editor()
 {
     kernel->editorPresent.store (false);
     // This editor's own members go before the Editor base removes the listeners: automation
-    // arriving in between must find no listener left. The tree's listener list is locked while
-    // it calls out, so a call in flight ends first.
+    // arriving in between must find no listener left.
     stopTimer();
-    removeOwnListeners();
+    stopListening();
     filterView.store (nullptr);
-}
-
-void Quessel2Editor::removeOwnListeners()
-{
-    for (const auto& id : hostParameterIDs)
-        processor->parameters.removeParameterListener (id, this);
 }
 
 void Quessel2Editor::timerCallback()
@@ -239,22 +227,22 @@ void Quessel2Editor::applySequencerChange (int parameterIndex, float value)
     switch (parameterIndex)
     {
         case P::SequencerResolution:
-            sequencerSettings.stepsPerBeat = sequencerResolutionTable[(std::size_t) std::clamp (roundToIndex (value), 0, 12)];
+            sequencerSettings.stepsPerBeat = sequencerResolutionTable[(std::size_t) std::clamp (roundToInt (value), 0, 12)];
             if (grid != nullptr)
                 grid->setStepsPerBeat (sequencerSettings.stepsPerBeat);
             break;
         case P::SequencerGridSnap:
-            sequencerSettings.snapToGrid = roundToIndex (value) != 0;
+            sequencerSettings.snapToGrid = roundToInt (value) != 0;
             if (grid != nullptr)
                 grid->setSnapToGrid (sequencerSettings.snapToGrid);
             break;
         case P::SequencerLength:
-            sequencerSettings.length = std::clamp (roundToIndex (value), 1, 16);
+            sequencerSettings.length = std::clamp (roundToInt (value), 1, 16);
             if (grid != nullptr)
                 grid->setLength (sequencerSettings.length);
             break;
         case P::SequencerRandomness:
-            sequencerSettings.randomness = value / 100.0f;
+            sequencerSettings.randomness = DspMath::finiteOr (value, 0.0f) / 100.0f;
             if (grid != nullptr)
                 grid->setRandomness (sequencerSettings.randomness);
             break;
@@ -272,12 +260,12 @@ void Quessel2Editor::parameterChanged (const juce::String& parameterID, float ne
     // the repaint flag that announces it.
     if (auto* view = filterView.load())
     {
-        const int choice = std::clamp (roundToIndex (newValue), 0, 2);
+        const int choice = std::clamp (roundToInt (newValue), 0, 2);
         bool matched = true;
         if (parameterID == filterIDs[0])
-            view->second.enabled.store (roundToIndex (newValue) != 0);
+            view->second.enabled.store (roundToInt (newValue) != 0);
         else if (parameterID == filterIDs[1])
-            view->first.enabled.store (roundToIndex (newValue) != 0);
+            view->first.enabled.store (roundToInt (newValue) != 0);
         else if (parameterID == filterIDs[2])
             view->second.typeCode.store (filterTypeCodeTable[0][(std::size_t) choice]);
         else if (parameterID == filterIDs[3])

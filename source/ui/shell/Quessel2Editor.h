@@ -101,9 +101,6 @@ public:
 private:
     void applySequencerChange (int parameterIndex, float value);
     void resetStepParameters();
-    void removeOwnListeners();
-
-    std::vector<juce::String> hostParameterIDs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quessel2Editor)
 };

@@ -7,6 +7,8 @@
 #include "ui/shell/ControlEditorOverlay.h"
 #include "ui/shell/PluginHeader.h"
 
+#include <limits>
+
 using namespace TestIndex;
 
 TEST (EditorSizing, OpensAtTheDesignWidthOrFourFifthsOfTheScreen)
@@ -148,6 +150,42 @@ TEST_F (EditorTest, RulesArePrimedFromTheCurrentValuesWhenTheEditorOpens)
     EXPECT_TRUE (container (Shape).greyedOut); // greyed by the power switch although Mode holds
     EXPECT_FALSE (container (LowFreq).isVisible());
     EXPECT_TRUE (container (HighFreq).isVisible());
+}
+
+// What the listener hands the rules and switches is the value as an integer, rounded as the
+// rules were primed; a value that is not a number (a host may set anything) reads as 0, "off".
+TEST_F (EditorTest, ListenerValuesReachRulesAndSwitchesRoundedAndNonFiniteAsZero)
+{
+    auto& e = open();
+    struct Case
+    {
+        float value;
+        bool powered;     // the section's power switch passes
+        bool modeHolds;   // the design's rule on Mode passes
+        bool lowFreqShown; // the switch on Sync shows its first group
+    };
+    for (const auto& c : std::vector<Case> { { std::numeric_limits<float>::quiet_NaN(), false, false, true },
+                                             { std::numeric_limits<float>::infinity(), false, false, true },
+                                             { -std::numeric_limits<float>::infinity(), false, false, true },
+                                             { 0.4f, false, false, true },
+                                             { 0.6f, true, true, false },
+                                             { 1.0f, true, true, false } })
+    {
+        // From a known state, as the tree reports it: everything on, the second group shown.
+        for (const auto* id : { "Power", "Mode", "Sync" })
+            e.parameterChanged (id, 1.0f);
+        tick();
+        ASSERT_FALSE (container (Shape).greyedOut);
+        ASSERT_TRUE (container (HighFreq).isVisible());
+
+        for (const auto* id : { "Power", "Mode", "Sync" })
+            e.parameterChanged (id, c.value);
+        tick();
+        EXPECT_EQ (container (Drive).greyedOut, ! c.powered) << c.value;
+        EXPECT_EQ (container (Shape).greyedOut, ! (c.powered && c.modeHolds)) << c.value;
+        EXPECT_EQ (container (LowFreq).isVisible(), c.lowFreqShown) << c.value;
+        EXPECT_EQ (container (HighFreq).isVisible(), ! c.lowFreqShown) << c.value;
+    }
 }
 
 TEST_F (EditorTest, PageSelectorSwitchesPagesAndTheNextEditorOpensOnTheLastPage)

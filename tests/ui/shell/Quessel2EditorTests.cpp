@@ -7,6 +7,7 @@
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
 
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -352,6 +353,54 @@ TEST_F (Quessel2EditorTest, ListenerFeedsTheStepGridQueueAndTheFilterGraph)
     graph.needsRepaint.store (false);
     setPlain (P::DryWet, 30);
     EXPECT_FALSE (graph.needsRepaint.load()); // other parameters leave the graph alone
+}
+
+// A listener value that is not a number (a host may set anything) reads as 0 everywhere the
+// product editor turns it into a state, a choice or a level: never a converted NaN, never a NaN
+// handed on to the step grid.
+TEST_F (Quessel2EditorTest, NonFiniteListenerValuesReadAsZero)
+{
+    open();
+    tick();
+    ASSERT_NE (editor->filterGraph, nullptr);
+    ASSERT_NE (editor->sequencerContainer, nullptr);
+    auto& graph = *editor->filterGraph->view;
+    const auto idOf = [this] (int index) { return juce::String (parameterAt (index)->identifier); };
+
+    for (const float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity() })
+    {
+        // From a known state, as the tree reports it.
+        for (const auto& [index, known] : { std::pair { (int) P::Filter1State, 2.0f }, std::pair { (int) P::Filter2State, 2.0f },
+                                            std::pair { (int) P::Filter1Type, 2.0f }, std::pair { (int) P::Filter2Type, 2.0f },
+                                            std::pair { (int) P::SequencerLength, 5.0f }, std::pair { (int) P::SequencerResolution, 7.0f },
+                                            std::pair { (int) P::SequencerRandomness, 25.0f }, std::pair { (int) P::SequencerGridSnap, 1.0f } })
+            editor->parameterChanged (idOf (index), known);
+        tick();
+        ASSERT_TRUE (graph.first.enabled.load());
+        ASSERT_TRUE (graph.second.enabled.load());
+        ASSERT_EQ (editor->sequencerSettings.length, 5);
+        ASSERT_FLOAT_EQ (editor->sequencerSettings.randomness, 0.25f);
+
+        for (const int index : { P::Filter1State, P::Filter2State, P::Filter1Type, P::Filter2Type, P::SequencerLength,
+                                 P::SequencerResolution, P::SequencerRandomness, P::SequencerGridSnap })
+            editor->parameterChanged (idOf (index), value);
+        tick();
+
+        // Filter 1 is the graph's second filter; choice 0 is each filter's first type.
+        EXPECT_FALSE (graph.second.enabled.load()) << value;
+        EXPECT_FALSE (graph.first.enabled.load()) << value;
+        EXPECT_EQ (graph.second.typeCode.load(), Quessel2Editor::filterTypeCodeTable[0][0]) << value;
+        EXPECT_EQ (graph.first.typeCode.load(), Quessel2Editor::filterTypeCodeTable[1][0]) << value;
+
+        const auto& s = editor->sequencerSettings;
+        EXPECT_EQ (s.length, 1) << value; // 0 steps is raised to the shortest sequence
+        EXPECT_FLOAT_EQ (s.stepsPerBeat, 0.0f) << value;
+        EXPECT_FLOAT_EQ (s.randomness, 0.0f) << value;
+        EXPECT_FALSE (s.snapToGrid) << value;
+        for (const auto& step : editor->sequencerContainer->steps)
+            EXPECT_EQ (step->randomness, 0.0f) << value;
+    }
 }
 
 TEST_F (Quessel2EditorTest, EnableRulesAndRateSwitchesThroughTheEditor)

@@ -31,9 +31,10 @@ float XYControlView::positionFromValue (float value, float, const ParameterBound
 
 void XYControlView::parameterValueChanged (const juce::String& parameterID, float value)
 {
-    if (xBounds != nullptr && parameterID == juce::String (xBounds->parameterID))
+    // May run on the audio thread: compared without making a string.
+    if (xBounds != nullptr && parameterID == juce::StringRef (xBounds->parameterID.c_str()))
         xPosition = positionFromValue (value, xPosition, *xBounds);
-    else if (yBounds != nullptr && parameterID == juce::String (yBounds->parameterID))
+    else if (yBounds != nullptr && parameterID == juce::StringRef (yBounds->parameterID.c_str()))
         yPosition = positionFromValue (value, yPosition, *yBounds);
 }
 

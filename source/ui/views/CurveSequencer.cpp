@@ -151,7 +151,9 @@ void CurveSequencerStep::parameterChanged (const juce::String& parameterID, floa
 {
     if (parameterID == juce::StringRef (valueBounds->parameterID.c_str()))
     {
-        value.store ((newValue - valueMin) / (valueMax - valueMin), std::memory_order_relaxed);
+        // A host may send NaN: the step keeps its level rather than drawing a NaN curve.
+        if (std::isfinite (newValue))
+            value.store ((newValue - valueMin) / (valueMax - valueMin), std::memory_order_relaxed);
     }
     else if (curveBounds != nullptr && parameterID == juce::StringRef (curveBounds->parameterID.c_str()))
     {

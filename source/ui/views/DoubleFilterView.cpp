@@ -1,5 +1,6 @@
 #include "ui/views/DoubleFilterView.h"
 
+#include "engine/dsp/ProcessBlock.h"
 #include "engine/parameters/RangeConverters.h"
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/look/DesignFont.h"
@@ -77,7 +78,9 @@ DoubleFilterView::~DoubleFilterView() = default;
 
 float DoubleFilterView::valueOf (const juce::RangedAudioParameter* parameter, float fallback)
 {
-    return parameter != nullptr ? ContainerSupport::plainValueOf (*parameter) : fallback;
+    // A host may set a parameter to NaN: it reads as the neutral fallback, so that no NaN reaches
+    // the handle's pixel position (an int) or the design.
+    return parameter != nullptr ? DspMath::finiteOr (ContainerSupport::plainValueOf (*parameter), fallback) : fallback;
 }
 
 float DoubleFilterView::positionFromValue (float value, const ParameterBounds& bounds) const
@@ -222,11 +225,10 @@ juce::Path DoubleFilterView::computeResponsePath (CurveInput a, CurveInput b)
         coefficients[k].sampleRate = designSampleRate;
         // A value the engine never should publish (NaN, infinity) draws as a neutral setting
         // rather than feeding the design and the path with NaN.
-        auto finiteOr = [] (float v, float fallback) { return std::isfinite (v) ? v : fallback; };
-        const float f = std::min (std::max (finiteOr (inputs[k].frequency, 1000.0f), baseFrequency), maxFilterFrequency);
-        const float r = juce::jlimit (-decibelRange, decibelRange, finiteOr (inputs[k].resonance, 0.0f));
+        const float f = std::min (std::max (DspMath::finiteOr (inputs[k].frequency, 1000.0f), baseFrequency), maxFilterFrequency);
+        const float r = juce::jlimit (-decibelRange, decibelRange, DspMath::finiteOr (inputs[k].resonance, 0.0f));
         updateHandleLabel (*filters[k], f, r);
-        coefficients[k].compute (f, r, finiteOr (inputs[k].gain, 0.0f), filters[k]->typeCode.load());
+        coefficients[k].compute (f, r, DspMath::finiteOr (inputs[k].gain, 0.0f), filters[k]->typeCode.load());
         if (filters[k]->enabled.load())
             sections[k] = &coefficients[k];
     }

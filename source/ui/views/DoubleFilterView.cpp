@@ -3,6 +3,7 @@
 #include "engine/dsp/ProcessBlock.h"
 #include "engine/parameters/RangeConverters.h"
 #include "ui/framework/ContainerSupport.h"
+#include "ui/framework/look/CommonLookAndFeel.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
 
@@ -20,12 +21,6 @@ constexpr float designSampleRate = 44100.0f;
 std::unique_ptr<ParameterBounds> boundsOf (const Parameter* parameter)
 {
     return parameter != nullptr ? std::make_unique<ParameterBounds> (parameter) : nullptr;
-}
-
-juce::Colour scaledChannels (juce::Colour c, float k)
-{
-    return juce::Colour ((juce::uint8) (int) ((float) c.getRed() * k), (juce::uint8) (int) ((float) c.getGreen() * k),
-                         (juce::uint8) (int) ((float) c.getBlue() * k), c.getAlpha());
 }
 
 juce::Colour lightenedChannels (juce::Colour c, float k)
@@ -516,7 +511,7 @@ void DoubleFilterContainer::setColour (std::uint32_t argb)
     UIContainer::setColour (argb);
     const juce::Colour colour (argb);
     view->accentColour = colour;
-    view->second.handleColour = scaledChannels (colour, 0.8333333f);
+    view->second.handleColour = scaleRGB (colour, 0.8333333f);
     view->first.handleColour = lightenedChannels (colour, 0.8333333f);
     if (view->second.toggle != nullptr)
     {

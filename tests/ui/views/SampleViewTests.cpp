@@ -501,6 +501,28 @@ TEST (SampleFileTest, EveryFormatReadHereOpens)
     }
 }
 
+// FLAC's stream header carries the MD5 of the decoded audio: a whole file must match it at each
+// depth the writer offers (the checksum hashes each sample in whole bytes), and a file of the
+// same length with damaged audio must not.
+TEST (SampleFileTest, FlacChecksumPassesWholeFilesAndRefusesDamagedAudio)
+{
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    const auto source = makeTestSample (20000);
+    for (int bits : { 16, 24 })
+    {
+        const auto bytes = encodeSample (source, "flac", bits);
+        ASSERT_GT (bytes.getSize(), 1000u) << bits;
+        auto whole = openSampleStream (manager, std::make_unique<juce::MemoryInputStream> (bytes, true));
+        ASSERT_NE (whole, nullptr) << bits;
+        EXPECT_EQ ((int) whole->bitsPerSample, bits);
+
+        juce::MemoryBlock damaged (bytes);
+        static_cast<std::uint8_t*> (damaged.getData())[damaged.getSize() * 3 / 4] ^= 0x5a;
+        EXPECT_EQ (openSampleStream (manager, std::make_unique<juce::MemoryInputStream> (damaged, true)), nullptr) << bits;
+    }
+}
+
 TEST (SampleFileTest, RandomAndMutatedFilesNeverCrashTheLoader)
 {
     juce::AudioFormatManager manager;

@@ -1,6 +1,7 @@
 #include "ui/views/CurveSequencer.h"
 
 #include "ui/framework/ContainerSupport.h"
+#include "ui/framework/look/CommonLookAndFeel.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
 
@@ -151,7 +152,9 @@ void CurveSequencerStep::parameterChanged (const juce::String& parameterID, floa
 {
     if (parameterID == juce::StringRef (valueBounds->parameterID.c_str()))
     {
-        value.store ((newValue - valueMin) / (valueMax - valueMin), std::memory_order_relaxed);
+        // A host may send NaN: the step keeps its level rather than drawing a NaN curve.
+        if (std::isfinite (newValue))
+            value.store ((newValue - valueMin) / (valueMax - valueMin), std::memory_order_relaxed);
     }
     else if (curveBounds != nullptr && parameterID == juce::StringRef (curveBounds->parameterID.c_str()))
     {
@@ -661,8 +664,7 @@ void CurveSequencerContainer::resetSteps()
 void CurveSequencerContainer::updateStepColours()
 {
     const auto a = accentColour;
-    const auto b = juce::Colour ((juce::uint8) (int) ((float) a.getRed() * 0.7692308f), (juce::uint8) (int) ((float) a.getGreen() * 0.7692308f),
-                                 (juce::uint8) (int) ((float) a.getBlue() * 0.7692308f), a.getAlpha());
+    const auto b = scaleRGB (a, 0.7692308f);
     int g = (int) std::floor (stepsPerBeat);
     if (g <= 0)
         g = (int) std::floor (4.0f * stepsPerBeat);

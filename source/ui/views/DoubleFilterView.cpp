@@ -1,7 +1,9 @@
 #include "ui/views/DoubleFilterView.h"
 
+#include "engine/dsp/ProcessBlock.h"
 #include "engine/parameters/RangeConverters.h"
 #include "ui/framework/ContainerSupport.h"
+#include "ui/framework/look/CommonLookAndFeel.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
 
@@ -19,12 +21,6 @@ constexpr float designSampleRate = 44100.0f;
 std::unique_ptr<ParameterBounds> boundsOf (const Parameter* parameter)
 {
     return parameter != nullptr ? std::make_unique<ParameterBounds> (parameter) : nullptr;
-}
-
-juce::Colour scaledChannels (juce::Colour c, float k)
-{
-    return juce::Colour ((juce::uint8) (int) ((float) c.getRed() * k), (juce::uint8) (int) ((float) c.getGreen() * k),
-                         (juce::uint8) (int) ((float) c.getBlue() * k), c.getAlpha());
 }
 
 juce::Colour lightenedChannels (juce::Colour c, float k)
@@ -77,7 +73,9 @@ DoubleFilterView::~DoubleFilterView() = default;
 
 float DoubleFilterView::valueOf (const juce::RangedAudioParameter* parameter, float fallback)
 {
-    return parameter != nullptr ? ContainerSupport::plainValueOf (*parameter) : fallback;
+    // A host may set a parameter to NaN: it reads as the neutral fallback, so that no NaN reaches
+    // the handle's pixel position (an int) or the design.
+    return parameter != nullptr ? DspMath::finiteOr (ContainerSupport::plainValueOf (*parameter), fallback) : fallback;
 }
 
 float DoubleFilterView::positionFromValue (float value, const ParameterBounds& bounds) const
@@ -222,11 +220,10 @@ juce::Path DoubleFilterView::computeResponsePath (CurveInput a, CurveInput b)
         coefficients[k].sampleRate = designSampleRate;
         // A value the engine never should publish (NaN, infinity) draws as a neutral setting
         // rather than feeding the design and the path with NaN.
-        auto finiteOr = [] (float v, float fallback) { return std::isfinite (v) ? v : fallback; };
-        const float f = std::min (std::max (finiteOr (inputs[k].frequency, 1000.0f), baseFrequency), maxFilterFrequency);
-        const float r = juce::jlimit (-decibelRange, decibelRange, finiteOr (inputs[k].resonance, 0.0f));
+        const float f = std::min (std::max (DspMath::finiteOr (inputs[k].frequency, 1000.0f), baseFrequency), maxFilterFrequency);
+        const float r = juce::jlimit (-decibelRange, decibelRange, DspMath::finiteOr (inputs[k].resonance, 0.0f));
         updateHandleLabel (*filters[k], f, r);
-        coefficients[k].compute (f, r, finiteOr (inputs[k].gain, 0.0f), filters[k]->typeCode.load());
+        coefficients[k].compute (f, r, DspMath::finiteOr (inputs[k].gain, 0.0f), filters[k]->typeCode.load());
         if (filters[k]->enabled.load())
             sections[k] = &coefficients[k];
     }
@@ -514,7 +511,7 @@ void DoubleFilterContainer::setColour (std::uint32_t argb)
     UIContainer::setColour (argb);
     const juce::Colour colour (argb);
     view->accentColour = colour;
-    view->second.handleColour = scaledChannels (colour, 0.8333333f);
+    view->second.handleColour = scaleRGB (colour, 0.8333333f);
     view->first.handleColour = lightenedChannels (colour, 0.8333333f);
     if (view->second.toggle != nullptr)
     {

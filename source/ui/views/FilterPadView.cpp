@@ -1,6 +1,7 @@
 #include "ui/views/FilterPadView.h"
 
 #include "engine/dsp/BiquadCoefficients.h"
+#include "engine/dsp/ProcessBlock.h"
 #include "engine/parameters/RangeConverters.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
@@ -88,6 +89,10 @@ juce::Path FilterView::computeResponsePath (float frequency, float resonance) co
     const float w = (float) getWidth(), h = (float) getHeight();
     BiquadCoefficients c;
     c.sampleRate = 44100.0f;
+    // A NaN cutoff or resonance (a host's value, or a display slot) draws as a neutral setting:
+    // std::min and std::max pass NaN on into the design and the path.
+    frequency = DspMath::finiteOr (frequency, 1000.0f);
+    resonance = DspMath::finiteOr (resonance, 0.0f);
     c.compute (std::min (std::max (frequency, 12.0f), (float) highestFrequency), std::min (std::max (resonance, -24.0f), 24.0f), 0.0f, typeCode);
 
     juce::Path path;

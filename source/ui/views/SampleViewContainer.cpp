@@ -91,6 +91,9 @@ void SampleViewContainer::parameterChanged (const juce::String& parameterID, flo
 
 void SampleViewContainer::apply (int entry, float value)
 {
+    // A host may send NaN: it would reach pixel positions (ints) in the drawing. Nothing changes.
+    if (! std::isfinite (value))
+        return;
     auto& window = *sampleView->window;
     switch (entry)
     {
@@ -106,8 +109,8 @@ void SampleViewContainer::apply (int entry, float value)
         case startEntry: sampleView->setSampleStart (value); break;
         case endEntry: sampleView->setSampleEnd (value); break;
         case markerEntry: sampleView->setMarker (value); break;
-        case modeEntry: mode = (int) value; break;
-        case markerSwitchEntry: markerOn = (int) value; break;
+        case modeEntry: mode = ContainerSupport::roundToInt (value); break;
+        case markerSwitchEntry: markerOn = ContainerSupport::roundToInt (value); break;
         case fadeEntry: fade = value; break;
         default: break;
     }

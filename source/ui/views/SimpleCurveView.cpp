@@ -21,6 +21,13 @@ float plainOf (const juce::RangedAudioParameter& parameter, float normalised)
     const auto& range = parameter.getNormalisableRange();
     return range.snapToLegalValue (range.convertFrom0to1 (std::clamp (normalised, 0.0f, 1.0f)));
 }
+
+// k as drawn: kept inside (-1, 1) so that the curve's denominator cannot vanish, and 0 when not
+// finite (a host may set NaN). The curve and its dot both use it, so the dot stays on the curve.
+float drawnBend (float k) noexcept
+{
+    return std::isfinite (k) ? std::clamp (k, -0.999f, 0.999f) : 0.0f;
+}
 } // namespace
 
 float SimpleCurveView::curve (float x, float k) noexcept
@@ -56,8 +63,7 @@ const juce::Path& SimpleCurveView::curvePath (CachedCurve& cache, float k)
     cache.bounds = getLocalBounds();
     cache.valid = true;
 
-    // k is kept inside (-1, 1) so that the curve's denominator cannot vanish.
-    const float bend = std::isfinite (k) ? std::clamp (k, -0.999f, 0.999f) : 0.0f;
+    const float bend = drawnBend (k);
     const float w = (float) getWidth();
     const float h = (float) getHeight();
     const float scale = isBipolar ? 0.5f : 1.0f;
@@ -93,8 +99,7 @@ void SimpleCurveView::paint (juce::Graphics& g)
 
     if (dotSlot != nullptr && dotValue >= -1.0f && dotValue <= 1.0f)
     {
-        const float bend = std::clamp (k, -0.999f, 0.999f);
-        const float input = inverse (dotValue, bend);
+        const float input = inverse (dotValue, drawnBend (k));
         const bool isBipolar = bipolar.load (std::memory_order_relaxed);
         const juce::Point<float> centre = isBipolar ? juce::Point<float> (w * (input + 1.0f) / 2.0f, (1.0f - dotValue) / 2.0f * h)
                                                     : juce::Point<float> (w * input, (1.0f - dotValue) * h);

@@ -4,6 +4,7 @@
 #include "ui/framework/look/DesignMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 XYControlView::XYControlView() = default;
 XYControlView::~XYControlView() = default;
@@ -31,9 +32,13 @@ float XYControlView::positionFromValue (float value, float, const ParameterBound
 
 void XYControlView::parameterValueChanged (const juce::String& parameterID, float value)
 {
-    if (xBounds != nullptr && parameterID == juce::String (xBounds->parameterID))
+    // May run on the audio thread: compared without making a string. A value that is not finite
+    // (a host may send NaN) is no position: the point stays where it is.
+    if (! std::isfinite (value))
+        return;
+    if (xBounds != nullptr && parameterID == juce::StringRef (xBounds->parameterID.c_str()))
         xPosition = positionFromValue (value, xPosition, *xBounds);
-    else if (yBounds != nullptr && parameterID == juce::String (yBounds->parameterID))
+    else if (yBounds != nullptr && parameterID == juce::StringRef (yBounds->parameterID.c_str()))
         yPosition = positionFromValue (value, yPosition, *yBounds);
 }
 

@@ -41,7 +41,7 @@ void XYMidiContainer::attach (juce::AudioProcessorValueTreeState& treeState)
 void XYMidiContainer::parameterChanged (const juce::String& parameterID, float newValue)
 {
     XYControlContainer<XYMidiView>::parameterChanged (parameterID, newValue);
-    if (holdButton == nullptr || parameterID != juce::String (holdID))
+    if (holdButton == nullptr || parameterID != juce::StringRef (holdID.c_str()))
         return;
     const bool on = ContainerSupport::roundToInt (newValue) != 0;
     if (juce::MessageManager::existsAndIsCurrentThread())

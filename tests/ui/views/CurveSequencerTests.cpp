@@ -274,6 +274,20 @@ TEST_F (CurveSequencerTest, IdleRefreshRepaintsNothing)
     EXPECT_EQ (sequencer->playheadStep, sequencer->steps[2].get());
 }
 
+TEST_F (CurveSequencerTest, NonFiniteStepValuesFromTheHostKeepTheLevel)
+{
+    auto& s = step (3);
+    const float before = s.value.load();
+    ASSERT_TRUE (std::isfinite (before));
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        s.parameterChanged (juce::String (s.valueBounds->parameterID), bad);
+    EXPECT_FLOAT_EQ (s.value.load(), before);
+    sequencer->refresh();
+    juce::Path::Iterator it (s.curvePath());
+    while (it.next())
+        ASSERT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1));
+}
+
 TEST_F (CurveSequencerTest, StepColoursFollowTheBeat)
 {
     struct Case

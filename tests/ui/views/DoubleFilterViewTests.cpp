@@ -289,6 +289,28 @@ TEST_F (DoubleFilterViewTest, RefreshFollowsDisplaySlotsAndIsFreeWhenNothingChan
         ASSERT_TRUE (std::isfinite (it.y1));
 }
 
+TEST_F (DoubleFilterViewTest, NonFiniteHostValuesPlaceTheHandleAtANeutralSetting)
+{
+    setFilters ({ 1, 0, 1000, 0, 0 }, { 1, 0, 1000, 0, 0 });
+    applyStatesAndTypes();
+    render();
+    const int neutralX = view().first.hitX.load(), neutralY = view().first.hitY.load();
+    // A host may hand NaN to a parameter (JUCE's range passes it on); the handle's pixel
+    // position is an int.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    host (P::Filter2Freq).setValue (nan);
+    host (P::Filter2Res).setValue (nan);
+    ASSERT_TRUE (std::isnan (ContainerSupport::plainValueOf (host (P::Filter2Freq))));
+    view().setFilterStates (true, BiquadFilterType::LowPass, true, BiquadFilterType::HighPass);
+    graph->refresh();
+    render();
+    EXPECT_NEAR (view().first.hitX.load(), neutralX, 1);
+    EXPECT_NEAR (view().first.hitY.load(), neutralY, 1);
+    juce::Path::Iterator it (view().responsePath);
+    while (it.next())
+        ASSERT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1));
+}
+
 // A filter switch that is a boolean host parameter drives the toggles and the enabled flags of
 // both records.
 TEST (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace
 {
@@ -196,4 +197,25 @@ TEST_F (FilterPadTest, PicturesAtThreeSizes)
         pad->setGreyedOut (false);
         view().responsePath.clear();
     }
+}
+
+TEST_F (FilterPadTest, NonFiniteValuesDrawANeutralResponse)
+{
+    // NaN from a host parameter or a display slot: std::min and std::max let it through to the
+    // design, and a path of NaN points reaches JUCE's edge table.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto neutral = verticesOf (view().computeResponsePath (1000.0f, 0.0f));
+    for (auto [frequency, resonance] : { std::pair { nan, nan }, std::pair { nan, 0.0f }, std::pair { 1000.0f, nan }, std::pair { inf, -inf } })
+    {
+        const auto drawn = verticesOf (view().computeResponsePath (frequency, resonance));
+        ASSERT_EQ (drawn.size(), neutral.size());
+        for (const auto& point : drawn)
+            ASSERT_TRUE (std::isfinite (point.x) && std::isfinite (point.y));
+    }
+    EXPECT_EQ (verticesOf (view().computeResponsePath (nan, nan)), neutral);
+
+    // Through the listener: the point keeps its place.
+    const float x = view().xPosition;
+    pad->parameterChanged ("Cutoff", nan);
+    EXPECT_FLOAT_EQ (view().xPosition, x);
 }

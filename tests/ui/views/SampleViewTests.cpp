@@ -5,6 +5,7 @@
 #include "ui/framework/look/DesignFont.h"
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace
@@ -500,6 +501,28 @@ TEST (SampleFileTest, EveryFormatReadHereOpens)
     }
 }
 
+// FLAC's stream header carries the MD5 of the decoded audio: a whole file must match it at each
+// depth the writer offers (the checksum hashes each sample in whole bytes), and a file of the
+// same length with damaged audio must not.
+TEST (SampleFileTest, FlacChecksumPassesWholeFilesAndRefusesDamagedAudio)
+{
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    const auto source = makeTestSample (20000);
+    for (int bits : { 16, 24 })
+    {
+        const auto bytes = encodeSample (source, "flac", bits);
+        ASSERT_GT (bytes.getSize(), 1000u) << bits;
+        auto whole = openSampleStream (manager, std::make_unique<juce::MemoryInputStream> (bytes, true));
+        ASSERT_NE (whole, nullptr) << bits;
+        EXPECT_EQ ((int) whole->bitsPerSample, bits);
+
+        juce::MemoryBlock damaged (bytes);
+        static_cast<std::uint8_t*> (damaged.getData())[damaged.getSize() * 3 / 4] ^= 0x5a;
+        EXPECT_EQ (openSampleStream (manager, std::make_unique<juce::MemoryInputStream> (damaged, true)), nullptr) << bits;
+    }
+}
+
 TEST (SampleFileTest, RandomAndMutatedFilesNeverCrashTheLoader)
 {
     juce::AudioFormatManager manager;
@@ -598,6 +621,36 @@ TEST_F (SampleViewTest, ModeDecidesTheMarkerRegion)
         EXPECT_EQ (controls().markerRegionShown, k.shown) << k.mode << "/" << k.markerOn;
         EXPECT_EQ (controls().cursors[2]->isVisible(), k.shown) << k.mode << "/" << k.markerOn;
         EXPECT_FLOAT_EQ (controls().fade, k.fade) << k.mode << "/" << k.markerOn;
+    }
+}
+
+TEST_F (SampleViewTest, NonFiniteValuesFromTheHostChangeNothing)
+{
+    using namespace SampleIndex;
+    sampler->setPlain (MarkerOn, 0);
+    container->refresh();
+    ASSERT_FALSE (controls().markerRegionShown);
+    // NaN or infinity must not reach the int conversions of the mode switches or the pixel
+    // positions of the cursors and the selection.
+    // (-inf dB is a finite gain of 0, so minus infinity is left out.)
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (auto k : { Mode, MarkerOn, Start, End, Marker, Level, Fade, Reverse })
+        for (float value : { nan, inf })
+            container->parameterChanged (juce::String (sampler->parameterAt (k)->identifier), value);
+    container->refresh();
+    auto& c = controls();
+    EXPECT_FALSE (c.markerRegionShown);
+    EXPECT_FALSE (c.cursors[2]->isVisible());
+    EXPECT_FLOAT_EQ (c.fade, 0.5f);
+    EXPECT_FLOAT_EQ (c.cursors[0]->position, 0.1f);
+    EXPECT_FLOAT_EQ (c.cursors[1]->position, 0.9f);
+    EXPECT_FLOAT_EQ (c.cursors[2]->position, 0.4f);
+    for (auto& waveform : view().window->waveforms)
+    {
+        EXPECT_FLOAT_EQ (waveform->sampleStart, 0.1f);
+        EXPECT_FLOAT_EQ (waveform->sampleEnd, 0.9f);
+        EXPECT_FLOAT_EQ (waveform->gain, 1.0f);
+        EXPECT_FALSE (waveform->reverse);
     }
 }
 

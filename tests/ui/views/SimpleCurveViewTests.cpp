@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -269,6 +270,21 @@ TEST_F (SimpleCurveViewTest, DotLiesOnTheCurveAtTheModulatorsOutput)
     view->refresh();
     image = paintView (*view);
     EXPECT_LT (brightnessAt (image, 0.875f, 0.25f), 300);
+}
+
+// A host may set k to NaN: the curve then draws straight, and the dot must stand on it rather
+// than at a NaN position.
+TEST_F (SimpleCurveViewTest, DotStaysOnTheStraightCurveWhenKIsNotFinite)
+{
+    auto* meter = kernel().parameterList->byIndex[(size_t) P::Lfo1Meter];
+    auto view = makeView ({ meter }, 300.0f, 200.0f);
+    auto* slot = kernel().displayValues[(size_t) P::Lfo1Meter];
+    host (P::Lfo1TimeShape).setValue (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (view->view->currentValue()));
+    slot->store (0.25f);
+    view->refresh();
+    const auto image = paintView (*view);
+    EXPECT_GT (brightnessAt (image, 0.25f, 0.75f), 350);
 }
 
 // Pictures: the time shape bent both ways, modulated by the second LFO, and the bipolar form with

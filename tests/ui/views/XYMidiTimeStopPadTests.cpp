@@ -1,5 +1,7 @@
 #include "PadViewTestSupport.h"
 
+#include "engine/dsp/AllocationCounter.h"
+
 #include "ui/views/TimeStopPad.h"
 #include "ui/views/XYMidiPad.h"
 
@@ -151,6 +153,30 @@ TEST_F (XYMidiPadTest, HoldHeardOffTheMessageThreadSpringsBackAtTheNextTick)
     pad->refresh();
     EXPECT_FALSE (pad->view->hold);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.5f);
+}
+
+TEST_F (XYMidiPadTest, ListenerCallsOffTheMessageThreadAllocateNothing)
+{
+    // Under automation the tree calls the listener on the audio thread: the axis and hold IDs
+    // must be matched without building strings.
+    auto pad = makePad (true);
+    placePad (*pad, 200, 160);
+    const juce::String x ("PadX"), y ("PadY"), hold ("Hold"), other ("Cutoff");
+    long allocations = -1;
+    std::thread automation ([&] {
+        ScopedAllocationCounter counter;
+        pad->parameterChanged (x, 0.75f);
+        pad->parameterChanged (y, -5.0f);
+        pad->parameterChanged (hold, 0.0f);
+        pad->parameterChanged (other, 1.0f);
+        allocations = counter.count();
+    });
+    automation.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_FLOAT_EQ (pad->view->xPosition, 0.75f);
+    EXPECT_FLOAT_EQ (pad->view->yPosition, 0.25f);
+    pad->refresh();
+    EXPECT_FALSE (pad->view->hold) << "the hold change still arrives at the next tick";
 }
 
 TEST_F (XYMidiPadTest, PicturesAtThreeSizesWithThePuck)

@@ -61,22 +61,13 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
     // The host restores on a thread of its own: the state reports the listed preset of that
     // name at once, and the message thread makes it current. A name no longer listed changes
     // nothing, as on the message thread: not even a selection an earlier restore left waiting.
-    const auto wanted = presetName.toUpperCase();
-    bool listed = false;
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-        {
-            if (preset->name == wanted)
-            {
-                stateSnapshot.setPresetName (preset->name);
-                listed = true;
-                break;
-            }
-        }
+        const Preset* listed = findListedPreset (presetName, false);
+        if (listed == nullptr)
+            return;
+        stateSnapshot.setPresetName (listed->name);
     }
-    if (! listed)
-        return;
     stateSnapshot.requestSelection (presetName);
     restoredSelection.triggerAsyncUpdate();
 }

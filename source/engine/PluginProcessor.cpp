@@ -319,8 +319,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // (back to their default: the tree alone would keep their current value). A value that is
     // not a finite number is the default too, and one outside the range is clamped, so that a
     // chunk from elsewhere can never put NaN into the chain or be saved back with it.
-    const auto& registered = kernel->parameterList->registered;
-    std::vector<bool> taken (registered.size(), false);
+    const ParameterList& list = *kernel->parameterList;
+    std::vector<bool> taken (list.byIndex.size(), false);
     const auto addChild = [&restored] (const Parameter& parameter, float value)
     {
         juce::ValueTree child ("PARAM");
@@ -333,19 +333,16 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         if (child->isTextElement())
             continue;
-        const auto id = child->getStringAttribute ("id").toStdString();
-        for (size_t i = 0; i < registered.size(); ++i)
-        {
-            if (taken[i] || registered[i] == nullptr || registered[i]->identifier != id)
-                continue;
-            taken[i] = true;
-            addChild (*registered[i], restoredValue (child->getStringAttribute ("value"), *registered[i]));
-            break;
-        }
+        // A name the kernel does not know is dropped; a repeated one counts the first time.
+        const Parameter* parameter = list.findParameter (child->getStringAttribute ("id").toStdString());
+        if (parameter == nullptr || taken[(size_t) parameter->index])
+            continue;
+        taken[(size_t) parameter->index] = true;
+        addChild (*parameter, restoredValue (child->getStringAttribute ("value"), *parameter));
     }
-    for (size_t i = 0; i < registered.size(); ++i)
-        if (! taken[i] && registered[i] != nullptr)
-            addChild (*registered[i], registered[i]->defaultValue);
+    for (const auto* parameter : list.registered)
+        if (! taken[(size_t) parameter->index])
+            addChild (*parameter, parameter->defaultValue);
 
     // One restore at a time: a host's restore on its own thread and a preset load on the message
     // thread must not mix their parameters and preset names.

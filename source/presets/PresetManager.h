@@ -157,6 +157,9 @@ protected:
 private:
     juce::String makeFavouritesText();
     bool selectPreset (const juce::String& presetName, bool load, bool userOnly);
+    // The first listed preset of that name, in any case (only a user preset with userOnly), or
+    // nullptr. Takes listLock; off the message thread the caller holds it while it uses the result.
+    Preset* findListedPreset (const juce::String& presetName, bool userOnly);
     PresetDirectory* packForArchivePath (const juce::String& path);
     // The archive entry's XML root, or nullptr when it cannot be read or parsed.
     std::unique_ptr<juce::XmlElement> parseArchiveEntry (int index);

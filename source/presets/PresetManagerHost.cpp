@@ -60,18 +60,13 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
 
     // The host restores on a thread of its own: the state reports the listed preset of that
     // name at once, and the message thread makes it current. A name no longer listed changes
-    // nothing, as on the message thread.
-    const auto wanted = presetName.toUpperCase();
+    // nothing, as on the message thread: not even a selection an earlier restore left waiting.
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-        {
-            if (preset->name == wanted)
-            {
-                stateSnapshot.setPresetName (preset->name);
-                break;
-            }
-        }
+        const Preset* listed = findListedPreset (presetName, false);
+        if (listed == nullptr)
+            return;
+        stateSnapshot.setPresetName (listed->name);
     }
     stateSnapshot.requestSelection (presetName);
     restoredSelection.triggerAsyncUpdate();

@@ -75,22 +75,19 @@ void PresetManager::setCurrentPreset (Preset* preset)
     stateSnapshot.setPresetName (preset != nullptr ? preset->name : juce::String ("Default"));
 }
 
-bool PresetManager::selectPreset (const juce::String& presetName, bool load, bool userOnly)
+Preset* PresetManager::findListedPreset (const juce::String& presetName, bool userOnly)
 {
     const auto target = presetName.toUpperCase();
-    Preset* found = nullptr;
-    {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-        {
-            if (preset->name == target && (! userOnly || preset->kind == PresetKind::User))
-            {
-                found = preset;
-                break;
-            }
-        }
-    }
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    for (auto* preset : presets)
+        if (preset->name == target && (! userOnly || preset->kind == PresetKind::User))
+            return preset;
+    return nullptr;
+}
 
+bool PresetManager::selectPreset (const juce::String& presetName, bool load, bool userOnly)
+{
+    Preset* found = findListedPreset (presetName, userOnly);
     if (found == nullptr)
         return false;
 

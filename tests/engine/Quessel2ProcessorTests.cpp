@@ -327,7 +327,15 @@ TEST_F (ProductProcessor, RestoreOnAnotherThreadSelectsThePresetOnTheMessageThre
     EXPECT_EQ (manager.selectedPreset, manager.currentPreset);
     EXPECT_EQ (manager.statePresetName, "menace");
 
-    // A name no longer listed leaves the preset as it was.
+    // A name no longer listed leaves the preset as it was, also when it comes before the message
+    // thread took a selection an earlier restore left: the two in a row end as they would on
+    // the message thread, on the preset the first one named.
+    restoreElsewhere (unknown);
+    pumpMessages();
+    EXPECT_EQ (manager.currentPreset->name, "MENACE");
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "MENACE");
+    ASSERT_TRUE (manager.selectPresetByName ("WUB WUB WUB", false));
+    restoreElsewhere (menace);
     restoreElsewhere (unknown);
     pumpMessages();
     EXPECT_EQ (manager.currentPreset->name, "MENACE");

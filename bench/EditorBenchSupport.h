@@ -2,24 +2,13 @@
 
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/look/DesignMetrics.h"
+#include "support/RepaintCounter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // What the editor-view benchmarks share: an editor to place views in, a way to count the repaints
 // that reach it, and the measurement of an editor tick with nothing changed.
-
-// Counts the repaints that reach the editor it is installed on. The editor then paints nothing
-// itself, so benchmarks install it only to count.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-    int count = 0;
-};
 
 // Stands in for the product's editor at 500 pixels high: views inside it find their design
 // metrics here, as they would in the editor's window.

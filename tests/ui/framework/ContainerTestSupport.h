@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/TemporaryHome.h"
 #include "engine/parameters/ParameterList.h"
+#include "support/RepaintCounter.h"
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/look/DesignMetrics.h"
 
@@ -108,20 +109,6 @@ public:
 
     DesignMetrics metrics;
     std::vector<std::vector<ControlEditorItem>> requests;
-};
-
-// Counts repaint requests that reach the editor host: installed as the host's cached image, it
-// hears every repaint of a visible component inside it. The host then paints nothing itself, so
-// tests install it only to count.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-
-    int count = 0;
 };
 
 // Adds the container to the editor host at (x, y, w, h) in design units, sets the host as its

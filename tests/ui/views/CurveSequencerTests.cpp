@@ -283,7 +283,9 @@ TEST_F (CurveSequencerTest, NonFiniteStepValuesFromTheHostKeepTheLevel)
         s.parameterChanged (juce::String (s.valueBounds->parameterID), bad);
     EXPECT_FLOAT_EQ (s.value.load(), before);
     sequencer->refresh();
-    juce::Path::Iterator it (s.curvePath());
+    // The iterator keeps a reference: the path must outlive it.
+    const juce::Path path = s.curvePath();
+    juce::Path::Iterator it (path);
     while (it.next())
         ASSERT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1));
 }

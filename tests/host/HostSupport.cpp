@@ -2,7 +2,6 @@
 #include "support/Watchdog.h"
 
 #include <chrono>
-#include <sys/resource.h>
 #include <cmath>
 
 juce::PluginDescription findDescription()
@@ -25,30 +24,23 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int bl
     return instance;
 }
 
-namespace
+std::chrono::duration<double> timeOfOrdinaryLoad (double sampleRate, int blockSize)
 {
-// Processor time of every thread of the process so far, in seconds.
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+    const auto start = std::chrono::steady_clock::now();
+    loadPlugin (sampleRate, blockSize).reset();
+    return std::chrono::steady_clock::now() - start;
 }
-} // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate, int blockSize)
+std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate, int blockSize,
+                                                                std::chrono::duration<double> ordinaryLoad)
 {
     using namespace std::chrono_literals;
     const Watchdog watchdog (20s, "loading the module");
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = processCpuSeconds();
     auto instance = loadPlugin (sampleRate, blockSize);
-    // The work a hostile file costs is bounded in processor time, which a machine busy with
-    // other jobs does not stretch; the wall-clock bound only catches a wait (a pipe, a device)
-    // that takes no processor time, and is loose enough for a loaded machine.
-    EXPECT_LT (processCpuSeconds() - cpuStart, 1.0);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, 8s);
+    // Measured against an ordinary load just before, so that a machine busy with other jobs (or
+    // a sanitizer build) moves both alike; what the hostile files cost comes on top.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, ordinaryLoad + 1s);
     return instance;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,9 +10,13 @@
 // and its state, run blocks.
 juce::PluginDescription findDescription();
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize);
-// loadPlugin under a watchdog, expecting it back within a second: the module reads the user's
-// folders while it starts, and what it finds there must not stall a host.
-std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate, int blockSize);
+// How long loading the module and releasing it takes on this machine now, while the user's
+// folders hold nothing unusual: the yardstick for loadPluginPromptly.
+std::chrono::duration<double> timeOfOrdinaryLoad (double sampleRate, int blockSize);
+// loadPlugin under a watchdog, expecting it back within a second of an ordinary load: the module
+// reads the user's folders while it starts, and what it finds there must not stall a host.
+std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate, int blockSize,
+                                                                std::chrono::duration<double> ordinaryLoad);
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
 // The plain value of a parameter as the plug-in stores it in its state.
 double storedPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id);

@@ -19,6 +19,7 @@ constexpr int blockSize = 512;
 // module starts, restores, processes finite audio and returns within a second each time.
 TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
 {
+    const auto ordinaryLoad = timeOfOrdinaryLoad (sampleRate, blockSize);
     const auto presets = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                              .getChildFile ("QANDEL/QANDEL Tarvel/Presets");
     ASSERT_TRUE (presets.createDirectory());
@@ -33,7 +34,7 @@ TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
     for (const auto& [name, bytes] : files)
         ASSERT_TRUE (presets.getChildFile (name).replaceWithData (bytes.data(), bytes.size()));
 
-    auto plugin = loadPluginPromptly (sampleRate, blockSize);
+    auto plugin = loadPluginPromptly (sampleRate, blockSize, ordinaryLoad);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
     EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize));

@@ -86,6 +86,7 @@ void selectTable (juce::AudioPluginInstance& plugin, const juce::String& referen
 // with the current one kept, one that can loads, and the audio stays finite throughout.
 TEST (HostedHostileInput, HostileTableFiles)
 {
+    const auto ordinaryLoad = timeOfOrdinaryLoad (sampleRate, blockSize);
     const auto tables = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("QANDEL/QANDEL Tarvel/Tables");
     ASSERT_TRUE (tables.createDirectory());
 
@@ -119,7 +120,7 @@ TEST (HostedHostileInput, HostileTableFiles)
     // A named pipe: opening it for reading would wait for a writer for ever.
     ASSERT_EQ (::mkfifo (tables.getChildFile ("Pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
 
-    auto plugin = loadPluginPromptly (sampleRate, blockSize);
+    auto plugin = loadPluginPromptly (sampleRate, blockSize, ordinaryLoad);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
     EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize));

@@ -226,7 +226,9 @@ juce::Image renderComponent (juce::Component& component, juce::Colour background
 
 void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name)
 {
-    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
+    // Beside the test program, wherever it was started from: a run from the source tree must
+    // not leave pictures in it.
+    const auto directory = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile (folder);
     directory.createDirectory();
     auto file = directory.getChildFile (name + ".png");
     file.deleteFile();

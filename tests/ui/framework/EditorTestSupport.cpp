@@ -72,10 +72,5 @@ Editor& EditorTest::open()
 
 void writeEditorPicture (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/editor");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
+    writePictureTo ("pictures/editor", image, name);
 }

@@ -19,12 +19,7 @@ namespace
 {
 void writeProductPicture (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures/product-editor");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
+    writePictureTo ("pictures/product-editor", image, name);
 }
 
 // A host's event loop sleeps until the next event arrives. JUCE's runDispatchLoopUntil instead

@@ -5,6 +5,7 @@
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
+#include "ui/framework/look/Palette.h"
 
 #include <algorithm>
 #include <cctype>
@@ -226,7 +227,8 @@ void Section::paint (juce::Graphics& g)
     // as one solid row at a time, already laid over the editor's background: a solid opaque fill
     // is the renderer's cheapest, and an opaque section spares the editor painting under it
     // whenever a live view inside repaints.
-    const juce::Colour backdrop (backdropColour);
+    // What the section stands on: the editor fills itself with the palette's background.
+    const juce::Colour backdrop (Palette::background);
     g.setColour (backdrop);
     // The one-pixel frame, each pixel painted once.
     const auto bounds = getLocalBounds();

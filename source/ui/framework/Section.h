@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/framework/PluginDesign.h"
-#include "ui/framework/look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,8 +48,6 @@ public:
     // editor's background colour under its wash). Set through setDrawsBackground.
     bool drawsBackground = true;
     void setDrawsBackground (bool draws);
-    // The colour the section stands on: the editor's background.
-    std::uint32_t backdropColour = Palette::background;
     int stateParameterIndex = -1;
     int meterParameterIndex = -1;
     OnOffContainer* powerSwitch = nullptr;

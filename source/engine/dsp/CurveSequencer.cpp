@@ -271,10 +271,13 @@ void CurveSequencer::restOnSongStep (double beatsPerSampleAtTempo)
     }
     if (! first && step == currentStep)
         return;
+    // A step taken at rest: the steps' levels and curves, gliding from the last output (the first
+    // step ever taken starts without a glide). No random offset is drawn: the triggers of a
+    // playing song draw theirs in the same order wherever the song was started.
     currentStep = step;
-    changeStep();
-    if (first)
-        samplesSinceStep = std::max (smoothSamples, 0);
+    refreshSteps();
+    glideStart = lastOutput;
+    samplesSinceStep = first ? std::max (smoothSamples, 0) : 0;
 }
 
 void CurveSequencer::renderRun (const float* depth, const float* randomness, const double* phases, float* out, int begin, int end)

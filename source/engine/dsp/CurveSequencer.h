@@ -57,7 +57,7 @@ public:
     void refreshSteps() noexcept;
     // Puts the sequencer on the step the song position is in (position + half a sample's worth of
     // beats, as a trigger would), changing step when it stands on another one or on none yet. The
-    // first step it ever takes starts without a glide.
+    // first step it ever takes starts without a glide; no random offset is drawn.
     void restOnSongStep (double beatsPerSampleAtTempo);
 
     CurveStep steps[kMaxSteps];

@@ -100,9 +100,15 @@ private:
     void invalidateDesigns() noexcept;
     void processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states, int sections,
                         int n, const BiquadFilterParameters& parameters) noexcept;
+    // The five taps a part of a cell runs on (all the plain recursion reads of a design).
+    struct Taps
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        static Taps of (const BiquadSectionDesign& d) noexcept { return { d.b0, d.b1, d.b2, d.a1, d.a2 }; }
+    };
     // Part of a cell through the sections with the state in double; from the kept float state
     // when it starts the cell, back into it when it ends the cell.
-    void runPartOfCell (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
+    void runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
                         int sections, int length, bool startsCell, bool endsCell) noexcept;
     // The block from a chunk start on, cut into chunks of updateInterval samples.
     void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
@@ -115,6 +121,6 @@ private:
     int gridPhase = 0;                      // see setGridPhase
     bool onGrid = false;
     std::vector<double> cellStates;         // the state words in double while a cell is part-way done
-    CachedDesign continuedDesign;           // the design in use when the block began
+    Taps continuedDesign;                   // the design in use when the block began
     int preparedChannels = 0;
 };

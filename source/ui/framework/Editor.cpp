@@ -425,8 +425,10 @@ void Editor::parameterChanged (const juce::String& parameterID, float newValue)
     const auto it = watches.find (parameterID);
     if (it == watches.end())
         return;
-    // Rounded as the rules were primed; NaN and infinities (a host may set anything) read as 0.
-    const int value = ContainerSupport::roundToInt (newValue);
+    // Truncated toward zero (1.7 counts as 1); NaN and infinities (a host may set anything) read
+    // as 0, never as whatever a cast to int makes of them. The host parameters that rules and
+    // switches watch are integer and boolean ones, whose plain values are whole numbers anyway.
+    const int value = ContainerSupport::truncateToInt (newValue);
     for (const auto& watch : it->second)
     {
         if (watch.rule != nullptr)

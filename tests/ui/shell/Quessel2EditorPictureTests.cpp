@@ -1,4 +1,5 @@
 #include "Quessel2EditorTestSupport.h"
+#include "../framework/EditorTestSupport.h"
 
 #include <sys/resource.h>
 
@@ -87,10 +88,11 @@ TEST_F (Quessel2EditorPictures, EveryPageAtThreeSizes)
                 tick();
             }
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-            EXPECT_EQ (image.getWidth(), width);
+            ASSERT_EQ (image.getWidth(), width);
             const juce::String name = juce::String (editor->design->pages[(std::size_t) page]->name).toLowerCase() + "-"
                                       + juce::String (width) + "x" + juce::String (height);
             writeProductPicture (image, name);
+            expectSectionsDrawn (image, *editor, *editor->design->pages[(std::size_t) page], name);
         }
         editor.reset();
     }

@@ -98,11 +98,14 @@ void expectSectionsDrawn (const juce::Image& picture, const juce::Component& edi
     for (const auto& entry : page.entries)
     {
         const auto* section = entry.section;
-        if (section == nullptr || ! section->isVisible() || ! page.isVisible() || ! section->drawsBackground)
+        if (section == nullptr || ! section->drawsBackground)
+            continue;
+        const juce::String name = "section \"" + juce::String (section->title) + "\"";
+        EXPECT_TRUE (page.isVisible() && section->isVisible()) << where << ": " << name << " is shown";
+        if (! section->isVisible())
             continue;
         const auto area = editor.getLocalArea (section, section->getLocalBounds());
         const juce::Colour colour (section->colour);
-        const juce::String name = "section \"" + juce::String (section->title) + "\"";
         ASSERT_GT (area.getWidth(), 8) << where << ": " << name;
         ASSERT_GT (area.getHeight(), 8) << where << ": " << name;
 

@@ -363,6 +363,7 @@ TEST (CurveSequencerGridDefaults, SevenLabelledFractionsAtFourTenthsAlpha)
     // shown just above its line, at the right.
     grid.setSize (320, 400);
     const auto image = renderComponent (grid, juce::Colours::black);
+    writePictureTo ("pictures/views", image, "curve-grid-default-lines");
     const float H = 400.0f * grid.stepAreaFraction;
     // A line is 0.5 pixels thick: its light spread over the rows around it adds up to half its alpha.
     const auto lightAround = [&image] (float y)

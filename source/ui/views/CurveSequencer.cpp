@@ -28,8 +28,8 @@ juce::PathStrokeType thinStroke (float width)
 // top down, each labelled, faint enough that the steps stand out over them.
 std::vector<GridLine> defaultGridLines()
 {
-    return { { 1.0f, "1", 0.4f },          { 0.75f, "3/4", 0.4f },        { 2.0f / 3.0f, "2/3", 0.4f }, { 0.5f, "1/2", 0.4f },
-             { 1.0f / 3.0f, "1/3", 0.4f }, { 0.25f, "1/4", 0.4f },        { 0.0f, "0", 0.4f } };
+    return { { 1.0f, "1", 0.4f },          { 0.75f, "3/4", 0.4f }, { 2.0f / 3.0f, "2/3", 0.4f }, { 0.5f, "1/2", 0.4f },
+             { 1.0f / 3.0f, "1/3", 0.4f }, { 0.25f, "1/4", 0.4f }, { 0.0f, "0", 0.4f } };
 }
 } // namespace
 

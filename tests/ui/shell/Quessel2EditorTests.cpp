@@ -601,6 +601,7 @@ TEST_F (Quessel2EditorTest, TableListOpensWithEveryColumnUnderAHeading)
         if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
             menu = c;
     ASSERT_NE (menu, nullptr) << "the pop-up is on screen";
+    writePictureTo ("pictures/product-editor", menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f), "table-list");
     // Its rows, in the list's order: headings and tables.
     ASSERT_EQ ((std::size_t) menu->getNumChildComponents(), entries.size());
     std::map<int, std::vector<std::size_t>> columns; // by left edge, rows top-down

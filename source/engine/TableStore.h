@@ -18,7 +18,7 @@
 // loader meanwhile (lockTableForReading), so the table it reads cannot be refilled under it. The
 // curves are read whole through a sequence counter. Their storage grows with the frames drawn;
 // a grown-out array is kept until the store is destroyed, since a reader may still be copying
-// from it (growing at least doubles, so what is kept never exceeds what is in use).
+// from it (growing at least doubles, so what is kept is less than the array in use).
 class TableStore
 {
 public:

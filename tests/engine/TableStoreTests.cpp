@@ -67,11 +67,13 @@ TEST (TableStore, BuffersHoldWhatIsLoaded)
 }
 
 // The display curves grow with the frames drawn; what was drawn reads back whole after each
-// growth, and the storage stays within twice what the largest drawing needs.
+// growth, and the storage stays within a small multiple of what the largest drawing needs
+// (before any drawing, none).
 TEST (TableStore, CurvesGrowWithTheFramesDrawn)
 {
     TableStore store;
     const auto before = store.bytesHeld();
+    EXPECT_EQ (before, frameBytes);
     std::vector<float> read (TableStore::displayCurveCapacity, -1.0f);
     EXPECT_EQ (store.readCurves (read.data(), read.size()), 1);
     EXPECT_EQ (read[0], 0.0f);
@@ -93,9 +95,9 @@ TEST (TableStore, CurvesGrowWithTheFramesDrawn)
 
         ASSERT_EQ (store.readCurves (read.data(), read.size()), frames);
         EXPECT_TRUE (std::equal (curves.begin(), curves.end(), read.begin()));
-        // A grown-out array stays for readers that may still copy from it: at most the size of
-        // the newest one again.
-        EXPECT_LE (store.bytesHeld() - before, 2 * (std::uint64_t) largest * curveFrameBytes);
+        // Growing at least doubles, so the newest array holds at most twice the largest drawing,
+        // and the grown-out ones kept for readers hold less than the newest together.
+        EXPECT_LE (store.bytesHeld() - before, 4 * (std::uint64_t) largest * curveFrameBytes);
     }
     store.beginCurveUpdate();
     store.endCurveUpdate (2);

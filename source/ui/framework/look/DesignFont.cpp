@@ -31,6 +31,10 @@ namespace
 //
 // A character the font lacks gets the font's own missing-glyph shape: CustomTypeface would
 // otherwise ask JUCE's fallback font for it, which is a system font again.
+//
+// One typeface serves every editor of the process. Glyphs are added on first use, so every
+// operation that may add one holds a lock: text drawn or measured off the message thread (an
+// editor painted into an image elsewhere) never meets a glyph being added.
 class EmbeddedTypeface final : public juce::CustomTypeface
 {
 public:
@@ -62,6 +66,30 @@ public:
             FT_Done_Face (face);
         if (library != nullptr)
             FT_Done_FreeType (library);
+    }
+
+    float getStringWidth (const juce::String& text) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        return CustomTypeface::getStringWidth (text);
+    }
+
+    void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        CustomTypeface::getGlyphPositions (text, glyphs, xOffsets);
+    }
+
+    bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        return CustomTypeface::getOutlineForGlyph (glyphNumber, path);
+    }
+
+    juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        return CustomTypeface::getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
     }
 
     bool loadGlyphIfPossible (juce::juce_wchar character) override
@@ -162,6 +190,7 @@ private:
         }
     }
 
+    juce::CriticalSection glyphLock;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     float scale = 0.0f;

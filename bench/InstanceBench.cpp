@@ -27,6 +27,10 @@
 // child process's, so that other work on a shared machine does not count. The first editor open
 // of a process is only first when BM_EditorOpen runs alone:
 //     tarvel_bench --benchmark_filter=BM_EditorOpen
+// JUCE looks for system fonts in the folders of JUCE_FONT_PATH when it is set: pointing it at a
+// folder of a few hundred font files shows what a font scan would cost on a desktop machine.
+// BM_ModuleLoad loads the module this build made; TARVEL_BENCH_MODULE names another one (a build
+// with an update server, so with curl) to compare.
 namespace
 {
 double threadCpuMs()

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -160,6 +161,54 @@ void BM_EditorOpen (benchmark::State& state)
     state.counters["heap_MB_kept_after_close"] = (heapBytes() - heapBefore) / (1024.0 * 1024.0);
 }
 
+// What an editor at 1500 x 750 adds to the heap while open, after every page was shown and
+// painted with audio running, and what of it stays after the editor is closed (four opens).
+void BM_EditorMemory (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const TemporaryProductHome home;
+    auto processor = std::make_unique<Quessel2Processor>();
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double open = 0.0, kept = 0.0, keptAfterFirst = -1.0;
+    malloc_trim (0);
+    const auto before = heapBytes();
+    for (auto _ : state)
+    {
+        {
+            auto editor = std::make_unique<Quessel2Editor> (processor.get());
+            editor->setSize (1500, 750);
+            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+            for (int page = 0; page < (int) editor->design->pages.size(); ++page)
+            {
+                editor->pageSelected (page);
+                for (int tick = 0; tick < 4; ++tick)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < 512; ++i)
+                            buffer.setSample (c, i, 0.4f * std::sin (0.03f * (float) i));
+                    processor->processBlock (buffer, midi);
+                    editor->timerCallback();
+                }
+                juce::Graphics g (image);
+                editor->paintEntireComponent (g, false);
+            }
+            open = heapBytes() - before;
+        }
+        malloc_trim (0);
+        kept = heapBytes() - before;
+        if (keptAfterFirst < 0.0)
+            keptAfterFirst = kept;
+    }
+    // Includes the 1500 x 750 picture the editor is painted into (4.3 MB).
+    state.counters["heap_MB_while_open"] = open / (1024.0 * 1024.0);
+    // Caches of the process that later editors reuse (typefaces, glyphs, JUCE's windowing), then
+    // what further opens add: nothing, unless something leaks per editor.
+    state.counters["heap_MB_kept_after_first_close"] = keptAfterFirst / (1024.0 * 1024.0);
+    state.counters["heap_MB_kept_after_last_close"] = kept / (1024.0 * 1024.0);
+}
+
 // Loads the built module in a child process as a host does (dlopen, ModuleEntry,
 // GetPluginFactory) and reports the child's CPU time for it.
 void BM_ModuleLoad (benchmark::State& state)
@@ -256,5 +305,6 @@ void BM_ReadLargePreset (benchmark::State& state)
 
 BENCHMARK (BM_InstanceMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorOpen)->Iterations (6)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorMemory)->Iterations (4)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ModuleLoad)->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReadLargePreset)->Iterations (3)->Unit (benchmark::kMillisecond);

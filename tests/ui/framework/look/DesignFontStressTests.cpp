@@ -56,10 +56,11 @@ TEST (DesignFontStress, ConcurrentFirstUseAndPerThreadMetrics)
     EXPECT_EQ (DesignMetrics::current().currentHeight, 1.0f);
 }
 
-// Text measured and drawn from several threads at once with the one typeface of the process,
-// each thread asking for characters no text has used before in its own order, so that glyphs
-// are added while others are read: every thread measures every text alike (under
-// ThreadSanitizer, a glyph added under a reader shows up as a report).
+// Text measured and glyph outlines read from several threads at once with the one typeface of
+// the process, each thread asking for characters no text has used before in its own order, so
+// that glyphs are added while others are read: every thread measures every text alike (under
+// ThreadSanitizer, a glyph added under a reader shows up as a report). Drawing is left out:
+// JUCE's glyph cache of its software renderer is not made for several threads.
 TEST (DesignFontStress, ConcurrentGlyphLoadingOnTheSharedTypeface)
 {
     constexpr int numThreads = 4;
@@ -76,7 +77,7 @@ TEST (DesignFontStress, ConcurrentGlyphLoadingOnTheSharedTypeface)
         threads.emplace_back ([&, t] {
             auto font = makeEmbeddedFont (oswaldLightData());
             font.setHeight (20.0f);
-            juce::Image image (juce::Image::ARGB, 120, 30, true);
+            auto typeface = font.getTypefacePtr();
             ++ready;
             while (ready.load() < numThreads)
                 std::this_thread::yield();
@@ -85,9 +86,10 @@ TEST (DesignFontStress, ConcurrentGlyphLoadingOnTheSharedTypeface)
                 // Forwards on even threads, backwards on odd ones.
                 const size_t i = (t % 2 == 0) ? k : texts.size() - 1 - k;
                 widths[(size_t) t][i] = font.getStringWidthFloat (texts[i]);
-                juce::Graphics g (image);
-                g.setFont (font);
-                g.drawText (texts[i], image.getBounds(), juce::Justification::centred);
+                // A glyph's number in this typeface is its character.
+                juce::Path outline;
+                if (! typeface->getOutlineForGlyph ((int) texts[i][0], outline) || outline.isEmpty())
+                    widths[(size_t) t][i] = -1.0f;
             }
         });
     for (auto& t : threads)

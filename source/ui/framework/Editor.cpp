@@ -8,6 +8,7 @@
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
+#include "ui/framework/look/DesignFont.h"
 #include "ui/shell/ControlEditorOverlay.h"
 #include "ui/shell/PluginHeader.h"
 
@@ -19,6 +20,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::unique_ptr<ContainerBuilder> builderOwner (builder);
+    useEmbeddedTypefaceByDefault();
 
     controlEditorOverlay = std::make_unique<ControlEditorOverlay>();
     controlEditorOverlay->setUndoManager (&processor->undoManager);

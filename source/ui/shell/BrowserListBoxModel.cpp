@@ -119,8 +119,24 @@ void BrowserListBoxItem::paint (juce::Graphics& g)
     auto font = getDesignFont (DesignMetrics::of (*this));
     font.setHeight (0.75f * (float) h);
     g.setFont (font);
+    // A user preset may share its name with a factory preset: its row says whose it is.
+    const auto tag = libraryTag();
+    int tagWidth = 0;
+    if (tag.isNotEmpty())
+    {
+        tagWidth = juce::roundToInt (font.getStringWidthFloat (tag + "  "));
+        g.setColour (ShellColours::mutedGrey);
+        g.drawText (tag, w - tagWidth - 2, 1, tagWidth, h - 2, juce::Justification::right, false);
+    }
     g.setColour (juce::Colours::white);
-    g.drawText (item->name, s + 6, 1, (w - 6) - s, h - 2, juce::Justification::left, true);
+    g.drawText (item->name, s + 6, 1, (w - 6) - s - tagWidth, h - 2, juce::Justification::left, true);
+}
+
+juce::String BrowserListBoxItem::libraryTag() const
+{
+    if (item == nullptr || item->objectType != 0)
+        return {};
+    return static_cast<const Preset*> (item)->kind == PresetKind::User ? juce::String ("USER") : juce::String();
 }
 
 void BrowserListBoxModel::setRows (std::vector<PresetObject*> objects)

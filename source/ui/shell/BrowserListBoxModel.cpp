@@ -124,9 +124,16 @@ void BrowserListBoxItem::paint (juce::Graphics& g)
     int tagWidth = 0;
     if (tag.isNotEmpty())
     {
+        // A dark pill with light letters reads on the selected row's accent and on the others.
         tagWidth = juce::roundToInt (font.getStringWidthFloat (tag + "  "));
-        g.setColour (ShellColours::mutedGrey);
-        g.drawText (tag, w - tagWidth - 2, 1, tagWidth, h - 2, juce::Justification::right, false);
+        const juce::Rectangle<float> pill ((float) (w - tagWidth - 4), 0.2f * (float) h, (float) tagWidth, 0.6f * (float) h);
+        g.setColour (juce::Colour (Palette::background));
+        g.fillRoundedRectangle (pill, 0.3f * pill.getHeight());
+        g.setColour (juce::Colour (Palette::lightGrey));
+        g.setFont (font.withHeight (0.5f * (float) h));
+        g.drawText (tag, pill, juce::Justification::centred, false);
+        g.setFont (font);
+        tagWidth += 6;
     }
     g.setColour (juce::Colours::white);
     g.drawText (item->name, s + 6, 1, (w - 6) - s - tagWidth, h - 2, juce::Justification::left, true);

@@ -294,6 +294,7 @@ TEST_F (Quessel2EditorPresetFlows, AUserPresetNamedLikeAFactoryPresetIsNeverOver
     EXPECT_EQ (itemAt (userRow)->libraryTag(), "USER");
     ASSERT_NE (itemAt (factoryRow), nullptr);
     EXPECT_EQ (itemAt (factoryRow)->libraryTag(), "");
+    writeProductPicture (looktest::render (*editor), "browser-user-and-factory-preset-of-one-name");
 
     clickRow (factoryRow);
     EXPECT_EQ (library().currentPreset->kind, PresetKind::Archive);
@@ -380,6 +381,7 @@ TEST_F (Quessel2EditorPresetFlows, TheOverlayOpenedLastIsInFront)
 
     editor->showControlEditor ({ ControlEditorItem ("DRY/WET", parameterAt (P::DryWet)) });
     ASSERT_TRUE (valueEditor.isVisible());
+    writeProductPicture (looktest::render (*editor), "value-editor-over-the-pages");
     press (header().presetNameButton);
     ASSERT_TRUE (browser().isVisible());
     EXPECT_TRUE (inFront (browser(), valueEditor));

@@ -215,7 +215,17 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
     processor->getStateInformation (finalState);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (finalState.getData(), (int) finalState.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("PresetName"),
-               manager.currentPreset != nullptr ? manager.currentPreset->name : juce::String ("Default"));
+    if (manager.currentPreset != nullptr)
+    {
+        EXPECT_EQ (xml->getStringAttribute ("PresetName"), manager.currentPreset->name);
+    }
+    else
+    {
+        // The preset that played was deleted: the state names its sound, marked as modified,
+        // and no listed preset claims it.
+        EXPECT_TRUE (xml->getBoolAttribute ("HasPresetBeenModified"));
+        EXPECT_EQ (listedUserPreset (xml->getStringAttribute ("PresetName")), nullptr);
+        EXPECT_NE (xml->getStringAttribute ("PresetName"), "Default");
+    }
     processor.reset();
 }

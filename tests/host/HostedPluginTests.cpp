@@ -39,18 +39,6 @@ double grid (double x)
     return std::round (x / 0.001) * 0.001;
 }
 
-// The module's VST3 component, as the host holds it.
-Steinberg::Vst::IComponent* vst3Component (juce::AudioPluginInstance& plugin)
-{
-    struct Visitor final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } visitor;
-    plugin.getExtensions (visitor);
-    return visitor.component;
-}
-
 double expectedNormalisedDefault (const Expected& e)
 {
     switch (e.kind)

@@ -1,11 +1,22 @@
 # One static library holds all of the system's code (JUCE's "shared code" target of the
 # plug-in). The VST3 module, the tests and the benchmarks link it, so nothing compiles twice.
 
+# The update check asks this server for the latest version ("/LICENSES/version.php"). Empty by
+# default: such a build makes no request at all, and so is built without curl, whose loading
+# (with the TLS stack it pulls in) would otherwise cost every host that loads the module.
+set(TARVEL_UPDATE_SERVER "" CACHE STRING "Address of the maker's update server; empty for no update check")
+if(TARVEL_UPDATE_SERVER)
+    set(TARVEL_USE_CURL 1)
+    pkg_check_modules(TARVEL_CURL REQUIRED IMPORTED_TARGET libcurl)
+else()
+    set(TARVEL_USE_CURL 0)
+endif()
+
 set(TARVEL_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_WEB_BROWSER=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_USE_CURL=1
+    JUCE_USE_CURL=${TARVEL_USE_CURL}
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1
     # Lets the editor tests pump the message loop (runDispatchLoopUntil); the plug-in never runs
@@ -26,9 +37,11 @@ juce_add_plugin(tarvel
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
-    NEEDS_CURL TRUE
+    NEEDS_CURL ${TARVEL_USE_CURL}
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
+# The VST3 wrapper compiles against our patched copy of JUCE's juce_audio_processors.
+target_include_directories(tarvel_VST3 BEFORE PRIVATE ${TARVEL_PATCHED_JUCE_FOLDER})
 
 file(GLOB_RECURSE TARVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/*.cpp
@@ -59,15 +72,13 @@ target_link_libraries(tarvel
         juce::juce_recommended_config_flags
         PkgConfig::TARVEL_EXPAT
     PUBLIC
-        PkgConfig::TARVEL_SYSTEM_CODECS)
+        PkgConfig::TARVEL_SYSTEM_CODECS
+        $<$<BOOL:${TARVEL_USE_CURL}>:PkgConfig::TARVEL_CURL>)
 
 # Factory content: wavetables installed into the bundle, the embedded preset archive.
 include(${CMAKE_SOURCE_DIR}/cmake/TarvelResources.cmake)
 # The editor's embedded fonts and images.
 include(${CMAKE_SOURCE_DIR}/cmake/TarvelUIResources.cmake)
 
-# The update check asks this server for the latest version ("/LICENSES/version.php"). Empty by
-# default: such a build makes no request at all.
-set(TARVEL_UPDATE_SERVER "" CACHE STRING "Address of the maker's update server; empty for no update check")
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/source/ui/shell/UpdateCheck.cpp APPEND PROPERTY
     COMPILE_DEFINITIONS "TARVEL_UPDATE_SERVER=\"${TARVEL_UPDATE_SERVER}\"")

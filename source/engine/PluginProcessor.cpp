@@ -2,6 +2,7 @@
 
 #include "engine/RandomGenerator.h"
 #include "platform/FolderProvider.h"
+#include "platform/SettingsStore.h"
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
@@ -440,10 +441,15 @@ void PluginProcessor::reportRestoredValuesToHost()
 
 void PluginProcessor::saveFavourites (juce::String text)
 {
+    updateFavourites ([text] (const juce::String&) { return text; });
+}
+
+juce::Result PluginProcessor::updateFavourites (const std::function<juce::String (const juce::String& stored)>& merge)
+{
     if (settings == nullptr)
-        return;
-    settings->setValue ("favorites", text);
-    settings->saveIfNeeded();
+        return juce::Result::fail ("The settings file is not open.");
+    return SettingsStore::update (*settings, [&merge] (juce::StringPairArray& values)
+                                  { values.set ("favorites", merge (values["favorites"])); });
 }
 
 void PluginProcessor::loadFavourites()
@@ -523,8 +529,10 @@ std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
     const juce::File location = FolderProvider::getSettingsFile();
     location.getParentDirectory().createDirectory();
     auto file = std::make_unique<juce::PropertiesFile> (location, FolderProvider::getSettingsOptions());
-    file->setValue ("appName", "QANDEL Tarvel");
-    file->saveIfNeeded();
+    // Written like every other change of the settings, never through the file's own unchecked
+    // save; the file is left alone when it already holds the name.
+    if (file->getValue ("appName") != "QANDEL Tarvel")
+        SettingsStore::update (*file, [] (juce::StringPairArray& values) { values.set ("appName", "QANDEL Tarvel"); });
     return file;
 }
 

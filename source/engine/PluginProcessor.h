@@ -69,6 +69,7 @@ public:
     // What the preset library asks of the processor.
     void loadPresetState (juce::ValueTree state) override;
     void saveFavourites (juce::String text) override;
+    juce::Result updateFavourites (const std::function<juce::String (const juce::String& stored)>& merge) override;
     void loadFavourites() override;
     ParameterList* getParameterList() override;
     juce::ValueTree copyState() override;

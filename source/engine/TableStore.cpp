@@ -3,15 +3,31 @@
 #include <algorithm>
 #include <cstring>
 
-TableStore::TableStore() : curves (new std::atomic<float>[displayCurveCapacity])
+TableStore::CurveArray::CurveArray (std::uint64_t pointCount) : size (pointCount), points (new std::atomic<float>[pointCount])
 {
-    for (auto& buffer : buffers)
+    for (std::uint64_t i = 0; i < pointCount; ++i)
+        points[i].store (0.0f, std::memory_order_relaxed);
+}
+
+TableStore::TableStore()
+{
+    // One silent frame to play until a table is loaded; the other buffer is sized by the first
+    // load that fills it.
+    buffers[0].samples.reset (new float[frameSize]());
+    buffers[0].size = frameSize;
+    buffers[0].length = frameSize;
+    buffers[1].length = frameSize;
+}
+
+TableStore::~TableStore()
+{
+    auto* array = curves.load (std::memory_order_acquire);
+    while (array != nullptr)
     {
-        buffer.samples.reset (new float[capacity]());
-        buffer.length = frameSize;
+        auto* previous = array->previous;
+        delete array;
+        array = previous;
     }
-    for (std::uint64_t i = 0; i < displayCurveCapacity; ++i)
-        curves[i].store (0.0f, std::memory_order_relaxed);
 }
 
 bool TableStore::setTable (const float* samples, std::uint64_t length)
@@ -38,6 +54,13 @@ bool TableStore::setTable (const float* samples, std::uint64_t length)
     Buffer& buffer = buffers[(size_t) index];
     const std::uint64_t frames = std::clamp<std::uint64_t> (length / frameSize, 1, maxFrames);
     const std::uint64_t used = frames * frameSize;
+    // Nobody else reads this buffer now, so it can take the table's size here, off the audio
+    // thread; the hand-over below publishes the new storage with the samples.
+    if (buffer.size != used)
+    {
+        buffer.samples.reset (new float[used]);
+        buffer.size = used;
+    }
     const std::uint64_t copied = std::min (length, used);
     std::memcpy (buffer.samples.get(), samples, sizeof (float) * copied);
     std::fill (buffer.samples.get() + copied, buffer.samples.get() + used, 0.0f);
@@ -68,6 +91,35 @@ void TableStore::beginCurveUpdate() noexcept
     std::atomic_thread_fence (std::memory_order_release);
 }
 
+void TableStore::writeCurvePoints (std::uint64_t first, const float* values, int count)
+{
+    if (count <= 0 || first >= displayCurveCapacity)
+        return;
+    const std::uint64_t end = std::min (first + (std::uint64_t) count, displayCurveCapacity);
+
+    CurveArray* array = curves.load (std::memory_order_relaxed);
+    const std::uint64_t held = array != nullptr ? array->size : 0;
+    if (end > held)
+    {
+        // Whole frames, at least twice what was held, at most the capacity. The points drawn so
+        // far are carried over; readers of the old array are told to retry by the update under
+        // way (the version is odd).
+        const std::uint64_t framesNeeded = (end + pointsPerFrame - 1) / pointsPerFrame;
+        const std::uint64_t framesHeld = held / pointsPerFrame;
+        const std::uint64_t frames = std::min<std::uint64_t> (std::max (framesNeeded, 2 * framesHeld), maxFrames);
+        auto* grown = new CurveArray (frames * pointsPerFrame);
+        for (std::uint64_t i = 0; i < held; ++i)
+            grown->points[i].store (array->points[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        grown->previous = array;
+        curves.store (grown, std::memory_order_release);
+        array = grown;
+    }
+
+    std::atomic<float>* points = array->points.get() + first;
+    for (std::uint64_t i = 0; i < end - first; ++i)
+        points[i].store (values[i], std::memory_order_relaxed);
+}
+
 void TableStore::endCurveUpdate (int frameCount) noexcept
 {
     curveFrames.store (std::clamp (frameCount, 1, (int) maxFrames), std::memory_order_relaxed);
@@ -83,10 +135,24 @@ int TableStore::readCurves (float* destination, std::uint64_t destinationSize) c
             continue;
         const int frames = curveFrames.load (std::memory_order_relaxed);
         const std::uint64_t count = std::min<std::uint64_t> ((std::uint64_t) frames * pointsPerFrame, destinationSize);
-        for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = curves[i].load (std::memory_order_relaxed);
+        const CurveArray* array = curves.load (std::memory_order_acquire);
+        const std::uint64_t stored = array != nullptr ? std::min (count, array->size) : 0;
+        for (std::uint64_t i = 0; i < stored; ++i)
+            destination[i] = array->points[i].load (std::memory_order_relaxed);
+        std::fill (destination + stored, destination + count, 0.0f);
         std::atomic_thread_fence (std::memory_order_acquire);
         if (curveVersion.load (std::memory_order_relaxed) == before)
             return frames;
     }
+}
+
+std::uint64_t TableStore::bytesHeld()
+{
+    const std::lock_guard<std::mutex> lock (loaderMutex);
+    std::uint64_t bytes = 0;
+    for (const auto& buffer : buffers)
+        bytes += buffer.size * sizeof (float);
+    for (const auto* array = curves.load (std::memory_order_acquire); array != nullptr; array = array->previous)
+        bytes += array->size * sizeof (std::atomic<float>);
+    return bytes;
 }

@@ -11,10 +11,14 @@
 // A new table is copied into a buffer the audio thread is not reading and handed over through
 // an atomic index; the audio thread takes it at a block boundary (takePendingTable). Two
 // buffers suffice: the loader reuses a table the audio thread has not taken yet.
+// Each buffer holds as many samples as its table has (one silent frame at first): a buffer is
+// resized only by the loader, off the audio thread, while the audio thread does not read it.
 // The display curves (400 points per frame) are drawn off the audio thread, by whoever refreshes
 // them (the editor's timer), from the table the audio thread plays; the refresh holds off the
 // loader meanwhile (lockTableForReading), so the table it reads cannot be refilled under it. The
-// curves are read whole through a sequence counter.
+// curves are read whole through a sequence counter. Their storage grows with the frames drawn;
+// a grown-out array is kept until the store is destroyed, since a reader may still be copying
+// from it (growing at least doubles, so what is kept is less than the array in use).
 class TableStore
 {
 public:
@@ -25,6 +29,7 @@ public:
     static constexpr std::uint64_t displayCurveCapacity = maxFrames * (std::uint64_t) pointsPerFrame;
 
     TableStore();
+    ~TableStore();
 
     // Message thread. Copies length samples as whole frames: a table longer than 256 frames is
     // cut to 256, a table shorter than one frame is padded with zeros to one frame. Returns false
@@ -60,12 +65,9 @@ public:
 
     // Writer side of the display curves.
     void beginCurveUpdate() noexcept;
-    void writeCurvePoints (std::uint64_t first, const float* values, int count) noexcept
-    {
-        std::atomic<float>* points = curves.get() + first;
-        for (int i = 0; i < count; ++i)
-            points[i].store (values[i], std::memory_order_relaxed);
-    }
+    // Between beginCurveUpdate and endCurveUpdate, by one writer at a time. Points past the
+    // capacity of maxFrames frames are dropped.
+    void writeCurvePoints (std::uint64_t first, const float* values, int count);
     void endCurveUpdate (int frameCount) noexcept;
 
     // Any thread: copies the curves of every frame (frameCount × 400 floats, at most
@@ -73,11 +75,25 @@ public:
     int readCurves (float* destination, std::uint64_t destinationSize) const noexcept;
     int getCurveFrameCount() const noexcept { return curveFrames.load (std::memory_order_acquire); }
 
+    // Off the audio thread: bytes held for the table buffers and the display curves.
+    std::uint64_t bytesHeld();
+
 private:
     struct Buffer
     {
         std::unique_ptr<float[]> samples;
+        std::uint64_t size = 0;  // samples allocated
         std::uint64_t length = frameSize;
+    };
+
+    // One array of display curves with its size, published as one pointer so that a reader
+    // never pairs an array with another's size.
+    struct CurveArray
+    {
+        explicit CurveArray (std::uint64_t pointCount);
+        const std::uint64_t size;
+        const std::unique_ptr<std::atomic<float>[]> points;
+        CurveArray* previous = nullptr;  // a grown-out array, kept for readers
     };
 
     int currentIndex() const noexcept { return current.load (std::memory_order_acquire); }
@@ -88,7 +104,7 @@ private:
     std::atomic<int> spare { 1 };    // the buffer the loader may fill
     std::mutex loaderMutex;          // one loader or curve reader at a time; never the audio thread
 
-    std::unique_ptr<std::atomic<float>[]> curves;
+    std::atomic<CurveArray*> curves { nullptr };  // the newest array, owning the older ones
     std::atomic<std::uint32_t> curveVersion { 0 };
     std::atomic<int> curveFrames { 1 };
 };

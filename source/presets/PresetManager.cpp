@@ -180,7 +180,7 @@ void PresetManager::readFactoryArchive()
             for (int twice = 0; twice < 2; ++twice)
                 if (presetName.containsChar ('/'))
                     presetName = presetName.fromFirstOccurrenceOf ("/", false, false);
-            addArchivePreset (index, current, presetName.toUpperCase());
+            addArchivePreset (index, current, upperCaseName (presetName));
         }
         else if (name.contains ("packInfo.plist"))
         {
@@ -205,7 +205,7 @@ PresetDirectory* PresetManager::packForArchivePath (const juce::String& path)
     const juce::String folder = path.endsWithChar ('/') ? path.dropLastCharacters (1) : path.upToLastOccurrenceOf ("/", false, false);
     if (folder.isEmpty() || folder == "Presets")
         return nullptr;
-    const juce::String packName = (folder.containsChar ('/') ? folder.fromFirstOccurrenceOf ("/", false, false) : folder).toUpperCase();
+    const juce::String packName = upperCaseName (folder.containsChar ('/') ? folder.fromFirstOccurrenceOf ("/", false, false) : folder);
     for (auto* directory : directories)
         if (directory->info.kind == DirectoryKind::Pack && directory->name == packName)
             return directory;
@@ -258,7 +258,7 @@ void PresetManager::scanPackFolders()
 
 void PresetManager::addPackFilePreset (const juce::File& presetFile, PresetDirectory* directory)
 {
-    auto* preset = new Preset (presetFile.getFullPathName(), presetNameFromFile (presetFile).toUpperCase(),
+    auto* preset = new Preset (presetFile.getFullPathName(), upperCaseName (presetNameFromFile (presetFile)),
                                directory, { directory->name }, {});
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     presets.push_back (preset);
@@ -288,8 +288,9 @@ void PresetManager::removeUserPresets()
             kept.push_back (preset);
             continue;
         }
+        // scanUserPresets points these at the rescanned preset of the same file again.
         if (currentPreset == preset)
-            setCurrentPreset (nullptr);
+            currentPreset = nullptr;
         if (selectedPreset == preset)
             selectedPreset = nullptr;
         delete preset;
@@ -298,6 +299,45 @@ void PresetManager::removeUserPresets()
 }
 
 void PresetManager::scanUserPresets()
+{
+    // A rescan rebuilds every user preset: the current and selected ones are found again by
+    // their file, so that the header and the state keep naming what plays.
+    const bool currentWasUser = currentPreset != nullptr && currentPreset->kind == PresetKind::User;
+    const auto currentFile = currentWasUser ? currentPreset->file : juce::String();
+    const auto currentName = currentWasUser ? currentPreset->name : juce::String();
+    const auto selectedFile = selectedPreset != nullptr && selectedPreset->kind == PresetKind::User ? selectedPreset->file : juce::String();
+    scanUserPresetFiles();
+
+    const auto byFile = [this] (const juce::String& file) -> Preset*
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        for (auto* preset : presets)
+            if (preset->kind == PresetKind::User && preset->file == file)
+                return preset;
+        return nullptr;
+    };
+    if (selectedFile.isNotEmpty())
+        selectedPreset = byFile (selectedFile);
+    if (currentWasUser)
+    {
+        if (auto* again = byFile (currentFile))
+        {
+            setCurrentPreset (again);
+        }
+        else
+        {
+            // Its file is gone: the sound plays on, stored nowhere.
+            setCurrentPreset (nullptr, currentName);
+            modified = true;
+            presetChanged = true;
+        }
+    }
+
+    if (delegate != nullptr)
+        delegate->loadFavourites();
+}
+
+void PresetManager::scanUserPresetFiles()
 {
     removeUserPresets();
 
@@ -311,7 +351,7 @@ void PresetManager::scanUserPresets()
     {
         if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
             continue;
-        const auto name = presetNameFromFile (entry.getFile()).toUpperCase();
+        const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
         names.add (name);
         addUserPreset (entry.getFile(), name);
     }
@@ -323,7 +363,7 @@ void PresetManager::scanUserPresets()
         {
             if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
                 continue;
-            const auto name = presetNameFromFile (entry.getFile()).toUpperCase();
+            const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
             if (! names.contains (name))
                 addUserPreset (entry.getFile(), name);
         }
@@ -333,9 +373,6 @@ void PresetManager::scanUserPresets()
         const std::lock_guard<std::recursive_mutex> lock (listLock);
         std::stable_sort (presets.begin(), presets.end(), presetLess);
     }
-
-    if (delegate != nullptr)
-        delegate->loadFavourites();
 }
 
 void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName)

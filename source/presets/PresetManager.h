@@ -5,6 +5,7 @@
 #include "presets/PresetObjects.h"
 #include "presets/PresetParser.h"
 #include "presets/PresetStateSnapshot.h"
+#include "platform/SafeFileWriter.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -68,13 +69,16 @@ public:
     // Reads the preset whole, then applies it. A preset that cannot be read or is not a preset
     // file changes nothing and gives false, as does the preset already loaded.
     virtual bool loadPreset (Preset* preset);
+    // After loadPreset gave false for a preset that is not the current one: why, in words. A
+    // user preset whose file is gone is dropped from the list (the pointer is invalid after).
+    juce::String explainLoadFailure (Preset* preset);
     virtual void attachKernel (DSPKernel* kernel);
     virtual void presetLoaded (Preset* preset, PresetLoadResult result);
     virtual void scanFactoryTables();
     virtual void scanUserTables();
 
     // False when no preset has that name, or when load is asked for and the preset cannot be
-    // read (nothing changes then).
+    // read (nothing changes then). A factory preset wins over a user preset of the same name.
     bool selectPresetByName (juce::String presetName, bool load);
     // After a save or save-as: the user preset of that name, never a factory preset that happens
     // to share it.
@@ -88,11 +92,14 @@ public:
     // and the sort stays pending for the next block.
     bool performDeferredSort();
 
-    bool savePreset (juce::String presetName, std::vector<juce::String> presetCategories);
-    bool deletePreset (Preset* preset);
+    // Both say in words what failed; a failed save leaves every file as it was.
+    juce::Result savePreset (juce::String presetName, std::vector<juce::String> presetCategories);
+    juce::Result deletePreset (Preset* preset);
     juce::File getUserPresetFile (juce::String presetName);
     void deleteLegacyUserPreset (juce::String presetName);
-    void saveFavourites();
+    // Merges this instance's changes into the stored favourites (see mergeFavouritesText) and
+    // re-marks the presets from the result; on failure the marks return to the stored ones.
+    juce::Result saveFavourites();
     // Saves the favourites only when this instance's marks differ from what it last loaded or
     // saved, so closing one instance never overwrites another instance's newer favourites.
     void saveFavouritesIfChanged() override;
@@ -100,8 +107,17 @@ public:
     void checkCategories();
 
     // A preset name that can become a file name inside the Presets folder: not empty or blank,
-    // no path separators, no "..", no leading dot, no control characters.
+    // no path separators, no "..", no leading dot, no control characters,
+    // not longer than maximumNameBytes in UTF-8.
     static bool isValidPresetName (const juce::String& presetName);
+    static int nameBytes (const juce::String& presetName);
+    // The longest name whose file, and the temporary file a save writes first, the file system
+    // can hold: 255 bytes less the temporary name's additions, the dot and an extension of up
+    // to eight bytes.
+    static constexpr int maximumNameBytes = SafeFileWriter::maximumFileNameBytes - SafeFileWriter::temporaryNameExtraBytes - 1 - 8;
+
+    // The name the header shows: the current preset's, else the state's (upper-cased).
+    juce::String getShownPresetName() const;
 
     juce::File getFactoryFolder (juce::String sub);
     juce::File getUserFolder (juce::String sub);
@@ -138,6 +154,9 @@ public:
     juce::MemoryInputStream* archiveStream = nullptr;
     juce::ZipFile* factoryArchive = nullptr;
     std::vector<std::shared_future<void>> pendingTasks;
+    // For tests that need the category check at a known point: called on the check's thread
+    // before each visit, with the visit's index. Set it before init starts the check.
+    std::function<void (int visitIndex)> categoryCheckHook;
 
 protected:
     void readFactoryArchive();
@@ -151,20 +170,26 @@ protected:
     std::recursive_mutex listLock;
 
     // Every change of currentPreset goes through here, so the state sees its name.
-    void setCurrentPreset (Preset* preset);
+    // With no preset, the state names nameWhenNone: "Default", or the name of a sound that is
+    // no longer stored (its preset was deleted, or a restored state names a preset not listed).
+    void setCurrentPreset (Preset* preset, const juce::String& nameWhenNone = "Default");
     PresetStateSnapshot stateSnapshot;
 
 private:
     juce::String makeFavouritesText();
-    bool selectPreset (const juce::String& presetName, bool load, bool userOnly);
-    // The first listed preset of that name, in any case (only a user preset with userOnly), or
-    // nullptr. Takes listLock; off the message thread the caller holds it while it uses the result.
-    Preset* findListedPreset (const juce::String& presetName, bool userOnly);
+    bool selectPreset (const juce::String& presetName, bool load, const juce::String& library);
+    // The first listed preset of that name, in any case, from the library named (PresetLibrary::
+    // user, or ::factory for every other kind); with no library named a factory preset first,
+    // else a user preset. nullptr when none. Takes listLock; off the message thread the caller
+    // holds it while it uses the result.
+    Preset* findListedPreset (const juce::String& presetName, const juce::String& library);
     PresetDirectory* packForArchivePath (const juce::String& path);
     // The archive entry's XML root, or nullptr when it cannot be read or parsed.
     std::unique_ptr<juce::XmlElement> parseArchiveEntry (int index);
     juce::File findPresetFileIgnoringCase (const juce::File& folder, const juce::String& presetName);
     void removeUserPresets();
+    // The scan itself, without finding the current preset again or reloading the favourites.
+    void scanUserPresetFiles();
     // Message thread: makes current the preset a restore on another thread asked for.
     void applyRequestedSelection();
 
@@ -181,6 +206,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
+
+// The stored favourites text with this instance's marks applied: lines in before but not in now
+// are removed, lines in now are added, every other stored line stays.
+juce::String mergeFavouritesText (const juce::String& stored, const juce::String& before, const juce::String& now);
 
 // File name without folder and extension ("a.b.tvprs" gives "a.b").
 juce::String presetNameFromFile (const juce::File& presetFile);

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 class ParameterList;
 
 // How the preset library reaches the processor, which implements this interface.
@@ -15,6 +17,10 @@ public:
 
     // Stores the favourites text persistently.
     virtual void saveFavourites (juce::String text) = 0;
+
+    // Replaces the stored favourites text with merge (the text stored now), with no other
+    // instance writing in between; says in words what failed and then stores nothing.
+    virtual juce::Result updateFavourites (const std::function<juce::String (const juce::String& stored)>& merge) = 0;
 
     // Reads the stored favourites text and hands it to PresetManager::loadFavourites.
     virtual void loadFavourites() = 0;

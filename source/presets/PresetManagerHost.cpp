@@ -37,6 +37,9 @@ void PresetManager::addStateExtras (juce::ValueTree& state)
 {
     if (parser != nullptr)
         parser->addStateExtras (state);
+    const auto library = stateSnapshot.getPresetLibrary();
+    if (library.isNotEmpty())
+        state.setProperty (PresetLibrary::propertyName, library, nullptr);
 }
 
 void PresetManager::restoreStateExtras (const juce::XmlElement& state)
@@ -48,13 +51,18 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
     }
 
     const juce::String presetName = state.getStringAttribute ("PresetName");
+    // Anything but the two known words counts as a state from before the library was kept.
+    juce::String library = state.getStringAttribute (PresetLibrary::propertyName);
+    if (library != PresetLibrary::user && library != PresetLibrary::factory)
+        library = {};
     modified = state.getBoolAttribute ("HasPresetBeenModified", false);
     presetChanged = true;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         statePresetName = presetName;
-        selectPresetByName (statePresetName, false);
+        stateSnapshot.cancelRequestedSelection();
+        selectPreset (statePresetName, false, library);
         return;
     }
 
@@ -63,12 +71,13 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
     // nothing, as on the message thread: not even a selection an earlier restore left waiting.
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
-        const Preset* listed = findListedPreset (presetName, false);
+        const Preset* listed = findListedPreset (presetName, library);
         if (listed == nullptr)
             return;
         stateSnapshot.setPresetName (listed->name);
+        stateSnapshot.setPresetLibrary (listed->kind == PresetKind::User ? PresetLibrary::user : PresetLibrary::factory);
     }
-    stateSnapshot.requestSelection (presetName);
+    stateSnapshot.requestSelection (presetName, library);
     restoredSelection.triggerAsyncUpdate();
 }
 
@@ -76,10 +85,10 @@ void PresetManager::applyRequestedSelection()
 {
     if (const auto requested = stateSnapshot.takeRequestedSelection())
     {
-        statePresetName = *requested;
+        statePresetName = requested->name;
         // The preset may have been deleted since the restore found it: then the current
         // preset stays, and the state names it again.
-        if (! selectPreset (statePresetName, false, false))
+        if (! selectPreset (statePresetName, false, requested->library))
             setCurrentPreset (currentPreset);
     }
 }

@@ -2,6 +2,7 @@
 // preset manager; construction, folders and scans are in PresetManager.cpp.
 #include "presets/PresetManager.h"
 
+#include "platform/SafeFileWriter.h"
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
@@ -57,37 +58,70 @@ bool PresetManager::loadPreset (Preset* preset)
 
 void PresetManager::presetLoaded (Preset*, PresetLoadResult) {}
 
+juce::String PresetManager::explainLoadFailure (Preset* preset)
+{
+    if (preset == nullptr)
+        return "Could not load the preset: none is selected.";
+    const auto name = preset->name;
+    if ((preset->kind == PresetKind::User || preset->kind == PresetKind::PackFile) && ! juce::File (preset->file).existsAsFile())
+    {
+        // Deleted or moved elsewhere (by another instance, or outside the product).
+        if (preset->kind == PresetKind::User)
+            scanUserPresets();
+        return "Could not load \"" + name + "\": its file is gone, so it is taken off the list.";
+    }
+    return "Could not load \"" + name + "\": its file is not a preset that can be read.";
+}
+
 bool PresetManager::selectPresetByName (juce::String presetName, bool load)
 {
     stateSnapshot.cancelRequestedSelection();
-    return selectPreset (presetName, load, false);
+    return selectPreset (presetName, load, {});
 }
 
 bool PresetManager::selectUserPresetByName (juce::String presetName, bool load)
 {
     stateSnapshot.cancelRequestedSelection();
-    return selectPreset (presetName, load, true);
+    return selectPreset (presetName, load, PresetLibrary::user);
 }
 
-void PresetManager::setCurrentPreset (Preset* preset)
+void PresetManager::setCurrentPreset (Preset* preset, const juce::String& nameWhenNone)
 {
     currentPreset = preset;
-    stateSnapshot.setPresetName (preset != nullptr ? preset->name : juce::String ("Default"));
+    stateSnapshot.setPresetName (preset != nullptr ? preset->name : nameWhenNone);
+    stateSnapshot.setPresetLibrary (preset != nullptr && preset->kind == PresetKind::User ? PresetLibrary::user
+                                    : preset != nullptr                                     ? PresetLibrary::factory
+                                                                                            : juce::String());
 }
 
-Preset* PresetManager::findListedPreset (const juce::String& presetName, bool userOnly)
+juce::String PresetManager::getShownPresetName() const
 {
-    const auto target = presetName.toUpperCase();
+    return currentPreset != nullptr ? currentPreset->name : upperCaseName (stateSnapshot.getPresetName());
+}
+
+Preset* PresetManager::findListedPreset (const juce::String& presetName, const juce::String& library)
+{
+    const auto target = upperCaseName (presetName);
     const std::lock_guard<std::recursive_mutex> lock (listLock);
+    Preset* userMatch = nullptr;
     for (auto* preset : presets)
-        if (preset->name == target && (! userOnly || preset->kind == PresetKind::User))
+    {
+        if (preset->name != target)
+            continue;
+        const bool isUser = preset->kind == PresetKind::User;
+        if (isUser && userMatch == nullptr)
+            userMatch = preset;
+        if (library == PresetLibrary::user ? isUser : ! isUser)
             return preset;
-    return nullptr;
+    }
+    // A state from before the library was kept names no library: a factory preset of that
+    // name wins, which can never be saved over; else the user's preset of that name.
+    return library.isEmpty() ? userMatch : nullptr;
 }
 
-bool PresetManager::selectPreset (const juce::String& presetName, bool load, bool userOnly)
+bool PresetManager::selectPreset (const juce::String& presetName, bool load, const juce::String& library)
 {
-    Preset* found = findListedPreset (presetName, userOnly);
+    Preset* found = findListedPreset (presetName, library);
     if (found == nullptr)
         return false;
 
@@ -153,6 +187,8 @@ bool PresetManager::isValidPresetName (const juce::String& presetName)
 {
     if (presetName.trim().isEmpty())
         return false;
+    if (nameBytes (presetName) > maximumNameBytes)
+        return false;
     if (presetName.containsAnyOf ("/\\") || presetName.contains ("..") || presetName.startsWithChar ('.'))
         return false;
     // The scan would never list it: a save under this name would seem to succeed and vanish.
@@ -175,9 +211,10 @@ juce::File PresetManager::findPresetFileIgnoringCase (const juce::File& folder, 
     if (exact.existsAsFile())
         return exact;
 
-    const auto wanted = (presetName + "." + juce::String (presetExtension)).toLowerCase();
+    // Compared as the list shows names, so that "ÜBER" finds "über.tvprs" whatever the locale.
+    const auto wanted = upperCaseName (presetName + "." + juce::String (presetExtension));
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().toLowerCase() == wanted)
+        if (upperCaseName (entry.getFile().getFileName()) == wanted)
             return entry.getFile();
     return {};
 }
@@ -207,65 +244,115 @@ void PresetManager::deleteLegacyUserPreset (juce::String presetName)
         legacy.deleteFile();
 }
 
-bool PresetManager::savePreset (juce::String presetName, std::vector<juce::String> presetCategories)
+int PresetManager::nameBytes (const juce::String& presetName)
 {
+    return (int) presetName.getNumBytesAsUTF8();
+}
+
+juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juce::String> presetCategories)
+{
+    const auto failed = [&presetName] (const juce::String& why)
+    { return juce::Result::fail ("Could not save \"" + presetName + "\": " + why + "."); };
+
     if (delegate == nullptr || parser == nullptr)
-        return false;
+        return failed ("the preset library is not ready");
+    if (! isValidPresetName (presetName))
+        return failed ("the name cannot become a file name");
+
+    const auto folder = getUserFolder ("Presets");
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return failed ("the Presets folder cannot be made");
 
     const auto file = getUserPresetFile (presetName);
-    if (file.getFullPathName().isEmpty() || file.isDirectory())
-        return false;
+    if (file.getFullPathName().isEmpty())
+        return failed ("the name cannot become a file name");
+    if (file.isDirectory())
+        return failed ("a folder of that name is in the way");
 
     std::unique_ptr<juce::XmlElement> element (
         parser->writePreset (delegate->copyState(), delegate->getParameterList(), std::move (presetCategories)));
     if (element == nullptr)
-        return false;
+        return failed ("the sound could not be written as a preset");
 
-    // writeTo goes through a temporary file next to the target, so a failed write leaves the
-    // old file (or no file) in place rather than an empty one.
-    if (! element->writeTo (file) || ! file.existsAsFile() || file.getSize() <= 0)
-        return false;
+    const auto text = element->toString();
+    const juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    // The file on disk must read back as the very preset that was written before it replaces
+    // anything: a full disk or a failing device leaves the old preset as it was.
+    const auto written = SafeFileWriter::write (file, data, [&element] (const juce::MemoryBlock& back)
+    {
+        const auto parsed = UntrustedXml::parse (back);
+        if (parsed == nullptr || ! parsed->isEquivalentTo (element.get(), false))
+            return juce::Result::fail ("the written preset does not read back as saved");
+        return juce::Result::ok();
+    });
+    if (written.failed())
+        return written;
 
     deleteLegacyUserPreset (presetName);
     scanUserPresets();
-    return true;
+    // Saved over the preset that plays: it is what the file holds now.
+    if (currentPreset != nullptr && juce::File (currentPreset->file) == file)
+    {
+        modified = false;
+        presetChanged = true;
+    }
+    return juce::Result::ok();
 }
 
-bool PresetManager::deletePreset (Preset* preset)
+juce::Result PresetManager::deletePreset (Preset* preset)
 {
     if (preset == nullptr)
-        return false;
+        return juce::Result::fail ("Could not delete: no preset is selected.");
 
     const auto folder = getUserFolder ("Presets");
     const auto root = getUserFolder ({});
     const auto presetName = preset->name;
+    const auto failed = [&presetName] (const juce::String& why)
+    { return juce::Result::fail ("Could not delete \"" + presetName + "\": " + why + "."); };
 
-    // A listed user preset is deleted through its own file, wherever it lies; other presets
-    // are matched by name against the user Presets folder.
+    if (preset->kind != PresetKind::User)
+        return failed ("factory presets cannot be deleted");
+
+    // A listed user preset is deleted through its own file, wherever it lies.
     juce::File target;
-    if (preset->kind == PresetKind::User && preset->file.isNotEmpty())
+    if (preset->file.isNotEmpty())
     {
         const juce::File own (preset->file);
         if (own.existsAsFile() && (own.getParentDirectory() == folder || own.getParentDirectory() == root))
             target = own;
     }
-    else if (isValidPresetName (presetName))
-    {
-        target = findPresetFileIgnoringCase (folder, presetName);
-    }
 
     if (target == juce::File() || ! target.existsAsFile())
-        return false;
+    {
+        // Gone already (another instance, or the user in a file manager): the list says so.
+        scanUserPresets();
+        if (currentPreset == nullptr)
+            selectedPreset = nullptr;
+        return failed ("its file is gone");
+    }
 
     if (! target.deleteFile())
-        return false;
+        return failed (folder.hasWriteAccess() ? "the file cannot be removed" : "the Presets folder is not writable");
 
+    // The sound stays as it is, but it is no longer a stored preset: the state keeps its name
+    // with the modified mark, so a new instance given this state does not claim "Default".
+    const bool deletedWasCurrent = currentPreset == preset;
+    // The deleted preset's favourite line goes from the stored favourites too.
+    const auto marksBefore = makeFavouritesText();
     deleteLegacyUserPreset (presetName);
     scanUserPresets();
-    setCurrentPreset (nullptr);
-    selectedPreset = nullptr;
+    lastFavouritesText = marksBefore;
+    if (deletedWasCurrent)
+    {
+        setCurrentPreset (nullptr, presetName);
+        modified = true;
+        presetChanged = true;
+        selectedPreset = nullptr;
+    }
+    // Another preset that plays stays current: deleting a file does not change the sound.
     saveFavourites();
-    return true;
+    return juce::Result::ok();
 }
 
 juce::String PresetManager::makeFavouritesText()
@@ -278,12 +365,55 @@ juce::String PresetManager::makeFavouritesText()
     return text;
 }
 
-void PresetManager::saveFavourites()
+juce::String mergeFavouritesText (const juce::String& stored, const juce::String& before, const juce::String& now)
 {
-    const juce::String text = makeFavouritesText();
-    lastFavouritesText = text;
-    if (delegate != nullptr)
-        delegate->saveFavourites (text);
+    // What is stored now, less the marks this instance removed since it last loaded or saved,
+    // plus every mark this instance shows: the marks other instances added meanwhile stay.
+    const auto lines = [] (const juce::String& text)
+    {
+        auto list = juce::StringArray::fromLines (text);
+        list.removeEmptyStrings (false);
+        return list;
+    };
+    const auto storedLines = lines (stored), beforeLines = lines (before), nowLines = lines (now);
+
+    juce::StringArray merged;
+    for (const auto& line : storedLines)
+        if (! (beforeLines.contains (line) && ! nowLines.contains (line)))
+            merged.addIfNotAlreadyThere (line);
+    for (const auto& line : nowLines)
+        merged.addIfNotAlreadyThere (line);
+
+    juce::String text;
+    for (const auto& line : merged)
+        text << line << "\n";
+    return text;
+}
+
+juce::Result PresetManager::saveFavourites()
+{
+    const juce::String now = makeFavouritesText();
+    const juce::String before = lastFavouritesText;
+    if (delegate == nullptr)
+    {
+        lastFavouritesText = now;
+        return juce::Result::ok();
+    }
+
+    juce::String merged;
+    const auto written = delegate->updateFavourites ([&] (const juce::String& stored)
+    {
+        merged = mergeFavouritesText (stored, before, now);
+        return merged;
+    });
+
+    // A mark that could not be stored does not stay shown: after a restart it would be gone.
+    // Either way the marks show what is stored, other instances' marks included.
+    loadFavourites (written.wasOk() ? merged : before);
+    if (written.failed())
+        return juce::Result::fail ("Could not save the favourites. " + written.getErrorMessage());
+    lastFavouritesText = makeFavouritesText();
+    return written;
 }
 
 void PresetManager::saveFavouritesIfChanged()
@@ -337,8 +467,11 @@ void PresetManager::checkCategories()
             visits.push_back ({ preset, preset->kind, preset->file });
     }
 
+    int visitIndex = 0;
     for (const auto& visit : visits)
     {
+        if (categoryCheckHook)
+            categoryCheckHook (visitIndex++);
         if (visit.kind != PresetKind::Archive)
         {
             std::vector<juce::String> categories;

@@ -78,8 +78,58 @@ PresetDirectory::PresetDirectory (juce::String folderPath)
 {
     objectType = 1;
     info.kind = DirectoryKind::Pack;
-    name = name.toUpperCase();
+    name = upperCaseName (name);
     file = std::move (folderPath);
+}
+
+namespace
+{
+juce::juce_wchar upperCaseLetter (juce::juce_wchar c)
+{
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - 0x20 : c;
+    if (c >= 0xe0 && c <= 0xfe && c != 0xf7)
+        return c - 0x20;
+    if (c == 0xff)
+        return 0x178;
+    if (c == 0x131)
+        return 'I';
+    if (c >= 0x100 && c <= 0x17f)
+    {
+        // Pairs of capital and small letter; in two runs the small letter is the even one.
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17e))
+            return c % 2 == 0 ? c - 1 : c;
+        if (c == 0x138 || c == 0x149 || c == 0x17f)
+            return c;
+        return c % 2 == 1 ? c - 1 : c;
+    }
+    if (c >= 0x3b1 && c <= 0x3c9)
+        return c == 0x3c2 ? 0x3a3 : c - 0x20;
+    if (c == 0x3ac)
+        return 0x386;
+    if (c >= 0x3ad && c <= 0x3af)
+        return c - 0x25;
+    if (c == 0x3cc)
+        return 0x38c;
+    if (c == 0x3cd || c == 0x3ce)
+        return c - 0x3f;
+    if (c >= 0x430 && c <= 0x44f)
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45f)
+        return c - 0x50;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48a && c <= 0x4bf) || (c >= 0x1e00 && c <= 0x1e95) || (c >= 0x1ea0 && c <= 0x1eff))
+        return c % 2 == 1 ? c - 1 : c;
+    return juce::CharacterFunctions::toUpperCase (c);
+}
+} // namespace
+
+juce::String upperCaseName (const juce::String& name)
+{
+    juce::String result;
+    result.preallocateBytes (name.getNumBytesAsUTF8() + 8);
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        result += juce::String::charToString (upperCaseLetter (*p));
+    return result;
 }
 
 bool presetLess (const Preset* a, const Preset* b)

@@ -107,6 +107,10 @@ public:
     virtual ~PresetDirectoryDelegate() = default;
 };
 
+// The name as lists and the header show it: every letter upper-cased, the accented and other
+// non-ASCII ones too (Latin, Greek and Cyrillic), whatever the C locale says.
+juce::String upperCaseName (const juce::String& name);
+
 // "DEFAULT" first, then by name in code-point order.
 bool presetLess (const Preset* a, const Preset* b);
 

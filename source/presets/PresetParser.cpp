@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -19,27 +21,76 @@ bool getElementText (const juce::XmlElement& element, juce::String& text)
     return text.isNotEmpty();
 }
 
-Parameter* findRegistered (ParameterList* parameters, const juce::String& identifier)
+const juce::Identifier& idProperty()
 {
-    if (parameters == nullptr)
-        return nullptr;
-    const auto id = identifier.toStdString();
-    for (auto* p : parameters->registered)
-        if (p != nullptr && p->identifier == id)
-            return p;
-    return nullptr;
+    static const juce::Identifier id ("id");
+    return id;
 }
 
-juce::ValueTree findStateChild (juce::ValueTree& state, const juce::String& identifier)
+const juce::Identifier& valueProperty()
 {
-    for (int i = 0; i < state.getNumChildren(); ++i)
-    {
-        auto child = state.getChild (i);
-        if (child.getProperty ("id").toString() == identifier)
-            return child;
-    }
-    return {};
+    static const juce::Identifier value ("value");
+    return value;
 }
+
+// The registered parameters by identifier, the first of each identifier winning, as a walk of
+// the list would find it. Built once per file read or written, so that the cost of a file is
+// linear in its size, whatever the number of parameters.
+class RegisteredIndex
+{
+public:
+    explicit RegisteredIndex (const ParameterList* parameters)
+    {
+        if (parameters == nullptr)
+            return;
+        byIdentifier.reserve (parameters->registered.size());
+        for (auto* p : parameters->registered)
+            if (p != nullptr)
+                byIdentifier.emplace (p->identifier, p);
+    }
+
+    Parameter* find (const juce::String& identifier) const
+    {
+        if (byIdentifier.empty())
+            return nullptr;
+        const auto found = byIdentifier.find (identifier.toStdString());
+        return found != byIdentifier.end() ? found->second : nullptr;
+    }
+
+private:
+    std::unordered_map<std::string, Parameter*> byIdentifier;
+};
+
+// The children of a state tree by their "id" property, the first child of each id winning.
+class StateIndex
+{
+public:
+    explicit StateIndex (const juce::ValueTree& state)
+    {
+        const int count = state.getNumChildren();
+        byIdentifier.reserve ((size_t) count);
+        for (int i = 0; i < count; ++i)
+        {
+            auto child = state.getChild (i);
+            byIdentifier.emplace (child.getProperty (idProperty()).toString(), child);
+        }
+    }
+
+    // Sets the value of the child with this id; an id the state lacks changes nothing.
+    void setValue (const juce::String& identifier, const juce::String& text)
+    {
+        const auto found = byIdentifier.find (identifier);
+        if (found != byIdentifier.end())
+            found->second.setProperty (valueProperty(), text, nullptr);
+    }
+
+private:
+    struct Hash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
+    };
+    std::unordered_map<juce::String, juce::ValueTree, Hash> byIdentifier;
+};
 
 const juce::XmlElement* firstChildTag (const juce::XmlElement& root)
 {
@@ -68,17 +119,10 @@ std::vector<std::string> destinationIdentifiers (const ModulationDestinationList
     return ids;
 }
 
-void setStateValue (juce::ValueTree& state, const juce::String& key, const juce::String& text)
-{
-    auto child = findStateChild (state, key);
-    if (child.isValid())
-        child.setProperty ("value", text, nullptr);
-}
-
 // A number read from a preset: "nan", "inf" and unreadable text keep the state's value (the
 // default); a value outside the parameter's range, a destination past its list included, is
 // clamped to the range.
-void setNumericValue (juce::ValueTree& state, const Parameter* parameter, const juce::String& key, const juce::String& text)
+void setNumericValue (StateIndex& state, const Parameter* parameter, const juce::String& key, const juce::String& text)
 {
     const std::string digits = text.trim().toStdString();
     double value = 0.0;
@@ -87,7 +131,7 @@ void setNumericValue (juce::ValueTree& state, const Parameter* parameter, const 
         return;
     if (parameter != nullptr)
         value = std::clamp (value, (double) parameter->minimum, (double) parameter->maximum);
-    setStateValue (state, key, PresetParser::formatReal ((float) value));
+    state.setValue (key, PresetParser::formatReal ((float) value));
 }
 } // namespace
 
@@ -110,6 +154,8 @@ PresetLoadResult PresetParser::readPreset (juce::ValueTree state, const juce::Xm
         return result;
     result.isPreset = true;
 
+    const RegisteredIndex registered (parameters);
+    StateIndex stateChildren (result.state);
     juce::String key;
     for (auto* element = dict->getFirstChildElement(); element != nullptr; element = element->getNextElement())
     {
@@ -127,7 +173,7 @@ PresetLoadResult PresetParser::readPreset (juce::ValueTree state, const juce::Xm
         }
         else if (tag == "real" || tag == "integer")
         {
-            setNumericValue (result.state, findRegistered (parameters, key), key, text);
+            setNumericValue (stateChildren, registered.find (key), key, text);
         }
         else if (tag == "string")
         {
@@ -135,7 +181,7 @@ PresetLoadResult PresetParser::readPreset (juce::ValueTree state, const juce::Xm
                 if (extraKey == key)
                     result.extras[key] = text;
 
-            auto* parameter = findRegistered (parameters, key);
+            auto* parameter = registered.find (key);
             if (parameter == nullptr)
                 continue;
 
@@ -147,7 +193,7 @@ PresetLoadResult PresetParser::readPreset (juce::ValueTree state, const juce::Xm
                 {
                     if (ids[position] == wanted)
                     {
-                        setStateValue (result.state, key, juce::String ((int) position));
+                        stateChildren.setValue (key, juce::String ((int) position));
                         break;
                     }
                 }
@@ -164,7 +210,7 @@ PresetLoadResult PresetParser::readPreset (juce::ValueTree state, const juce::Xm
                         break;
                     }
                 }
-                setStateValue (result.state, key, juce::String (number));
+                stateChildren.setValue (key, juce::String (number));
             }
         }
     }
@@ -188,15 +234,16 @@ juce::XmlElement* PresetParser::writePreset (juce::ValueTree state, ParameterLis
 
     writeExtraEntries (dict);
 
+    const RegisteredIndex registered (parameters);
     for (int i = 0; i < state.getNumChildren(); ++i)
     {
         const auto child = state.getChild (i);
-        const auto identifier = child.getProperty ("id").toString();
-        const auto& value = child.getProperty ("value");
+        const auto identifier = child.getProperty (idProperty()).toString();
+        const auto& value = child.getProperty (valueProperty());
         juce::String text = formatReal ((float) (double) value);
         juce::String tag = "real";
 
-        if (auto* parameter = findRegistered (parameters, identifier))
+        if (auto* parameter = registered.find (identifier))
         {
             const int v = (int) value;
             if (parameter->destinations != nullptr)

@@ -16,6 +16,15 @@
 //
 // The audio thread never comes here (the modified flag is an atomic of its own), so a plain
 // mutex costs nothing where it matters.
+// Which library the state's preset came from, kept in the state beside its name: a user preset
+// may share its name with a factory preset.
+struct PresetLibrary
+{
+    static inline const juce::String propertyName { "PresetLibrary" };
+    static inline const juce::String user { "User" };
+    static inline const juce::String factory { "Factory" };
+};
+
 class PresetStateSnapshot
 {
 public:
@@ -31,14 +40,33 @@ public:
         presetName = name;
     }
 
-    // A restored state names its preset; the message thread makes it current.
-    void requestSelection (const juce::String& name)
+    // PresetLibrary::user or ::factory; empty when no listed preset is current.
+    juce::String getPresetLibrary() const
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        requested = name;
+        return presetLibrary;
     }
 
-    std::optional<juce::String> takeRequestedSelection()
+    void setPresetLibrary (const juce::String& library)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        presetLibrary = library;
+    }
+
+    struct Selection
+    {
+        juce::String name;
+        juce::String library;  // empty: a state from before the library was kept
+    };
+
+    // A restored state names its preset; the message thread makes it current.
+    void requestSelection (const juce::String& name, const juce::String& library)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        requested = Selection { name, library };
+    }
+
+    std::optional<Selection> takeRequestedSelection()
     {
         const std::lock_guard<std::mutex> lock (mutex);
         auto taken = std::move (requested);
@@ -56,5 +84,6 @@ public:
 private:
     mutable std::mutex mutex;
     juce::String presetName { "Default" };
-    std::optional<juce::String> requested;
+    juce::String presetLibrary;
+    std::optional<Selection> requested;
 };

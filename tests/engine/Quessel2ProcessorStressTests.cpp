@@ -174,6 +174,7 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
     };
 
     std::set<juce::String> expectedFiles;
+    const int callsAtStart = hostCalls.load();
     for (int i = 0; i < 60; ++i)
     {
         const juce::String name ("Stress " + juce::String (i % 4));
@@ -193,6 +194,11 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
         // Restored selections waiting for the message thread get their turn now and then.
         if (i % 5 == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // Halfway, the host thread has made a call since the loop began, however the threads
+        // are scheduled.
+        if (i == 30)
+            while (hostCalls.load() < callsAtStart + 1)
+                std::this_thread::yield();
     }
 
     const int callsDuringTheLoop = hostCalls.load();
@@ -215,7 +221,17 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
     processor->getStateInformation (finalState);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (finalState.getData(), (int) finalState.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("PresetName"),
-               manager.currentPreset != nullptr ? manager.currentPreset->name : juce::String ("Default"));
+    if (manager.currentPreset != nullptr)
+    {
+        EXPECT_EQ (xml->getStringAttribute ("PresetName"), manager.currentPreset->name);
+    }
+    else
+    {
+        // The preset that played was deleted: the state names its sound, marked as modified,
+        // and no listed preset claims it.
+        EXPECT_TRUE (xml->getBoolAttribute ("HasPresetBeenModified"));
+        EXPECT_EQ (listedUserPreset (xml->getStringAttribute ("PresetName")), nullptr);
+        EXPECT_NE (xml->getStringAttribute ("PresetName"), "Default");
+    }
     processor.reset();
 }

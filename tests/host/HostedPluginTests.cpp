@@ -133,6 +133,28 @@ TEST (HostedPlugin, DescribesItselfAsTheProduct)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
+// A build that names no update server makes no request, so its module does not bring curl and
+// the TLS stack into the host (their loading was most of the module's load time). This host is
+// built without curl: a curl library in its address space came with the module.
+TEST (HostedPlugin, BringsCurlOnlyWhenTheBuildNamesAnUpdateServer)
+{
+    auto plugin = loadPlugin (44100.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    const auto maps = juce::File ("/proc/self/maps").loadFileAsString();
+    ASSERT_TRUE (maps.contains ("QANDEL Tarvel")) << "the module is not mapped";
+    EXPECT_EQ (maps.contains ("libcurl"), TARVEL_MODULE_USES_CURL != 0);
+}
+
+// The module embeds the Oswald fonts; their licence must travel with it, in the bundle.
+TEST (HostedPlugin, BundleCarriesTheFontsLicence)
+{
+    const auto licence = juce::File (TARVEL_VST3_BUNDLE).getChildFile ("Contents/Resources/OFL.txt");
+    ASSERT_TRUE (licence.existsAsFile()) << licence.getFullPathName();
+    const auto text = licence.loadFileAsString();
+    EXPECT_TRUE (text.contains ("Oswald Project Authors"));
+    EXPECT_TRUE (text.contains ("SIL OPEN FONT LICENSE Version 1.1"));
+}
+
 // A host (and the VST3 validator) reads the program list through the component's unit
 // information: one list, one program, and that program has the name of the current sound.
 TEST (HostedPlugin, ListsOneProgramNamedAfterTheCurrentSound)
@@ -140,7 +162,7 @@ TEST (HostedPlugin, ListsOneProgramNamedAfterTheCurrentSound)
     using namespace Steinberg;
     auto plugin = loadPlugin (44100.0, 512);
     ASSERT_NE (plugin, nullptr);
-    auto* component = static_cast<Vst::IComponent*> (plugin->getPlatformSpecificData());
+    auto* component = vst3Component (*plugin);
     ASSERT_NE (component, nullptr);
     Vst::IUnitInfo* units = nullptr;
     ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);

@@ -3,6 +3,7 @@
 #include "presets/FactoryResources.h"
 
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -223,27 +224,33 @@ TEST_F (PresetManagerSaving, CategoryCheckSeesALaterChangeAndReportsOnce)
 
 TEST_F (PresetManagerSaving, DestroyingStopsTheCheckEarly)
 {
-    // A whole check of the 38 presets, timed on this machine as loaded as it is now.
-    double whole = 0.0;
-    {
-        testing::internal::CaptureStdout();
-        auto manager = startPresetManager (delegate);
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        for (auto& task : manager->pendingTasks)
-            task.wait();
-        whole = juce::Time::getMillisecondCounterHiRes() - started;
-        testing::internal::GetCapturedStdout();
-    }
-
+    // The check is held at its third visit until the destructor has asked it to stop: it then
+    // ends after that visit, however slow or loaded the machine, instead of walking on.
+    std::atomic<int> visits { 0 };
+    std::atomic<bool> reachedThird { false };
     testing::internal::CaptureStdout();
-    auto manager = startPresetManager (delegate);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto manager = std::make_unique<PresetManager> ("tvprs", FactoryResources::factoryPresetArchive,
+                                                    FactoryResources::factoryPresetArchiveSize, "Default",
+                                                    new Quessel2PresetParser (nullptr));
+    auto* raw = manager.get();
+    manager->categoryCheckHook = [&visits, &reachedThird, raw] (int visit) {
+        ++visits;
+        if (visit != 2)
+            return;
+        reachedThird = true;
+        while (raw->running.load())
+            std::this_thread::yield();
+    };
+    delegate.manager = manager.get();
+    manager->init (&delegate, nullptr, makeHostState (delegate.parameters));
+    const auto listed = (int) manager->presets.size();
+    while (! reachedThird.load())
+        std::this_thread::yield();
+
     manager.reset();
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_EQ (juce::String (testing::internal::GetCapturedStdout()), "finished checking categories\n");
-    // The whole check spaces its visits 4 ms apart; a stop waits for one visit at most.
-    EXPECT_GT (whole, 150.0);
-    EXPECT_LT (elapsed, whole / 2.0);
+    EXPECT_EQ (visits.load(), 3) << "the check went on after it was asked to stop";
+    EXPECT_GT (listed, 30);
 }
 
 TEST_F (PresetManagerSaving, FavouriteLinesSplitPlainlyAtTheFirstSlash)
@@ -287,10 +294,10 @@ TEST_F (PresetManagerSaving, AnInstanceSavesOnlyFavouritesItChanged)
     first->saveFavouritesIfChanged();
     EXPECT_EQ (readSettings(), "FACTORY/BELL BOOM\n");
 
-    // A change of its own is saved.
+    // A change of its own is saved, merged into what the other instance stored, not over it.
     findPreset (*first, "DEFAULT", PresetKind::Default)->setFavourite (true);
     first->saveFavouritesIfChanged();
-    EXPECT_EQ (readSettings(), "ALL/DEFAULT\n");
+    EXPECT_EQ (readSettings(), "FACTORY/BELL BOOM\nALL/DEFAULT\n");
 }
 
 TEST_F (PresetManagerSaving, SavingUnderAFactoryNameSelectsTheUsersPreset)

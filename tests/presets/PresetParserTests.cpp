@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 namespace
 {
 juce::String writeToText (juce::XmlElement* element)
@@ -340,4 +342,63 @@ TEST_F (PresetFileFormat, NonFiniteAndOutOfRangeNumbersAreMadeSafe)
     EXPECT_FLOAT_EQ (stateValue (result.state, "Lfo1Destination1"), 13.0f);  // past the list: its last entry
     EXPECT_FLOAT_EQ (stateValue (result.state, "SequencerDestination2"), 0.0f);
     EXPECT_FLOAT_EQ (stateValue (result.state, "SequencerLength"), 1.0f);
+}
+
+namespace
+{
+// A parameter table of count plain parameters "P0", "P1", ... from 0 to 1.
+class ManyParameters : public ParameterList
+{
+public:
+    explicit ManyParameters (int count) : ParameterList (count)
+    {
+        for (int i = 0; i < count; ++i)
+            registerParameter (new Parameter (i, "P" + std::to_string (i), ParameterRange (0, 1, ParameterUnit::Decimal), 0.5f, 0));
+    }
+    std::vector<int> getIndexSet() override { return {}; }
+};
+
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+} // namespace
+
+// Each element of a file is matched to its parameter through a table: the cost of reading a
+// file grows with the file, not with the file times the number of parameters. The same file of
+// 20,000 unknown keys, read with 8 and with 2,000 parameters, takes about the same CPU time;
+// matching each element by walking the parameters made the larger table some hundred times
+// slower. The two are measured alike on the same thread, so the comparison holds on a busy
+// machine.
+TEST (PresetReadingCost, DoesNotGrowWithTheNumberOfParameters)
+{
+    juce::String text = "<plist version=\"1.0\"><dict>\n";
+    for (int i = 0; i < 20000; ++i)
+        text << "<key>Unknown" << i << "</key><real>0.5</real>\n";
+    text << "<key>P3</key><real>0.25</real>\n</dict></plist>\n";
+    const auto document = UntrustedXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_NE (document, nullptr);
+
+    PresetParser parser;
+    const auto cheapestRead = [&] (int parameterCount)
+    {
+        ManyParameters parameters (parameterCount);
+        const auto state = makeHostState (parameters);
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round)
+        {
+            const auto start = threadCpuSeconds();
+            const auto result = parser.readPreset (state, document.get(), &parameters);
+            best = std::min (best, threadCpuSeconds() - start);
+            EXPECT_TRUE (result.isPreset);
+            EXPECT_EQ (stateValue (result.state, "P3"), 0.25f);
+            EXPECT_EQ (stateValue (result.state, "P2"), 0.5f);
+        }
+        return best;
+    };
+    const auto few = cheapestRead (8);
+    const auto many = cheapestRead (2000);
+    EXPECT_LT (many, 4.0 * few + 0.005) << "8 parameters: " << few << " s, 2000 parameters: " << many << " s";
 }

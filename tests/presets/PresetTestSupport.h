@@ -3,6 +3,7 @@
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/Quessel2ParameterList.h"
 #include "platform/FolderProvider.h"
+#include "platform/SettingsStore.h"
 #include "presets/FactoryResources.h"
 #include "presets/PresetManager.h"
 #include "presets/Quessel2PresetParser.h"
@@ -80,9 +81,14 @@ public:
 
     void saveFavourites (juce::String text) override
     {
+        updateFavourites ([text] (const juce::String&) { return text; });
+    }
+
+    juce::Result updateFavourites (const std::function<juce::String (const juce::String& stored)>& merge) override
+    {
         juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
-        settings.setValue ("favorites", text);
-        settings.saveIfNeeded();
+        return SettingsStore::update (settings, [&merge] (juce::StringPairArray& values)
+                                      { values.set ("favorites", merge (values["favorites"])); });
     }
 
     void loadFavourites() override

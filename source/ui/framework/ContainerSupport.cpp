@@ -71,4 +71,16 @@ int roundToInt (float value)
         return std::numeric_limits<int>::min();
     return (int) rounded;
 }
+
+int truncateToInt (float value)
+{
+    if (! std::isfinite (value))
+        return 0;
+    const double truncated = std::trunc ((double) value);
+    if (truncated >= (double) std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (truncated <= (double) std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return (int) truncated;
+}
 } // namespace ContainerSupport

@@ -34,4 +34,9 @@ void beginUndoTransaction (juce::AudioProcessorValueTreeState* treeState);
 
 // The nearest integer, halves away from zero, kept within int.
 int roundToInt (float value);
+
+// The integer part, truncated toward zero (1.7 gives 1, -1.7 gives -1), kept within int.
+// Both read NaN and infinities (a host may set anything) as 0, where a plain cast to int is
+// undefined.
+int truncateToInt (float value);
 } // namespace ContainerSupport

@@ -257,6 +257,62 @@ void DropdownListContainer::setItems (std::vector<DropdownItem> entries)
         item.colour = accentColour;
         comboBox->getRootMenu()->addItem (std::move (item));
     }
+    breakColumnsAtHeadings();
+}
+
+void DropdownListContainer::breakColumnsAtHeadings()
+{
+    // A list long enough for several columns would be cut into equal runs of entries wherever
+    // they fall, leaving entries in a column under no heading. The columns break before headings
+    // instead, each a run of whole sections, the tallest as short as such runs allow.
+    const int columns = ComboBoxLookAndFeel::popupColumnsFor (items.size());
+    if (columns < 2)
+        return;
+    std::vector<juce::PopupMenu::Item*> entries;
+    std::vector<std::size_t> sectionStarts;
+    for (juce::PopupMenu::MenuItemIterator it (*comboBox->getRootMenu()); it.next();)
+    {
+        auto& item = it.getItem();
+        item.shouldBreakAfter = false;
+        if (item.isSectionHeader || entries.empty())
+            sectionStarts.push_back (entries.size());
+        entries.push_back (&item);
+    }
+    if (sectionStarts.size() < 2)
+        return;
+    std::vector<int> sizes;
+    for (std::size_t s = 0; s < sectionStarts.size(); ++s)
+        sizes.push_back ((int) ((s + 1 < sectionStarts.size() ? sectionStarts[s + 1] : entries.size()) - sectionStarts[s]));
+
+    // The smallest column height into which whole sections, in order, fit in the columns.
+    const auto columnsNeeded = [&sizes] (int height)
+    {
+        int used = 1, filled = 0;
+        for (const int size : sizes)
+        {
+            if (filled > 0 && filled + size > height)
+            {
+                ++used;
+                filled = 0;
+            }
+            filled += size;
+        }
+        return used;
+    };
+    int height = *std::max_element (sizes.begin(), sizes.end());
+    while (columnsNeeded (height) > columns)
+        ++height;
+
+    int filled = 0;
+    for (std::size_t s = 0; s < sizes.size(); ++s)
+    {
+        if (filled > 0 && filled + sizes[s] > height)
+        {
+            entries[sectionStarts[s] - 1]->shouldBreakAfter = true;
+            filled = 0;
+        }
+        filled += sizes[s];
+    }
 }
 
 void DropdownListContainer::setItemColours (std::vector<std::uint32_t> itemColours)

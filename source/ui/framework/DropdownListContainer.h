@@ -95,6 +95,8 @@ private:
     void comboBoxChanged();
     void choose (int index, bool fromPopup);
     void addComboItem (int index, juce::Colour colour);
+    // Ends the pop-up's columns before headings, so that no column starts under none.
+    void breakColumnsAtHeadings();
 
     std::vector<std::uint32_t> colours;
     juce::String listenedID;

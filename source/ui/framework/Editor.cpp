@@ -8,6 +8,7 @@
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
+#include "ui/framework/look/DesignFont.h"
 #include "ui/shell/ControlEditorOverlay.h"
 #include "ui/shell/PluginHeader.h"
 
@@ -19,6 +20,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::unique_ptr<ContainerBuilder> builderOwner (builder);
+    useEmbeddedTypefaceByDefault();
 
     controlEditorOverlay = std::make_unique<ControlEditorOverlay>();
     controlEditorOverlay->setUndoManager (&processor->undoManager);
@@ -52,8 +54,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     buildContainers (*builderOwner);
 
     header->presetManager = presetManager;
-    header->setPresetName (presetManager != nullptr && presetManager->currentPreset != nullptr ? presetManager->currentPreset->name
-                                                                                              : juce::String ("DEFAULT"));
+    header->setPresetName (presetManager != nullptr ? presetManager->getShownPresetName() : juce::String ("DEFAULT"));
     header->delegate = this;
 
     builderOwner.reset();
@@ -91,6 +92,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     addChildComponent (*controlEditorOverlay);
     addChildComponent (*header->presetBrowser);
     addChildComponent (*header->overlaysManager->aboutOverlay);
+    addChildComponent (*header->overlaysManager->alertOverlay);
 
     if (presetManager != nullptr)
     {
@@ -411,6 +413,7 @@ void Editor::resized()
     controlEditorOverlay->setBounds (overlayArea);
     header->presetBrowser->setBounds (overlayArea);
     header->overlaysManager->aboutOverlay->setBounds (overlayArea);
+    header->overlaysManager->alertOverlay->setBounds (overlayArea);
 
     if (constructionFinished)
     {
@@ -425,8 +428,10 @@ void Editor::parameterChanged (const juce::String& parameterID, float newValue)
     const auto it = watches.find (parameterID);
     if (it == watches.end())
         return;
-    // Rounded as the rules were primed; NaN and infinities (a host may set anything) read as 0.
-    const int value = ContainerSupport::roundToInt (newValue);
+    // Truncated toward zero (1.7 counts as 1); NaN and infinities (a host may set anything) read
+    // as 0, never as whatever a cast to int makes of them. The host parameters that rules and
+    // switches watch are integer and boolean ones, whose plain values are whole numbers anyway.
+    const int value = ContainerSupport::truncateToInt (newValue);
     for (const auto& watch : it->second)
     {
         if (watch.rule != nullptr)
@@ -470,8 +475,9 @@ void Editor::timerCallback()
     {
         if (presetManager->listChanged.exchange (false))
             refreshPresetList();
-        if (presetManager->presetChanged.exchange (false) && presetManager->currentPreset != nullptr)
-            header->setPresetName (presetManager->currentPreset->name);
+        // The header names what the state names, also when no listed preset is current.
+        if (presetManager->presetChanged.exchange (false))
+            header->setPresetName (presetManager->getShownPresetName());
     }
 
     header->undoButton.setEnabled (processor->undoManager.canUndo());
@@ -608,10 +614,20 @@ void Editor::selectDirectory (PresetDirectory* directory)
 
 void Editor::loadPreset (Preset* preset)
 {
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || preset == nullptr)
         return;
-    if (presetManager->loadPreset (preset) && presetManager->selectedPreset != nullptr)
-        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+    if (presetManager->loadPreset (preset))
+    {
+        if (presetManager->selectedPreset != nullptr)
+            header->presetBrowser->selectPreset (presetManager->selectedPreset);
+        return;
+    }
+    if (preset == presetManager->currentPreset)
+        return;
+    // Nothing was loaded: say why, and take a preset whose file is gone off the list.
+    const auto problem = presetManager->explainLoadFailure (preset);
+    refreshPresetList();
+    header->overlaysManager->showAlert (problem);
 }
 
 void Editor::savePreset (Preset* preset)
@@ -623,17 +639,31 @@ void Editor::savePreset (Preset* preset)
 
 void Editor::savePresetAs (juce::String name, std::vector<juce::String> categories)
 {
-    if (presetManager == nullptr || ! presetManager->savePreset (name, categories))
+    if (presetManager == nullptr)
         return;
+    name = name.trim();
+    const auto saved = presetManager->savePreset (name, categories);
+    if (saved.failed())
+    {
+        header->overlaysManager->showAlert (saved.getErrorMessage());
+        return;
+    }
     header->setPresetList (presetManager->getFilteredPresets());
-    if (presetManager->selectPresetByName (name.toUpperCase(), true) && presetManager->selectedPreset != nullptr)
+    // The user preset just written, never a factory preset of the same name.
+    if (presetManager->selectUserPresetByName (name, true) && presetManager->selectedPreset != nullptr)
         header->presetBrowser->selectPreset (presetManager->selectedPreset);
+    header->setPresetName (presetManager->getShownPresetName());
 }
 
 void Editor::deletePreset (Preset* preset)
 {
-    if (presetManager != nullptr && presetManager->deletePreset (preset))
-        header->setPresetList (presetManager->getFilteredPresets());
+    if (presetManager == nullptr)
+        return;
+    const auto deleted = presetManager->deletePreset (preset);
+    refreshPresetList();
+    header->setPresetName (presetManager->getShownPresetName());
+    if (deleted.failed())
+        header->overlaysManager->showAlert (deleted.getErrorMessage());
 }
 
 void Editor::setCategoryFilter (std::vector<juce::String> categories)
@@ -656,8 +686,10 @@ void Editor::favouritesChanged()
 {
     if (presetManager == nullptr)
         return;
+    const auto saved = presetManager->saveFavourites();
     refreshPresetList();
-    presetManager->saveFavourites();
+    if (saved.failed())
+        header->overlaysManager->showAlert (saved.getErrorMessage());
 }
 
 void Editor::randomise()

@@ -1,6 +1,8 @@
 #include "ui/framework/PageSelector.h"
 
 #include "ui/framework/Section.h"
+#include "ui/framework/look/DesignFont.h"
+#include "ui/framework/look/Palette.h"
 
 #include <algorithm>
 
@@ -49,5 +51,19 @@ void PageSelector::resized()
     {
         button->setBounds (truncateToPixels (position + 1.0f), 1, truncateToPixels (step), innerHeight);
         position += step;
+    }
+}
+
+void PageSelector::paintOverChildren (juce::Graphics& g)
+{
+    // The tabs' truncated bounds leave a pixel of the background between some neighbours and
+    // none between others; every boundary gets the same line so the strip reads evenly.
+    const int width = std::max (1, (int) getHalfLineThickness (DesignMetrics::of (*this)));
+    const int height = std::max (0, getHeight() - 2);
+    g.setColour (juce::Colour (Palette::background));
+    for (std::size_t i = 1; i < buttons.size(); ++i)
+    {
+        const int x = std::min (buttons[i - 1]->getRight(), buttons[i]->getX());
+        g.fillRect (x, 1, width, height);
     }
 }

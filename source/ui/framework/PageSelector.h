@@ -28,6 +28,8 @@ public:
     void setPages (std::vector<std::string> names, int currentIndex);
 
     void resized() override;
+    // A thin line of the background between every two neighbouring tabs.
+    void paintOverChildren (juce::Graphics& g) override;
 
     PageSelectorDelegate* delegate = nullptr;
     // Declared before the buttons so that it outlives them.

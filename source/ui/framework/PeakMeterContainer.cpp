@@ -52,9 +52,11 @@ void PeakMeterView::paintBar (juce::Graphics& g, int i, int count)
         }
         else if (fromBottom)
         {
-            // A decibel bar's t is the length it hangs from the top, so rising from the bottom
-            // shows the rest; a plain value rises by its own length.
-            t = decibels ? t - 1.0 : -t;
+            // t is the length a bar hangs from the top; anchored at the bottom the bar shows the
+            // rest, from t down to the bottom edge. Slots meant for such a meter publish one minus
+            // their level (the envelope follower's does), so silence or a switched-off
+            // modulator leaves the meter dark.
+            t -= 1.0;
             y = h;
         }
         bar = t < 0.0 ? juce::Rectangle<double> (x, y + h * t, barWidth, -h * t) : juce::Rectangle<double> (x, y, barWidth, h * t);

@@ -17,6 +17,10 @@ AboutOverlay::AboutOverlay (const juce::XmlElement* iconDocument, juce::Image ab
     : websiteLink (ProductInfo::makerWebsiteText, juce::URL (ProductInfo::makerWebsite))
 {
     opacity = 0.85f;
+    // Takes the focus when it opens, so that Escape closes it; its buttons never take the focus.
+    setWantsKeyboardFocus (true);
+    iconButton.setWantsKeyboardFocus (false);
+    websiteLink.setWantsKeyboardFocus (false);
 
     if (iconDocument != nullptr)
         iconDrawable = juce::Drawable::createFromSVG (*iconDocument);

@@ -1,7 +1,9 @@
 #include "ui/shell/BrowserDialogs.h"
 
 #include "presets/PresetManager.h"
+#include "presets/PresetObjects.h"
 #include "ui/framework/look/DesignFont.h"
+#include "ui/shell/NameGlyphs.h"
 #include "ui/shell/ShellColours.h"
 
 namespace
@@ -23,7 +25,8 @@ juce::String confirmMessage (int mode)
 
 juce::String describePresetNameProblem (const juce::String& name)
 {
-    if (name.isEmpty() || PresetManager::isValidPresetName (name))
+    // Leading and trailing spaces are dropped when the preset is saved.
+    if (name.isEmpty() || PresetManager::isValidPresetName (name.trim()))
         return {};
     if (name.trim().isEmpty())
         return "A NAME NEEDS MORE THAN SPACES";
@@ -31,12 +34,26 @@ juce::String describePresetNameProblem (const juce::String& name)
         return "A NAME CANNOT CONTAIN / OR \\";
     if (name.contains (".."))
         return "A NAME CANNOT CONTAIN ..";
-    if (name.startsWithChar ('.'))
+    if (name.trim().startsWithChar ('.'))
         return "A NAME CANNOT START WITH A DOT";
+    if (PresetManager::nameBytes (name.trim()) > PresetManager::maximumNameBytes)
+        return "NAME TOO LONG FOR A FILE: " + juce::String (PresetManager::nameBytes (name.trim())) + " BYTES, AT MOST "
+               + juce::String (PresetManager::maximumNameBytes);
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p < 0x20 || *p == 0x7f)
             return "A NAME CANNOT CONTAIN CONTROL CHARACTERS";
     return "THIS NAME CANNOT BE SAVED";
+}
+
+juce::String describePresetNameProblemForSaving (const juce::String& name)
+{
+    const auto problem = describePresetNameProblem (name);
+    if (problem.isNotEmpty() || name.isEmpty())
+        return problem;
+    // Shown upper-cased in the header and the list, in the embedded typeface only.
+    if (! embeddedTypefaceCanShow (upperCaseName (name.trim())))
+        return "THE PRESET FONT HAS NO LETTERS FOR SOME CHARACTERS OF THIS NAME";
+    return {};
 }
 
 Dialog::Dialog() = default;
@@ -193,7 +210,7 @@ bool SaveAsDialog::canSave() const
 
 void SaveAsDialog::nameChanged()
 {
-    problem = describePresetNameProblem (nameField.getText());
+    problem = describePresetNameProblemForSaving (nameField.getText());
     saveButton.setEnabled (canSave());
     titleLabel.setText (problem.isEmpty() ? juce::String ("Save preset as...") : problem, juce::dontSendNotification);
     titleLabel.setColour (juce::Label::textColourId, problem.isEmpty() ? juce::Colours::white : juce::Colour (Palette::accentRed));
@@ -203,7 +220,7 @@ void SaveAsDialog::saveClicked()
 {
     if (delegate == nullptr || ! canSave())
         return;
-    const auto name = nameField.getText();
+    const auto name = nameField.getText().trim();
     const auto categories = categoriesSelector.selectedCategories;
     setVisible (false);
     delegate->saveAs (name, categories);

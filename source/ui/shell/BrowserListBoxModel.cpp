@@ -119,8 +119,31 @@ void BrowserListBoxItem::paint (juce::Graphics& g)
     auto font = getDesignFont (DesignMetrics::of (*this));
     font.setHeight (0.75f * (float) h);
     g.setFont (font);
+    // A user preset may share its name with a factory preset: its row says whose it is.
+    const auto tag = libraryTag();
+    int tagWidth = 0;
+    if (tag.isNotEmpty())
+    {
+        // A dark pill with light letters reads on the selected row's accent and on the others.
+        tagWidth = juce::roundToInt (font.getStringWidthFloat (tag + "  "));
+        const juce::Rectangle<float> pill ((float) (w - tagWidth - 4), 0.2f * (float) h, (float) tagWidth, 0.6f * (float) h);
+        g.setColour (juce::Colour (Palette::background));
+        g.fillRoundedRectangle (pill, 0.3f * pill.getHeight());
+        g.setColour (juce::Colour (Palette::lightGrey));
+        g.setFont (font.withHeight (0.5f * (float) h));
+        g.drawText (tag, pill, juce::Justification::centred, false);
+        g.setFont (font);
+        tagWidth += 6;
+    }
     g.setColour (juce::Colours::white);
-    g.drawText (item->name, s + 6, 1, (w - 6) - s, h - 2, juce::Justification::left, true);
+    g.drawText (item->name, s + 6, 1, (w - 6) - s - tagWidth, h - 2, juce::Justification::left, true);
+}
+
+juce::String BrowserListBoxItem::libraryTag() const
+{
+    if (item == nullptr || item->objectType != 0)
+        return {};
+    return static_cast<const Preset*> (item)->kind == PresetKind::User ? juce::String ("USER") : juce::String();
 }
 
 void BrowserListBoxModel::setRows (std::vector<PresetObject*> objects)

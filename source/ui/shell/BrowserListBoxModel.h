@@ -43,6 +43,8 @@ public:
 
     void setItem (PresetObject* object);
     void favouriteClicked();
+    // "USER" for a user preset's row, empty for every other row.
+    juce::String libraryTag() const;
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -9,6 +9,23 @@ Overlay::Overlay()
     setVisible (false);
 }
 
+bool Overlay::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+    close();
+    return true;
+}
+
+void Overlay::close()
+{
+    if (! isVisible())
+        return;
+    setVisible (false);
+    if (onClose)
+        onClose();
+}
+
 juce::Colour Overlay::panelColour() const
 {
     const auto alpha = opacity <= 0.0f ? 0 : opacity >= 1.0f ? 255 : (int) std::lround (opacity * 255.0f);

@@ -22,6 +22,22 @@ void colourTextButton (juce::TextButton& button, juce::Colour fill, juce::Colour
 }
 } // namespace
 
+void PresetNameLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int indent = juce::jmin (fontHeight, 2 + cornerSize / 2);
+    const int textWidth = button.getWidth() - 2 * indent;
+    if (textWidth > 0)
+        g.drawText (button.getButtonText(), indent, yIndent, textWidth, button.getHeight() - 2 * yIndent,
+                    juce::Justification::centred, true);
+}
+
 juce::Image PluginHeader::renderIconImage (const juce::Path& path, float size, float factor)
 {
     const int pixels = (int) size;
@@ -39,6 +55,8 @@ PluginHeader::PluginHeader (const juce::XmlElement* headerIcon, juce::Image head
     overlaysManager = std::make_unique<OverlaysManager> (this, headerIcon, aboutImage, showsPresetPackInfo,
                                                          std::move (presetCategories));
     presetBrowser = overlaysManager->presetBrowser.get();
+    // Escape closes the browser as its toggle does.
+    presetBrowser->onClose = [this] { if (delegate != nullptr) delegate->presetBrowserClosed(); };
 
     if (logo != nullptr)
         logoDrawable = juce::Drawable::createFromSVG (*logo);
@@ -73,12 +91,19 @@ PluginHeader::PluginHeader (const juce::XmlElement* headerIcon, juce::Image head
         addAndMakeVisible (child);
     undoButton.setEnabled (false);
     redoButton.setEnabled (false);
+    // The header's buttons are for the mouse: one holding the focus would open a panel on a
+    // Return meant for something else (after the value editor closes, the focus moves on).
+    for (auto* button : std::initializer_list<juce::Button*> { &iconButton, &iconImageButton, &versionButton, &logoButton,
+                                                               &newVersionButton, &diceButton, &undoButton, &redoButton,
+                                                               &previousButton, &presetNameButton, &nextButton })
+        button->setWantsKeyboardFocus (false);
     presetArea.addAndMakeVisible (previousButton);
     presetArea.addAndMakeVisible (presetNameButton);
     presetArea.addAndMakeVisible (nextButton);
 
-    for (auto* button : { &versionButton, &newVersionButton, &presetNameButton })
+    for (auto* button : { &versionButton, &newVersionButton })
         button->setLookAndFeel (&lookAndFeel);
+    presetNameButton.setLookAndFeel (&presetNameLookAndFeel);
     versionButton.setButtonText (juce::String (ProductInfo::name) + "  v" + ProductInfo::version);
     colourTextButton (versionButton, juce::Colours::transparentBlack, juce::Colours::transparentBlack, juce::Colour (Palette::background));
     newVersionButton.setButtonText ("NEW VERSION AVAILABLE!");

@@ -14,6 +14,14 @@
 
 class PresetManager;
 
+// The preset name's look: one line in the middle of the button, cut with "…" when it does not
+// fit, never wrapped into lines too small to read.
+class PresetNameLookAndFeel : public PresetButtonLookAndFeel
+{
+public:
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+};
+
 // The bar across the top of the editor: product icon, name and version (or the new-version
 // notice), the preset area with previous, name and next, dice, undo and redo, and the maker's
 // logo. It owns the about panel and the preset browser and turns every browser request into a
@@ -62,6 +70,7 @@ public:
     std::unique_ptr<juce::Drawable> logoDrawable;
     // Declared before the buttons that use it, so it outlives them.
     PresetButtonLookAndFeel lookAndFeel;
+    PresetNameLookAndFeel presetNameLookAndFeel;
     juce::ImageButton iconImageButton;
     juce::DrawableButton iconButton { "APP", juce::DrawableButton::ImageStretched };
     juce::DrawableButton logoButton { "QANDEL", juce::DrawableButton::ImageStretched };

@@ -24,12 +24,12 @@ juce::PathStrokeType thinStroke (float width)
     return juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 }
 
+// What a grid shows until its owner gives it lines of its own: the usual fractions of the range,
+// top down, each labelled, faint enough that the steps stand out over them.
 std::vector<GridLine> defaultGridLines()
 {
-    std::vector<GridLine> lines;
-    for (int i = 6; i >= 0; --i)
-        lines.emplace_back ((float) i / 6.0f, juce::String(), 1.0f);
-    return lines;
+    return { { 1.0f, "1", 0.4f },          { 0.75f, "3/4", 0.4f }, { 2.0f / 3.0f, "2/3", 0.4f }, { 0.5f, "1/2", 0.4f },
+             { 1.0f / 3.0f, "1/3", 0.4f }, { 0.25f, "1/4", 0.4f }, { 0.0f, "0", 0.4f } };
 }
 } // namespace
 

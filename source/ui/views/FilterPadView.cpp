@@ -133,8 +133,10 @@ void FilterView::paint (juce::Graphics& g)
         const float r = yHostParameter != nullptr ? ContainerSupport::plainValueOf (*yHostParameter) : 0.0f;
         updateReadout (std::min (std::max (v, 12.0f), (float) highestFrequency), std::min (std::max (r, -24.0f), 24.0f));
         responsePath = computeResponsePath (v, r);
+        // The kernel publishes a frequency that is shown as a plain value in hertz, as the
+        // parameter has it; the resonance as is.
         if (live)
-            modulatedPath = computeResponsePath (noteToFrequency (lastXDisplay), lastYDisplay);
+            modulatedPath = computeResponsePath (lastXDisplay, lastYDisplay);
         else
             modulatedPath.clear();
     }

@@ -72,7 +72,8 @@ void SampleWaveform::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     const float mid = h * 0.5f, amp = mid * gain;
-    const float t = getLineThickness();
+    // Lines at the size of the editor this window lives in, not at the defaults.
+    const float t = getLineThickness (DesignMetrics::of (*this));
 
     if (pathDirty)
     {
@@ -118,7 +119,7 @@ void SampleWaveform::resized()
 
 void SampleReadHeadsView::paint (juce::Graphics& g)
 {
-    const float t = getLineThickness();
+    const float t = getLineThickness (DesignMetrics::of (*this));
     const float w = (float) getWidth(), h = (float) getHeight();
     for (const auto& head : readHeads)
     {
@@ -162,7 +163,8 @@ void SampleCursor::paint (juce::Graphics& g)
         p.lineTo (0.0f, h);
     }
     g.setColour (colour);
-    g.strokePath (p, juce::PathStrokeType (2.0f * getLineThickness(), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (p, juce::PathStrokeType (2.0f * getLineThickness (DesignMetrics::of (*this)), juce::PathStrokeType::mitered,
+                                           juce::PathStrokeType::butt));
     const float edge = cursorType == 0 ? 0.0f : w;
     g.setGradientFill (juce::ColourGradient (colour, edge, 0.0f, colour.withAlpha ((juce::uint8) 0), w - edge, 0.0f, false));
     g.fillRect (g.getClipBounds());
@@ -216,7 +218,7 @@ SampleControlView::SampleControlView (SampleControlViewDelegate* viewDelegate) :
 void SampleControlView::resized()
 {
     const float w = (float) getWidth();
-    const float cw = getLineThickness() * cursorWidthFactor;
+    const float cw = getLineThickness (DesignMetrics::of (*this)) * cursorWidthFactor;
     for (auto& cursor : cursors)
     {
         float x = cursor->cursorType == 0 ? w * cursor->position : w * cursor->position - cw;
@@ -247,7 +249,7 @@ void SampleControlView::paint (juce::Graphics& g)
     if (showAnchor)
     {
         g.setColour (juce::Colour (Palette::accentOrange));
-        g.drawLine (w * anchorPosition, 0.0f, w * anchorPosition, h, getLineThickness());
+        g.drawLine (w * anchorPosition, 0.0f, w * anchorPosition, h, getLineThickness (DesignMetrics::of (*this)));
     }
 }
 

@@ -226,9 +226,13 @@ juce::Image renderComponent (juce::Component& component, juce::Colour background
 
 void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name)
 {
-    // Beside the test program, wherever it was started from: a run from the source tree must
-    // not leave pictures in it.
-    const auto directory = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile (folder);
+    // Relative to the build folder (the one above the test program's), wherever it was started
+    // from, as the look tests' pictures: every picture under <build>/pictures, none in the source
+    // tree.
+    const auto directory = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                               .getParentDirectory()
+                               .getParentDirectory()
+                               .getChildFile (folder);
     directory.createDirectory();
     auto file = directory.getChildFile (name + ".png");
     file.deleteFile();

@@ -146,7 +146,9 @@ TEST (PeakMeterView, BarLengthsForEveryDisplayMode)
         { "bipolar half", false, true, false, 0.5f, 0.25f, 0.25f },
         { "plain negative", false, false, false, -0.3f, 0.0f, -1 },
         { "plain quarter", false, false, false, 0.25f, 0.25f, 0.0f },
-        { "plain quarter from bottom", false, false, true, 0.25f, 0.25f, 0.75f },
+        { "plain quarter from bottom: the rest below it", false, false, true, 0.25f, 0.75f, 0.25f },
+        { "plain one from bottom: nothing", false, false, true, 1.0f, 0.0f, -1 },
+        { "plain zero from bottom: full", false, false, true, 0.0f, 1.0f, 0.0f },
     };
     for (const auto& c : cases)
     {

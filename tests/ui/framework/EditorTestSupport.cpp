@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <array>
+
 namespace
 {
 constexpr int unknownKind = 99;
@@ -73,4 +75,61 @@ Editor& EditorTest::open()
 void writeEditorPicture (const juce::Image& image, const juce::String& name)
 {
     writePictureTo ("pictures/editor", image, name);
+}
+
+void expectSectionsDrawn (const juce::Image& picture, const juce::Component& editor, const Page& page, const juce::String& where)
+{
+    const juce::Colour background (Palette::background);
+    // The wash of colour c at alpha a (of 255) laid over the editor's background.
+    const auto washed = [&background] (juce::Colour c, float alpha)
+    {
+        const auto mix = [alpha] (juce::uint8 under, juce::uint8 over) { return (float) under + ((float) over - (float) under) * alpha / 255.0f; };
+        return std::array<float, 3> { mix (background.getRed(), c.getRed()), mix (background.getGreen(), c.getGreen()),
+                                      mix (background.getBlue(), c.getBlue()) };
+    };
+    const auto expectNear = [&picture, &where] (juce::Point<int> at, std::array<float, 3> expected, float tolerance, const juce::String& what)
+    {
+        const auto pixel = picture.getPixelAt (at.x, at.y);
+        EXPECT_NEAR ((float) pixel.getRed(), expected[0], tolerance) << where << ": " << what << " at " << at.toString();
+        EXPECT_NEAR ((float) pixel.getGreen(), expected[1], tolerance) << where << ": " << what << " at " << at.toString();
+        EXPECT_NEAR ((float) pixel.getBlue(), expected[2], tolerance) << where << ": " << what << " at " << at.toString();
+    };
+
+    for (const auto& entry : page.entries)
+    {
+        const auto* section = entry.section;
+        if (section == nullptr || ! section->drawsBackground)
+            continue;
+        const juce::String name = "section \"" + juce::String (section->title) + "\"";
+        EXPECT_TRUE (page.isVisible() && section->isVisible()) << where << ": " << name << " is shown";
+        if (! section->isVisible())
+            continue;
+        const auto area = editor.getLocalArea (section, section->getLocalBounds());
+        const juce::Colour colour (section->colour);
+        ASSERT_GT (area.getWidth(), 8) << where << ": " << name;
+        ASSERT_GT (area.getHeight(), 8) << where << ": " << name;
+
+        // Just under the top edge, in the right margin: the wash at its strongest (alpha 54).
+        expectNear ({ area.getRight() - 3, area.getY() + 1 }, washed (colour, 54.0f), 4.0f, name + " wash at its top");
+        // Half-way down the left margin: fading linearly towards alpha 3 at the bottom.
+        const int y = area.getCentreY();
+        const float bottom = (float) std::max (0, area.getHeight() - 2);
+        const float fraction = ((float) (y - area.getY()) - 1.0f) / (bottom - 1.0f);
+        expectNear ({ area.getX() + 1, y }, washed (colour, 54.0f + (3.0f - 54.0f) * fraction), 4.0f, name + " wash half-way down");
+
+        // The title: letters in the section's colour along its title line.
+        if (juce::String (section->title).trim().isEmpty())
+            continue;
+        const auto line = editor.getLocalArea (section->titleLabel.get(), section->titleLabel->getLocalBounds()).getIntersection (picture.getBounds());
+        int lettered = 0;
+        for (int py = line.getY(); py < line.getBottom(); ++py)
+            for (int px = line.getX(); px < line.getRight(); ++px)
+            {
+                const auto pixel = picture.getPixelAt (px, py);
+                if (std::abs (pixel.getRed() - colour.getRed()) < 40 && std::abs (pixel.getGreen() - colour.getGreen()) < 40
+                    && std::abs (pixel.getBlue() - colour.getBlue()) < 40)
+                    ++lettered;
+            }
+        EXPECT_GE (lettered, line.getHeight()) << where << ": the title of " << name;
+    }
 }

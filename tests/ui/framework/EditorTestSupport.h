@@ -79,3 +79,9 @@ protected:
 
 // Writes a picture under the build folder's pictures/editor.
 void writeEditorPicture (const juce::Image& image, const juce::String& name);
+
+// Checks a picture of a whole editor (one pixel per editor pixel) for what every shown section
+// of the page draws, at points computed from the section's bounds: its wash of its own colour
+// fading down from its top edge (probed in its margins, where nothing else draws), and its title
+// in its colour. A section left unpainted, painted in another colour, or missing its title fails.
+void expectSectionsDrawn (const juce::Image& picture, const juce::Component& editor, const Page& page, const juce::String& where);

@@ -152,24 +152,30 @@ TEST_F (EditorTest, RulesArePrimedFromTheCurrentValuesWhenTheEditorOpens)
     EXPECT_TRUE (container (HighFreq).isVisible());
 }
 
-// What the listener hands the rules and switches is the value as an integer, rounded as the
-// rules were primed; a value that is not a number (a host may set anything) reads as 0, "off".
-TEST_F (EditorTest, ListenerValuesReachRulesAndSwitchesRoundedAndNonFiniteAsZero)
+// What the listener hands the rules and switches is the value as an integer, truncated toward
+// zero (1.7 counts as 1, -0.7 as 0); a value that is not a number (a host may set anything) reads
+// as 0, "off", never as whatever a cast to int makes of it.
+TEST_F (EditorTest, ListenerValuesReachRulesAndSwitchesTruncatedAndNonFiniteAsZero)
 {
     auto& e = open();
     struct Case
     {
         float value;
-        bool powered;     // the section's power switch passes
-        bool modeHolds;   // the design's rule on Mode passes
-        bool lowFreqShown; // the switch on Sync shows its first group
+        bool powered;      // the section's power switch passes (its value is not 0)
+        bool modeHolds;    // the design's rule on Mode passes (its value is 1 or 2)
+        bool lowFreqShown; // the switch on Sync shows its first group (value 0)
+        bool highFreqShown; // ... its second group (value 1); any other value shows neither
     };
-    for (const auto& c : std::vector<Case> { { std::numeric_limits<float>::quiet_NaN(), false, false, true },
-                                             { std::numeric_limits<float>::infinity(), false, false, true },
-                                             { -std::numeric_limits<float>::infinity(), false, false, true },
-                                             { 0.4f, false, false, true },
-                                             { 0.6f, true, true, false },
-                                             { 1.0f, true, true, false } })
+    for (const auto& c : std::vector<Case> { { std::numeric_limits<float>::quiet_NaN(), false, false, true, false },
+                                             { std::numeric_limits<float>::infinity(), false, false, true, false },
+                                             { -std::numeric_limits<float>::infinity(), false, false, true, false },
+                                             { 0.4f, false, false, true, false },
+                                             { 0.6f, false, false, true, false },
+                                             { -0.7f, false, false, true, false },
+                                             { 1.0f, true, true, false, true },
+                                             { 1.7f, true, true, false, true },
+                                             { 2.9f, true, true, false, false },
+                                             { -1.2f, true, false, false, false } })
     {
         // From a known state, as the tree reports it: everything on, the second group shown.
         for (const auto* id : { "Power", "Mode", "Sync" })
@@ -184,7 +190,7 @@ TEST_F (EditorTest, ListenerValuesReachRulesAndSwitchesRoundedAndNonFiniteAsZero
         EXPECT_EQ (container (Drive).greyedOut, ! c.powered) << c.value;
         EXPECT_EQ (container (Shape).greyedOut, ! (c.powered && c.modeHolds)) << c.value;
         EXPECT_EQ (container (LowFreq).isVisible(), c.lowFreqShown) << c.value;
-        EXPECT_EQ (container (HighFreq).isVisible(), ! c.lowFreqShown) << c.value;
+        EXPECT_EQ (container (HighFreq).isVisible(), c.highFreqShown) << c.value;
     }
 }
 
@@ -406,9 +412,11 @@ TEST_F (EditorTest, PicturesOfBothPagesAtThreeSizes)
         {
             e.pageSelected (page);
             tick();
-            const auto image = e.createComponentSnapshot (e.getLocalBounds());
-            EXPECT_EQ (image.getWidth(), size * 2);
-            writeEditorPicture (image, "page" + juce::String (page) + "-" + juce::String (size * 2) + "x" + juce::String (size));
+            const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+            ASSERT_EQ (image.getWidth(), size * 2);
+            const juce::String name = "page" + juce::String (page) + "-" + juce::String (size * 2) + "x" + juce::String (size);
+            writeEditorPicture (image, name);
+            expectSectionsDrawn (image, e, *e.design->pages[(std::size_t) page], name);
         }
     }
 }

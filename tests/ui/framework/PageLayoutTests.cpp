@@ -320,3 +320,37 @@ TEST (PageSelectorTest, ButtonsShareTheStripAndReportClicks)
     for (auto& button : outside.buttons)
         EXPECT_FALSE (button->getToggleState());
 }
+
+// Every two neighbouring tabs are parted by the same thin line of the background, whether their
+// truncated bounds touch, overlap or leave a pixel between them: at 1000 pixels the bounds leave
+// a gap only between the second and third tab.
+TEST (PageSelectorTest, EveryTwoNeighbouringTabsArePartedAlike)
+{
+    const juce::Colour background (Palette::background);
+    for (int width : { 800, 1000, 1500, 1001 })
+    {
+        PageSelector selector;
+        // The tabs as the editor dresses them: the chosen one filled light, the others with a
+        // faint gradient of the accent.
+        auto& tabs = selector.lookAndFeel;
+        tabs.useCustomColours = true;
+        tabs.onTextColour = juce::Colour (0xff1d1d1d);
+        tabs.offTextColour = juce::Colour (0xffffffff);
+        tabs.onFillColour = juce::Colour (0xffeee2df);
+        tabs.offFillColour = juce::Colour (0xff00b8f8);
+        tabs.gradientWhenOff = true;
+        tabs.heightScaledText = true;
+        selector.setSize (width, 25);
+        selector.setPages ({ "SATURATION", "FILTER", "MODULATION", "SEQUENCER" }, 0);
+        const auto image = renderComponent (selector, background);
+        // Along a row above the captions, the columns of the tabs' span that show the background.
+        std::vector<int> parted;
+        for (int x = selector.buttons.front()->getX(); x < selector.buttons.back()->getRight(); ++x)
+            if (image.getPixelAt (x, 2) == background)
+                parted.push_back (x);
+        std::vector<int> boundaries;
+        for (std::size_t i = 1; i < selector.buttons.size(); ++i)
+            boundaries.push_back (std::min (selector.buttons[i - 1]->getRight(), selector.buttons[i]->getX()));
+        EXPECT_EQ (parted, boundaries) << width;
+    }
+}

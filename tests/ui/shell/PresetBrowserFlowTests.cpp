@@ -50,8 +50,8 @@ struct PresetBrowserFlow : ::testing::Test
                 continue;
             }
             const auto found = before.find (path);
-            if (path.endsWith (".settings"))
-                continue;  // favourites live there
+            if (path.endsWith (".settings") || path.endsWith (".settings.lock"))
+                continue;  // favourites live there, written under the lock file beside them
             ASSERT_NE (found, before.end()) << "unexpected new file " << path;
             EXPECT_TRUE (found->second == content) << path << " changed";
         }

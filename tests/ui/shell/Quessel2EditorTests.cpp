@@ -8,6 +8,7 @@
 #include "ui/views/DoubleFilterView.h"
 
 #include <limits>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -532,4 +533,142 @@ TEST_F (Quessel2EditorTest, QuietTicksRepaintNothingOnEveryPage)
     tick();
     EXPECT_GT (counter.count, 0);
     editor->setCachedComponentImage (nullptr);
+}
+
+// The modulators' meters as the user reads them: dark while their modulator is off, whatever
+// the input; the envelope follower's bar, once it runs, stands from the bottom as high as the
+// envelope (its slot holds one minus the envelope).
+TEST_F (Quessel2EditorTest, ModulatorMetersAreDarkWhileOffAndTheFollowerShowsItsEnvelope)
+{
+    open();
+    editor->pageSelected (2);
+    const auto meterOf = [this] (int index) -> PeakMeterView& { return *dynamic_cast<PeakMeterContainer&> (*editor->containers.at (index)).view; };
+    // Rows of the bar's middle column drawn in the meter's own colour (its track is far fainter).
+    const auto litRows = [this] (PeakMeterView& view, int& lowest)
+    {
+        const auto image = renderComponent (view, juce::Colour (Palette::background));
+        int rows = 0;
+        lowest = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto pixel = image.getPixelAt (image.getWidth() / 2, y);
+            const auto accent = view.accentColour;
+            if (std::abs (pixel.getRed() - accent.getRed()) <= 12 && std::abs (pixel.getGreen() - accent.getGreen()) <= 12
+                && std::abs (pixel.getBlue() - accent.getBlue()) <= 12)
+            {
+                ++rows;
+                lowest = y;
+            }
+        }
+        return rows;
+    };
+
+    for (const int state : { P::Lfo1State, P::Lfo2State, P::EnvelopeFollowerState })
+        setPlain (state, 0);
+    runBlocks (16);
+    tick();
+    for (const int index : { P::Lfo1Meter, P::Lfo2Meter, P::EnvelopeFollowerMeter })
+    {
+        int lowest = 0;
+        EXPECT_EQ (litRows (meterOf (index), lowest), 0) << index;
+    }
+
+    setPlain (P::EnvelopeFollowerState, 1);
+    runBlocks (16);
+    tick();
+    auto& follower = meterOf (P::EnvelopeFollowerMeter);
+    const float envelope = 1.0f - follower.source[0].load();
+    ASSERT_GT (envelope, 0.05f) << "the fixture's sine moves the follower";
+    ASSERT_LT (envelope, 0.95f);
+    int lowest = 0;
+    const int rows = litRows (follower, lowest);
+    EXPECT_NEAR ((float) rows, envelope * (float) follower.getHeight(), 2.0f);
+    EXPECT_GE (lowest, follower.getHeight() - 2) << "standing on the bottom edge";
+}
+
+// The table list as it opens on screen: long enough for two columns, and every column starts
+// with a category heading, so no table stands under another category's tables without its own.
+TEST_F (Quessel2EditorTest, TableListOpensWithEveryColumnUnderAHeading)
+{
+    open();
+    const auto entries = Quessel2Editor::tableDropdownItems (kernel().tableEntries);
+    ASSERT_GE (kernel().tableEntries.size(), 20u) << "the factory tables fill two columns";
+    auto& dropdown = *editor->tableDropdown;
+    dropdown.comboBox->showPopup();
+
+    juce::Component* menu = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            menu = c;
+    ASSERT_NE (menu, nullptr) << "the pop-up is on screen";
+    writePictureTo ("pictures/product-editor", menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f), "table-list");
+    // Its rows, in the list's order: headings and tables.
+    ASSERT_EQ ((std::size_t) menu->getNumChildComponents(), entries.size());
+    std::map<int, std::vector<std::size_t>> columns; // by left edge, rows top-down
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        columns[menu->getChildComponent ((int) i)->getX()].push_back (i);
+    EXPECT_GE (columns.size(), 2u);
+    for (const auto& [x, rows] : columns)
+    {
+        auto top = rows.front();
+        for (const auto row : rows)
+            if (menu->getChildComponent ((int) row)->getY() < menu->getChildComponent ((int) top)->getY())
+                top = row;
+        EXPECT_TRUE (entries[top].isSectionHeader) << "the column at x = " << x << " starts with " << entries[top].text;
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (50);
+}
+
+// Every destination drop-down of the product lists its destinations in the colour of the section
+// each destination's control lives in, as the editor shows them: "None" in the background colour,
+// so it reads as an empty entry.
+TEST_F (Quessel2EditorTest, DestinationItemsTakeTheColourOfTheirSection)
+{
+    open();
+    // The sections' colours, by where each destination's control sits in the design.
+    const auto expectedColour = [] (const juce::String& id) -> juce::uint32
+    {
+        if (id == "None")
+            return 0xff1d1d1d;
+        if (id == "InputGain")
+            return 0xff54bd61; // "PRE"
+        if (id.startsWith ("Waveshaper"))
+            return 0xffff6759; // "WAVESHAPER", the fold inside the position's control
+        if (id == "OutputGain" || id == "DryWet")
+            return 0xffd3d3d3; // "MIX"
+        if (id.startsWith ("Filter1") || id.startsWith ("Filter2") || id.startsWith ("Sequencer"))
+            return 0xff00b8f8; // the filter sections, "MOTION SEQUENCER"
+        if (id.startsWith ("Lfo1"))
+            return 0xff54bd61; // "LFO 1"
+        if (id.startsWith ("Lfo2"))
+            return 0xffff6759; // "LFO 2"
+        if (id.startsWith ("EnvelopeFollower"))
+            return 0xffffa600; // "ENVELOPE FOLLOWER"
+        return 0xffeee2df;
+    };
+    for (const int index : { P::Lfo1Destination1, P::Lfo1Destination2, P::Lfo2Destination1, P::Lfo2Destination2, P::EnvelopeFollowerDestination1,
+                             P::EnvelopeFollowerDestination2, P::SequencerDestination1, P::SequencerDestination2 })
+    {
+        auto* dropdown = dynamic_cast<DropdownListContainer*> (editor->containers.at (index));
+        ASSERT_NE (dropdown, nullptr) << index;
+        EXPECT_TRUE (dropdown->useItemColours) << index;
+        int seen = 0;
+        std::set<juce::uint32> colours;
+        for (juce::PopupMenu::MenuItemIterator it (*dropdown->comboBox->getRootMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.itemID == 0)
+                continue;
+            // The item shows the destination's identifier split at its capitals.
+            const auto id = item.text.removeCharacters (" ");
+            EXPECT_EQ (item.colour.getARGB(), expectedColour (id)) << index << ": " << item.text;
+            colours.insert (item.colour.getARGB());
+            ++seen;
+        }
+        EXPECT_EQ (seen, dropdown->items.size()) << index;
+        EXPECT_GE (seen, 14) << index << ": None and the common destinations at least";
+        EXPECT_GE (colours.size(), 5u) << index << ": the destinations of several sections";
+    }
 }

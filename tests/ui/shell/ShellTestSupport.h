@@ -212,6 +212,7 @@ struct ShellFixture
         editor.addAndMakeVisible (*header);
         editor.addChildComponent (*header->presetBrowser);
         editor.addChildComponent (*header->overlaysManager->aboutOverlay);
+        editor.addChildComponent (*header->overlaysManager->alertOverlay);
         layOut();
 
         header->presetBrowser->setDirectoryList (manager->directories);
@@ -231,6 +232,8 @@ struct ShellFixture
     {
         manager = std::make_unique<Quessel2PresetManager>();
         host.manager = manager.get();
+        if (beforeInit)
+            beforeInit (*manager);
         manager->init (&host, &kernel, host.state);
     }
 
@@ -248,7 +251,8 @@ struct ShellFixture
         const auto& m = editor.metrics;
         const int headerHeight = (int) (m.currentHeight / m.initialHeight * m.headerHeight);
         header->setBounds (0, 0, editor.getWidth(), headerHeight);
-        for (juce::Component* overlay : { (juce::Component*) header->presetBrowser, (juce::Component*) header->overlaysManager->aboutOverlay.get() })
+        for (juce::Component* overlay : { (juce::Component*) header->presetBrowser, (juce::Component*) header->overlaysManager->aboutOverlay.get(),
+                                          (juce::Component*) header->overlaysManager->alertOverlay.get() })
             overlay->setBounds (0, headerHeight, editor.getWidth(), editor.getHeight() - headerHeight);
     }
 
@@ -290,6 +294,8 @@ struct ShellFixture
         return names;
     }
 
+    // Runs between the manager's construction and its init (a test's hooks go in here).
+    std::function<void (PresetManager&)> beforeInit;
     TemporaryFolders folders;
     FakePresetDelegate host;
     Quessel2DSPKernel kernel;

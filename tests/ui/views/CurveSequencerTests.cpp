@@ -342,3 +342,48 @@ TEST_F (CurveSequencerTest, PicturesAtEveryEditorSizeWithTheTransportRunning)
         sequencer->setGreyedOut (false);
     }
 }
+
+// A grid whose owner gives it no lines of its own shows the usual fractions of the range, top
+// down, each labelled, all at alpha 0.4 (0.8 x 0.4 x 255 = 82 of white), and no other line.
+TEST (CurveSequencerGridDefaults, SevenLabelledFractionsAtFourTenthsAlpha)
+{
+    CurveSequencerGrid grid;
+    const std::vector<std::pair<float, const char*>> expected { { 1.0f, "1" },         { 0.75f, "3/4" }, { 2.0f / 3.0f, "2/3" }, { 0.5f, "1/2" },
+                                                               { 1.0f / 3.0f, "1/3" }, { 0.25f, "1/4" }, { 0.0f, "0" } };
+    ASSERT_EQ (grid.lines.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ (grid.lines[i].value, expected[i].first) << i;
+        EXPECT_EQ (grid.lines[i].label, expected[i].second) << i;
+        EXPECT_FALSE (grid.lines[i].labelBelow) << i;
+        EXPECT_FLOAT_EQ (grid.lines[i].alpha, 0.4f) << i;
+    }
+
+    // Drawn: one line of that faint white at each inner fraction, none between them; each label
+    // shown just above its line, at the right.
+    grid.setSize (320, 400);
+    const auto image = renderComponent (grid, juce::Colours::black);
+    writePictureTo ("pictures/views", image, "curve-grid-default-lines");
+    const float H = 400.0f * grid.stepAreaFraction;
+    // A line is 0.5 pixels thick: its light spread over the rows around it adds up to half its alpha.
+    const auto lightAround = [&image] (float y)
+    {
+        float sum = 0.0f;
+        for (int row = (int) y - 2; row <= (int) y + 2; ++row)
+            sum += (float) image.getPixelAt (10, row).getRed();
+        return sum;
+    };
+    for (const float value : { 0.75f, 2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f })
+        EXPECT_NEAR (lightAround ((1.0f - value) * H), 0.5f * 82.0f, 8.0f) << value;
+    for (const float value : { 5.0f / 6.0f, 7.0f / 12.0f, 1.0f / 6.0f })
+        EXPECT_LT (lightAround ((1.0f - value) * H), 4.0f) << "no line at " << value;
+    for (std::size_t i = 0; i < grid.labels.size(); ++i)
+    {
+        const auto& label = *grid.labels[i];
+        EXPECT_TRUE (label.isVisible()) << i;
+        EXPECT_EQ (label.getText(), expected[i].second) << i;
+        const float y = (1.0f - expected[i].first) * H;
+        EXPECT_NEAR ((float) label.getY(), y - 1.5f * label.getFont().getHeight(), 1.0f) << i;
+        EXPECT_EQ (label.getJustificationType(), juce::Justification::right) << i;
+    }
+}

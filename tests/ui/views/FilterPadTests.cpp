@@ -1,4 +1,5 @@
 #include "PadViewTestSupport.h"
+#include "ProductViewFixture.h"
 
 #include "engine/dsp/BiquadCoefficients.h"
 #include "engine/parameters/RangeConverters.h"
@@ -126,7 +127,7 @@ TEST_F (FilterPadTest, DisplayValuesRebuildBothCurvesOnlyWhenTheyChange)
 {
     auto& v = view();
     ASSERT_NE (v.xDisplay, nullptr);
-    pads->slot (PadIndex::Cutoff)->store (frequencyToNote (2000.0f));
+    pads->slot (PadIndex::Cutoff)->store (2000.0f);
     pads->slot (PadIndex::Resonance)->store (6.0f);
     pad->refresh();
     paintNow();
@@ -139,7 +140,7 @@ TEST_F (FilterPadTest, DisplayValuesRebuildBothCurvesOnlyWhenTheyChange)
     EXPECT_EQ (repaints.count, 0) << "nothing changed";
     EXPECT_FALSE (v.responsePath.isEmpty());
 
-    const float changes[] = { frequencyToNote (2000.0f) + 1e-3f, std::nanf ("") };
+    const float changes[] = { 2000.0f + 1e-3f, std::nanf ("") };
     for (float value : changes)
     {
         pads->slot (PadIndex::Cutoff)->store (value);
@@ -158,7 +159,7 @@ TEST_F (FilterPadTest, GreyingRemovesTheModulatedCurveAndFadesTheFill)
 {
     auto& v = view();
     pads->setPlain (PadIndex::Cutoff, 200.0f);
-    pads->slot (PadIndex::Cutoff)->store (frequencyToNote (8000.0f));
+    pads->slot (PadIndex::Cutoff)->store (8000.0f);
     pad->refresh();
     const auto live = paintNow();
     // Between the two cutoffs, low in the pad, only the modulated curve's fill is there.
@@ -182,7 +183,7 @@ TEST_F (FilterPadTest, PicturesAtThreeSizes)
 {
     pads->setPlain (PadIndex::Cutoff, 1200.0f);
     pads->setPlain (PadIndex::Resonance, 9.0f);
-    pads->slot (PadIndex::Cutoff)->store (frequencyToNote (2600.0f));
+    pads->slot (PadIndex::Cutoff)->store (2600.0f);
     pads->slot (PadIndex::Resonance)->store (4.0f);
     for (float height : { 400.0f, 500.0f, 750.0f })
     {
@@ -218,4 +219,57 @@ TEST_F (FilterPadTest, NonFiniteValuesDrawANeutralResponse)
     const float x = view().xPosition;
     pad->parameterChanged ("Cutoff", nan);
     EXPECT_FLOAT_EQ (view().xPosition, x);
+}
+
+// The pad over the product's own filter, fed by the product's kernel: what the engine publishes
+// in the frequency's display slot is what the pad draws the modulated curve at.
+class FilterPadOnTheProductTest : public ProductViewTest
+{
+protected:
+    void TearDown() override
+    {
+        pad.reset();
+        ProductViewTest::TearDown();
+    }
+
+    std::unique_ptr<UIContainer> pad;
+};
+
+TEST_F (FilterPadOnTheProductTest, ModulatedCurvePeaksAtTheFrequencyTheKernelPublishes)
+{
+    namespace P = Quessel2ParameterIndex;
+    ContainerBuilder builder;
+    pad.reset (builder.build (entry (P::Filter1Freq), "filter", ContainerKind::Filter, { entry (P::Filter1Res) }, {}, {}));
+    auto* filter = dynamic_cast<FilterContainer*> (pad.get());
+    ASSERT_NE (filter, nullptr);
+    place (*filter, 240.0f, 160.0f);
+    auto& view = *filter->view;
+    ASSERT_NE (view.xDisplay, nullptr);
+    ASSERT_NE (view.yDisplay, nullptr);
+
+    // A low-pass with a clear resonant peak, somewhere in the middle of the pad.
+    setPlain (P::Filter1State, 1.0f);
+    setPlain (P::Filter1Freq, 2500.0f);
+    setPlain (P::Filter1Res, 12.0f);
+    prepareAudio();
+    runAudio (8);
+
+    const float published = view.xDisplay->load();
+    ASSERT_NEAR (published, 2500.0f, 2.5f) << "the engine's slot holds the frequency as the parameter shows it";
+    filter->refresh();
+    renderComponent (view, juce::Colours::black);
+    ASSERT_FALSE (view.modulatedPath.isEmpty());
+
+    // The highest point of the modulated curve stands over the published cutoff on the pad's
+    // logarithmic axis: 12 Hz at the left edge, 11 octaves across.
+    float peakX = -1.0f, peakY = std::numeric_limits<float>::max();
+    for (const auto& point : verticesOf (view.modulatedPath))
+        if (point.y < peakY)
+        {
+            peakY = point.y;
+            peakX = point.x;
+        }
+    const float cutoffX = (float) view.getWidth() * (float) std::log2 (2500.0 / 12.0) / 11.0f;
+    EXPECT_NEAR (peakX, cutoffX, 3.0f);
+    EXPECT_LT (peakY, 0.5f * (float) view.getHeight()) << "above 0 dB at the resonance";
 }

@@ -54,16 +54,18 @@ TEST_F (PadStress, AutomationAndDisplaySlotsWhilePadsRefreshDragAndPaint)
             pads->setPlain (Resonance, 48.0f * phase - 24.0f);
             pads->setPlain (Hold, (float) ((i >> 3) & 1));
             pads->setPlain (Freeze, (float) (i & 1));
-            pads->slot (Cutoff)->store (frequencyToNote (100.0f + 5000.0f * phase));
+            pads->slot (Cutoff)->store (100.0f + 5000.0f * phase);
             pads->slot (Resonance)->store (12.0f * phase);
             pads->slot (PadX)->store (phase);
             rounds.store (++i);
         }
     });
 
+    // The views go on ticking until the automation has made its rounds among the ticks, however
+    // the threads are scheduled.
     const auto end = juce::Time::getMillisecondCounter() + 1500;
     int ticks = 0;
-    while (juce::Time::getMillisecondCounter() < end || ticks < 20)
+    while (juce::Time::getMillisecondCounter() < end || ticks < 20 || rounds.load() <= 100)
     {
         for (auto& c : containers)
         {

@@ -10,7 +10,7 @@ enum : int
 {
     PadX = 0,      // 0...1, display slot
     PadY = 1,      // -10...10
-    Cutoff = 2,    // 20...20000 Hz, display slot (a note number)
+    Cutoff = 2,    // 20...20000 Hz, display slot (in Hz, as the kernel publishes it)
     Resonance = 3, // -24...24 dB, display slot
     Hold = 4,      // switch
     Freeze = 5,    // switch: the momentary third parameter

@@ -186,7 +186,7 @@ TEST_F (SampleViewTest, CursorsStandAtTheirPositionsAndStayGrabbableAtTheEdges)
 {
     auto& c = controls();
     const int w = c.getWidth();
-    const int cw = (int) (getLineThickness() * c.cursorWidthFactor);
+    const int cw = (int) (getLineThickness (editor->metrics) * c.cursorWidthFactor);
     struct Case
     {
         int cursor;
@@ -206,6 +206,35 @@ TEST_F (SampleViewTest, CursorsStandAtTheirPositionsAndStayGrabbableAtTheEdges)
         EXPECT_TRUE (c.getLocalBounds().contains (bounds)) << k.cursor << " at " << k.position;
         EXPECT_EQ (c.getComponentAt (bounds.getCentre()), c.cursors[(std::size_t) k.cursor].get()) << k.cursor << " at " << k.position;
     }
+}
+
+// The window's lines and cursors take the size of the editor they live in: at every editor
+// height a cursor is seven line thicknesses wide and its bracket two thick (half of it inside),
+// the thickness of that editor's other lines.
+TEST_F (SampleViewTest, CursorsAndLinesScaleWithTheirEditor)
+{
+    const auto sample = makeTestSample (200000);
+    std::vector<int> widths;
+    for (float height : { 400.0f, 500.0f, 750.0f })
+    {
+        editor->setEditorHeight (height);
+        container->setBounds (editor->units (10), editor->units (10), editor->units (400), editor->units (200));
+        showSample (view(), sample);
+        container->refresh();
+        const float t = getLineThickness (editor->metrics);
+        auto& start = *controls().cursors[0];
+        EXPECT_EQ (start.getWidth(), (int) (t * controls().cursorWidthFactor)) << height;
+        widths.push_back (start.getWidth());
+
+        // The bracket's top bar, drawn 2 t thick along the cursor's top edge: t of it inside.
+        const auto image = renderComponent (start, juce::Colours::black);
+        int rows = 0;
+        for (int y = 0; y < start.getHeight() / 2; ++y)
+            if (image.getPixelAt (start.getWidth() - 1, y).getRed() > 0x80)
+                ++rows;
+        EXPECT_NEAR ((float) rows, t, 1.0f) << height;
+    }
+    EXPECT_LT (widths.front(), widths.back()) << "a larger editor, wider cursors";
 }
 
 TEST_F (SampleViewTest, CursorDragsAreClampedAndBracketed)

@@ -69,5 +69,5 @@ void ComboBoxLookAndFeel::positionComboBoxText (juce::ComboBox&, juce::Label&)
 
 juce::PopupMenu::Options ComboBoxLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
-    return juce::LookAndFeel_V2::getOptionsForComboBoxPopupMenu (box, label).withMinimumNumColumns (box.getNumItems() / 20 + 1);
+    return juce::LookAndFeel_V2::getOptionsForComboBoxPopupMenu (box, label).withMinimumNumColumns (popupColumnsFor (box.getNumItems()));
 }

@@ -27,6 +27,8 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     // JUCE's options, with at least one column per 20 items so long lists stay on screen.
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+    // The columns a pop-up of that many selectable items is shown in.
+    static int popupColumnsFor (int itemCount) noexcept { return itemCount / 20 + 1; }
 
     // Tint of the pop-up menu; the drop-down container keeps it at its own colour.
     juce::Colour menuColour { Palette::accentBlue };

@@ -2,6 +2,12 @@
 
 #include "UIResources.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 #include <cmath>
 
 EmbeddedFontFile oswaldLightData() noexcept
@@ -14,19 +20,216 @@ EmbeddedFontFile oswaldBoldData() noexcept
     return { UIResources::Oswald_700Bold_ttf, static_cast<std::size_t> (UIResources::Oswald_700Bold_ttfSize) };
 }
 
-juce::Font makeEmbeddedFont (EmbeddedFontFile file)
-{
-    return juce::Font (juce::Typeface::createSystemTypefaceFor (file.data, file.size));
-}
-
 namespace
 {
+// A typeface read straight from an embedded font file with a FreeType library of its own.
+//
+// JUCE's juce::Typeface::createSystemTypefaceFor (data, size) goes through its list of system
+// typefaces, and building that list opens every font file of the system (a few hundred
+// milliseconds on the first editor open). The editor never needs a system font, so its
+// typefaces never touch that list. Glyphs are converted to paths on first use, as JUCE does.
+//
+// A character the font lacks gets the font's own missing-glyph shape: CustomTypeface would
+// otherwise ask JUCE's fallback font for it, which is a system font again.
+//
+// One typeface serves every editor of the process. Glyphs are added on first use, so every
+// operation that may add one holds a lock: text drawn or measured off the message thread (an
+// editor painted into an image elsewhere) never meets a glyph being added.
+class EmbeddedTypeface final : public juce::CustomTypeface
+{
+public:
+    explicit EmbeddedTypeface (EmbeddedFontFile file)
+    {
+        if (FT_Init_FreeType (&library) != 0)
+        {
+            library = nullptr;
+            return;
+        }
+        if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (file.data), static_cast<FT_Long> (file.size), 0, &face) != 0)
+        {
+            face = nullptr;
+            return;
+        }
+        if (FT_Select_Charmap (face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
+            FT_Set_Charmap (face, face->charmaps[0]);
+
+        const auto span = static_cast<float> (face->ascender - face->descender);
+        scale = span > 0.0f ? 1.0f / span : 0.0f;
+        setCharacteristics (juce::String (juce::CharPointer_UTF8 (face->family_name)),
+                            juce::String (juce::CharPointer_UTF8 (face->style_name)),
+                            static_cast<float> (face->ascender) * scale, L' ');
+    }
+
+    ~EmbeddedTypeface() override
+    {
+        if (face != nullptr)
+            FT_Done_Face (face);
+        if (library != nullptr)
+            FT_Done_FreeType (library);
+    }
+
+    float getStringWidth (const juce::String& text) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        return CustomTypeface::getStringWidth (text);
+    }
+
+    void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        CustomTypeface::getGlyphPositions (text, glyphs, xOffsets);
+    }
+
+    bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        return CustomTypeface::getOutlineForGlyph (glyphNumber, path);
+    }
+
+    juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight) override
+    {
+        const juce::ScopedLock lock (glyphLock);
+        return CustomTypeface::getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
+    }
+
+    bool loadGlyphIfPossible (juce::juce_wchar character) override
+    {
+        if (face == nullptr)
+            return false;
+
+        // Index 0 is the font's missing-glyph shape.
+        const auto glyphIndex = FT_Get_Char_Index (face, static_cast<FT_ULong> (character));
+        juce::Path shape;
+        float advance = 0.0f;
+        if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) == 0
+            && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+        {
+            if (! appendOutline (shape, face->glyph->outline))
+                shape.clear();
+            advance = static_cast<float> (face->glyph->metrics.horiAdvance) * scale;
+        }
+        addGlyph (character, shape, advance);
+
+        if (glyphIndex != 0 && FT_HAS_KERNING (face))
+            addKerningWithEveryCharacter (character, glyphIndex);
+        return true;
+    }
+
+private:
+    bool appendOutline (juce::Path& path, const FT_Outline& outline) const
+    {
+        const auto sx = scale;
+        const auto sy = -scale;
+        const auto* points = outline.points;
+        const auto* tags = outline.tags;
+        const auto at = [&] (int i) { return juce::Point<float> (sx * static_cast<float> (points[i].x), sy * static_cast<float> (points[i].y)); };
+        const auto tag = [&] (int i) { return FT_CURVE_TAG (tags[i]); };
+
+        for (int c = 0; c < outline.n_contours; ++c)
+        {
+            const int first = c == 0 ? 0 : outline.contours[c - 1] + 1;
+            const int last = outline.contours[c];
+            if (last < first)
+                continue;
+
+            for (int p = first; p <= last; ++p)
+            {
+                auto here = at (p);
+                if (p == first)
+                {
+                    auto start = here;
+                    if (tag (p) == FT_CURVE_TAG_CONIC)
+                    {
+                        start = at (last);
+                        if (tag (last) != FT_CURVE_TAG_ON)
+                            start = (here + start) * 0.5f;
+                    }
+                    path.startNewSubPath (start);
+                }
+
+                if (tag (p) == FT_CURVE_TAG_ON)
+                {
+                    if (p != first)
+                        path.lineTo (here);
+                }
+                else if (tag (p) == FT_CURVE_TAG_CONIC)
+                {
+                    const int next = p == last ? first : p + 1;
+                    auto end = at (next);
+                    if (tag (next) == FT_CURVE_TAG_CONIC)
+                        end = (here + end) * 0.5f;
+                    else
+                        ++p;
+                    path.quadraticTo (here, end);
+                }
+                else if (tag (p) == FT_CURVE_TAG_CUBIC)
+                {
+                    const int next1 = p + 1;
+                    const int next2 = p == last - 1 ? first : p + 2;
+                    if (p >= last || tag (next1) != FT_CURVE_TAG_CUBIC || tag (next2) != FT_CURVE_TAG_ON)
+                        return false;
+                    path.cubicTo (here, at (next1), at (next2));
+                    p += 2;
+                }
+            }
+            path.closeSubPath();
+        }
+        return true;
+    }
+
+    void addKerningWithEveryCharacter (juce::juce_wchar character, FT_UInt glyphIndex)
+    {
+        FT_UInt rightIndex = 0;
+        auto rightCode = FT_Get_First_Char (face, &rightIndex);
+        while (rightIndex != 0)
+        {
+            FT_Vector kerning;
+            if (FT_Get_Kerning (face, glyphIndex, rightIndex, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
+                addKerningPair (character, static_cast<juce::juce_wchar> (rightCode), static_cast<float> (kerning.x) * scale);
+            rightCode = FT_Get_Next_Char (face, rightCode, &rightIndex);
+        }
+    }
+
+    juce::CriticalSection glyphLock;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    float scale = 0.0f;
+};
+
+// One typeface per embedded file for the whole process, made on first use. Copies of the fonts
+// share it; it lives until the module is unloaded (or longer, while a font still holds it).
+juce::Typeface::Ptr embeddedTypeface (EmbeddedFontFile file)
+{
+    if (file.data == oswaldLightData().data)
+    {
+        static const juce::Typeface::Ptr light { new EmbeddedTypeface (file) };
+        return light;
+    }
+    if (file.data == oswaldBoldData().data)
+    {
+        static const juce::Typeface::Ptr bold { new EmbeddedTypeface (file) };
+        return bold;
+    }
+    return new EmbeddedTypeface (file);
+}
+
 // max(1, x) in double precision; a value that is not a number gives 1.
 float atLeastOne (float x) noexcept
 {
     return static_cast<float> (std::fmax (1.0, static_cast<double> (x)));
 }
 } // namespace
+
+juce::Font makeEmbeddedFont (EmbeddedFontFile file)
+{
+    return juce::Font (embeddedTypeface (file));
+}
+
+void useEmbeddedTypefaceByDefault()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (embeddedTypeface (oswaldLightData()));
+}
 
 juce::Font getDesignFont (const DesignMetrics& metrics)
 {
@@ -35,7 +238,6 @@ juce::Font getDesignFont (const DesignMetrics& metrics)
     font.setHeight (metrics.scaled (metrics.fontUnit));
     return font;
 }
-
 float getLineThickness (const DesignMetrics& metrics) noexcept
 {
     return atLeastOne (metrics.scaled (metrics.lineUnit));

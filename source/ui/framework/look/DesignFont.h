@@ -18,14 +18,20 @@ EmbeddedFontFile oswaldLightData() noexcept;
 // Oswald Bold (weight 700): emphasised text of the about panel.
 EmbeddedFontFile oswaldBoldData() noexcept;
 
-// A font of a typeface made from an embedded file, at JUCE's default height. Making a typeface
-// is expensive: call this only to initialise a function-local static, which C++ creates once,
+// A font of the typeface made from an embedded file, at JUCE's default height. Each embedded
+// file gives one typeface per process, read with FreeType directly: no system font is ever
+// looked up or scanned. Still, keep the font in a function-local static, which C++ creates once,
 // thread-safely, and copy that static on every use:
 //
 //     static const juce::Font baseFont = makeEmbeddedFont (oswaldLightData());
 //     auto font = baseFont;
 //     font.setHeight (...);
 juce::Font makeEmbeddedFont (EmbeddedFontFile file);
+
+// Makes the Oswald Light typeface what JUCE draws every font of its default sans-serif name with
+// (labels, text editors, tooltips and whatever else JUCE's own look-and-feel creates), so that no
+// text of the editor makes JUCE look up, and so scan, the system's fonts. Message thread.
+void useEmbeddedTypefaceByDefault();
 
 // The design font sized for the given metrics: Oswald Light at scaled(fontUnit). The typeface is
 // made once per process; each call returns an independent copy that shares it.

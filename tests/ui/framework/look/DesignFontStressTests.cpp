@@ -55,3 +55,47 @@ TEST (DesignFontStress, ConcurrentFirstUseAndPerThreadMetrics)
     // The installs ended with their threads.
     EXPECT_EQ (DesignMetrics::current().currentHeight, 1.0f);
 }
+
+// Text measured and glyph outlines read from several threads at once with the one typeface of
+// the process, each thread asking for characters no text has used before in its own order, so
+// that glyphs are added while others are read: every thread measures every text alike (under
+// ThreadSanitizer, a glyph added under a reader shows up as a report). Drawing is left out:
+// JUCE's glyph cache of its software renderer is not made for several threads.
+TEST (DesignFontStress, ConcurrentGlyphLoadingOnTheSharedTypeface)
+{
+    constexpr int numThreads = 4;
+    // Latin Extended-A and B: nothing else in the tests draws them.
+    std::vector<juce::String> texts;
+    for (juce::juce_wchar c = 0x100; c < 0x240; c += 4)
+        texts.push_back (juce::String::charToString (c) + juce::String::charToString (c + 1) + juce::String::charToString (c + 2)
+                         + juce::String::charToString (c + 3));
+
+    std::atomic<int> ready { 0 };
+    std::vector<std::vector<float>> widths ((size_t) numThreads, std::vector<float> (texts.size(), 0.0f));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&, t] {
+            auto font = makeEmbeddedFont (oswaldLightData());
+            font.setHeight (20.0f);
+            auto typeface = font.getTypefacePtr();
+            ++ready;
+            while (ready.load() < numThreads)
+                std::this_thread::yield();
+            for (size_t k = 0; k < texts.size(); ++k)
+            {
+                // Forwards on even threads, backwards on odd ones.
+                const size_t i = (t % 2 == 0) ? k : texts.size() - 1 - k;
+                widths[(size_t) t][i] = font.getStringWidthFloat (texts[i]);
+                // A glyph's number in this typeface is its character.
+                juce::Path outline;
+                if (! typeface->getOutlineForGlyph ((int) texts[i][0], outline) || outline.isEmpty())
+                    widths[(size_t) t][i] = -1.0f;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+
+    for (int t = 1; t < numThreads; ++t)
+        EXPECT_EQ (widths[(size_t) t], widths[0]) << "thread " << t;
+    EXPECT_GT (widths[0][0], 0.0f);
+}

@@ -1,0 +1,414 @@
+#include "Quessel2EditorTestSupport.h"
+
+#include "platform/SafeFileWriter.h"
+#include "presets/PresetManager.h"
+#include "ui/shell/BrowserListBoxModel.h"
+#include "ui/shell/ControlEditorOverlay.h"
+#include "ui/shell/PluginHeader.h"
+#include "ui/framework/look/LookTestSupport.h"
+
+#include <unistd.h>
+
+#include <map>
+
+namespace P = Quessel2ParameterIndex;
+
+namespace
+{
+void writeProductPicture (const juce::Image& image, const juce::String& name)
+{
+    writePictureTo ("pictures/product-editor", image, name);
+}
+
+void pumpMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+void press (juce::Button& button)
+{
+    ASSERT_TRUE (button.isEnabled()) << button.getButtonText();
+    ASSERT_TRUE (button.isShowing()) << button.getButtonText();
+    button.triggerClick();
+    pumpMessages();
+}
+
+std::map<juce::String, juce::MemoryBlock> filesIn (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    {
+        juce::MemoryBlock content;
+        entry.getFile().loadFileAsData (content);
+        files[entry.getFile().getRelativePathFrom (folder)] = content;
+    }
+    return files;
+}
+
+std::vector<juce::String> namesOf (const std::map<juce::String, juce::MemoryBlock>& files)
+{
+    std::vector<juce::String> names;
+    for (const auto& [name, content] : files)
+        names.push_back (name);
+    return names;
+}
+} // namespace
+
+// The preset browser's flows through the product's own editor, as a user clicks them: every
+// step compares the user's Presets folder file by file, and every failure is told in the alert
+// while the files, the list, the header and the state stay as they were.
+class Quessel2EditorPresetFlows : public Quessel2EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        Quessel2EditorTest::SetUp();
+        open (1000, 500);
+        editor->setVisible (true);
+        window = std::make_unique<juce::Component>();
+        window->setSize (1000, 500);
+        window->addAndMakeVisible (*editor);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        press (header().presetNameButton);
+        ASSERT_TRUE (browser().isVisible());
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+            window->removeFromDesktop();
+        editor.reset();
+        window.reset();
+        Quessel2EditorTest::TearDown();
+    }
+
+    PluginHeader& header() { return *editor->header; }
+    PresetBrowser& browser() { return *editor->header->presetBrowser; }
+    PresetManager& library() { return *editor->presetManager; }
+    AlertOverlay& alert() { return *editor->header->overlaysManager->alertOverlay; }
+    juce::File presetsFolder() const { return root.getChildFile ("Documents/QANDEL/QANDEL Tarvel/Presets"); }
+    juce::String storedFavourites() const
+    {
+        juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+        return settings.getValue ("favorites");
+    }
+
+    int rowOf (const juce::String& name, int kind)
+    {
+        auto& rows = browser().presetModel.rows;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->name == name && static_cast<Preset*> (rows[i])->kind == kind)
+                return (int) i;
+        return -1;
+    }
+
+    void clickRow (int row)
+    {
+        ASSERT_GE (row, 0);
+        auto& list = browser().presetList;
+        list.scrollToEnsureRowIsOnscreen (row);
+        list.selectRow (row);
+        pumpMessages();
+        editor->timerCallback();
+    }
+
+    BrowserListBoxItem* itemAt (int row)
+    {
+        browser().presetList.scrollToEnsureRowIsOnscreen (row);
+        return dynamic_cast<BrowserListBoxItem*> (browser().presetList.getComponentForRowNumber (row));
+    }
+
+    void saveAs (const juce::String& name)
+    {
+        press (browser().saveAsButton);
+        ASSERT_TRUE (browser().saveAsDialog.isVisible());
+        browser().saveAsDialog.nameField.setText (name, juce::sendNotification);
+        pumpMessages();
+        press (browser().saveAsDialog.saveButton);
+        if (browser().confirmDialog.isVisible())
+            press (browser().confirmDialog.confirmButton);
+        editor->timerCallback();
+    }
+
+    void expectAlertSaying (const juce::String& words)
+    {
+        EXPECT_TRUE (alert().isVisible()) << "no message for a failure";
+        EXPECT_TRUE (alert().getMessage().contains (words)) << alert().getMessage();
+        press (alert().okButton);
+        EXPECT_FALSE (alert().isVisible());
+    }
+
+    std::unique_ptr<juce::Component> window;
+};
+
+TEST_F (Quessel2EditorPresetFlows, SaveAsOverwriteLoadFavouriteAndDelete)
+{
+    // Save as: one new file, listed, current, in the header.
+    setPlain (P::DryWet, 40.0f);
+    saveAs ("My Kick");
+    auto files = filesIn (presetsFolder());
+    EXPECT_EQ (namesOf (files), std::vector<juce::String> { "My Kick.tvprs" });
+    ASSERT_NE (library().currentPreset, nullptr);
+    EXPECT_EQ (library().currentPreset->name, "MY KICK");
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "MY KICK");
+    const auto firstSave = files["My Kick.tvprs"];
+
+    // Overwrite with SAVE and its confirmation: the same file, new content.
+    setPlain (P::DryWet, 70.0f);
+    editor->timerCallback();
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*MY KICK");
+    press (browser().saveButton);
+    press (browser().confirmDialog.confirmButton);
+    editor->timerCallback();
+    files = filesIn (presetsFolder());
+    EXPECT_EQ (namesOf (files), std::vector<juce::String> { "My Kick.tvprs" });
+    EXPECT_NE (files["My Kick.tvprs"], firstSave);
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "MY KICK");
+
+    // Load a factory preset, then the saved one back.
+    clickRow (rowOf ("HARD", PresetKind::Archive));
+    EXPECT_EQ (library().currentPreset->name, "HARD");
+    EXPECT_FALSE (browser().saveButton.isEnabled());
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
+    clickRow (rowOf ("MY KICK", PresetKind::User));
+    EXPECT_EQ (library().currentPreset->name, "MY KICK");
+    EXPECT_NEAR (plain (P::DryWet), 70.0f, 0.01f);
+    EXPECT_EQ (filesIn (presetsFolder()), files) << "loading changed a file";
+
+    // A favourite star: stored at once, and the preset files stay.
+    auto* item = itemAt (rowOf ("MY KICK", PresetKind::User));
+    ASSERT_NE (item, nullptr);
+    press (item->button);
+    EXPECT_TRUE (storedFavourites().contains ("USER/MY KICK")) << storedFavourites();
+    EXPECT_EQ (filesIn (presetsFolder()), files);
+
+    // Delete with its confirmation: the file is gone; the header and the state still describe
+    // the sound that plays, now no stored preset: its name with the modified mark.
+    press (browser().deleteButton);
+    press (browser().confirmDialog.confirmButton);
+    editor->timerCallback();
+    EXPECT_TRUE (filesIn (presetsFolder()).empty());
+    EXPECT_EQ (rowOf ("MY KICK", PresetKind::User), -1);
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*MY KICK");
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("PresetName"), "MY KICK");
+    EXPECT_TRUE (state->getBoolAttribute ("HasPresetBeenModified"));
+    EXPECT_FALSE (storedFavourites().contains ("MY KICK"));
+    EXPECT_FALSE (alert().isVisible());
+}
+
+TEST_F (Quessel2EditorPresetFlows, EveryFailureIsToldAndChangesNothing)
+{
+    setPlain (P::DryWet, 40.0f);
+    saveAs ("Old One");
+    const auto before = filesIn (presetsFolder());
+    ASSERT_EQ (namesOf (before), std::vector<juce::String> { "Old One.tvprs" });
+    setPlain (P::DryWet, 60.0f);
+    editor->timerCallback();
+
+    {
+        SafeFileWriter::ScopedWriteLimit nearlyFull (4096);
+
+        // SAVE over the loaded preset.
+        press (browser().saveButton);
+        press (browser().confirmDialog.confirmButton);
+        expectAlertSaying ("disk is full");
+        EXPECT_EQ (filesIn (presetsFolder()), before);
+        EXPECT_EQ (library().currentPreset->name, "OLD ONE");
+        editor->timerCallback();
+        EXPECT_EQ (header().presetNameButton.getButtonText(), "*OLD ONE");
+
+        // Save as a new name.
+        saveAs ("New One");
+        expectAlertSaying ("disk is full");
+        EXPECT_EQ (filesIn (presetsFolder()), before);
+        EXPECT_EQ (rowOf ("NEW ONE", PresetKind::User), -1);
+
+    }
+    {
+        // A favourite, with no room even for the small settings file: the star does not stay
+        // on, the settings stay.
+        SafeFileWriter::ScopedWriteLimit full (16);
+        const auto storedBefore = storedFavourites();
+        const int row = rowOf ("OLD ONE", PresetKind::User);
+        auto* item = itemAt (row);
+        ASSERT_NE (item, nullptr);
+        press (item->button);
+        expectAlertSaying ("favourites");
+        EXPECT_FALSE (library().currentPreset->favourite);
+        EXPECT_EQ (storedFavourites(), storedBefore);
+    }
+
+    // A name too long for the file system is refused in the dialog, with the reason, before
+    // anything is written.
+    press (browser().saveAsButton);
+    browser().saveAsDialog.nameField.setText (juce::String::repeatedString ("x", 240), juce::sendNotification);
+    pumpMessages();
+    EXPECT_FALSE (browser().saveAsDialog.saveButton.isEnabled());
+    EXPECT_TRUE (browser().saveAsDialog.titleLabel.getText().contains ("TOO LONG")) << browser().saveAsDialog.titleLabel.getText();
+    press (browser().saveAsDialog.cancelButton);
+
+    // A preset whose file another instance deleted: clicking it says so and drops it.
+    ASSERT_TRUE (presetsFolder().getChildFile ("Old One.tvprs").moveFileTo (root.getChildFile ("elsewhere.tvprs")));
+    clickRow (rowOf ("HARD", PresetKind::Archive));
+    clickRow (rowOf ("OLD ONE", PresetKind::User));
+    expectAlertSaying ("gone");
+    EXPECT_EQ (rowOf ("OLD ONE", PresetKind::User), -1);
+    EXPECT_EQ (library().currentPreset->name, "HARD");
+
+    // A read-only Presets folder (when the test's rights respect it).
+    ASSERT_TRUE (root.getChildFile ("elsewhere.tvprs").moveFileTo (presetsFolder().getChildFile ("Old One.tvprs")));
+    library().scanUserPresets();
+    editor->refreshPresetList();
+    clickRow (rowOf ("OLD ONE", PresetKind::User));
+    presetsFolder().setReadOnly (true, false);
+    if (::access (presetsFolder().getFullPathName().toRawUTF8(), W_OK) != 0)
+    {
+        press (browser().deleteButton);
+        press (browser().confirmDialog.confirmButton);
+        expectAlertSaying ("not writable");
+        saveAs ("Another");
+        expectAlertSaying ("not writable");
+    }
+    presetsFolder().setReadOnly (false, false);
+    EXPECT_EQ (namesOf (filesIn (presetsFolder())), std::vector<juce::String> { "Old One.tvprs" });
+}
+
+// A user preset named like a factory preset: the list tells the two apart, SAVE and DELETE stay
+// off for the factory one, and a state saved from the factory preset restores to it, so the
+// user's file can never be overwritten with the factory sound.
+TEST_F (Quessel2EditorPresetFlows, AUserPresetNamedLikeAFactoryPresetIsNeverOverwrittenByIt)
+{
+    setPlain (P::DryWet, 33.0f);
+    saveAs ("Fold");
+    const auto files = filesIn (presetsFolder());
+    const int userRow = rowOf ("FOLD", PresetKind::User);
+    const int factoryRow = rowOf ("FOLD", PresetKind::Archive);
+    ASSERT_GE (userRow, 0);
+    ASSERT_GE (factoryRow, 0);
+    ASSERT_NE (itemAt (userRow), nullptr);
+    EXPECT_EQ (itemAt (userRow)->libraryTag(), "USER");
+    ASSERT_NE (itemAt (factoryRow), nullptr);
+    EXPECT_EQ (itemAt (factoryRow)->libraryTag(), "");
+    writeProductPicture (looktest::render (*editor), "browser-user-and-factory-preset-of-one-name");
+
+    clickRow (factoryRow);
+    EXPECT_EQ (library().currentPreset->kind, PresetKind::Archive);
+    EXPECT_FALSE (browser().saveButton.isEnabled());
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+
+    clickRow (rowOf ("FOLD", PresetKind::User));
+    EXPECT_EQ (library().currentPreset->kind, PresetKind::User);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    editor->timerCallback();
+    editor->refreshPresetList();
+    ASSERT_NE (library().currentPreset, nullptr);
+    EXPECT_EQ (library().currentPreset->kind, PresetKind::Archive);
+    EXPECT_FALSE (browser().saveButton.isEnabled());
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
+    EXPECT_EQ (filesIn (presetsFolder()), files);
+}
+
+// Keys: Return after the value editor closed opens nothing; Escape closes whichever overlay is
+// in front.
+TEST_F (Quessel2EditorPresetFlows, ReturnOpensNothingAndEscapeClosesTheFrontOverlay)
+{
+    press (header().presetNameButton);
+    ASSERT_FALSE (browser().isVisible());
+    auto& about = *editor->header->overlaysManager->aboutOverlay;
+
+    editor->showControlEditor ({ ControlEditorItem ("DRY/WET", parameterAt (P::DryWet)) });
+    auto& valueEditor = *editor->controlEditorOverlay;
+    ASSERT_TRUE (valueEditor.isVisible());
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    // Return applies the value and closes the value editor; a second Return goes wherever the
+    // focus went and must open nothing.
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* target = juce::Component::getCurrentlyFocusedComponent();
+        if (target == nullptr)
+            target = editor.get();
+        for (auto* c = target; c != nullptr; c = c->getParentComponent())
+            if (c->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)))
+                break;
+        pumpMessages();
+    }
+    EXPECT_FALSE (valueEditor.isVisible());
+    EXPECT_FALSE (about.isVisible());
+    EXPECT_FALSE (browser().isVisible());
+    for (auto* button : std::initializer_list<juce::Button*> { &header().iconButton, &header().versionButton, &header().presetNameButton })
+        EXPECT_FALSE (button->getWantsKeyboardFocus()) << button->getName();
+
+    const auto escapeFromFocus = [this] {
+        auto* target = juce::Component::getCurrentlyFocusedComponent();
+        if (target == nullptr)
+            target = editor.get();
+        for (auto* c = target; c != nullptr; c = c->getParentComponent())
+            if (c->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)))
+                break;
+        pumpMessages();
+    };
+
+    header().toggleAboutOverlay();
+    ASSERT_TRUE (about.isVisible());
+    escapeFromFocus();
+    EXPECT_FALSE (about.isVisible());
+
+    press (header().presetNameButton);
+    ASSERT_TRUE (browser().isVisible());
+    escapeFromFocus();
+    EXPECT_FALSE (browser().isVisible());
+}
+
+// Whichever overlay opens is in front, also the browser and the about panel opened after the
+// value editor; and the alert in front of all. Pictured over the product editor.
+TEST_F (Quessel2EditorPresetFlows, TheOverlayOpenedLastIsInFront)
+{
+    press (header().presetNameButton);
+    ASSERT_FALSE (browser().isVisible());
+    auto& valueEditor = *editor->controlEditorOverlay;
+    auto& about = *editor->header->overlaysManager->aboutOverlay;
+    const auto inFront = [this] (juce::Component& over, juce::Component& under) {
+        return editor->getIndexOfChildComponent (&over) > editor->getIndexOfChildComponent (&under);
+    };
+
+    editor->showControlEditor ({ ControlEditorItem ("DRY/WET", parameterAt (P::DryWet)) });
+    ASSERT_TRUE (valueEditor.isVisible());
+    writeProductPicture (looktest::render (*editor), "value-editor-over-the-pages");
+    press (header().presetNameButton);
+    ASSERT_TRUE (browser().isVisible());
+    EXPECT_TRUE (inFront (browser(), valueEditor));
+    EXPECT_EQ (editor->getComponentAt (editor->getWidth() / 2, editor->getHeight() / 2) == &valueEditor, false);
+
+    for (const int height : { 400, 500, 750 })
+    {
+        editor->setSize (2 * height, height);
+        window->setSize (2 * height, height);
+        const auto picture = looktest::render (*editor);
+        writeProductPicture (picture, "browser-over-value-editor-" + juce::String (height));
+        // The middle of the overlay area shows the browser's list, not the value editor's rows.
+        const auto* hit = editor->getComponentAt (browser().getBounds().getCentre());
+        ASSERT_NE (hit, nullptr);
+        EXPECT_TRUE (browser().isParentOf (hit) || hit == &browser()) << height;
+    }
+    editor->setSize (1000, 500);
+
+    press (header().presetNameButton);
+    editor->showControlEditor ({ ControlEditorItem ("DRY/WET", parameterAt (P::DryWet)) });
+    header().toggleAboutOverlay();
+    ASSERT_TRUE (about.isVisible());
+    EXPECT_TRUE (inFront (about, valueEditor));
+
+    editor->header->overlaysManager->showAlert ("Could not save \"X\": the disk is full.");
+    EXPECT_TRUE (inFront (alert(), about));
+    EXPECT_TRUE (inFront (alert(), valueEditor));
+    EXPECT_EQ (alert().getBounds(), browser().getBounds()) << "the alert covers the overlay area";
+    writeProductPicture (looktest::render (*editor), "alert-over-about-and-value-editor");
+}

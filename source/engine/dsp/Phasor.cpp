@@ -161,6 +161,9 @@ template <int kind>
     return value;
 }
 
+// The pointer moved on by `by` samples, or null.
+inline const float* later (const float* p, int by) noexcept { return p != nullptr ? p + by : nullptr; }
+
 // Offsets this small keep the sum of a wrapped phase and the offset below 2^23 turns.
 bool sineOffsetInRange (float sineOffset) noexcept { return sineOffset > -4194304.0f && sineOffset < 4194304.0f; }
 
@@ -256,6 +259,28 @@ void PhasorBase<P>::startSum (int channel) noexcept
     if (cellPosition <= 0)
         cellStarts[(size_t) channel] = phases[(size_t) channel];
     cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
+}
+
+template <typename P>
+template <typename Piece>
+void PhasorBase<P>::byCells (int n, bool possible, Piece&& piece)
+{
+    if (cellPosition < 0 || ! possible)
+    {
+        piece (0, n);
+        return;
+    }
+    const int cell = (int) std::clamp<std::uint64_t> (this->blockSize, 1, kMaxBlockSamples);
+    int position = cellPosition % cell;
+    for (int at = 0; at < n;)
+    {
+        const int count = std::min (n - at, cell - position);
+        cellPosition = position;
+        piece (at, count);
+        at += count;
+        position = (position + count) % cell;
+    }
+    cellPosition = position;
 }
 
 template <typename P>
@@ -395,11 +420,12 @@ WrapOffsets wrapOffsetsOf (const float* offset, const float* channelOffset) noex
 } // namespace
 
 template <typename P>
-void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& p, float sineOffset, int quadrants)
+void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset,
+                                  float sineOffset, int quadrants)
 {
     const float scale = (float) (1.0 / this->sampleRate);
     const float increment = finiteRate (rate) * scale;
-    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
+    const auto offsets = wrapOffsetsOf (offset, channelOffset);
     const RampStart start = rampStart (channel, increment);
     if (! start.ramp)
     {
@@ -454,10 +480,13 @@ void Phasor::process (float* buffer, int numSamples, int channel, const PhasorPa
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size())
         return;
 
-    if (p.rate.hasBuffer())
-        accumulateBuffer (buffer, n, channel, p.rate.buffer, p.trigger);
-    else
-        accumulateConstant (buffer, n, channel, p.rate.value);
+    byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+             {
+                 if (p.rate.hasBuffer())
+                     accumulateBuffer (buffer + at, count, channel, p.rate.buffer + at, later (p.trigger, at));
+                 else
+                     accumulateConstant (buffer + at, count, channel, p.rate.value);
+             });
 
     postProcess (buffer, n, channel, p);
 }
@@ -468,22 +497,30 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
+    const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
+    const bool cells = cellsPossible (p.trigger, p.channelOffsets);
     if (! p.rate.hasBuffer())
     {
         // What accumulateConstant gives.
         const float increment = (float) ((double) DspMath::finiteOr (p.rate.value, 0.0f) / sampleRate);
-        const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
-        const RampStart start = rampStart (channel, increment);
-        if (! start.ramp)
-        {
-            std::fill (accumulator.begin(), accumulator.begin() + n, increment);
-            finishCall (channel, runningSumSines (buffer, n, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants),
-                        n);
-            return true;
-        }
-        const float last = start.value + increment * (float) (start.first + n - 1);
-        rampSines (buffer, n, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
-        finishCall (channel, last + increment, n);
+        byCells (n, cells, [&] (int at, int count)
+                 {
+                     const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+                     float* out = buffer + at;
+                     const RampStart start = rampStart (channel, increment);
+                     if (! start.ramp)
+                     {
+                         std::fill (accumulator.begin(), accumulator.begin() + count, increment);
+                         finishCall (channel,
+                                     runningSumSines (out, count, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset,
+                                                      quadrants),
+                                     count);
+                         return;
+                     }
+                     const float last = start.value + increment * (float) (start.first + count - 1);
+                     rampSines (out, count, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
+                     finishCall (channel, last + increment, count);
+                 });
         return true;
     }
 
@@ -491,14 +528,22 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     float* increments = accumulator.data();
     if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
     {
-        uniformSines (buffer, n, channel, rates[0], rates[n - 1], p, sineOffset, quadrants);
+        byCells (n, cells, [&] (int at, int count)
+                 {
+                     uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
+                                   sineOffset, quadrants);
+                 });
         return true;
     }
 
-    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
-    startSum (channel);
-    const float value = runningSumSines (buffer, n, phases[(size_t) channel], increments, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
-    finishCall (channel, value, n);
+    byCells (n, cells, [&] (int at, int count)
+             {
+                 const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+                 startSum (channel);
+                 const float value = runningSumSines (buffer + at, count, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
+                                                      offsets.b, sineOffset, quadrants);
+                 finishCall (channel, value, count);
+             });
     return true;
 }
 
@@ -514,7 +559,9 @@ bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const 
         return false;
 
     const float rate = validCycle ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / beatsPerCycle) : 0.0f;
-    uniformSines (buffer, n, channel, rate, rate, p, sineOffset, quadrants);
+    const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
+    byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+             { uniformSines (buffer + at, count, channel, rate, rate, later (p.offset, at), later (channelOffset, at), sineOffset, quadrants); });
     return true;
 }
 
@@ -536,7 +583,8 @@ void BeatPhasor::process (float* buffer, int numSamples, int channel, const Beat
     else
     {
         const float rate = validCycle ? (float) (bps / beatsPerCycle) : 0.0f;
-        accumulateUniform (buffer, n, channel, rate, rate, p.trigger);
+        byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+                 { accumulateUniform (buffer + at, count, channel, rate, rate, later (p.trigger, at)); });
     }
 
     postProcess (buffer, n, channel, p);

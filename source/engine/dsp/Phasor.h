@@ -75,7 +75,18 @@ protected:
 
     // What accumulateUniform (no restarts) and postProcess (no shape) give, followed by
     // sineOfPhases (out, n, sineOffset, quadrants), in one pass.
-    void uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& parameters, float sineOffset, int quadrants);
+    void uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset, float sineOffset,
+                       int quadrants);
+
+    // Runs piece (from, count) over a call of n samples cut where cells end, with cellPosition set
+    // for each piece; in one piece when there are no cells or they cannot be used (restart pulses,
+    // per-channel offsets). Leaves cellPosition where the call ends.
+    template <typename Piece>
+    void byCells (int n, bool possible, Piece&& piece);
+    bool cellsPossible (const float* trigger, float** channelOffsets) const noexcept
+    {
+        return ! (synced && trigger != nullptr) && channelOffsets == nullptr;
+    }
 
     std::vector<float> accumulator;
 

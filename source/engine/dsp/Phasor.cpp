@@ -178,6 +178,39 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
         rampToSines<noOffsets> (x, n, start, increment, first, a, b, sineOffset, quadrants);
 }
 
+// The ramps of consecutive grid cells turned into sines in one pass: the first cell's ramp starts
+// from start at its sample first, each later one from the wrapped value after the cell before,
+// as calls of one cell each would give them. Returns the value after the last sample (wrapped when
+// it ends a cell) and leaves the last cell's start in anchor.
+TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
+                   const float* b, float sineOffset, int quadrants, float* anchor), (x, n, start, increment, first, cell, kind, a, b, sineOffset,
+                   quadrants, anchor))
+{
+    float value = start;
+    int position = first;
+    for (int i = 0; i < n;)
+    {
+        const int count = std::min (n - i, cell - position);
+        const float* ai = a != nullptr ? a + i : nullptr;
+        const float* bi = b != nullptr ? b + i : nullptr;
+        if (kind == bothOffsets)
+            rampToSines<bothOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else if (kind == oneOffset)
+            rampToSines<oneOffset> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else
+            rampToSines<noOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        const float last = value + increment * (float) (position + count - 1);
+        *anchor = value;
+        i += count;
+        position += count;
+        if (position < cell)
+            return last + increment;
+        value = DspMath::finiteOr (DspMath::wrapUnit (last + increment), 0.0f);
+        position = 0;
+    }
+    return value;
+}
+
 TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b,
                    float sineOffset, int quadrants), (x, n, value, increments, kind, a, b, sineOffset, quadrants))
 {
@@ -420,6 +453,32 @@ WrapOffsets wrapOffsetsOf (const float* offset, const float* channelOffset) noex
 } // namespace
 
 template <typename P>
+bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
+                               float sineOffset, int quadrants)
+{
+    if (cellPosition < 0)
+        return false;
+    const int cell = (int) std::clamp<std::uint64_t> (this->blockSize, 1, kMaxBlockSamples);
+    cellPosition %= cell;
+    const RampStart start = rampStart (channel, increment);
+    if (! start.ramp)
+        return false;
+    const auto offsets = wrapOffsetsOf (offset, channelOffset);
+    float anchor = start.value;
+    const float next = rampCellsSines (out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
+                                       quadrants, &anchor);
+    const int end = (int) (((std::int64_t) cellPosition + n) % cell);
+    phases[(size_t) channel] = DspMath::finiteOr (next, 0.0f);
+    if (end != 0)
+    {
+        cellStarts[(size_t) channel] = anchor;
+        cellSteps[(size_t) channel] = increment;
+    }
+    cellPosition = end;
+    return true;
+}
+
+template <typename P>
 void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset,
                                   float sineOffset, int quadrants)
 {
@@ -503,6 +562,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     {
         // What accumulateConstant gives.
         const float increment = (float) ((double) DspMath::finiteOr (p.rate.value, 0.0f) / sampleRate);
+        if (cells && rampCells (buffer, n, channel, increment, p.offset, channelOffset, sineOffset, quadrants))
+            return true;
         byCells (n, cells, [&] (int at, int count)
                  {
                      const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
@@ -528,6 +589,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     float* increments = accumulator.data();
     if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
     {
+        if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+            return true;
         byCells (n, cells, [&] (int at, int count)
                  {
                      uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
@@ -560,6 +623,9 @@ bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const 
 
     const float rate = validCycle ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / beatsPerCycle) : 0.0f;
     const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
+    if (cellsPossible (p.trigger, p.channelOffsets)
+        && rampCells (buffer, n, channel, finiteRate (rate) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+        return true;
     byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
              { uniformSines (buffer + at, count, channel, rate, rate, later (p.offset, at), later (channelOffset, at), sineOffset, quadrants); });
     return true;

@@ -83,6 +83,11 @@ protected:
     // per-channel offsets). Leaves cellPosition where the call ends.
     template <typename Piece>
     void byCells (int n, bool possible, Piece&& piece);
+    // The sines of a ramp of this increment through the call's cells in one pass, as byCells with
+    // uniformSines would give them; false, having changed nothing, without cells or when the cell
+    // so far is no ramp of this increment.
+    bool rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset, float sineOffset,
+                    int quadrants);
     bool cellsPossible (const float* trigger, float** channelOffsets) const noexcept
     {
         return ! (synced && trigger != nullptr) && channelOffsets == nullptr;

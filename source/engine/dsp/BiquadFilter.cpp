@@ -1,6 +1,9 @@
 #include "engine/dsp/BiquadFilter.h"
 
 #include "engine/dsp/BiquadDesignBatch.h"
+#include "engine/dsp/BiquadSectionDetail.h"
+
+#include <cmath>
 
 BiquadFilter::BiquadFilter (int filterType, int stages)
     : type (filterType), stageCount (std::clamp (stages, 0, kMaxStages)), maxStages (std::clamp (stages, 0, kMaxStages))
@@ -14,6 +17,7 @@ void BiquadFilter::prepare (int channels, double rate)
 
     preparedChannels = std::max (channels, 0);
     delays.assign ((size_t) (2 * preparedChannels * std::max (maxStages, 0)), 0.0f);
+    cellStates.assign (delays.size(), 0.0);
     designs.assign (preparedChannels > 1 ? (size_t) (kMaxBlockSamples / 64) : 0u, CachedDesign {});
     invalidateDesigns();
 }
@@ -158,6 +162,96 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
         for (int s = 0; s < sections; ++s)
             states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
+    // A block of whole cells from a grid point runs as blocks always have.
+    if (onGrid && (gridPhase > 0 || (std::uint64_t) n % std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) != 0))
+    {
+        processOnGrid (inputs, buffers, firstChannel, count, states, sections, n, p);
+        return;
+    }
+    processChunks (inputs, buffers, count, states, sections, n, p);
+}
+
+void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states,
+                                  int sections, int n, const BiquadFilterParameters& p) noexcept
+{
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const float* from[kMaxChannelsAtOnce];
+    float* at[kMaxChannelsAtOnce];
+    const auto startAt = [&] (int t)
+    {
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+    };
+
+    // The samples up to the next grid point finish the cell begun before this block, with its
+    // design and its state as it stands part-way through.
+    const int head = continuedSamples (n, p);
+    if (head > 0)
+    {
+        startAt (0);
+        runPartOfCell (continuedDesign.design, from, at, firstChannel, count, sections, head, false, gridPhase + head == cell);
+    }
+
+    // Whole cells, as blocks of the grid's length would run them.
+    const int whole = (n - head) / cell * cell;
+    const auto later = [] (const ParameterInput& input, int by)
+    { return input.hasBuffer() ? ParameterInput::fromBuffer (input.buffer + by) : input; };
+    if (whole > 0)
+    {
+        startAt (head);
+        processChunks (from, at, count, states, sections, whole,
+                       BiquadFilterParameters { later (p.frequency, head), later (p.resonance, head), later (p.gain, head) });
+    }
+
+    // A cell begun here and finished by a later block: its design is made at its grid point.
+    const int tail = head + whole;
+    if (tail < n)
+    {
+        startAt (tail);
+        const BiquadSectionDesign& design = designFor (-1, p.frequency.at (tail), p.resonance.at (tail), p.gain.at (tail));
+        runPartOfCell (design, from, at, firstChannel, count, sections, n - tail, true, false);
+    }
+}
+
+void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int firstChannel,
+                                  int count, int sections, int length, bool startsCell, bool endsCell) noexcept
+{
+    // The recursion the block steps compute, in double precision, with the state kept in double
+    // until the cell ends: rounding it to float after every short block would add noise that a
+    // low, resonant filter lifts far above the rounding of the grid's own blocks.
+    for (int c = 0; c < count; ++c)
+    {
+        if (inputs[c] != buffers[c])
+            std::copy (inputs[c], inputs[c] + length, buffers[c]);
+        for (int s = 0; s < sections; ++s)
+        {
+            const size_t word = (size_t) (2 * (firstChannel + c + s * preparedChannels));
+            double& z1 = cellStates[word];
+            double& z2 = cellStates[word + 1];
+            if (startsCell)
+            {
+                z1 = delays[word];
+                z2 = delays[word + 1];
+            }
+            BiquadSectionDetail::recursion (design, z1, z2, buffers[c], length);
+            // A non-finite state word would stay in the recursion for good.
+            if (! std::isfinite (z1) || ! std::isfinite (z2))
+                z1 = z2 = 0.0;
+            if (endsCell)
+            {
+                delays[word] = (float) z1;
+                delays[word + 1] = (float) z2;
+            }
+        }
+    }
+}
+
+void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
+                                  const BiquadFilterParameters& p) noexcept
+{
     const int chunk = updateInterval (n, p);
     // One sub-block (the usual short block) without the division.
     const int subBlocks = chunk >= n ? 1 : (n + chunk - 1) / chunk;

@@ -88,7 +88,7 @@ TEST (HostedAllocation, ProcessAllocatesNothingAtAnyBlockLength)
 {
     constexpr double sampleRate = 44100.0;
     constexpr int blocksPerLength = 16;
-    for (const int length : { 0, 1, 64, 512, 2048, 4096, 10000 })
+    for (const int length : { 0, 1, 17, 64, 512, 2048, 4096, 8192, 10000 })
     {
         SCOPED_TRACE (length);
         const int maximum = std::max (length, 1);

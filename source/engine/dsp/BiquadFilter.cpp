@@ -61,22 +61,6 @@ const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float
     return slot->design;
 }
 
-void BiquadFilter::setGridPhase (int phase) noexcept
-{
-    const int length = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    gridPhase = ((phase % length) + length) % length;
-    onGrid = true;
-    if (gridPhase > 0)
-        continuedDesign = Taps::of (currentDesign().design);
-}
-
-int BiquadFilter::continuedSamples (int numSamples, const BiquadFilterParameters&) const noexcept
-{
-    if (! onGrid || gridPhase <= 0)
-        return 0;
-    return std::min (std::max (numSamples, 0), (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) - gridPhase);
-}
-
 void BiquadFilter::designAhead (int numSamples, const BiquadFilterParameters& p) noexcept
 {
     const int n = limitLength (numSamples);
@@ -178,7 +162,8 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
         for (int s = 0; s < sections; ++s)
             states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
-    if (onGrid)
+    // A block of whole cells from a grid point runs as blocks always have.
+    if (onGrid && (gridPhase > 0 || (std::uint64_t) n % std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) != 0))
     {
         processOnGrid (inputs, buffers, firstChannel, count, states, sections, n, p);
         return;

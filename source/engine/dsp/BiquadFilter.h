@@ -59,9 +59,21 @@ public:
     // a block that starts inside a cell goes on with the cell's design and its state part-way
     // through until the next grid point. Set once per block, before any channel runs; without it
     // every block starts a chunk.
-    void setGridPhase (int phase) noexcept;
+    void setGridPhase (int phase) noexcept
+    {
+        const int length = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+        gridPhase = phase >= 0 && phase < length ? phase : ((phase % length) + length) % length;
+        onGrid = true;
+        if (gridPhase > 0)
+            continuedDesign = Taps::of (currentDesign().design);
+    }
     // How many of a block's first samples finish the cell begun before it (at most numSamples).
-    int continuedSamples (int numSamples, const BiquadFilterParameters& parameters) const noexcept;
+    int continuedSamples (int numSamples, const BiquadFilterParameters&) const noexcept
+    {
+        if (! onGrid || gridPhase <= 0)
+            return 0;
+        return std::min (std::max (numSamples, 0), (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) - gridPhase);
+    }
 
     int type;
     int stageCount;

@@ -87,17 +87,41 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
     const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
     const bool cut = onGrid && p.trigger == nullptr && p.channelOffsets == nullptr;
     const double beatStart = beatPhasor.beatPosition;
-    int position = cut ? gridPosition : -1;
-    for (int at = 0; at < n;)
+    const int start = cut ? gridPosition : -1;
+
+    // The phasors cut the block into cells themselves. Only a sync rate that moves from one cell
+    // start to another within the block needs the block cut here, a cell at a time.
+    bool oneRate = true;
+    if (cut && (syncMode == Sync || syncMode == Beat))
     {
-        const int count = cut ? std::min (n - at, cell - position) : n;
-        // The song position of the piece's first sample, as the block's position and the tempo give it.
-        if (at > 0)
-            beatPhasor.beatPosition = beatStart + DspMath::finiteOr (beatPhasor.beatsPerSecond, 0.0) / beatPhasor.sampleRate * (double) at;
-        processPhases (buffer + at, count, channel, p, at, position);
-        at += count;
-        if (cut)
+        const float bars = (start <= 0 || ! rateKnown) ? quantiseSyncRate (p.syncRate.at (0)) : beatPhasor.rateBars;
+        for (int t = start == 0 ? cell : cell - start; t < n && oneRate; t += cell)
+            oneRate = quantiseSyncRate (p.syncRate.at (t)) == bars;
+        if (oneRate)
+        {
+            beatPhasor.rateBars = bars;
+            rateKnown = true;
+        }
+    }
+
+    if (oneRate)
+    {
+        // Without the grid the rate is read at the block's start, as it always was.
+        processPhases (buffer, n, channel, p, 0, start, ! cut);
+    }
+    else
+    {
+        int position = start;
+        for (int at = 0; at < n;)
+        {
+            const int count = std::min (n - at, cell - position);
+            // The song position of the piece's first sample, as the block's position and the tempo give it.
+            if (at > 0)
+                beatPhasor.beatPosition = beatStart + DspMath::finiteOr (beatPhasor.beatsPerSecond, 0.0) / beatPhasor.sampleRate * (double) at;
+            processPhases (buffer + at, count, channel, p, at, position, position == 0 || ! rateKnown);
+            at += count;
             position = (position + count) % cell;
+        }
     }
     beatPhasor.beatPosition = beatStart;
     phasor.cellPosition = -1;
@@ -114,7 +138,7 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
     scaleOffsetAndLimit (buffer, n, p.amount.hasBuffer() ? p.amount.buffer : nullptr, p.bias.hasBuffer() ? p.bias.buffer : nullptr);
 }
 
-void Lfo2::processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position)
+void Lfo2::processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position, bool readRate)
 {
     const auto later = [at] (const ParameterInput& input) { return input.hasBuffer() ? ParameterInput::fromBuffer (input.buffer + at) : input; };
     const ParameterInput freeRate = later (p.freeRate);
@@ -140,7 +164,7 @@ void Lfo2::processPhases (float* buffer, int n, int channel, const Lfo2Parameter
     else if (syncMode == Sync || syncMode == Beat)
     {
         // The rate holds through a cell: it is read where one starts.
-        if (position <= 0 || ! rateKnown)
+        if (readRate || ! rateKnown)
         {
             beatPhasor.rateBars = quantiseSyncRate (p.syncRate.at (at));
             rateKnown = true;

@@ -69,8 +69,8 @@ public:
 
 private:
     // The phase and the waveform of samples at ... at + n - 1 of the block, which start at
-    // position in a grid cell (-1: no grid) and stay in it.
-    void processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position);
+    // position in a grid cell (-1: no grid); readRate takes the sync rate at their first sample.
+    void processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position, bool readRate);
 
     int gridPosition = 0;
     bool onGrid = false;

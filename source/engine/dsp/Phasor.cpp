@@ -161,6 +161,9 @@ template <int kind>
     return value;
 }
 
+// The pointer moved on by `by` samples, or null.
+inline const float* later (const float* p, int by) noexcept { return p != nullptr ? p + by : nullptr; }
+
 // Offsets this small keep the sum of a wrapped phase and the offset below 2^23 turns.
 bool sineOffsetInRange (float sineOffset) noexcept { return sineOffset > -4194304.0f && sineOffset < 4194304.0f; }
 
@@ -173,6 +176,39 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
         rampToSines<oneOffset> (x, n, start, increment, first, a, b, sineOffset, quadrants);
     else
         rampToSines<noOffsets> (x, n, start, increment, first, a, b, sineOffset, quadrants);
+}
+
+// The ramps of consecutive grid cells turned into sines in one pass: the first cell's ramp starts
+// from start at its sample first, each later one from the wrapped value after the cell before,
+// as calls of one cell each would give them. Returns the value after the last sample (wrapped when
+// it ends a cell) and leaves the last cell's start in anchor.
+TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
+                   const float* b, float sineOffset, int quadrants, float* anchor), (x, n, start, increment, first, cell, kind, a, b, sineOffset,
+                   quadrants, anchor))
+{
+    float value = start;
+    int position = first;
+    for (int i = 0; i < n;)
+    {
+        const int count = std::min (n - i, cell - position);
+        const float* ai = a != nullptr ? a + i : nullptr;
+        const float* bi = b != nullptr ? b + i : nullptr;
+        if (kind == bothOffsets)
+            rampToSines<bothOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else if (kind == oneOffset)
+            rampToSines<oneOffset> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else
+            rampToSines<noOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        const float last = value + increment * (float) (position + count - 1);
+        *anchor = value;
+        i += count;
+        position += count;
+        if (position < cell)
+            return last + increment;
+        value = DspMath::finiteOr (DspMath::wrapUnit (last + increment), 0.0f);
+        position = 0;
+    }
+    return value;
 }
 
 TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b,
@@ -256,6 +292,28 @@ void PhasorBase<P>::startSum (int channel) noexcept
     if (cellPosition <= 0)
         cellStarts[(size_t) channel] = phases[(size_t) channel];
     cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
+}
+
+template <typename P>
+template <typename Piece>
+void PhasorBase<P>::byCells (int n, bool possible, Piece&& piece)
+{
+    if (cellPosition < 0 || ! possible)
+    {
+        piece (0, n);
+        return;
+    }
+    const int cell = (int) std::clamp<std::uint64_t> (this->blockSize, 1, kMaxBlockSamples);
+    int position = cellPosition % cell;
+    for (int at = 0; at < n;)
+    {
+        const int count = std::min (n - at, cell - position);
+        cellPosition = position;
+        piece (at, count);
+        at += count;
+        position = (position + count) % cell;
+    }
+    cellPosition = position;
 }
 
 template <typename P>
@@ -395,11 +453,38 @@ WrapOffsets wrapOffsetsOf (const float* offset, const float* channelOffset) noex
 } // namespace
 
 template <typename P>
-void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& p, float sineOffset, int quadrants)
+bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
+                               float sineOffset, int quadrants)
+{
+    if (cellPosition < 0)
+        return false;
+    const int cell = (int) std::clamp<std::uint64_t> (this->blockSize, 1, kMaxBlockSamples);
+    cellPosition %= cell;
+    const RampStart start = rampStart (channel, increment);
+    if (! start.ramp)
+        return false;
+    const auto offsets = wrapOffsetsOf (offset, channelOffset);
+    float anchor = start.value;
+    const float next = rampCellsSines (out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
+                                       quadrants, &anchor);
+    const int end = (int) (((std::int64_t) cellPosition + n) % cell);
+    phases[(size_t) channel] = DspMath::finiteOr (next, 0.0f);
+    if (end != 0)
+    {
+        cellStarts[(size_t) channel] = anchor;
+        cellSteps[(size_t) channel] = increment;
+    }
+    cellPosition = end;
+    return true;
+}
+
+template <typename P>
+void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset,
+                                  float sineOffset, int quadrants)
 {
     const float scale = (float) (1.0 / this->sampleRate);
     const float increment = finiteRate (rate) * scale;
-    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
+    const auto offsets = wrapOffsetsOf (offset, channelOffset);
     const RampStart start = rampStart (channel, increment);
     if (! start.ramp)
     {
@@ -454,10 +539,13 @@ void Phasor::process (float* buffer, int numSamples, int channel, const PhasorPa
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size())
         return;
 
-    if (p.rate.hasBuffer())
-        accumulateBuffer (buffer, n, channel, p.rate.buffer, p.trigger);
-    else
-        accumulateConstant (buffer, n, channel, p.rate.value);
+    byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+             {
+                 if (p.rate.hasBuffer())
+                     accumulateBuffer (buffer + at, count, channel, p.rate.buffer + at, later (p.trigger, at));
+                 else
+                     accumulateConstant (buffer + at, count, channel, p.rate.value);
+             });
 
     postProcess (buffer, n, channel, p);
 }
@@ -468,22 +556,32 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
+    const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
+    const bool cells = cellsPossible (p.trigger, p.channelOffsets);
     if (! p.rate.hasBuffer())
     {
         // What accumulateConstant gives.
         const float increment = (float) ((double) DspMath::finiteOr (p.rate.value, 0.0f) / sampleRate);
-        const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
-        const RampStart start = rampStart (channel, increment);
-        if (! start.ramp)
-        {
-            std::fill (accumulator.begin(), accumulator.begin() + n, increment);
-            finishCall (channel, runningSumSines (buffer, n, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants),
-                        n);
+        if (cells && rampCells (buffer, n, channel, increment, p.offset, channelOffset, sineOffset, quadrants))
             return true;
-        }
-        const float last = start.value + increment * (float) (start.first + n - 1);
-        rampSines (buffer, n, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
-        finishCall (channel, last + increment, n);
+        byCells (n, cells, [&] (int at, int count)
+                 {
+                     const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+                     float* out = buffer + at;
+                     const RampStart start = rampStart (channel, increment);
+                     if (! start.ramp)
+                     {
+                         std::fill (accumulator.begin(), accumulator.begin() + count, increment);
+                         finishCall (channel,
+                                     runningSumSines (out, count, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset,
+                                                      quadrants),
+                                     count);
+                         return;
+                     }
+                     const float last = start.value + increment * (float) (start.first + count - 1);
+                     rampSines (out, count, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
+                     finishCall (channel, last + increment, count);
+                 });
         return true;
     }
 
@@ -491,14 +589,24 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     float* increments = accumulator.data();
     if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
     {
-        uniformSines (buffer, n, channel, rates[0], rates[n - 1], p, sineOffset, quadrants);
+        if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+            return true;
+        byCells (n, cells, [&] (int at, int count)
+                 {
+                     uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
+                                   sineOffset, quadrants);
+                 });
         return true;
     }
 
-    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
-    startSum (channel);
-    const float value = runningSumSines (buffer, n, phases[(size_t) channel], increments, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
-    finishCall (channel, value, n);
+    byCells (n, cells, [&] (int at, int count)
+             {
+                 const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+                 startSum (channel);
+                 const float value = runningSumSines (buffer + at, count, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
+                                                      offsets.b, sineOffset, quadrants);
+                 finishCall (channel, value, count);
+             });
     return true;
 }
 
@@ -514,7 +622,12 @@ bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const 
         return false;
 
     const float rate = validCycle ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / beatsPerCycle) : 0.0f;
-    uniformSines (buffer, n, channel, rate, rate, p, sineOffset, quadrants);
+    const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
+    if (cellsPossible (p.trigger, p.channelOffsets)
+        && rampCells (buffer, n, channel, finiteRate (rate) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+        return true;
+    byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+             { uniformSines (buffer + at, count, channel, rate, rate, later (p.offset, at), later (channelOffset, at), sineOffset, quadrants); });
     return true;
 }
 
@@ -536,7 +649,8 @@ void BeatPhasor::process (float* buffer, int numSamples, int channel, const Beat
     else
     {
         const float rate = validCycle ? (float) (bps / beatsPerCycle) : 0.0f;
-        accumulateUniform (buffer, n, channel, rate, rate, p.trigger);
+        byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+                 { accumulateUniform (buffer + at, count, channel, rate, rate, later (p.trigger, at)); });
     }
 
     postProcess (buffer, n, channel, p);

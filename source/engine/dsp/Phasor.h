@@ -75,7 +75,23 @@ protected:
 
     // What accumulateUniform (no restarts) and postProcess (no shape) give, followed by
     // sineOfPhases (out, n, sineOffset, quadrants), in one pass.
-    void uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& parameters, float sineOffset, int quadrants);
+    void uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset, float sineOffset,
+                       int quadrants);
+
+    // Runs piece (from, count) over a call of n samples cut where cells end, with cellPosition set
+    // for each piece; in one piece when there are no cells or they cannot be used (restart pulses,
+    // per-channel offsets). Leaves cellPosition where the call ends.
+    template <typename Piece>
+    void byCells (int n, bool possible, Piece&& piece);
+    // The sines of a ramp of this increment through the call's cells in one pass, as byCells with
+    // uniformSines would give them; false, having changed nothing, without cells or when the cell
+    // so far is no ramp of this increment.
+    bool rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset, float sineOffset,
+                    int quadrants);
+    bool cellsPossible (const float* trigger, float** channelOffsets) const noexcept
+    {
+        return ! (synced && trigger != nullptr) && channelOffsets == nullptr;
+    }
 
     std::vector<float> accumulator;
 

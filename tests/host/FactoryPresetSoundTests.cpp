@@ -367,65 +367,17 @@ double flatness (const juce::AudioBuffer<float>& buffer, double lowHz, double hi
 // ---------------------------------------------------------------------------------------------
 // Hosting.
 
-class SteadyPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / sampleRate);
-        const double beats = (double) samples / sampleRate * bpm / 60.0;
-        info.setPpqPosition (beats);
-        info.setPpqPositionOfLastBarStart (std::floor (beats / 4.0) * 4.0);
-        info.setBarCount ((int64_t) std::floor (beats / 4.0));
-        return info;
-    }
-
-    int64_t samples = 0;
-};
-
 // Restores, as a host does, a saved state that holds the preset's values and names it.
 bool applyPreset (juce::AudioPluginInstance& plugin, const juce::File& file)
 {
     auto state = componentState (plugin);
     if (state == nullptr)
         return false;
-    for (const auto& [key, text] : readPresetFile (file))
+    const auto failure = writePresetValues (plugin, *state, readPresetFile (file));
+    if (! failure.empty())
     {
-        if (key == "Wavetable")
-        {
-            state->setAttribute ("Wavetable", text);
-            continue;
-        }
-        auto* child = state->getChildByAttribute ("id", key);
-        if (child == nullptr)
-        {
-            ADD_FAILURE() << "unknown key " << key;
-            return false;
-        }
-        double plain = text.getDoubleValue();
-        if (! text.containsOnly ("0123456789.-e+"))
-        {
-            auto* p = findParameter (plugin, key);
-            const int last = lastChoice (key);
-            bool found = false;
-            for (int i = 0; p != nullptr && i <= last && ! found; ++i)
-                if (p->getText ((float) i / (float) last, 1024) == text)
-                {
-                    plain = i;
-                    found = true;
-                }
-            if (! found)
-            {
-                ADD_FAILURE() << key << ": no choice " << text;
-                return false;
-            }
-        }
-        child->setAttribute ("value", plain);
+        ADD_FAILURE() << failure;
+        return false;
     }
     state->setAttribute ("PresetName", file.getFileNameWithoutExtension().toUpperCase());
     state->setAttribute ("HasPresetBeenModified", "0");
@@ -435,7 +387,7 @@ bool applyPreset (juce::AudioPluginInstance& plugin, const juce::File& file)
 
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, Material m)
 {
-    SteadyPlayHead playHead;
+    PlayingTransport playHead (sampleRate, bpm);
     plugin.setPlayHead (&playHead);
     plugin.reset();
     juce::AudioBuffer<float> buffer (input (m));

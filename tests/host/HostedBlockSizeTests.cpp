@@ -17,52 +17,12 @@ namespace
 constexpr double sampleRate = MusicMaterial::sampleRate;
 constexpr int renderLength = (int) (4.0 * sampleRate);
 
-class PlayingTransport final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (MusicMaterial::bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / sampleRate);
-        const double beats = (double) samples / sampleRate * MusicMaterial::bpm / 60.0;
-        info.setPpqPosition (beats);
-        info.setPpqPositionOfLastBarStart (std::floor (beats / 4.0) * 4.0);
-        info.setBarCount ((int64_t) std::floor (beats / 4.0));
-        return info;
-    }
-
-    int64_t samples = 0;
-};
-
 // Restores, as a host does, a saved state holding these values (choices by their texts).
 void applySettings (juce::AudioPluginInstance& plugin, const std::map<juce::String, juce::String>& settings)
 {
     auto state = componentState (plugin);
     ASSERT_NE (state, nullptr);
-    for (const auto& [key, text] : settings)
-    {
-        auto* child = state->getChildByAttribute ("id", key);
-        ASSERT_NE (child, nullptr) << key;
-        double plain = text.getDoubleValue();
-        if (! text.containsOnly ("0123456789.-e+"))
-        {
-            auto* p = findParameter (plugin, key);
-            const int last = lastChoice (key);
-            bool found = false;
-            for (int i = 0; p != nullptr && i <= last && ! found; ++i)
-                if (p->getText ((float) i / (float) last, 1024) == text)
-                {
-                    plain = i;
-                    found = true;
-                }
-            ASSERT_TRUE (found) << key << ": no choice " << text;
-        }
-        child->setAttribute ("value", plain);
-    }
+    ASSERT_EQ (writePresetValues (plugin, *state, settings), "");
     setComponentState (plugin, *state);
 }
 
@@ -87,7 +47,7 @@ juce::AudioBuffer<float> render (const Routing& routing, const juce::AudioBuffer
         settings[key] = value;
     applySettings (*plugin, settings);
 
-    PlayingTransport transport;
+    PlayingTransport transport (sampleRate, MusicMaterial::bpm);
     plugin->setPlayHead (&transport);
     plugin->reset();
     juce::AudioBuffer<float> buffer (input);

@@ -1,4 +1,5 @@
 #include "HostSupport.h"
+#include "support/BusesLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -308,19 +309,12 @@ TEST (HostedPlugin, AcceptsStereoAndMonoLayoutsOnly)
     ASSERT_NE (plugin, nullptr);
 
     using Set = juce::AudioChannelSet;
-    const auto layout = [] (Set in, Set out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    };
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (busesLayout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (busesLayout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::stereo(), Set::mono())));
     // (A disabled bus is not a layout in VST3 terms: the unit tests check that case directly.)
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::create5point1(), Set::create5point1())));
 }
 
 // A gain step ramps linearly in decibels over floor(rate * 0.02f) samples and then holds.

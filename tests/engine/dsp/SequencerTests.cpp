@@ -11,19 +11,6 @@
 #include <tuple>
 #include <vector>
 
-namespace
-{
-std::vector<int> triggerPositions (const std::vector<float>& triggers)
-{
-    std::vector<int> positions;
-    for (size_t i = 0; i < triggers.size(); ++i)
-        if (triggers[i] > 0.0f)
-            positions.push_back ((int) i);
-    return positions;
-}
-
-} // namespace
-
 TEST (Clock, SyncedStepsLast6000SamplesAt120BpmAnd48kHz)
 {
     Clock clock;

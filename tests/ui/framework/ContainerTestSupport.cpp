@@ -217,6 +217,28 @@ juce::Image renderComponent (juce::Component& component, juce::Colour background
     return image;
 }
 
+juce::RectangleList<int> repaintsOf (juce::Component& component, const std::function<void()>& change)
+{
+    auto* recorder = new RepaintRecorder (component);
+    component.setCachedComponentImage (recorder);
+    // Installing it repaints the component whole.
+    recorder->areas.clear();
+    change();
+    const auto areas = recorder->areas;
+    component.setCachedComponentImage (nullptr);
+    return areas;
+}
+
+int pixelsChangedOutside (const juce::Image& before, const juce::Image& after, const juce::RectangleList<int>& areas)
+{
+    int changed = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y) && ! areas.containsPoint ({ x, y }))
+                ++changed;
+    return changed;
+}
+
 void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name)
 {
     // Relative to the build folder (the one above the test program's), wherever it was started

@@ -232,6 +232,12 @@ protected:
 // transparent background or over the given colour.
 juce::Image renderComponent (juce::Component& component);
 juce::Image renderComponent (juce::Component& component, juce::Colour background);
+// Runs a change with a recorder on the component and hands back where it asked to be
+// repainted, in its own coordinates.
+juce::RectangleList<int> repaintsOf (juce::Component& component, const std::function<void()>& change);
+// How many pixels differ between two pictures of one size outside the given areas: a partial
+// repaint that leaves any of them out leaves a stale picture on screen.
+int pixelsChangedOutside (const juce::Image& before, const juce::Image& after, const juce::RectangleList<int>& areas);
 // Writes a picture as name.png into the folder (a path below the build folder).
 void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name);
 // Writes a picture under the build folder's pictures/containers.

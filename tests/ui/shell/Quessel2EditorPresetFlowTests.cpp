@@ -40,7 +40,8 @@ std::map<juce::String, juce::MemoryBlock> filesIn (const juce::File& folder)
     {
         juce::MemoryBlock content;
         entry.getFile().loadFileAsData (content);
-        files[entry.getFile().getRelativePathFrom (folder)] = content;
+        // Moved, not copied: copying an empty block passes a null pointer to memcpy inside JUCE.
+        files[entry.getFile().getRelativePathFrom (folder)] = std::move (content);
     }
     return files;
 }

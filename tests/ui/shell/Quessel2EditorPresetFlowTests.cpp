@@ -1,4 +1,5 @@
 #include "Quessel2EditorTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "platform/SafeFileWriter.h"
 #include "presets/PresetManager.h"
@@ -35,15 +36,7 @@ void press (juce::Button& button)
 
 std::map<juce::String, juce::MemoryBlock> filesIn (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-    {
-        juce::MemoryBlock content;
-        entry.getFile().loadFileAsData (content);
-        // Moved, not copied: copying an empty block passes a null pointer to memcpy inside JUCE.
-        files[entry.getFile().getRelativePathFrom (folder)] = std::move (content);
-    }
-    return files;
+    return shelltest::snapshotFiles (folder);
 }
 
 std::vector<juce::String> namesOf (const std::map<juce::String, juce::MemoryBlock>& files)

@@ -53,6 +53,13 @@ run_ctest() {
     (cd "$dir" && env "${test_env[@]}" xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$jobs" "$@")
 }
 
+# The names of the tests the last ctest run in a build folder failed, for the summary at the end
+# (a long run's log is often seen only by its tail).
+failed_tests() {
+    local log="$1/Testing/Temporary/LastTestsFailed.log"
+    [ -f "$log" ] && cut -d: -f2- "$log" | head -20 | paste -sd' ' -
+}
+
 configure_and_build() {
     local stage="$1" dir="$2"; shift 2
     local configure=() targets=()
@@ -91,7 +98,7 @@ stage_release() {
     rm -rf "$renders"
     mkdir -p "$renders"
     touch "$dir/tests-started"
-    TARVEL_PRESET_RENDERS="$root/$renders" timed "release tests" run_ctest "$dir" || fail "release: tests"
+    TARVEL_PRESET_RENDERS="$root/$renders" timed "release tests" run_ctest "$dir" || fail "release: tests: $(failed_tests "$dir")"
     # Pictures and renders belong under the build folder, never in the source tree.
     local strays
     strays=$(find . -path ./build -prune -o -path ./.git -prune -o -type f \( -name '*.png' -o -name '*.wav' \) \
@@ -133,7 +140,7 @@ stage_asan() {
         -DTARVEL_BUILD_BENCHMARKS=OFF -- $(suite_targets 1) \
         || { fail "asan: build"; return; }
     test_env=("${asan_env[@]}")
-    timed "asan tests" run_ctest "$dir" || fail "asan: tests"
+    timed "asan tests" run_ctest "$dir" || fail "asan: tests: $(failed_tests "$dir")"
     test_env=()
 }
 
@@ -143,7 +150,7 @@ stage_tsan() {
         -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF -- tarvel_tests \
         || { fail "tsan: build"; return; }
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
-        timed "tsan tests" run_ctest "$dir" -L stress --no-tests=error || fail "tsan: tests"
+        timed "tsan tests" run_ctest "$dir" -L stress --no-tests=error || fail "tsan: tests: $(failed_tests "$dir")"
 }
 
 # The full runs use the widest vector level this processor has; the DSP and kernel tests run

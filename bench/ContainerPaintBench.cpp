@@ -98,12 +98,17 @@ void paintContainer (benchmark::State& state, KindSpec spec)
         band->view->firstPosition = 0.3f;
         band->view->secondPosition = 0.7f;
     }
-    if (auto* listener = dynamic_cast<juce::AudioProcessorValueTreeState::Listener*> (container.get()))
-        listener->parameterChanged ({}, 1.0f);
+    // What a delivery of the bound parameter's value would show.
+    if (auto* onOff = dynamic_cast<OnOffContainer*> (container.get()))
+        onOff->showValue (1.0f);
+    if (auto* radio = dynamic_cast<RadioContainer*> (container.get()))
+        radio->showValue (1.0f);
+    if (auto* dropdown = dynamic_cast<DropdownListContainer*> (container.get()))
+        dropdown->showValue (1.0f);
     if (auto* group = dynamic_cast<OnOffGroupContainerBase*> (container.get()))
         for (auto& child : group->children)
-            if (auto* l = dynamic_cast<juce::AudioProcessorValueTreeState::Listener*> (child.get()))
-                l->parameterChanged ({}, 5.0f);
+            if (auto* onOff = dynamic_cast<OnOffContainer*> (child.get()))
+                onOff->showValue (5.0f);
     container->refresh();
 
     juce::Image image (juce::Image::ARGB, container->getWidth(), container->getHeight(), true);

@@ -37,6 +37,7 @@ struct ProductViews
             auto* p = processor->parameters.getParameter (juce::String (entry (index)->identifier));
             p->setValueNotifyingHost (p->convertTo0to1 (value));
         };
+        bindings = std::make_unique<ParameterBindings> (processor->parameters, *processor->getKernel().parameterList);
         ContainerBuilder builder;
         filter.reset (dynamic_cast<DoubleFilterContainer*> (builder.build (entry (P::FilterViewParameter), "", ContainerKind::DoubleFilter,
                                                                            { entry (P::Filter2Freq), entry (P::Filter2Res), entry (P::Filter2Gain),
@@ -63,7 +64,7 @@ struct ProductViews
         {
             editor.addAndMakeVisible (*c);
             c->hideTitle();
-            c->attach (processor->parameters);
+            c->attach (*bindings);
             c->setColour (Palette::accentBlue);
         }
         filter->setBounds (0, 0, 500, 220);
@@ -84,6 +85,7 @@ struct ProductViews
     {
         filter.reset();
         sequencer.reset();
+        bindings.reset();
         processor.reset();
         FolderProvider::clearOverrides();
         root.deleteRecursively();
@@ -91,6 +93,7 @@ struct ProductViews
 
     juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvel-view-bench", "") };
     std::unique_ptr<Quessel2Processor> processor;
+    std::unique_ptr<ParameterBindings> bindings;
     BenchEditor editor;
     std::unique_ptr<DoubleFilterContainer> filter;
     std::unique_ptr<CurveSequencerContainer> sequencer;

@@ -57,16 +57,17 @@ PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::s
     : juce::AudioProcessor (buses),
       kernel (std::move (kernelToUse)),
       parameters (*this, &undoManager, parameterStateType, createParameterLayout()),
-      presetManager (std::move (presetHost))
+      presetManager (std::move (presetHost)),
+      parameterListeners (
+          parameters, [] (void* processor, int index, float value) { static_cast<PluginProcessor*> (processor)->parameterChanged (index, value); },
+          this)
 {
     settings = createSettingsFile();
     midiClockBase = juce::Time::getMillisecondCounterHiRes() * 10.0;
 
     for (auto* parameter : kernel->parameterList->registered)
     {
-        const juce::String id = toJuceString (parameter->identifier);
-        if (parameters.getParameter (id) != nullptr)
-            parameters.addParameterListener (id, this);
+        parameterListeners.listenTo (parameter->index, toJuceString (parameter->identifier));
         kernel->setParameter (parameter->index, parameter->defaultValue, kernel->rampSamples.load());
     }
 
@@ -87,8 +88,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::s
 PluginProcessor::~PluginProcessor()
 {
     stopTimer();
-    for (auto* parameter : kernel->parameterList->registered)
-        parameters.removeParameterListener (toJuceString (parameter->identifier), this);
+    parameterListeners.removeAll();
 
     presetManager->saveFavouritesIfChanged();
     kernel.reset();
@@ -363,13 +363,9 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
     return mainIn == mainOut;
 }
 
-void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void PluginProcessor::parameterChanged (int index, float newValue)
 {
-    // Runs on whichever thread changed the parameter: compare bytes, allocate nothing.
-    const char* id = parameterID.toRawUTF8();
-    for (auto* parameter : kernel->parameterList->registered)
-        if (std::strcmp (parameter->identifier.c_str(), id) == 0)
-            kernel->setParameter (parameter->index, newValue, kernel->rampSamples.load (std::memory_order_relaxed));
+    kernel->setParameter (index, newValue, kernel->rampSamples.load (std::memory_order_relaxed));
 
     presetManager->markModified();
 }

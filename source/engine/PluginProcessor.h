@@ -2,6 +2,7 @@
 
 #include "engine/DSPKernel.h"
 #include "engine/PresetHost.h"
+#include "engine/parameters/IndexedParameterListeners.h"
 #include "presets/PresetManagerDelegate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,7 +27,6 @@ struct MidiSegment
 // The processor the host talks to: it owns the kernel, the host parameter tree, the undo
 // manager, the preset library and the settings file, and drives the kernel block by block.
 class PluginProcessor : public juce::AudioProcessor,
-                        public juce::AudioProcessorValueTreeState::Listener,
                         public PresetManagerDelegate,
                         private juce::Timer
 {
@@ -54,8 +54,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-    // The host parameter tree's listener: newValue is the plain value.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // A host parameter changed, on whichever thread changed it: the kernel parameter at this
+    // index takes the plain value.
+    void parameterChanged (int index, float newValue);
 
     virtual bool forwardsMidiToNoteListener();
     // Random values for every parameter, set through the host parameters in one undo transaction.
@@ -106,6 +107,8 @@ private:
     std::atomic<bool> presetListSortRequested { false };
     // Held by setStateInformation and loadPresetState; never by the audio thread.
     std::mutex restoreLock;
+    // One listener per registered parameter with a host parameter, reporting its index.
+    IndexedParameterListeners parameterListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

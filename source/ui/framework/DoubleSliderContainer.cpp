@@ -166,40 +166,34 @@ DoubleSliderContainer::DoubleSliderContainer (Parameter* first, Parameter* secon
 
 DoubleSliderContainer::~DoubleSliderContainer()
 {
-    // The listener writes into the view: it is removed before the view goes.
-    if (listenedTree != nullptr)
-    {
-        listenedTree->removeParameterListener (firstID, this);
-        listenedTree->removeParameterListener (secondID, this);
-    }
     view.reset();
 }
 
-void DoubleSliderContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void DoubleSliderContainer::attach (ParameterBindings& bindings)
 {
-    if (listenedTree != nullptr)
+    if (view->treeState != nullptr)
         return;
-    firstID = juce::String (view->firstBounds->parameterID);
-    secondID = juce::String (view->secondBounds->parameterID);
+    auto& treeState = bindings.state;
     view->firstHostParameter = ContainerSupport::hostParameterOf (treeState, view->firstBounds->parameterID);
     view->secondHostParameter = ContainerSupport::hostParameterOf (treeState, view->secondBounds->parameterID);
-    treeState.addParameterListener (firstID, this);
-    treeState.addParameterListener (secondID, this);
-    listenedTree = &treeState;
     view->treeState = &treeState;
+    auto* shown = view.get();
+    const auto showFirst = [shown] (float value)
+    {
+        shown->firstPosition.store (DoubleSliderView::positionOf (value, *shown->firstBounds));
+        shown->needsRepaint.store (true);
+    };
+    const auto showSecond = [shown] (float value)
+    {
+        shown->secondPosition.store (DoubleSliderView::positionOf (value, *shown->secondBounds));
+        shown->needsRepaint.store (true);
+    };
+    firstSubscription = bindings.subscribe (view->firstBounds->parameterID, showFirst);
+    secondSubscription = bindings.subscribe (view->secondBounds->parameterID, showSecond);
     if (view->firstHostParameter != nullptr)
-        parameterChanged (firstID, ContainerSupport::plainValueOf (*view->firstHostParameter));
+        showFirst (ContainerSupport::plainValueOf (*view->firstHostParameter));
     if (view->secondHostParameter != nullptr)
-        parameterChanged (secondID, ContainerSupport::plainValueOf (*view->secondHostParameter));
-}
-
-void DoubleSliderContainer::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    if (parameterID == firstID)
-        view->firstPosition.store (DoubleSliderView::positionOf (newValue, *view->firstBounds));
-    else if (parameterID == secondID)
-        view->secondPosition.store (DoubleSliderView::positionOf (newValue, *view->secondBounds));
-    view->needsRepaint.store (true);
+        showSecond (ContainerSupport::plainValueOf (*view->secondHostParameter));
 }
 
 void DoubleSliderContainer::refresh()

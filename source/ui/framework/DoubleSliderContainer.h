@@ -47,7 +47,7 @@ private:
     juce::Colour colourAt (std::size_t i) const;
 };
 
-class DoubleSliderContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class DoubleSliderContainer : public UIContainer
 {
 public:
     DoubleSliderContainer (Parameter* first, Parameter* second, std::string containerName, std::vector<std::uint32_t> colours);
@@ -55,16 +55,12 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void resized() override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void refresh() override;
-
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     std::unique_ptr<DoubleSliderView> view;
 
 private:
-    // Made once at attach: the listener compares them without allocating.
-    juce::String firstID, secondID;
-    juce::AudioProcessorValueTreeState* listenedTree = nullptr;
+    ParameterBindings::Subscription firstSubscription, secondSubscription;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 std::string splitAtCapitals (const std::string& text)
 {
@@ -135,9 +136,6 @@ DropdownListContainer::DropdownListContainer (ParameterBase* boundEntry, std::st
 
 DropdownListContainer::~DropdownListContainer()
 {
-    // The listener goes before anything it hands values to.
-    if (treeState != nullptr)
-        treeState->removeParameterListener (listenedID, this);
     comboBox->onChange = nullptr;
     comboBox->clear (juce::dontSendNotification);
     comboBox->setLookAndFeel (nullptr);
@@ -155,35 +153,39 @@ void DropdownListContainer::addComboItem (int index, juce::Colour colour)
     comboBox->getRootMenu()->addItem (std::move (item));
 }
 
-void DropdownListContainer::attach (juce::AudioProcessorValueTreeState& tree)
+void DropdownListContainer::attach (ParameterBindings& bindings)
 {
     if (boundParameter == nullptr)
     {
-        pendingChange.store (true);
+        pendingChange = true;
         return;
     }
     if (treeState != nullptr)
         return;
-    hostParameter = ContainerSupport::hostParameterOf (tree, boundParameter);
+    hostParameter = ContainerSupport::hostParameterOf (bindings.state, boundParameter);
     if (hostParameter == nullptr)
         return;
-    listenedID = juce::String (boundParameter->identifier);
-    tree.addParameterListener (listenedID, this);
-    parameterChanged (listenedID, ContainerSupport::plainValueOf (*hostParameter));
-    treeState = &tree;
+    subscription = bindings.subscribe (boundParameter->identifier, [this] (float value) { showValue (value); });
+    showValue (ContainerSupport::plainValueOf (*hostParameter));
+    treeState = &bindings.state;
 }
 
-void DropdownListContainer::parameterChanged (const juce::String&, float newValue)
+void DropdownListContainer::showValue (float newValue)
 {
-    pendingIndex.store (ContainerSupport::roundToInt (newValue));
-    pendingChange.store (true);
+    showIndex (ContainerSupport::roundToInt (newValue));
+}
+
+void DropdownListContainer::showIndex (int index)
+{
+    pendingIndex = index;
+    pendingChange = true;
 }
 
 void DropdownListContainer::refresh()
 {
-    if (! pendingChange.exchange (false))
+    if (! std::exchange (pendingChange, false))
         return;
-    const int index = pendingIndex.load();
+    const int index = pendingIndex;
     valueLabel->setText (index >= 0 && index < items.size() ? items[index] : juce::String(), juce::dontSendNotification);
     comboBox->setSelectedId (index >= 0 && index < items.size() ? index + 1 : 0, juce::dontSendNotification);
 }
@@ -194,7 +196,9 @@ void DropdownListContainer::step (int direction)
     // An empty list has nothing to step to.
     if (count == 0)
         return;
-    int index = pendingIndex.load() + direction;
+    // From the value the parameter holds now: a host change may still wait for its delivery.
+    const int current = hostParameter != nullptr ? ContainerSupport::roundToInt (ContainerSupport::plainValueOf (*hostParameter)) : pendingIndex;
+    int index = current + direction;
     if (index < 0)
         index = count - 1;
     else if (index >= count)
@@ -213,7 +217,7 @@ void DropdownListContainer::comboBoxChanged()
 
 void DropdownListContainer::choose (int index, bool fromPopup)
 {
-    pendingIndex.store (index);
+    pendingIndex = index;
     if (hostParameter != nullptr)
     {
         // Picking the shown item again changes nothing. Every other choice, by the pop-up or
@@ -227,7 +231,7 @@ void DropdownListContainer::choose (int index, bool fromPopup)
     if (delegate != nullptr)
     {
         delegate->itemSelected (this, index, index < items.size() ? items[index].toStdString() : std::string());
-        pendingChange.store (true);
+        pendingChange = true;
     }
 }
 

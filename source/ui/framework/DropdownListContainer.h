@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/framework/ParameterBindings.h"
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/look/ComboBoxLookAndFeel.h"
 
-#include <atomic>
 
 class DropdownListContainer;
 
@@ -51,7 +51,7 @@ public:
 // One item of a list shown in the accent colour, with the list as a pop-up and arrows that
 // step through it. Bound to a host parameter, the item index is the parameter's plain value;
 // bound to a display-only entry, choices go to the delegate.
-class DropdownListContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class DropdownListContainer : public UIContainer
 {
 public:
     DropdownListContainer (ParameterBase* boundEntry, std::string containerName, std::vector<std::string> itemTexts,
@@ -59,12 +59,15 @@ public:
     ~DropdownListContainer() override;
 
     void resized() override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void refresh() override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // A delivered plain value of the parameter: its item is shown at the next refresh.
+    void showValue (float newValue);
+    // Shows this item at the next refresh (for a display-only entry, whose owner knows its value).
+    void showIndex (int index);
 
     void hideArrows();
     void setItems (std::vector<DropdownItem> entries);
@@ -81,10 +84,8 @@ public:
     juce::AudioProcessorValueTreeState* treeState = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
     juce::StringArray items;
-    // Written by the tree listener (and the processor's table callback) on any thread: the index
-    // first, then the flag; refresh takes the flag with an exchange before it reads the index.
-    std::atomic<int> pendingIndex { 0 };
-    std::atomic<bool> pendingChange { false };
+    int pendingIndex = 0;
+    bool pendingChange = false;
     std::unique_ptr<juce::Label> valueLabel;
     std::unique_ptr<LeftClickComboBox> comboBox;
     std::unique_ptr<CustomArrowButton> previousButton;
@@ -99,7 +100,7 @@ private:
     void breakColumnsAtHeadings();
 
     std::vector<std::uint32_t> colours;
-    juce::String listenedID;
+    ParameterBindings::Subscription subscription;
 };
 
 // An item text split at its capitals: LowPass gives Low Pass.

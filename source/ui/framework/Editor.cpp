@@ -15,8 +15,11 @@
 #include <algorithm>
 #include <cmath>
 
-Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder, bool startListeningNow)
-    : juce::AudioProcessorEditor (*processorToUse), processor (processorToUse), design (designToUse)
+Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder)
+    : juce::AudioProcessorEditor (*processorToUse),
+      processor (processorToUse),
+      bindings (std::make_unique<ParameterBindings> (processorToUse->parameters, *processorToUse->kernel->parameterList)),
+      design (designToUse)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::unique_ptr<ContainerBuilder> builderOwner (builder);
@@ -66,10 +69,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
         enableRules.push_back (rule);
     visibilitySwitches = design->getVisibilitySwitches();
 
-    // The listener's lookup is complete before the first listener is added.
-    buildRuleFeeds();
-    if (startListeningNow)
-        startListening();
+    subscribeRules();
 
     addAndMakeVisible (*header);
 
@@ -114,26 +114,12 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     constructionFinished = true;
 }
 
-void Editor::startListening()
-{
-    for (const auto& id : listenedIDs)
-        processor->parameters.addParameterListener (id, this);
-}
-
-void Editor::stopListening()
-{
-    // The tree's listener list is locked while it calls out, so a call in flight ends first.
-    for (const auto& id : listenedIDs)
-        processor->parameters.removeParameterListener (id, this);
-}
-
 Editor::~Editor()
 {
-    // Nothing may write into what is freed below: the timer stops first, then every listener
-    // is removed, and only then do the containers, rules and feeds go.
+    // No delivery may reach what is freed below.
     stopTimer();
     processor->kernel->publishDisplay.store (false);
-    stopListening();
+    ruleSubscriptions.clear();
 
     for (auto& [index, container] : containers)
         delete container;
@@ -174,11 +160,6 @@ void Editor::buildContainers (ContainerBuilder& builder)
         jassert (slot != nullptr); // every slot of the table is filled
         if (slot == nullptr)
             continue;
-
-        const juce::String id (slot->identifier);
-        if (processor->parameters.getParameter (id) != nullptr
-            && std::find (listenedIDs.begin(), listenedIDs.end(), id) == listenedIDs.end())
-            listenedIDs.push_back (id);
 
         auto& description = design->controlDescriptions[slot->index];
         if (description.controlType < 0 && description.customContainer == nullptr)
@@ -221,7 +202,7 @@ void Editor::buildContainers (ContainerBuilder& builder)
             continue;
 
         container->delegate = this;
-        container->attach (processor->parameters);
+        container->attach (*bindings);
         containers[slot->index] = container;
         container->connectorSides = description.connectorSides;
 
@@ -274,23 +255,17 @@ void Editor::colourDestinationDropdowns (const std::vector<int>& destinationIndi
     }
 }
 
-void Editor::buildRuleFeeds()
+void Editor::subscribeRules()
 {
-    auto* list = processor->kernel->parameterList.get();
-    auto idOf = [list] (int index) -> juce::String
-    {
-        if (index < 0 || (std::size_t) index >= list->byIndex.size() || list->byIndex[(std::size_t) index] == nullptr)
-            return {};
-        return juce::String (list->byIndex[(std::size_t) index]->identifier);
-    };
-
+    // Truncated toward zero (1.7 counts as 1); NaN and infinities (a host may set anything) read
+    // as 0, never as whatever a cast to int makes of them. The host parameters that rules and
+    // switches watch are integer and boolean ones, whose plain values are whole numbers anyway.
     for (auto* rule : enableRules)
     {
         rulePasses[rule] = true;
         for (const int target : rule->targetIndices)
             rulesByTarget[target].push_back (rule);
 
-        auto feed = std::make_unique<RuleFeed> (rule->conditions.size());
         std::vector<int> seen;
         for (std::size_t c = 0; c < rule->conditions.size(); ++c)
         {
@@ -299,26 +274,30 @@ void Editor::buildRuleFeeds()
             if (std::find (seen.begin(), seen.end(), index) != seen.end())
                 continue;
             seen.push_back (index);
-            const auto id = idOf (index);
-            if (id.isNotEmpty())
-                watches[id].push_back ({ feed.get(), c, nullptr });
+            auto subscription = bindings->subscribe (index, [rule, c] (float value)
+                                                     {
+                                                         rule->conditions[c].currentValue = ContainerSupport::truncateToInt (value);
+                                                         rule->dirty = true;
+                                                     });
+            if (subscription.isActive())
+                ruleSubscriptions.push_back (std::move (subscription));
         }
-        ruleFeeds.push_back (std::move (feed));
     }
 
     std::vector<int> switched;
     for (auto* visibilitySwitch : visibilitySwitches)
     {
-        auto feed = std::make_unique<SwitchFeed>();
         // Only the first switch on a parameter follows its changes.
-        if (std::find (switched.begin(), switched.end(), visibilitySwitch->parameterIndex) == switched.end())
-        {
-            switched.push_back (visibilitySwitch->parameterIndex);
-            const auto id = idOf (visibilitySwitch->parameterIndex);
-            if (id.isNotEmpty())
-                watches[id].push_back ({ nullptr, 0, feed.get() });
-        }
-        switchFeeds.push_back (std::move (feed));
+        if (std::find (switched.begin(), switched.end(), visibilitySwitch->parameterIndex) != switched.end())
+            continue;
+        switched.push_back (visibilitySwitch->parameterIndex);
+        auto subscription = bindings->subscribe (visibilitySwitch->parameterIndex, [visibilitySwitch] (float value)
+                                                 {
+                                                     visibilitySwitch->currentValue = ContainerSupport::truncateToInt (value);
+                                                     visibilitySwitch->dirty = true;
+                                                 });
+        if (subscription.isActive())
+            ruleSubscriptions.push_back (std::move (subscription));
     }
 }
 
@@ -331,7 +310,6 @@ void Editor::primeRules()
         {
             const int value = ContainerSupport::roundToInt (getParameterValue (rule->conditions[c].parameterIndex));
             rule->conditions[c].currentValue = value;
-            ruleFeeds[r]->values[c].store (value);
         }
         rule->dirty = true;
     }
@@ -339,7 +317,6 @@ void Editor::primeRules()
     {
         const int value = ContainerSupport::roundToInt (getParameterValue (visibilitySwitches[s]->parameterIndex));
         visibilitySwitches[s]->currentValue = value;
-        switchFeeds[s]->value.store (value);
         visibilitySwitches[s]->dirty = true;
     }
 }
@@ -436,51 +413,6 @@ void Editor::resized()
     }
 }
 
-void Editor::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    // Any thread: stores only, into atomics prepared at construction.
-    const auto it = watches.find (parameterID);
-    if (it == watches.end())
-        return;
-    // Truncated toward zero (1.7 counts as 1); NaN and infinities (a host may set anything) read
-    // as 0, never as whatever a cast to int makes of them. The host parameters that rules and
-    // switches watch are integer and boolean ones, whose plain values are whole numbers anyway.
-    const int value = ContainerSupport::truncateToInt (newValue);
-    for (const auto& watch : it->second)
-    {
-        if (watch.rule != nullptr)
-        {
-            watch.rule->values[watch.condition].store (value, std::memory_order_relaxed);
-            watch.rule->dirty.store (true, std::memory_order_release);
-        }
-        else if (watch.visibilitySwitch != nullptr)
-        {
-            watch.visibilitySwitch->value.store (value, std::memory_order_relaxed);
-            watch.visibilitySwitch->dirty.store (true, std::memory_order_release);
-        }
-    }
-}
-
-void Editor::takeListenerValues()
-{
-    // The flag is taken before the values are read: a change that lands meanwhile raises it
-    // again and is applied on the next tick.
-    for (std::size_t r = 0; r < enableRules.size(); ++r)
-        if (ruleFeeds[r]->dirty.exchange (false, std::memory_order_acquire))
-        {
-            auto* rule = enableRules[r];
-            for (std::size_t c = 0; c < rule->conditions.size(); ++c)
-                rule->conditions[c].currentValue = ruleFeeds[r]->values[c].load (std::memory_order_relaxed);
-            rule->dirty = true;
-        }
-    for (std::size_t s = 0; s < visibilitySwitches.size(); ++s)
-        if (switchFeeds[s]->dirty.exchange (false, std::memory_order_acquire))
-        {
-            visibilitySwitches[s]->currentValue = switchFeeds[s]->value.load (std::memory_order_relaxed);
-            visibilitySwitches[s]->dirty = true;
-        }
-}
-
 void Editor::timerCallback()
 {
     const ScopedDesignMetrics installed (metrics);
@@ -497,11 +429,13 @@ void Editor::timerCallback()
     header->undoButton.setEnabled (processor->undoManager.canUndo());
     header->redoButton.setEnabled (processor->undoManager.canRedo());
 
+    // Changes first, so that the containers and rules they reach show them on this tick.
+    bindings->deliverPending();
+
     for (auto& [index, container] : containers)
         if (container->needsRefresh)
             container->refresh();
 
-    takeListenerValues();
     applyRules();
 }
 
@@ -566,12 +500,6 @@ float Editor::getParameterValue (int parameterIndex)
     if (auto* host = processor->parameters.getParameter (juce::String (slot->identifier)))
         return host->convertFrom0to1 (host->getValue());
     return 0.0f;
-}
-
-bool Editor::isParameter (const juce::String& parameterID, int parameterIndex)
-{
-    auto* slot = processor->kernel->parameterList->byIndex.at ((std::size_t) parameterIndex);
-    return slot != nullptr && parameterID == juce::String (slot->identifier);
 }
 
 void Editor::refreshPresetList()

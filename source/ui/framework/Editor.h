@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/framework/PageSelector.h"
+#include "ui/framework/ParameterBindings.h"
 #include "ui/framework/PluginDesign.h"
 #include "ui/framework/PluginHeaderDelegate.h"
 #include "ui/framework/UIContainer.h"
@@ -10,7 +11,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,17 +25,15 @@ class Section;
 // that lists it and bound to the host parameter tree and the kernel's display slots; the header
 // bar; the pages with a page selector; the hidden overlays; the enable rules and visibility
 // switches; a size chosen from the design and the screen. After construction it only polls (its
-// timer) and reacts (its parameter listener and the three delegate interfaces).
+// timer) and reacts (its parameter bindings and the three delegate interfaces).
 //
-// Threads: everything runs on the message thread except parameterChanged, which runs on
-// whichever thread set the parameter (the audio thread under host automation). The listener
-// only stores into atomics prepared at construction; the timer takes a rule's or switch's flag
-// with an exchange before it reads the values.
+// Threads: everything runs on the message thread. Host and audio-thread changes of a parameter
+// only mark it in the bindings; the timer delivers them to the rules, switches and whatever
+// else subscribed.
 //
 // Each editor carries its own design metrics (DesignMetricsProvider), so two editors open at
 // different sizes in one process each draw at their own size.
 class Editor : public juce::AudioProcessorEditor,
-               public juce::AudioProcessorValueTreeState::Listener,
                public PluginHeaderDelegate,
                public UIContainerDelegate,
                public PageSelectorDelegate,
@@ -44,16 +42,7 @@ class Editor : public juce::AudioProcessorEditor,
 {
 public:
     // Takes ownership of the design; deletes the builder before it returns. Message thread.
-    // A subclass that overrides parameterChanged passes startListeningNow = false and calls
-    // startListening() at the end of its own constructor: a listener call arriving from the
-    // audio thread while the subclass is still being constructed would otherwise race with
-    // its construction.
-    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder, bool startListeningNow = true);
-    void startListening();
-    // Removes every parameter listener this editor added; once it returns no call is in flight.
-    // A subclass whose parameterChanged override writes to its own members calls it first thing
-    // in its destructor. Calling it again does nothing.
-    void stopListening();
+    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder);
     ~Editor() override;
 
     void paint (juce::Graphics& g) override;
@@ -62,7 +51,6 @@ public:
     // never depends on which component the window system last handed the focus to.
     bool keyPressed (const juce::KeyPress& key) override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
 
     void applyRules();
@@ -70,7 +58,6 @@ public:
     void applyVisibilitySwitch (VisibilitySwitch* visibilitySwitch);
     // The host parameter's current plain value; 0 for an editor-only slot.
     float getParameterValue (int parameterIndex);
-    bool isParameter (const juce::String& parameterID, int parameterIndex);
     void refreshPresetList();
 
     void showControlEditor (std::vector<ControlEditorItem> items) override;
@@ -96,9 +83,11 @@ public:
     // aspect.
     static juce::Point<float> initialSize (int designWidth, int designHeight, const juce::Displays::Display* mainDisplay);
 
+    PluginProcessor* processor = nullptr;
+    // The road from the host parameters to everything this editor shows; its timer delivers.
+    std::unique_ptr<ParameterBindings> bindings;
     // Owned: the container of each parameter index that has one.
     std::map<int, UIContainer*> containers;
-    PluginProcessor* processor = nullptr;
     // Owned.
     PluginDesign* design = nullptr;
     std::unique_ptr<ControlEditorOverlay> controlEditorOverlay;
@@ -115,42 +104,16 @@ public:
     DesignMetrics metrics;
 
 private:
-    // What the parameter listener writes for one rule or switch: prepared at construction and
-    // never resized, so the listener neither allocates nor locks.
-    struct RuleFeed
-    {
-        explicit RuleFeed (std::size_t numConditions) : values (numConditions) {}
-        std::vector<std::atomic<int>> values;
-        std::atomic<bool> dirty { false };
-    };
-    struct SwitchFeed
-    {
-        std::atomic<int> value { 0 };
-        std::atomic<bool> dirty { false };
-    };
-    // One thing a parameter's change feeds: a rule's condition or a switch.
-    struct Watch
-    {
-        RuleFeed* rule = nullptr;
-        std::size_t condition = 0;
-        SwitchFeed* visibilitySwitch = nullptr;
-    };
-
     void buildContainers (ContainerBuilder& builder);
     void colourDestinationDropdowns (const std::vector<int>& destinationIndices);
-    void buildRuleFeeds();
+    void subscribeRules();
     void primeRules();
-    void takeListenerValues();
     void chooseSize();
     std::vector<Section*> allSections() const;
 
     std::unique_ptr<PluginHeader> ownedHeader;
     std::vector<VisibilitySwitch*> visibilitySwitches;
-    std::vector<std::unique_ptr<RuleFeed>> ruleFeeds;     // parallel to enableRules
-    std::vector<std::unique_ptr<SwitchFeed>> switchFeeds; // parallel to visibilitySwitches
-    // Built before any listener is added and never changed afterwards: the listener only reads.
-    std::map<juce::String, std::vector<Watch>> watches;
-    std::vector<juce::String> listenedIDs;
+    std::vector<ParameterBindings::Subscription> ruleSubscriptions;
     // Message thread only: each rule's last result, and the rules that grey each control.
     std::map<const EnableRule*, bool> rulePasses;
     std::map<int, std::vector<const EnableRule*>> rulesByTarget;

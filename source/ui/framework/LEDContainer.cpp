@@ -40,8 +40,9 @@ LEDContainer::~LEDContainer()
     view.reset();
 }
 
-void LEDContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void LEDContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     DSPKernel* kernel = ContainerSupport::kernelOf (treeState);
     // An entry without a slot, or without enough floats for every lamp, is left unlit rather
     // than read past its end.

@@ -29,7 +29,7 @@ public:
     ~LEDContainer() override;
 
     void resized() override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void refresh() override;
 

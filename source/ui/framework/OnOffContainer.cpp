@@ -2,6 +2,8 @@
 
 #include "ui/framework/ContainerSupport.h"
 
+#include <utility>
+
 OnOffContainer::OnOffContainer (Parameter* boundParameter, std::string containerName, std::vector<std::string> items)
     : UIContainer (boundParameter, std::move (containerName))
 {
@@ -28,53 +30,41 @@ OnOffContainer::OnOffContainer (Parameter* boundParameter, std::string container
 
 OnOffContainer::~OnOffContainer()
 {
-    // The listener may still be called until it is removed; it touches only the atomics, but
-    // it goes first all the same.
-    detachFromTree();
     button->setLookAndFeel (nullptr);
-    attachment.reset();
     button.reset();
 }
 
-void OnOffContainer::detachFromTree()
-{
-    if (treeState != nullptr)
-        treeState->removeParameterListener (juce::String (listenedID), this);
-    treeState = nullptr;
-}
-
-void OnOffContainer::attach (juce::AudioProcessorValueTreeState& tree)
+void OnOffContainer::attach (ParameterBindings& bindings)
 {
     if (treeState != nullptr || parameter == nullptr)
         return;
-    hostParameter = ContainerSupport::hostParameterOf (tree, parameter);
+    hostParameter = ContainerSupport::hostParameterOf (bindings.state, parameter);
     // An identifier the tree does not hold leaves the switch unbound: it shows off and clicks
     // write nothing.
     if (hostParameter == nullptr)
         return;
-    listenedID = parameter->identifier;
-    tree.addParameterListener (juce::String (listenedID), this);
-    parameterChanged (juce::String (listenedID), ContainerSupport::plainValueOf (*hostParameter));
-    treeState = &tree;
+    subscription = bindings.subscribe (parameter->identifier, [this] (float value) { showValue (value); });
+    showValue (ContainerSupport::plainValueOf (*hostParameter));
+    treeState = &bindings.state;
 }
 
-void OnOffContainer::parameterChanged (const juce::String&, float newValue)
+void OnOffContainer::showValue (float newValue)
 {
-    state.store (ContainerSupport::roundToInt (newValue) != 0);
-    pendingChange.store (true);
+    state = ContainerSupport::roundToInt (newValue) != 0;
+    pendingChange = true;
 }
 
 void OnOffContainer::refresh()
 {
-    if (pendingChange.exchange (false))
-        button->setToggleState (state.load(), juce::dontSendNotification);
+    if (std::exchange (pendingChange, false))
+        button->setToggleState (state, juce::dontSendNotification);
 }
 
 void OnOffContainer::toggle()
 {
     ContainerSupport::beginUndoTransaction (treeState);
-    const bool newState = ! state.load();
-    state.store (newState);
+    const bool newState = ! state;
+    state = newState;
     if (hostParameter != nullptr)
         ContainerSupport::setPlainValue (*hostParameter, newState ? 1.0f : 0.0f);
 }

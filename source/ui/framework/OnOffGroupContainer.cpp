@@ -13,7 +13,6 @@ OnOffGroupContainerBase::OnOffGroupContainerBase (std::vector<ParameterBase*> pa
 
 OnOffGroupContainerBase::~OnOffGroupContainerBase()
 {
-    // Each switch removes its own tree listener as it goes.
     children.clear();
 }
 
@@ -26,10 +25,10 @@ void OnOffGroupContainerBase::adoptChild (std::unique_ptr<UIContainer> child)
     children.push_back (std::move (child));
 }
 
-void OnOffGroupContainerBase::attach (juce::AudioProcessorValueTreeState& treeState)
+void OnOffGroupContainerBase::attach (ParameterBindings& bindings)
 {
     for (auto& child : children)
-        child->attach (treeState);
+        child->attach (bindings);
 }
 
 void OnOffGroupContainerBase::setColour (std::uint32_t argb)
@@ -97,22 +96,17 @@ BitFlagsContainer::BitFlagsContainer (Parameter* boundParameter, std::vector<std
 {
 }
 
-BitFlagsContainer::~BitFlagsContainer()
+void BitFlagsContainer::showValue (float newValue)
 {
-    detachFromTree();
-}
-
-void BitFlagsContainer::parameterChanged (const juce::String&, float newValue)
-{
-    state.store ((ContainerSupport::roundToInt (newValue) & mask) != 0);
-    pendingChange.store (true);
+    state = (ContainerSupport::roundToInt (newValue) & mask) != 0;
+    pendingChange = true;
 }
 
 void BitFlagsContainer::toggle()
 {
     ContainerSupport::beginUndoTransaction (treeState);
-    const bool old = state.load();
-    state.store (! old);
+    const bool old = state;
+    state = ! old;
     if (hostParameter == nullptr)
         return;
     const float current = ContainerSupport::plainValueOf (*hostParameter);
@@ -143,11 +137,11 @@ BitFlagsGroupContainer::BitFlagsGroupContainer (Parameter* boundParameter, std::
     needsRefresh = true;
 }
 
-void BitFlagsGroupContainer::attach (juce::AudioProcessorValueTreeState& tree)
+void BitFlagsGroupContainer::attach (ParameterBindings& bindings)
 {
-    OnOffGroupContainerBase::attach (tree);
-    hostParameter = ContainerSupport::hostParameterOf (tree, parameter);
-    treeState = &tree;
+    OnOffGroupContainerBase::attach (bindings);
+    hostParameter = ContainerSupport::hostParameterOf (bindings.state, parameter);
+    treeState = &bindings.state;
 }
 
 void BitFlagsGroupContainer::buttonClicked (SimpleButtonContainer*)

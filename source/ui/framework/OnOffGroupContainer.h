@@ -14,7 +14,7 @@ public:
     ~OnOffGroupContainerBase() override;
 
     void resized() override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void refresh() override;
@@ -39,12 +39,9 @@ class BitFlagsContainer : public OnOffContainer
 {
 public:
     BitFlagsContainer (Parameter* boundParameter, std::vector<std::string> items, int bitMask);
-    // Stops listening before anything of this object is torn down: the tree calls the listener
-    // from whichever thread moves the parameter, through this object's own override.
-    ~BitFlagsContainer() override;
 
     void toggle() override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void showValue (float newValue) override;
 
     int mask;
 };
@@ -56,7 +53,7 @@ class BitFlagsGroupContainer : public OnOffGroupContainerBase, public SimpleButt
 public:
     BitFlagsGroupContainer (Parameter* boundParameter, std::string containerName, std::vector<std::string> items);
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void buttonClicked (SimpleButtonContainer* container) override;
 
     // The number of bits a parameter's range holds: log2 (maximum + 1), truncated.

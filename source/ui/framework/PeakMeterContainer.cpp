@@ -145,8 +145,9 @@ PeakMeterContainer::~PeakMeterContainer()
     view.reset();
 }
 
-void PeakMeterContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void PeakMeterContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     view->source = ContainerSupport::displaySlotOf (ContainerSupport::kernelOf (treeState), parameter);
     view->sourceCount = view->source != nullptr ? parameter->displaySlots : 0;
 }

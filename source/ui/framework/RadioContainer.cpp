@@ -4,6 +4,7 @@
 #include "ui/framework/look/DesignFont.h"
 
 #include <cmath>
+#include <utility>
 
 RadioContainer::RadioContainer (Parameter* boundParameter, std::string containerName, std::vector<std::string> items)
     : UIContainer (boundParameter, std::move (containerName))
@@ -27,9 +28,6 @@ RadioContainer::RadioContainer (Parameter* boundParameter, std::string container
 
 RadioContainer::~RadioContainer()
 {
-    // The listener goes before the buttons it stands for.
-    if (treeState != nullptr)
-        treeState->removeParameterListener (listenedID, this);
     for (auto& button : buttons)
         button->setLookAndFeel (nullptr);
     buttons.clear();
@@ -66,20 +64,19 @@ void RadioContainer::buttonClicked (juce::Button& button, int value)
         ContainerSupport::setPlainValue (*hostParameter, valueOfButton (value));
 }
 
-void RadioContainer::attach (juce::AudioProcessorValueTreeState& tree)
+void RadioContainer::attach (ParameterBindings& bindings)
 {
     if (treeState != nullptr)
         return;
-    hostParameter = ContainerSupport::hostParameterOf (tree, parameter);
+    hostParameter = ContainerSupport::hostParameterOf (bindings.state, parameter);
     if (hostParameter == nullptr)
         return;
-    listenedID = juce::String (parameter->identifier);
-    tree.addParameterListener (listenedID, this);
-    parameterChanged (listenedID, ContainerSupport::plainValueOf (*hostParameter));
-    treeState = &tree;
+    subscription = bindings.subscribe (parameter->identifier, [this] (float value) { showValue (value); });
+    showValue (ContainerSupport::plainValueOf (*hostParameter));
+    treeState = &bindings.state;
 }
 
-void RadioContainer::parameterChanged (const juce::String&, float newValue)
+void RadioContainer::showValue (float newValue)
 {
     int index = 0;
     if (normalised)
@@ -93,15 +90,15 @@ void RadioContainer::parameterChanged (const juce::String&, float newValue)
         // Truncated toward zero; values beyond int select nothing.
         index = std::isfinite (newValue) && std::abs (newValue) < 2.0e9f ? (int) newValue : -1;
     }
-    pendingIndex.store (index);
-    pendingChange.store (true);
+    pendingIndex = index;
+    pendingChange = true;
 }
 
 void RadioContainer::refresh()
 {
-    if (! pendingChange.exchange (false))
+    if (! std::exchange (pendingChange, false))
         return;
-    const int index = pendingIndex.load();
+    const int index = pendingIndex;
     if (index >= 0 && index < (int) buttons.size())
         buttons[(std::size_t) index]->setToggleState (true, juce::dontSendNotification);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "ui/framework/LeftClickButtons.h"
+#include "ui/framework/ParameterBindings.h"
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/look/ButtonLookAndFeel.h"
 
-#include <atomic>
-
 // A choice parameter as a column of mutually exclusive buttons, one per choice.
-class RadioContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class RadioContainer : public UIContainer
 {
 public:
     RadioContainer (Parameter* boundParameter, std::string containerName, std::vector<std::string> items);
@@ -16,12 +15,13 @@ public:
     void addButton (int value, std::string text);
 
     void resized() override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void refresh() override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // A delivered plain value of the parameter: its button is selected at the next refresh.
+    void showValue (float newValue);
 
     // Button i stands for i / (buttons - 1) instead of i; set by an owner before attach.
     bool normalised = false;
@@ -30,14 +30,13 @@ public:
     std::vector<std::unique_ptr<LeftClickToggleButton>> buttons;
     juce::AudioProcessorValueTreeState* treeState = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
-    // The listener stores the index, then the flag; refresh takes the flag first.
-    std::atomic<int> pendingIndex { 0 };
-    std::atomic<bool> pendingChange { false };
+    int pendingIndex = 0;
+    bool pendingChange = false;
 
 private:
     void buttonClicked (juce::Button& button, int value);
     // The value of button i: i, or its normalised position (0 for a single button).
     float valueOfButton (int value) const;
 
-    juce::String listenedID;
+    ParameterBindings::Subscription subscription;
 };

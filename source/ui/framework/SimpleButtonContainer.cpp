@@ -20,7 +20,7 @@ SimpleButtonContainer::~SimpleButtonContainer()
     button.reset();
 }
 
-void SimpleButtonContainer::attach (juce::AudioProcessorValueTreeState&) {}
+void SimpleButtonContainer::attach (ParameterBindings&) {}
 
 void SimpleButtonContainer::buttonClicked (juce::Button*)
 {

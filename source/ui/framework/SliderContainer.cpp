@@ -44,7 +44,7 @@ SliderContainer::SliderContainer (Parameter* boundParameter, std::string contain
 SliderContainer::~SliderContainer()
 {
     slider->setLookAndFeel (nullptr);
-    attachment.reset();
+    binding.reset();
     slider.reset();
 }
 
@@ -54,10 +54,11 @@ void SliderContainer::setParameter (ParameterBase* newParameter)
     lookAndFeel.parameter = dynamic_cast<Parameter*> (newParameter);
 }
 
-void SliderContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void SliderContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     if (auto* host = ContainerSupport::hostParameterOf (treeState, parameter))
-        attachment = std::make_shared<juce::SliderParameterAttachment> (*host, *slider, treeState.undoManager);
+        binding = std::make_unique<SliderParameterBinding> (bindings, bindings.indexOf (parameter->identifier), *host, *slider);
     processor = dynamic_cast<PluginProcessor*> (&treeState.processor);
     DSPKernel* kernel = processor != nullptr ? processor->kernel.get() : nullptr;
     displayValue = ContainerSupport::displaySlotOf (kernel, parameter);
@@ -134,9 +135,9 @@ KnobContainer::KnobContainer (Parameter* boundParameter, std::string containerNa
     slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
 }
 
-void KnobContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void KnobContainer::attach (ParameterBindings& bindings)
 {
-    SliderContainer::attach (treeState);
+    SliderContainer::attach (bindings);
     if (activityParameter != nullptr && processor != nullptr)
         activitySlot = ContainerSupport::displaySlotOf (processor->kernel.get(), activityParameter);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/framework/SliderParameterBinding.h"
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/look/SliderLookAndFeel.h"
 
@@ -27,7 +28,7 @@ public:
 
     void resized() override;
     void setParameter (ParameterBase* newParameter) override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void refresh() override;
@@ -35,6 +36,8 @@ public:
     // Declared before the slider so that it outlives it.
     SliderLookAndFeel lookAndFeel;
     std::unique_ptr<CustomSlider> slider;
+    // Between the slider and its host parameter; null while unbound. Released before the slider.
+    std::unique_ptr<SliderParameterBinding> binding;
     PluginProcessor* processor = nullptr;
     std::atomic<float>* displayValue = nullptr;
     std::atomic<std::uint8_t>* modulatedFlag = nullptr;
@@ -53,7 +56,7 @@ public:
     KnobContainer (Parameter* boundParameter, std::string containerName, std::vector<std::string> items);
 
     void paint (juce::Graphics& g) override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void refresh() override;
 
     ParameterUI* activityParameter = nullptr;

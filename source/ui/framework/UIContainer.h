@@ -2,6 +2,7 @@
 
 #include "engine/parameters/Parameter.h"
 #include "ui/framework/ControlEditorItem.h"
+#include "ui/framework/ParameterBindings.h"
 #include "ui/framework/look/Palette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,8 +26,9 @@ public:
 // bound to one slot of the kernel's parameter list, greyed out by the enable rules, coloured by
 // its section, and opening the value editor on a right-click anywhere on it.
 //
-// Threads: everything runs on the message thread. Subclasses that listen to the parameter tree
-// only store a value and a pending flag in their listener and apply it in refresh.
+// Threads: everything runs on the message thread. A container follows its parameters through
+// the editor's bindings: what a subscription hands it on a delivery is shown at the latest by the
+// next refresh.
 class UIContainer : public juce::Component
 {
 public:
@@ -35,8 +37,9 @@ public:
     ~UIContainer() override;
 
     virtual void setParameter (ParameterBase* newParameter);
-    // Binds the container to the host parameter tree and to the kernel's display slots.
-    virtual void attach (juce::AudioProcessorValueTreeState& treeState) = 0;
+    // Binds the container to the host parameters (through the bindings' tree state and
+    // subscriptions) and to the kernel's display slots.
+    virtual void attach (ParameterBindings& bindings) = 0;
     virtual void setColour (std::uint32_t argb);
     virtual void setGreyedOut (bool shouldBeGreyed);
     // Called on every editor tick while needsRefresh is set.
@@ -66,9 +69,6 @@ public:
     float titleHeight = 24.0f;
     bool showTitle = true;
     std::unique_ptr<juce::Label> titleLabel;
-    // The parameter attachment a subclass's attach made (slider or button attachment), released
-    // by that subclass before it deletes the control the attachment drives.
-    std::shared_ptr<void> attachment;
     std::string name;
     // left, right, top, bottom
     std::array<bool, 4> marginFlags { true, true, true, true };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace P = Quessel2ParameterIndex;
 // The containers' rounding: NaN and infinities (a host may set anything) read as 0, never as an
@@ -49,23 +50,8 @@ std::vector<DropdownItem> Quessel2Editor::tableDropdownItems (const std::vector<
     return items;
 }
 
-Quessel2EditorFeeds::Quessel2EditorFeeds (Quessel2Processor& processor)
-{
-    auto* list = processor.getKernel().parameterList.get();
-    const auto idOf = [list] (int index) { return juce::String (list->byIndex.at ((std::size_t) index)->identifier); };
-
-    filterIDs = { idOf (P::Filter1State), idOf (P::Filter2State), idOf (P::Filter1Type), idOf (P::Filter2Type) };
-    const std::array<int, 4> queued { P::SequencerLength, P::SequencerResolution, P::SequencerRandomness, P::SequencerGridSnap };
-    for (std::size_t i = 0; i < queued.size(); ++i)
-    {
-        pendingSequencerChanges[i].parameterIndex = queued[i];
-        pendingSequencerChanges[i].parameterID = idOf (queued[i]);
-    }
-}
-
 Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
-    : Quessel2EditorFeeds (*processorToUse),
-      Editor (processorToUse, new Quessel2Design(), new ContainerBuilder(), false),
+    : Editor (processorToUse, new Quessel2Design(), new ContainerBuilder()),
       quesselProcessor (processorToUse),
       kernel (&processorToUse->getKernel())
 {
@@ -86,8 +72,7 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
     {
         tableDropdown->delegate = this;
         tableDropdown->setItems (tableDropdownItems (kernel->tableEntries));
-        tableDropdown->pendingIndex.store (kernel->currentTableIndex.load());
-        tableDropdown->pendingChange.store (true);
+        tableDropdown->showIndex (kernel->currentTableIndex.load());
     }
 
     tableView = containers.count (P::WaveshaperPosition) != 0 ? containers[P::WaveshaperPosition] : nullptr;
@@ -110,7 +95,7 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
         { return filterTypeCodeTable[(std::size_t) filter][(std::size_t) std::clamp (roundToInt (getParameterValue (index)), 0, 2)]; };
         filterGraph->view->setFilterStates (roundToInt (getParameterValue (P::Filter2State)) != 0, typeCode (1, P::Filter2Type),
                                             roundToInt (getParameterValue (P::Filter1State)) != 0, typeCode (0, P::Filter1Type));
-        filterView.store (filterGraph->view.get());
+        subscribeFilterGraph();
     }
 
     for (const int index : { (int) P::Lfo1Waveform, (int) P::Lfo2Waveform })
@@ -154,12 +139,7 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
     if (sequencerContainer != nullptr && (std::size_t) P::SequencerFeedback < kernel->displayValues.size())
         sequencerContainer->setFeedbackSlot (kernel->displayValues[P::SequencerFeedback]);
 
-    // The grid starts with the sequencer's current length, resolution, randomness and snap.
-    for (auto& change : pendingSequencerChanges)
-    {
-        change.value.store (getParameterValue (change.parameterIndex));
-        change.pending.store (true);
-    }
+    subscribeStepGrid();
 
     for (const int index : { P::TableId, P::DCBlockerState, P::HardClipState, P::InputMeter, P::OutputMeter, P::Filter1State,
                              P::Filter1Type, P::FilterViewParameter, P::Filter2State, P::Filter2Type, P::Lfo1Meter, P::Lfo1Waveform,
@@ -180,19 +160,42 @@ Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
             container->showsModulation = false;
 
     kernel->editorPresent.store (true);
-    // Only now, with this object whole, may automation on the audio thread reach
-    // parameterChanged.
-    startListening();
 }
 
 Quessel2Editor::~Quessel2Editor()
 {
     kernel->editorPresent.store (false);
-    // This editor's own members go before the Editor base removes the listeners: automation
-    // arriving in between must find no listener left.
-    stopTimer();
-    stopListening();
-    filterView.store (nullptr);
+}
+
+void Quessel2Editor::subscribeFilterGraph()
+{
+    // Filter 1 is the graph's second filter, filter 2 its first. Each field is stored before the
+    // repaint flag that announces it.
+    auto* view = filterGraph->view.get();
+    const auto follow = [this, view] (int index, std::function<void (int rounded)> store)
+    {
+        feedSubscriptions.push_back (bindings->subscribe (index, [view, store] (float value)
+                                                          {
+                                                              store (roundToInt (value));
+                                                              view->needsRepaint.store (true, std::memory_order_release);
+                                                          }));
+    };
+    const auto choice = [] (int rounded) { return (std::size_t) std::clamp (rounded, 0, 2); };
+    follow (P::Filter1State, [view] (int rounded) { view->second.enabled.store (rounded != 0); });
+    follow (P::Filter2State, [view] (int rounded) { view->first.enabled.store (rounded != 0); });
+    follow (P::Filter1Type, [view, choice] (int rounded) { view->second.typeCode.store (filterTypeCodeTable[0][choice (rounded)]); });
+    follow (P::Filter2Type, [view, choice] (int rounded) { view->first.typeCode.store (filterTypeCodeTable[1][choice (rounded)]); });
+}
+
+void Quessel2Editor::subscribeStepGrid()
+{
+    // The grid starts with the sequencer's current length, resolution, randomness and snap, and
+    // follows them.
+    for (const int index : { P::SequencerLength, P::SequencerResolution, P::SequencerRandomness, P::SequencerGridSnap })
+    {
+        applySequencerChange (index, getParameterValue (index));
+        feedSubscriptions.push_back (bindings->subscribe (index, [this, index] (float value) { applySequencerChange (index, value); }));
+    }
 }
 
 void Quessel2Editor::timerCallback()
@@ -206,8 +209,7 @@ void Quessel2Editor::timerCallback()
         lastTableIndex = current;
         if (tableDropdown != nullptr)
         {
-            tableDropdown->pendingIndex.store (current);
-            tableDropdown->pendingChange.store (true);
+            tableDropdown->showIndex (current);
         }
     }
 
@@ -215,10 +217,6 @@ void Quessel2Editor::timerCallback()
 
     if (tableView != nullptr && kernel->foldDisplayChanged.load())
         tableView->refresh();
-
-    for (auto& change : pendingSequencerChanges)
-        if (change.pending.exchange (false))
-            applySequencerChange (change.parameterIndex, change.value.load());
 }
 
 void Quessel2Editor::applySequencerChange (int parameterIndex, float value)
@@ -250,39 +248,6 @@ void Quessel2Editor::applySequencerChange (int parameterIndex, float value)
             return;
     }
     ++sequencerSettings.applied;
-}
-
-void Quessel2Editor::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    Editor::parameterChanged (parameterID, newValue);
-
-    // Filter 1 is the graph's second filter, filter 2 its first. Each field is stored before
-    // the repaint flag that announces it.
-    if (auto* view = filterView.load())
-    {
-        const int choice = std::clamp (roundToInt (newValue), 0, 2);
-        bool matched = true;
-        if (parameterID == filterIDs[0])
-            view->second.enabled.store (roundToInt (newValue) != 0);
-        else if (parameterID == filterIDs[1])
-            view->first.enabled.store (roundToInt (newValue) != 0);
-        else if (parameterID == filterIDs[2])
-            view->second.typeCode.store (filterTypeCodeTable[0][(std::size_t) choice]);
-        else if (parameterID == filterIDs[3])
-            view->first.typeCode.store (filterTypeCodeTable[1][(std::size_t) choice]);
-        else
-            matched = false;
-        if (matched)
-            view->needsRepaint.store (true, std::memory_order_release);
-    }
-
-    for (auto& change : pendingSequencerChanges)
-        if (parameterID == change.parameterID)
-        {
-            change.value.store (newValue);
-            change.pending.store (true);
-            break;
-        }
 }
 
 void Quessel2Editor::itemSelected (DropdownListContainer*, int index, std::string)

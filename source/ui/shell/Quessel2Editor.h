@@ -5,7 +5,6 @@
 #include "ui/framework/SimpleButtonContainer.h"
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,39 +22,9 @@ struct TableEntry;
 // graph the filters' modes and types, queues the motion sequencer's settings for the step grid,
 // levels the steps on "RESET" and adjusts the look of a few controls.
 //
-// Threads: parameterChanged runs on whichever thread set the parameter (the audio thread under
-// automation). It compares the ID with strings prepared at construction and stores into atomics
-// (each value before its flag); the 16 ms timer takes a flag with an exchange and only then
-// reads the value. It neither allocates nor locks.
-// What the product editor's parameter listener writes to. A base of its own, constructed before
-// the Editor base starts listening and destroyed after it stops, so that a listener call
-// arriving on the audio thread while the editor opens or closes finds it complete.
-struct Quessel2EditorFeeds
-{
-    explicit Quessel2EditorFeeds (Quessel2Processor& processor);
-
-    // A sequencer setting waiting for the step grid: the value first, then the flag.
-    struct PendingSequencerChange
-    {
-        int parameterIndex = 0;
-        juce::String parameterID;
-        std::atomic<float> value { 0.0f };
-        std::atomic<bool> pending { false };
-    };
-
-    // Fixed at four entries, in the order the timer applies them: length, resolution,
-    // randomness, snap.
-    std::array<PendingSequencerChange, 4> pendingSequencerChanges;
-    // The filter graph, set once it is built and cleared before it goes; its fields the
-    // listener writes are atomics, announced by its repaint flag.
-    std::atomic<DoubleFilterView*> filterView { nullptr };
-    // Filter1State, Filter2State, Filter1Type, Filter2Type, made once so that the listener
-    // compares without building strings.
-    std::array<juce::String, 4> filterIDs;
-};
-
-class Quessel2Editor : public Quessel2EditorFeeds,
-                       public Editor,
+// Threads: everything runs on the message thread; the filter graph and the step grid follow
+// their parameters through the editor's bindings.
+class Quessel2Editor : public Editor,
                        public DropdownListContainerDelegate,
                        public SimpleButtonContainerDelegate
 {
@@ -64,7 +33,6 @@ public:
     ~Quessel2Editor() override;
 
     void timerCallback() override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
     void itemSelected (DropdownListContainer* container, int index, std::string text) override;
     void buttonClicked (SimpleButtonContainer* container) override;
 
@@ -99,8 +67,12 @@ public:
     int lastTableIndex = 0;
 
 private:
+    void subscribeFilterGraph();
+    void subscribeStepGrid();
     void applySequencerChange (int parameterIndex, float value);
     void resetStepParameters();
+
+    std::vector<ParameterBindings::Subscription> feedSubscriptions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quessel2Editor)
 };

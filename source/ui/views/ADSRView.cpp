@@ -74,13 +74,14 @@ ADSRContainer::~ADSRContainer()
     sliders.clear();
 }
 
-void ADSRContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void ADSRContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     auto* kernel = ContainerSupport::kernelOf (treeState);
     if (ContainerSupport::displaySlotOf (kernel, parameter) != nullptr)
         needsRefresh = true;
     for (auto& slider : sliders)
-        slider->attach (treeState);
+        slider->attach (bindings);
 }
 
 void ADSRContainer::refresh()

@@ -31,7 +31,7 @@ public:
     ADSRContainer (Parameter* main, std::vector<Parameter*> extras, std::string containerName);
     ~ADSRContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void refresh() override;
     void setColour (std::uint32_t argb) override;
     void resized() override;

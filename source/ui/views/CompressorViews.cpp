@@ -150,8 +150,9 @@ CompressorViewContainer::~CompressorViewContainer()
     window.reset();
 }
 
-void CompressorViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void CompressorViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     window->valueTreeState = &treeState;
     window->slots = displayRunOf (ContainerSupport::kernelOf (treeState), parameter);
     window->firstParameter = firstParameter != nullptr ? ContainerSupport::hostParameterOf (treeState, firstParameter) : nullptr;
@@ -262,8 +263,9 @@ DoubleCompressorViewContainer::~DoubleCompressorViewContainer()
     window.reset();
 }
 
-void DoubleCompressorViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void DoubleCompressorViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     window->levelSlot = ContainerSupport::displaySlotOf (ContainerSupport::kernelOf (treeState), parameter);
 }
 

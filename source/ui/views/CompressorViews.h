@@ -44,7 +44,7 @@ public:
     CompressorViewContainer (ParameterBase* displayParameter, Parameter* first, Parameter* second, std::string containerName);
     ~CompressorViewContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void resized() override;
     void setColour (std::uint32_t argb) override;
     void refresh() override;
@@ -82,7 +82,7 @@ public:
     DoubleCompressorViewContainer (ParameterBase* displayParameter, std::string containerName);
     ~DoubleCompressorViewContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void resized() override;
     void setColour (std::uint32_t argb) override;
     void refresh() override;

@@ -126,8 +126,9 @@ CurveSequencerStep::~CurveSequencerStep()
     }
 }
 
-void CurveSequencerStep::attach (juce::AudioProcessorValueTreeState& state)
+void CurveSequencerStep::attach (ParameterBindings& bindings)
 {
+    auto& state = bindings.state;
     if (valueTreeState != nullptr)
         return;
     valueParameter = ContainerSupport::hostParameterOf (state, valueBounds->parameterID);
@@ -499,11 +500,12 @@ CurveSequencerContainer::~CurveSequencerContainer()
     grid.reset();
 }
 
-void CurveSequencerContainer::attach (juce::AudioProcessorValueTreeState& state)
+void CurveSequencerContainer::attach (ParameterBindings& bindings)
 {
+    auto& state = bindings.state;
     grid->valueTreeState = &state;
     for (auto& step : steps)
-        step->attach (state);
+        step->attach (bindings);
 }
 
 void CurveSequencerContainer::setColour (std::uint32_t argb)

@@ -56,7 +56,7 @@ public:
     CurveSequencerStep (int stepIndex, Parameter* value, Parameter* curve);
     ~CurveSequencerStep() override;
 
-    void attach (juce::AudioProcessorValueTreeState& state);
+    void attach (ParameterBindings& bindings);
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -144,7 +144,7 @@ public:
     CurveSequencerContainer (Parameter* main, std::vector<Parameter*> extras, std::string name);
     ~CurveSequencerContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& state) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void refresh() override;

@@ -459,8 +459,9 @@ DoubleFilterContainer::~DoubleFilterContainer()
             view->valueTreeState->removeParameterListener (id, this);
 }
 
-void DoubleFilterContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void DoubleFilterContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     auto& v = *view;
     auto* kernel = ContainerSupport::kernelOf (treeState);
     for (auto* filter : { &v.first, &v.second })
@@ -482,7 +483,7 @@ void DoubleFilterContainer::attach (juce::AudioProcessorValueTreeState& treeStat
                 }
             }
         if (filter->toggle != nullptr)
-            filter->toggle->attach (treeState);
+            filter->toggle->attach (bindings);
         if (filter->enableParameter != nullptr)
             filter->enabled.store (isEnableOn (ContainerSupport::plainValueOf (*filter->enableParameter)));
         filter->frequencySlot = ContainerSupport::displaySlotOf (kernel, p.frequency);

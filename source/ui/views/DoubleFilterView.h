@@ -116,7 +116,7 @@ public:
     DoubleFilterContainer (FilterHandleParameters first, FilterHandleParameters second, std::string name);
     ~DoubleFilterContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void refresh() override;
     void setColour (std::uint32_t argb) override;

@@ -114,8 +114,9 @@ FireflyViewContainer::FireflyViewContainer (ParameterBase* displayParameter, std
 
 FireflyViewContainer::~FireflyViewContainer() = default;
 
-void FireflyViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void FireflyViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     displaySlot = displayRunOf (ContainerSupport::kernelOf (treeState), parameter);
 }
 

@@ -29,7 +29,7 @@ public:
     FireflyViewContainer (ParameterBase* displayParameter, std::string containerName);
     ~FireflyViewContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void refresh() override;
     void resized() override;
     // Lays the wings out from the current values; draws nothing itself.

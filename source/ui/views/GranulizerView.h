@@ -64,7 +64,7 @@ public:
     GranulizerViewContainer (ParameterBase* displayParameter, std::string containerName);
     ~GranulizerViewContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState&) override {}
+    void attach (ParameterBindings&) override {}
     void paint (juce::Graphics&) override {}
     void resized() override;
 

@@ -63,7 +63,7 @@ public:
     MultiOscilloscopeContainer (ParameterBase* displayParameter, std::string containerName);
     ~MultiOscilloscopeContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState&) override {}
+    void attach (ParameterBindings&) override {}
     // The view animates itself.
     void refresh() override {}
     void resized() override;

@@ -195,8 +195,9 @@ MultibandCompressorBandContainer::~MultibandCompressorBandContainer()
     view.reset();
 }
 
-void MultibandCompressorBandContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void MultibandCompressorBandContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     view->valueTreeState = &treeState;
     listenedTree = &treeState;
     for (auto* p : { lowerParameter, upperParameter })
@@ -284,15 +285,16 @@ MultibandCompressorContainer::~MultibandCompressorContainer()
     bands.clear();
 }
 
-void MultibandCompressorContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void MultibandCompressorContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     const auto run = displayRunOf (ContainerSupport::kernelOf (treeState), parameter);
     for (size_t i = 0; i < bands.size(); ++i)
     {
         // Each band reads two floats; a band the run does not fully cover shows no meters.
         const auto bandRun = run.advancedBy (2 * (int) i);
         bands[i]->displaySlot = bandRun.has (1) ? DisplayRun { bandRun.first, 2 } : DisplayRun {};
-        bands[i]->attach (treeState);
+        bands[i]->attach (bindings);
         bands[i]->delegate = delegate;
     }
 }

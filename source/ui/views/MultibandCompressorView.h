@@ -59,7 +59,7 @@ public:
     MultibandCompressorBandContainer (Parameter* lower, Parameter* upper, std::string bandName);
     ~MultibandCompressorBandContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void refresh() override;
     void resized() override;
@@ -86,7 +86,7 @@ public:
     MultibandCompressorContainer (ParameterBase* displayParameter, std::vector<Parameter*> thresholds, std::string containerName);
     ~MultibandCompressorContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void resized() override;
     void refresh() override;
     void setColour (std::uint32_t argb) override;

@@ -58,15 +58,16 @@ MutableContainer::~MutableContainer()
         s.reset();
 }
 
-void MutableContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void MutableContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     valueTreeState = &treeState;
     for (auto& s : sliders)
-        s->attach (treeState);
+        s->attach (bindings);
     for (auto& k : knobs)
-        k->attach (treeState);
-    onOffButton->attach (treeState);
-    scaleButtons->attach (treeState);
+        k->attach (bindings);
+    onOffButton->attach (bindings);
+    scaleButtons->attach (bindings);
     treeParameters.clear();
     for (auto* p : parameters)
     {

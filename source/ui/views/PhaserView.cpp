@@ -15,8 +15,9 @@ PhaserViewContainer::PhaserViewContainer (Parameter* mainParameter, Parameter* f
 
 PhaserViewContainer::~PhaserViewContainer() = default;
 
-void PhaserViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void PhaserViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     valueTreeState = &treeState;
     frequencyTreeParameter = frequencyParameter != nullptr ? ContainerSupport::hostParameterOf (treeState, frequencyParameter) : nullptr;
 }

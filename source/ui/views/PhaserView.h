@@ -13,7 +13,7 @@ public:
     PhaserViewContainer (Parameter* mainParameter, Parameter* frequency, std::string containerName);
     ~PhaserViewContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;

@@ -44,8 +44,9 @@ float SampleViewContainer::queuedValue (int entry, float v)
     }
 }
 
-void SampleViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void SampleViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     tree = &treeState;
     // Every record exists before the first listener is registered: a listener may run on the
     // audio thread at once, and must never see the vector grow.

@@ -24,7 +24,7 @@ public:
     ~SampleViewContainer() override;
 
     void resized() override;
-    void attach (juce::AudioProcessorValueTreeState& tree) override;
+    void attach (ParameterBindings& bindings) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void refresh() override;
     void updateModeDisplay();

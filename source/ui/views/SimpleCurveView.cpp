@@ -192,8 +192,9 @@ SimpleCurveContainer::~SimpleCurveContainer()
     view.reset();
 }
 
-void SimpleCurveContainer::attach (juce::AudioProcessorValueTreeState& state)
+void SimpleCurveContainer::attach (ParameterBindings& bindings)
 {
+    auto& state = bindings.state;
     if (treeState != nullptr)
         return;
     treeState = &state;
@@ -215,7 +216,7 @@ void SimpleCurveContainer::attach (juce::AudioProcessorValueTreeState& state)
 
     if (bipolarSelector != nullptr && bipolarSelector->parameter != nullptr)
     {
-        bipolarSelector->attach (state);
+        bipolarSelector->attach (bindings);
         selectorID = juce::String (bipolarSelector->parameter->identifier);
         state.addParameterListener (selectorID, this);
         if (auto* selector = ContainerSupport::hostParameterOf (state, bipolarSelector->parameter))

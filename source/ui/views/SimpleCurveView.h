@@ -81,7 +81,7 @@ public:
     SimpleCurveContainer (Parameter* curve, std::string containerName, ParameterUI* dots, Parameter* bipolarChoice);
     ~SimpleCurveContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void resized() override;

@@ -16,8 +16,9 @@ StepSequencerStep::~StepSequencerStep()
         valueTreeState->removeParameterListener (juce::String (parameter->identifier), this);
 }
 
-void StepSequencerStep::attach (juce::AudioProcessorValueTreeState& treeState)
+void StepSequencerStep::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     valueTreeState = &treeState;
     if (parameter == nullptr)
         return;
@@ -132,11 +133,12 @@ StepSequencerContainer::~StepSequencerContainer()
     steps.clear();
 }
 
-void StepSequencerContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void StepSequencerContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     for (auto& step : steps)
     {
-        step->attach (treeState);
+        step->attach (bindings);
         step->delegate = delegate;
     }
 }

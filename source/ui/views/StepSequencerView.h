@@ -16,7 +16,7 @@ public:
     StepSequencerStep (ParameterBase* stepParameter, std::string stepName);
     ~StepSequencerStep() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     // Runs on whatever thread set the parameter: only notes that the bar must be redrawn.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     // Repaints when the value moved since the bar was last drawn (or a listener said so).
@@ -56,7 +56,7 @@ public:
     StepSequencerContainer (Parameter* main, std::vector<Parameter*> extras, std::string containerName);
     ~StepSequencerContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void resized() override;
     void refresh() override;
     // The container itself offers no value editor: each step offers its own.

@@ -443,12 +443,13 @@ TableWaveshaperViewContainer::~TableWaveshaperViewContainer()
     viewModeButton.reset();
 }
 
-void TableWaveshaperViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void TableWaveshaperViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     window->valueTreeState = &treeState;
-    positionSlider->attach (treeState);
-    foldSlider->attach (treeState);
-    foldModeButton->attach (treeState);
+    positionSlider->attach (bindings);
+    foldSlider->attach (bindings);
+    foldModeButton->attach (bindings);
 
     DSPKernel* kernel = ContainerSupport::kernelOf (treeState);
     window->positionParameter = ContainerSupport::hostParameterOf (treeState, positionParameter);

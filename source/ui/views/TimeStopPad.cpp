@@ -208,9 +208,10 @@ TimeStopXYControlContainer::~TimeStopXYControlContainer()
     stopListeningTo (view->thirdBounds->parameterID);
 }
 
-void TimeStopXYControlContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void TimeStopXYControlContainer::attach (ParameterBindings& bindings)
 {
-    XYControlContainer<TimeStopXYControlView>::attach (treeState);
+    auto& treeState = bindings.state;
+    XYControlContainer<TimeStopXYControlView>::attach (bindings);
     view->thirdHostParameter = ContainerSupport::hostParameterOf (treeState, view->thirdBounds->parameterID);
     listenTo (view->thirdBounds->parameterID);
 }

@@ -47,5 +47,5 @@ public:
     TimeStopXYControlContainer (Parameter* x, Parameter* y, Parameter* third, std::string containerName);
     ~TimeStopXYControlContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
 };

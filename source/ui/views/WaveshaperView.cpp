@@ -215,8 +215,9 @@ void WaveshaperViewContainer::resized()
     window->setBounds ((int) l, (int) t, (int) ((float) getWidth() - l - getRightMargin()), (int) ((float) getHeight() - t - getBottomMargin()));
 }
 
-void WaveshaperViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void WaveshaperViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     window->valueTreeState = &treeState;
     if (window->verticalParameter != nullptr && window->horizontalParameter != nullptr)
     {

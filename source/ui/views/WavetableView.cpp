@@ -193,11 +193,12 @@ void WavetableViewContainer::viewModeButtonClicked()
     }
 }
 
-void WavetableViewContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void WavetableViewContainer::attach (ParameterBindings& bindings)
 {
+    auto& treeState = bindings.state;
     window->valueTreeState = &treeState;
-    positionSlider->attach (treeState);
-    secondSlider->attach (treeState);
+    positionSlider->attach (bindings);
+    secondSlider->attach (bindings);
     auto* kernel = ContainerSupport::kernelOf (treeState);
     window->positionParameter = positionParameter != nullptr ? ContainerSupport::hostParameterOf (treeState, positionParameter) : nullptr;
     window->positionSlot = ContainerSupport::displaySlotOf (kernel, positionParameter);

@@ -71,7 +71,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void resized() override;
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void refresh() override;

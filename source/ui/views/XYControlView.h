@@ -95,8 +95,9 @@ public:
 
     ~XYControlContainer() override { stopListeningToAxes(); }
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override
+    void attach (ParameterBindings& bindings) override
     {
+        auto& treeState = bindings.state;
         // An axis whose ID is not in the tree stays inert: no writes, no listener.
         view->xHostParameter = ContainerSupport::hostParameterOf (treeState, view->xBounds->parameterID);
         view->yHostParameter = ContainerSupport::hostParameterOf (treeState, view->yBounds->parameterID);

@@ -27,12 +27,13 @@ XYMidiContainer::~XYMidiContainer()
         stopListeningTo (holdID);
 }
 
-void XYMidiContainer::attach (juce::AudioProcessorValueTreeState& treeState)
+void XYMidiContainer::attach (ParameterBindings& bindings)
 {
-    XYControlContainer<XYMidiView>::attach (treeState);
+    auto& treeState = bindings.state;
+    XYControlContainer<XYMidiView>::attach (bindings);
     if (holdButton == nullptr)
         return;
-    holdButton->attach (treeState);
+    holdButton->attach (bindings);
     listenTo (holdID);
     if (auto* holdHost = ContainerSupport::hostParameterOf (treeState, holdID))
         view->setHold (ContainerSupport::roundToInt (holdHost->getValue()) != 0);

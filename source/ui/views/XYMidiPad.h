@@ -21,7 +21,7 @@ public:
     XYMidiContainer (Parameter* x, Parameter* y, Parameter* holdParameter, std::string containerName);
     ~XYMidiContainer() override;
 
-    void attach (juce::AudioProcessorValueTreeState& treeState) override;
+    void attach (ParameterBindings& bindings) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void refresh() override;
     void setColour (std::uint32_t argb) override;

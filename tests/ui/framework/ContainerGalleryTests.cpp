@@ -76,6 +76,7 @@ protected:
             }
             place (*c, e.w, e.h, e.x, e.y);
             c->setColour (e.colour);
+            deliver();
             c->refresh();
             built.push_back ({ &e, std::move (c) });
         }
@@ -154,6 +155,7 @@ TEST_F (ContainerGallery, EveryKindInEveryStateAtThreeEditorHeights)
 
         // Live and modulated: meters, the LED, the knob's dot and modulation rings.
         setLive();
+        deliver();
         for (auto& b : gallery)
             b.container->refresh();
         // The knob's dot took the activity value; the LED, a plain lamp on the same slot, shows
@@ -218,12 +220,16 @@ TEST_F (ContainerGallery, ARefreshWithNothingChangedRepaintsNothing)
     setLive();
     // Let the live values settle: the flashes fade out, the meters take their levels.
     for (int tick = 0; tick < 12; ++tick)
+    {
+        deliver();
         for (auto& b : gallery)
             b.container->refresh();
+    }
     pump();
 
     // The editor's tick: refresh every container that asks for it.
     auto tick = [&] {
+        deliver();
         for (auto& b : gallery)
             if (b.container->needsRefresh)
                 b.container->refresh();

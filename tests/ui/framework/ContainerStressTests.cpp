@@ -95,6 +95,7 @@ TEST_F (ContainerStress, AutomationAndPublishingWhileTheEditorRefreshesAndPaints
     {
         for (auto& c : containers)
         {
+            deliver();
             c->refresh();
             renderComponent (*c);
         }
@@ -108,6 +109,7 @@ TEST_F (ContainerStress, AutomationAndPublishingWhileTheEditorRefreshesAndPaints
 
     // Once the other thread is quiet the next tick shows its last values.
     pump (20);
+    deliver();
     for (auto& c : containers)
         c->refresh();
     const int last = rounds.load() - 1;

@@ -97,23 +97,29 @@ void ContainerTest::SetUp()
 {
     home = std::make_unique<TemporaryHome>();
     processor = std::make_unique<ContainerTestProcessor>();
+    bindings = makeBindings (*processor);
     editor = std::make_unique<TestEditorHost>();
 }
 
 void ContainerTest::TearDown()
 {
     editor.reset();
+    bindings.reset();
     processor.reset();
     home.reset();
 }
 
-void placeContainer (TestEditorHost& editor, UIContainer& container, juce::AudioProcessorValueTreeState& state, float w, float h, float x,
-                     float y)
+void placeContainer (TestEditorHost& editor, UIContainer& container, ParameterBindings& bindings, float w, float h, float x, float y)
 {
     editor.addAndMakeVisible (container);
     container.setBounds (editor.units (x), editor.units (y), editor.units (w), editor.units (h));
     container.delegate = &editor;
-    container.attach (state);
+    container.attach (bindings);
+}
+
+std::unique_ptr<ParameterBindings> makeBindings (PluginProcessor& processor)
+{
+    return std::make_unique<ParameterBindings> (processor.parameters, *processor.kernel->parameterList);
 }
 
 juce::MouseEvent makeMouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int& eventCounter,
@@ -150,7 +156,7 @@ RepaintCounter& installRepaintCounter (juce::Component& editorHost)
 
 void ContainerTest::place (UIContainer& container, float w, float h, float x, float y)
 {
-    placeContainer (*editor, container, processor->parameters, w, h, x, y);
+    placeContainer (*editor, container, *bindings, w, h, x, y);
 }
 
 juce::MouseEvent ContainerTest::mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)

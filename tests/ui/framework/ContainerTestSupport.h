@@ -128,9 +128,11 @@ public:
 };
 
 // Adds the container to the editor host at (x, y, w, h) in design units, sets the host as its
-// delegate and attaches it to the tree state.
-void placeContainer (TestEditorHost& editor, UIContainer& container, juce::AudioProcessorValueTreeState& state, float w, float h,
-                     float x = 10.0f, float y = 10.0f);
+// delegate and attaches it through the bindings.
+void placeContainer (TestEditorHost& editor, UIContainer& container, ParameterBindings& bindings, float w, float h, float x = 10.0f,
+                     float y = 10.0f);
+// The bindings an editor would make for the processor's parameters.
+std::unique_ptr<ParameterBindings> makeBindings (PluginProcessor& processor);
 // A mouse event on the target at a time of its own (counted on by eventCounter), so handlers that
 // drop a press they already heard do not mistake two presses for one.
 juce::MouseEvent makeMouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int& eventCounter,
@@ -150,8 +152,11 @@ protected:
     void TearDown() override;
 
     // Adds the container to the host at (x, y, w, h) in design units, sets the host as its
-    // delegate and attaches it to the tree state.
+    // delegate and attaches it through the fixture's bindings.
     void place (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f);
+    // What the editor's timer does first: hands the parameter changes marked since the last
+    // delivery to the subscribed containers.
+    virtual void deliver() { bindings->deliverPending(); }
 
     juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods);
     // A press and release of the left button in the middle of a component, through its handlers.
@@ -168,6 +173,7 @@ protected:
 
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<ContainerTestProcessor> processor;
+    std::unique_ptr<ParameterBindings> bindings;
     std::unique_ptr<TestEditorHost> editor;
     int eventCounter = 0;
 };
@@ -182,25 +188,34 @@ protected:
     {
         ContainerTest::SetUp();
         viewProcessor = std::make_unique<Processor>();
+        viewBindings = makeBindings (*viewProcessor);
     }
 
     void TearDown() override
     {
         editor.reset();
+        viewBindings.reset();
         viewProcessor.reset();
         ContainerTest::TearDown();
     }
 
-    // Like place, attached to the view processor's tree.
+    // Like place, attached through the view processor's bindings.
     void placeOnView (UIContainer& container, float w, float h, float x, float y)
     {
-        placeContainer (*editor, container, viewProcessor->parameters, w, h, x, y);
+        placeContainer (*editor, container, *viewBindings, w, h, x, y);
+    }
+
+    void deliver() override
+    {
+        ContainerTest::deliver();
+        viewBindings->deliverPending();
     }
 
     // Writes the view processor's tree state values into its ValueTree (and so into the undo manager).
     void flush() { viewProcessor->flush(); }
 
     std::unique_ptr<Processor> viewProcessor;
+    std::unique_ptr<ParameterBindings> viewBindings;
 };
 
 // A view fixture over one container under test: made by makeContainer when the test starts and

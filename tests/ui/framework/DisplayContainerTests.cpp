@@ -50,6 +50,7 @@ TEST_F (LEDContainerTest, DecayingLampConsumesEachValueAndFades)
     const float expected[] = { 1.0f, 0.88f, 0.5198f, 0.0f, 0.0f };
     for (int tick = 0; tick < 5; ++tick)
     {
+        deliver();
         led.refresh();
         EXPECT_NEAR (led.view->levels[0], expected[tick], 1e-3f) << tick;
         EXPECT_EQ (slot->load(), 0.0f) << "the flash takes the value";
@@ -59,12 +60,15 @@ TEST_F (LEDContainerTest, DecayingLampConsumesEachValueAndFades)
     for (int tick = 0; tick < 3; ++tick)
     {
         slot->store (1.0f);
+        deliver();
         led.refresh();
         EXPECT_EQ (led.view->levels[0], 1.0f);
     }
     // A new value in mid-fade restarts it there.
+    deliver();
     led.refresh();
     slot->store (0.3f);
+    deliver();
     led.refresh();
     EXPECT_EQ (led.view->levels[0], 0.3f);
 }
@@ -75,15 +79,19 @@ TEST_F (LEDContainerTest, PlainLampRepaintsOnlyWhenTheValueChanges)
     place (led, 40, 60);
     auto* slot = processor->slot (TestIndex::Activity);
     slot->store (0.5f);
+    deliver();
     led.refresh();
     EXPECT_EQ (led.view->levels[0], 0.5f);
     EXPECT_EQ (slot->load(), 0.5f) << "a plain lamp leaves the slot alone";
 
     auto& repaints = countRepaints();
+    deliver();
     led.refresh();
+    deliver();
     led.refresh();
     EXPECT_EQ (repaints.count, 0);
     slot->store (0.7f);
+    deliver();
     led.refresh();
     EXPECT_EQ (repaints.count, 1);
 }
@@ -99,6 +107,7 @@ TEST_F (LEDContainerTest, LampWithoutDisplaySlotStaysDimAndSafe)
     {
         EXPECT_EQ (led->view->source, nullptr);
         led->view->decaying = true;
+        deliver();
         led->refresh();
         EXPECT_EQ (led->view->levels[0], 0.0f);
         // The unlit lamp still shows at 40 % alpha.
@@ -113,6 +122,7 @@ TEST_F (LEDContainerTest, LampBrightnessFollowsTheLevel)
     place (led, 40, 60);
     led.setColour (Palette::accentOrange);
     processor->slot (TestIndex::Activity)->store (1.0f);
+    deliver();
     led.refresh();
     const auto image = renderComponent (*led.view);
     const auto centre = image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2);
@@ -198,18 +208,23 @@ TEST_F (PeakMeterTest, RefreshRepaintsOnlyOnChange)
     slot[1].store (60.0f);
 
     auto& repaints = countRepaints();
+    deliver();
     meter.refresh();
     EXPECT_EQ (repaints.count, 1) << "the levels start at -1, so the first tick repaints";
+    deliver();
     meter.refresh();
     EXPECT_EQ (repaints.count, 1);
     // The second bar's value is read only once the meter is stereo.
     slot[1].store (65.0f);
+    deliver();
     meter.refresh();
     EXPECT_EQ (repaints.count, 1);
     meter.view->stereo = true;
+    deliver();
     meter.refresh();
     EXPECT_EQ (repaints.count, 2);
     EXPECT_EQ (meter.view->levels[1], 65.0f);
+    deliver();
     meter.refresh();
     EXPECT_EQ (repaints.count, 2);
 }
@@ -250,6 +265,7 @@ TEST_F (PeakMeterTest, ALevelChangeRepaintsOnlyWhatChanged)
         auto* slot = processor->slot (TestIndex::InputMeter);
         slot[0].store (c.before[0]);
         slot[1].store (c.before[1]);
+        deliver();
         meter.refresh();
         const juce::Colour background (0xff202020);
         const auto before = renderComponent (view, background);
@@ -258,6 +274,7 @@ TEST_F (PeakMeterTest, ALevelChangeRepaintsOnlyWhatChanged)
                                        {
                                            slot[0].store (c.after[0]);
                                            slot[1].store (c.after[1]);
+                                           deliver();
                                            meter.refresh();
                                        });
         // What is drawn now comes from the levels the refresh took, whatever the slot says.
@@ -287,6 +304,7 @@ TEST_F (PeakMeterTest, StereoMeterOnAMonoSlotReadsOnlyWhatExists)
     place (meter, 40, 150);
     meter.view->stereo = true;
     processor->slot (TestIndex::Activity)->store (90.0f);
+    deliver();
     meter.refresh();
     EXPECT_EQ (meter.view->levels[0], 90.0f);
     EXPECT_EQ (meter.view->levels[1], -1.0f);

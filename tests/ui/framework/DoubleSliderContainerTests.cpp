@@ -26,6 +26,7 @@ protected:
     {
         processor->setPlain (TestIndex::LowFreq, DoubleSliderView::valueAt (first, *slider->view->firstBounds));
         processor->setPlain (TestIndex::HighFreq, DoubleSliderView::valueAt (second, *slider->view->secondBounds));
+        deliver();
     }
     juce::MouseEvent at (float fraction, bool right = false)
     {
@@ -118,13 +119,16 @@ TEST_F (DoubleSliderTest, RightButtonMovesNothingAndOpensTwoRows)
 TEST_F (DoubleSliderTest, HostChangesShowAtTheNextRefreshWithRoundedReadouts)
 {
     auto& repaints = countRepaints();
+    deliver();
     slider->refresh();
     const int before = repaints.count;
+    deliver();
     slider->refresh();
     EXPECT_EQ (repaints.count, before) << "nothing changed, nothing repainted";
 
     std::thread host ([this] { processor->setPlain (TestIndex::LowFreq, 439.6f); });
     host.join();
+    deliver();
     slider->refresh();
     EXPECT_GT (repaints.count, before);
     EXPECT_NEAR (slider->view->firstPosition.load(), DoubleSliderView::positionOf (439.6f, *slider->view->firstBounds), 1e-5f);
@@ -138,6 +142,7 @@ TEST_F (DoubleSliderTest, HostChangesShowAtTheNextRefreshWithRoundedReadouts)
 TEST_F (DoubleSliderTest, PaintsThePartsInTheirColours)
 {
     setPositions (0.25f, 0.75f);
+    deliver();
     slider->refresh();
     const auto image = renderComponent (*slider->view);
     const int y = image.getHeight() / 2;

@@ -55,6 +55,7 @@ TEST_F (DropdownTest, ArrowsStepAroundTheListInOneUndoStepEach)
 {
     DropdownListContainer dropdown (processor->parameterAt (TestIndex::Shape), "shape", {}, {});
     place (dropdown, 150, 50);
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "Soft");
 
@@ -63,6 +64,7 @@ TEST_F (DropdownTest, ArrowsStepAroundTheListInOneUndoStepEach)
     EXPECT_EQ (processor->plain (TestIndex::Shape), 0.0f) << "next from the last item wraps to the first";
     EXPECT_EQ (undoStepsOf ([&] { leftClick (*dropdown.previousButton); }), 1);
     EXPECT_EQ (processor->plain (TestIndex::Shape), 3.0f) << "previous from the first wraps to the last";
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "Wrap");
     EXPECT_EQ (dropdown.comboBox->getSelectedId(), 4);
@@ -79,9 +81,11 @@ TEST_F (DropdownTest, PopupChoiceWritesOnlyANewValue)
 {
     DropdownListContainer dropdown (processor->parameterAt (TestIndex::Shape), "shape", {}, {});
     place (dropdown, 150, 50);
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (undoStepsOf ([&] { dropdown.comboBox->setSelectedId (3, juce::sendNotificationSync); }), 1);
     EXPECT_EQ (processor->plain (TestIndex::Shape), 2.0f);
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (undoStepsOf ([&] { dropdown.comboBox->setSelectedId (3, juce::sendNotificationSync); }), 0);
 }
@@ -93,18 +97,22 @@ TEST_F (DropdownTest, HostValuesShowTheNearestItemAtTheNextRefresh)
     std::thread automation ([this] { processor->setPlain (TestIndex::Shape, 2.0f); });
     automation.join();
     EXPECT_NE (dropdown.valueLabel->getText(), "Fold");
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "Fold");
 
-    dropdown.parameterChanged ("Shape", 2.5f);
+    bindings->markChanged (TestIndex::Shape, 2.5f);
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "Wrap");
-    dropdown.parameterChanged ("Shape", 7.0f);
+    bindings->markChanged (TestIndex::Shape, 7.0f);
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "");
     EXPECT_EQ (dropdown.comboBox->getSelectedId(), 0);
 
     auto& repaints = countRepaints();
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (repaints.count, 0);
 }
@@ -121,6 +129,7 @@ TEST_F (DropdownTest, DelegateDropdownReportsAndShowsTheChoice)
 
     place (dropdown, 200, 50);
     dropdown.delegate = &delegate;
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "Hard");
 
@@ -129,12 +138,14 @@ TEST_F (DropdownTest, DelegateDropdownReportsAndShowsTheChoice)
     EXPECT_EQ (delegate.calls[0].container, &dropdown);
     EXPECT_EQ (delegate.calls[0].index, 2);
     EXPECT_EQ (delegate.calls[0].text, "Mine");
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "Mine");
 
     dropdown.comboBox->setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (delegate.calls.size(), 2u);
     EXPECT_EQ (delegate.calls[1].index, 1);
+    deliver();
     dropdown.refresh();
     EXPECT_EQ (dropdown.valueLabel->getText(), "Soft Clip 1");
 }
@@ -147,6 +158,7 @@ TEST_F (DropdownTest, EmptyListNeverReportsOrWritesMinusOne)
     unbound.delegate = &delegate;
     leftClick (*unbound.previousButton);
     leftClick (*unbound.nextButton);
+    deliver();
     unbound.refresh();
     EXPECT_TRUE (delegate.calls.empty());
     EXPECT_EQ (unbound.valueLabel->getText(), "");

@@ -178,14 +178,14 @@ TEST_F (EditorTest, ListenerValuesReachRulesAndSwitchesTruncatedAndNonFiniteAsZe
                                              { -1.2f, true, false, false, false } })
     {
         // From a known state, as the tree reports it: everything on, the second group shown.
-        for (const auto* id : { "Power", "Mode", "Sync" })
-            e.parameterChanged (id, 1.0f);
+        for (const int index : { Power, Mode, Sync })
+            e.bindings->markChanged (index, 1.0f);
         tick();
         ASSERT_FALSE (container (Shape).greyedOut);
         ASSERT_TRUE (container (HighFreq).isVisible());
 
-        for (const auto* id : { "Power", "Mode", "Sync" })
-            e.parameterChanged (id, c.value);
+        for (const int index : { Power, Mode, Sync })
+            e.bindings->markChanged (index, c.value);
         tick();
         EXPECT_EQ (container (Drive).greyedOut, ! c.powered) << c.value;
         EXPECT_EQ (container (Shape).greyedOut, ! (c.powered && c.modeHolds)) << c.value;
@@ -433,8 +433,8 @@ TEST_F (EditorTest, ATickWithNothingChangedRepaintsNothing)
     EXPECT_EQ (counter.count, 0);
 
     // A rule whose result does not change touches nothing either; one that does repaints.
-    e.parameterChanged ("Mode", 0.0f); // as the tree reports it: the rule is re-evaluated
-    e.parameterChanged ("Power", 1.0f);
+    e.bindings->markChanged (Mode, 0.0f); // as the tree reports it: the rule is re-evaluated
+    e.bindings->markChanged (Power, 1.0f);
     tick();
     EXPECT_EQ (counter.count, 0);
     processor->setPlain (Mode, 1.0f);

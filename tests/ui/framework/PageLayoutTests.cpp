@@ -16,7 +16,7 @@ class Box : public UIContainer
 {
 public:
     explicit Box (std::string name = "box") : UIContainer (std::move (name)) {}
-    void attach (juce::AudioProcessorValueTreeState&) override {}
+    void attach (ParameterBindings&) override {}
 };
 
 class SectionTest : public ContainerTest

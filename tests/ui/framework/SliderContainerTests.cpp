@@ -100,6 +100,8 @@ TEST_F (SliderTest, HostChangesFromAnotherThreadReachTheControl)
     std::thread automation ([this] { processor->setPlain (TestIndex::Mix, 80.0f); });
     automation.join();
     pump();
+    EXPECT_FALSE (std::abs (knob.slider->getValue() - 80.0) < 1e-3) << "the other thread only marks the change";
+    deliver();
     EXPECT_NEAR (knob.slider->getValue(), 80.0, 1e-3);
 }
 
@@ -111,33 +113,41 @@ TEST_F (SliderTest, ModulationDisplayRepaintsOnlyOnANewValue)
     place (noSlot, 60, 200, 120);
     EXPECT_TRUE (knob.needsRefresh);
     EXPECT_FALSE (noSlot.needsRefresh) << "no display slot, nothing to poll";
-    EXPECT_NE (knob.attachment, nullptr);
+    EXPECT_NE (knob.binding, nullptr);
 
     auto* slot = processor->slot (TestIndex::Drive);
     processor->testKernel().modulatedFlags[TestIndex::Drive]->store (1);
     slot->store (0.6f);
 
     auto& repaints = countRepaints();
+    deliver();
     knob.refresh();
     EXPECT_EQ (repaints.count, 1);
     EXPECT_TRUE (knob.lookAndFeel.modulated);
     EXPECT_EQ (knob.lookAndFeel.modulationValue, 0.6f);
+    deliver();
     knob.refresh();
+    deliver();
     knob.refresh();
     EXPECT_EQ (repaints.count, 1);
 
     // A kernel that keeps publishing NaN shows it once, not on every tick.
     slot->store (std::numeric_limits<float>::quiet_NaN());
+    deliver();
     knob.refresh();
+    deliver();
     knob.refresh();
+    deliver();
     knob.refresh();
     EXPECT_EQ (repaints.count, 2);
     slot->store (0.6f);
+    deliver();
     knob.refresh();
     EXPECT_EQ (repaints.count, 3);
 
     knob.showsModulation = false;
     slot->store (0.7f);
+    deliver();
     knob.refresh();
     EXPECT_EQ (repaints.count, 3);
 }
@@ -170,11 +180,13 @@ TEST_F (SliderTest, AModulationChangeRepaintsOnlyTheMarksArea)
         for (const auto& [from, to] : { std::pair { 0.1f, 0.8f }, std::pair { 0.8f, 0.3f }, std::pair { 0.3f, 0.3001f } })
         {
             slot->store (from);
+            deliver();
             c.control->refresh();
             const auto before = renderComponent (*c.control, background);
             const auto areas = repaintsOf (*c.control, [&]
                                            {
                                                slot->store (to);
+                                               deliver();
                                                c.control->refresh();
                                            });
             const auto after = renderComponent (*c.control, background);
@@ -215,6 +227,7 @@ TEST_F (SliderTest, ModulationOutsideTheRangeOrNotFiniteStaysOnTheControl)
         slot->store (c.published);
         for (SliderContainer* control : { (SliderContainer*) &knob, &slider })
         {
+            deliver();
             control->refresh();
             EXPECT_EQ (control->lookAndFeel.modulated, c.marked);
             EXPECT_EQ (control->lookAndFeel.modulationValue, c.shown);
@@ -224,9 +237,12 @@ TEST_F (SliderTest, ModulationOutsideTheRangeOrNotFiniteStaysOnTheControl)
 
     // A slot stuck at NaN repaints once, not on every tick.
     slot->store (std::nanf (""));
+    deliver();
     knob.refresh();
     auto& repaints = countRepaints();
+    deliver();
     knob.refresh();
+    deliver();
     knob.refresh();
     EXPECT_EQ (repaints.count, 0);
 }
@@ -243,18 +259,23 @@ TEST_F (SliderTest, ActivityDotFlashesOncePerPublishedValueAndFades)
     const float expected[] = { 1.0f, 0.96f, 0.8899f, 0.7753f, 0.6075f, 0.3948f, 0.1596f, 0.0f };
     for (int tick = 0; tick < 8; ++tick)
     {
+        deliver();
         knob.refresh();
         EXPECT_NEAR (knob.activityLevel, expected[tick], 1e-3f) << tick;
         EXPECT_EQ (slot->load(), 0.0f);
     }
     auto& repaints = countRepaints();
+    deliver();
     knob.refresh();
     EXPECT_EQ (repaints.count, 0) << "a dark dot with nothing new repaints nothing";
 
     slot->store (1.0f);
+    deliver();
     knob.refresh();
+    deliver();
     knob.refresh();
     slot->store (0.5f);
+    deliver();
     knob.refresh();
     EXPECT_EQ (knob.activityLevel, 0.5f) << "a new value in mid-fade restarts it";
 }
@@ -275,6 +296,7 @@ TEST_F (SliderTest, ActivityDotSitsAtTheKnobsTopRight)
     auto dotAlpha = [&] { return renderComponent (knob).getPixelAt (dotCentre.x, dotCentre.y); };
     EXPECT_NEAR (dotAlpha().getAlpha(), 102, 3) << "an unlit dot shows at 40 %";
     processor->slot (TestIndex::Activity)->store (1.0f);
+    deliver();
     knob.refresh();
     const auto lit = dotAlpha();
     EXPECT_EQ (lit.getAlpha(), 255);
@@ -312,10 +334,11 @@ TEST_F (SliderTest, AParameterTheTreeDoesNotHoldLeavesTheControlUnbound)
     Parameter stray (TestIndex::Drive, "NotInTheTree", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 1);
     KnobContainer knob (&stray, "stray", {});
     place (knob, 90, 110);
-    EXPECT_EQ (knob.attachment, nullptr);
+    EXPECT_EQ (knob.binding, nullptr);
     dragUp (*knob.slider, 30.0f);
     // Its modulation display still works: the slot is found by index.
     processor->slot (TestIndex::Drive)->store (0.9f);
+    deliver();
     knob.refresh();
     EXPECT_EQ (knob.lookAndFeel.modulationValue, 0.9f);
 }

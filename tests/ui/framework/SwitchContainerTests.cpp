@@ -45,13 +45,15 @@ TEST_F (SwitchTest, OnOffShowsTheNearestIntegerAtTheNextRefresh)
 {
     OnOffContainer container (processor->parameterAt (TestIndex::Power), "power", {});
     place (container, 80, 60);
+    deliver();
     container.refresh();
     EXPECT_TRUE (container.button->getToggleState()) << "Power starts on";
 
     const std::pair<float, bool> cases[] = { { 0.4f, false }, { 0.5f, true }, { 1.7f, true }, { -0.4f, false }, { -0.6f, true }, { 0.0f, false } };
     for (const auto& [value, on] : cases)
     {
-        container.parameterChanged ("Power", value);
+        bindings->markChanged (TestIndex::Power, value);
+        deliver();
         container.refresh();
         EXPECT_EQ (container.button->getToggleState(), on) << value;
     }
@@ -61,6 +63,7 @@ TEST_F (SwitchTest, OnOffClickWritesTheOppositeInOneUndoStepAndIgnoresTheRightBu
 {
     OnOffContainer container (processor->parameterAt (TestIndex::Power), "power", {});
     place (container, 80, 60);
+    deliver();
     container.refresh();
     ASSERT_EQ (processor->plain (TestIndex::Power), 1.0f);
 
@@ -72,6 +75,7 @@ TEST_F (SwitchTest, OnOffClickWritesTheOppositeInOneUndoStepAndIgnoresTheRightBu
 
     EXPECT_EQ (undoStepsOf ([&] { leftClick (*container.button); }), 1);
     EXPECT_EQ (processor->plain (TestIndex::Power), 0.0f);
+    deliver();
     container.refresh();
     EXPECT_FALSE (container.button->getToggleState());
 }
@@ -80,6 +84,7 @@ TEST_F (SwitchTest, OnOffTakesHostChangesFromAnotherThreadWithoutWritingBack)
 {
     OnOffContainer container (processor->parameterAt (TestIndex::Power), "power", {});
     place (container, 80, 60);
+    deliver();
     container.refresh();
     ChangeCounter counter;
     processor->parameters.addParameterListener ("Power", &counter);
@@ -87,6 +92,7 @@ TEST_F (SwitchTest, OnOffTakesHostChangesFromAnotherThreadWithoutWritingBack)
     std::thread automation ([this] { processor->setPlain (TestIndex::Power, 0.0f); });
     automation.join();
     EXPECT_TRUE (container.button->getToggleState()) << "the button changes only on the message thread";
+    deliver();
     container.refresh();
     EXPECT_FALSE (container.button->getToggleState());
     EXPECT_EQ (counter.count.load(), 1) << "showing the value wrote nothing back";
@@ -112,6 +118,7 @@ TEST_F (SwitchTest, OnOffWithAnUnknownParameterStaysUnbound)
     OnOffContainer container (nullptr, "none", {});
     place (container, 80, 60);
     leftClick (*container.button);
+    deliver();
     container.refresh();
     EXPECT_EQ (container.hostParameter, nullptr);
 }
@@ -154,6 +161,7 @@ TEST_F (SwitchTest, RadioBuildsButtonsFromItemsOrValueTexts)
     RadioContainer none (processor->parameterAt (TestIndex::Drive), "drive", {});
     EXPECT_TRUE (none.buttons.empty());
     place (none, 80, 100);
+    deliver();
     none.refresh();
 }
 
@@ -161,13 +169,15 @@ TEST_F (SwitchTest, RadioSwitchesTheTruncatedChoiceOnAtTheNextRefresh)
 {
     RadioContainer radio (processor->parameterAt (TestIndex::Shape), "shape", { "Off", "Pre", "Post" });
     place (radio, 80, 120);
+    deliver();
     radio.refresh();
     EXPECT_TRUE (radio.buttons[1]->getToggleState()) << "Shape starts at 1";
 
     const std::pair<float, int> cases[] = { { 2.0f, 2 }, { 0.0f, 0 }, { 2.9f, 2 }, { 3.0f, 2 }, { -1.0f, 2 }, { 1.0f, 1 } };
     for (const auto& [value, on] : cases)
     {
-        radio.parameterChanged ("Shape", value);
+        bindings->markChanged (TestIndex::Shape, value);
+        deliver();
         radio.refresh();
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (radio.buttons[(std::size_t) i]->getToggleState(), i == on) << value << " button " << i;
@@ -178,10 +188,12 @@ TEST_F (SwitchTest, RadioClickWritesItsValueInOneUndoStep)
 {
     RadioContainer radio (processor->parameterAt (TestIndex::Shape), "shape", { "Hard", "Soft", "Fold", "Wrap" });
     place (radio, 80, 160);
+    deliver();
     radio.refresh();
 
     EXPECT_EQ (undoStepsOf ([&] { leftClick (*radio.buttons[3]); }), 1);
     EXPECT_EQ (processor->plain (TestIndex::Shape), 3.0f);
+    deliver();
     radio.refresh();
     EXPECT_TRUE (radio.buttons[3]->getToggleState());
     EXPECT_FALSE (radio.buttons[1]->getToggleState());
@@ -199,7 +211,8 @@ TEST_F (SwitchTest, NormalisedRadioMapsButtonsOntoZeroToOne)
     RadioContainer radio (processor->parameterAt (TestIndex::Drive), "drive", { "A", "B", "C", "D" });
     radio.normalised = true;
     place (radio, 80, 160);
-    radio.parameterChanged ("Drive", 0.5f);
+    bindings->markChanged (TestIndex::Drive, 0.5f);
+    deliver();
     radio.refresh();
     EXPECT_TRUE (radio.buttons[2]->getToggleState()) << "round (0.5 x 3) = 2";
     leftClick (*radio.buttons[3]);
@@ -209,7 +222,8 @@ TEST_F (SwitchTest, NormalisedRadioMapsButtonsOntoZeroToOne)
     RadioContainer single (processor->parameterAt (TestIndex::Drive), "drive", { "Only" });
     single.normalised = true;
     place (single, 80, 60, 100);
-    single.parameterChanged ("Drive", 0.7f);
+    bindings->markChanged (TestIndex::Drive, 0.7f);
+    deliver();
     single.refresh();
     EXPECT_TRUE (single.buttons[0]->getToggleState());
     processor->setPlain (TestIndex::Drive, 0.6f);
@@ -247,6 +261,7 @@ TEST_F (SwitchTest, BitFlagSwitchesSetAndClearTheirOwnBits)
     BitFlagsGroupContainer group (processor->parameterAt (TestIndex::Flags), "flags", { "One", "Two", "Four" });
     place (group, 160, 100);
     ASSERT_EQ (group.children.size(), 3u);
+    deliver();
     group.refresh();
     auto switchAt = [&] (int i) { return static_cast<BitFlagsContainer*> (group.children[(std::size_t) i].get()); };
     EXPECT_EQ (switchAt (1)->mask, 2);
@@ -257,15 +272,18 @@ TEST_F (SwitchTest, BitFlagSwitchesSetAndClearTheirOwnBits)
 
     EXPECT_EQ (undoStepsOf ([&] { leftClick (*switchAt (1)->button); }), 1);
     EXPECT_EQ (processor->plain (TestIndex::Flags), 7.0f);
+    deliver();
     group.refresh();
     leftClick (*switchAt (0)->button);
     EXPECT_EQ (processor->plain (TestIndex::Flags), 6.0f);
+    deliver();
     group.refresh();
     EXPECT_FALSE (switchAt (0)->button->getToggleState());
     EXPECT_TRUE (switchAt (1)->button->getToggleState());
 
     // The nearest integer decides what a switch shows.
-    switchAt (0)->parameterChanged ("Flags", 2.6f);
+    bindings->markChanged (TestIndex::Flags, 2.6f);
+    deliver();
     switchAt (0)->refresh();
     EXPECT_TRUE (switchAt (0)->button->getToggleState());
 }

@@ -11,7 +11,7 @@ class PlainContainer : public UIContainer
 {
 public:
     using UIContainer::UIContainer;
-    void attach (juce::AudioProcessorValueTreeState&) override {}
+    void attach (ParameterBindings&) override {}
     void resized() override
     {
         UIContainer::resized();

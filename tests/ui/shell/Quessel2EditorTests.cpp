@@ -287,7 +287,7 @@ TEST_F (Quessel2EditorTest, ResetLevelsTheStepsInOneUndoStep)
 }
 
 // Sequencer settings reach the grid on the next tick, the last of a burst once; the filter
-// graph hears the filters' modes and types from the listener itself.
+// graph hears the filters' modes and types at the same delivery.
 TEST_F (Quessel2EditorTest, ListenerFeedsTheStepGridQueueAndTheFilterGraph)
 {
     open();
@@ -334,25 +334,30 @@ TEST_F (Quessel2EditorTest, ListenerFeedsTheStepGridQueueAndTheFilterGraph)
         EXPECT_FLOAT_EQ (editor->sequencerContainer->stepsPerBeat, s.stepsPerBeat);
     }
 
-    // The graph's first filter is filter 2; the listener itself marks it for repaint.
+    // The graph's first filter is filter 2; the delivery itself marks it for repaint.
     ASSERT_NE (editor->filterGraph, nullptr);
     auto& graph = *editor->filterGraph->view;
+    const auto setAndDeliver = [this] (int index, float value)
+    {
+        setPlain (index, value);
+        editor->bindings->deliverPending();
+    };
     graph.needsRepaint.store (false);
-    setPlain (P::Filter1Type, 2); // "Notch"
+    setAndDeliver (P::Filter1Type, 2); // "Notch"
     EXPECT_EQ (graph.second.typeCode.load(), 3);
     EXPECT_TRUE (graph.needsRepaint.exchange (false));
-    setPlain (P::Filter2Type, 0); // "LowPass"
+    setAndDeliver (P::Filter2Type, 0); // "LowPass"
     EXPECT_EQ (graph.first.typeCode.load(), 0);
-    setPlain (P::Filter2Type, 1); // "Bell"
+    setAndDeliver (P::Filter2Type, 1); // "Bell"
     EXPECT_EQ (graph.first.typeCode.load(), 4);
-    setPlain (P::Filter1Type, 0); // "HighPass"
+    setAndDeliver (P::Filter1Type, 0); // "HighPass"
     EXPECT_EQ (graph.second.typeCode.load(), 1);
-    setPlain (P::Filter2State, 2);
+    setAndDeliver (P::Filter2State, 2);
     EXPECT_TRUE (graph.first.enabled.load());
-    setPlain (P::Filter1State, 0);
+    setAndDeliver (P::Filter1State, 0);
     EXPECT_FALSE (graph.second.enabled.load());
     graph.needsRepaint.store (false);
-    setPlain (P::DryWet, 30);
+    setAndDeliver (P::DryWet, 30);
     EXPECT_FALSE (graph.needsRepaint.load()); // other parameters leave the graph alone
 }
 
@@ -366,7 +371,6 @@ TEST_F (Quessel2EditorTest, NonFiniteListenerValuesReadAsZero)
     ASSERT_NE (editor->filterGraph, nullptr);
     ASSERT_NE (editor->sequencerContainer, nullptr);
     auto& graph = *editor->filterGraph->view;
-    const auto idOf = [this] (int index) { return juce::String (parameterAt (index)->identifier); };
 
     for (const float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity() })
@@ -376,7 +380,7 @@ TEST_F (Quessel2EditorTest, NonFiniteListenerValuesReadAsZero)
                                             std::pair { (int) P::Filter1Type, 2.0f }, std::pair { (int) P::Filter2Type, 2.0f },
                                             std::pair { (int) P::SequencerLength, 5.0f }, std::pair { (int) P::SequencerResolution, 7.0f },
                                             std::pair { (int) P::SequencerRandomness, 25.0f }, std::pair { (int) P::SequencerGridSnap, 1.0f } })
-            editor->parameterChanged (idOf (index), known);
+            editor->bindings->markChanged (index, known);
         tick();
         ASSERT_TRUE (graph.first.enabled.load());
         ASSERT_TRUE (graph.second.enabled.load());
@@ -385,7 +389,7 @@ TEST_F (Quessel2EditorTest, NonFiniteListenerValuesReadAsZero)
 
         for (const int index : { P::Filter1State, P::Filter2State, P::Filter1Type, P::Filter2Type, P::SequencerLength,
                                  P::SequencerResolution, P::SequencerRandomness, P::SequencerGridSnap })
-            editor->parameterChanged (idOf (index), value);
+            editor->bindings->markChanged (index, value);
         tick();
 
         // Filter 1 is the graph's second filter; choice 0 is each filter's first type.

@@ -70,10 +70,12 @@ TEST_F (ADSRViewTest, ShapeFollowsTheFirstFourSlidersOnly)
 {
     mod->setPlain (ModIndex::Attack, 100.0f);
     mod->setPlain (ModIndex::Sustain, 25.0f);
+    deliver();
     EXPECT_FLOAT_EQ (view->shape->attack, 1.0f);
     EXPECT_FLOAT_EQ (view->shape->sustain, 0.25f);
     const float decay = view->shape->decay;
     mod->setPlain (ModIndex::Velocity, 1.0f);
+    deliver();
     EXPECT_FLOAT_EQ (view->shape->decay, decay);
 
     // The outline's peak sits at the top of the shape, a quarter of its width across.

@@ -327,7 +327,8 @@ TEST (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
     DoubleFilterContainer graph (a, b, "");
     editor.addAndMakeVisible (graph);
     graph.setBounds (10, 10, 600, 300);
-    graph.attach (processor.parameters);
+    const auto bindings = makeBindings (processor);
+    graph.attach (*bindings);
     ASSERT_NE (graph.view->first.toggle, nullptr);
     ASSERT_NE (graph.view->second.toggle, nullptr);
     EXPECT_TRUE (graph.view->first.enabled.load());   // Power defaults to on

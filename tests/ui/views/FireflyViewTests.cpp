@@ -138,7 +138,8 @@ TEST_F (FireflyViewTest, FactoryBuildsKindTwentyFive)
     auto* firefly = dynamic_cast<FireflyViewContainer*> (built.get());
     ASSERT_NE (firefly, nullptr);
     EXPECT_TRUE (firefly->needsRefresh);
-    firefly->attach (mod->parameters);
+    const auto modBindings = makeBindings (*mod);
+    firefly->attach (*modBindings);
     EXPECT_EQ (firefly->displaySlot.first, mod->slot (ModIndex::Firefly));
     EXPECT_GE (firefly->displaySlot.count, 4);
 }

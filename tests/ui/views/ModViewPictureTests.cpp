@@ -106,7 +106,8 @@ TEST_F (ModViewPictureTest, EveryModulationViewAtThreeSizes)
         section.addAndMakeVisible (firefly);
         firefly.delegate = editor.get();
         firefly.setBounds (0, 0, section.getWidth(), section.getHeight());
-        firefly.attach (mod->parameters);
+        const auto modBindings = makeBindings (*mod);
+        firefly.attach (*modBindings);
         auto* slot = mod->slot (ModIndex::Firefly);
         const float frames[][4] = { { 0.1f, 0.6f, 440.0f, 659.3f }, { 0.7f, 0.2f, 452.0f, 650.0f } };
         int frame = 0;

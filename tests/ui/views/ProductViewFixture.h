@@ -28,12 +28,14 @@ protected:
     void SetUp() override
     {
         ProductProcessorTest::SetUp();
+        bindings = makeBindings (*processor);
         editor = std::make_unique<TestEditorHost> (500.0f);
     }
 
     void TearDown() override
     {
         editor.reset();
+        bindings.reset();
         ProductProcessorTest::TearDown();
     }
 
@@ -78,8 +80,11 @@ protected:
     // makes the host its delegate and attaches it.
     void place (UIContainer& container, float w, float h, float x = 10.0f, float y = 10.0f)
     {
-        placeContainer (*editor, container, processor->parameters, w, h, x, y);
+        placeContainer (*editor, container, *bindings, w, h, x, y);
     }
+
+    // What the editor's timer does first: hands the marked parameter changes to the subscribers.
+    void deliver() { bindings->deliverPending(); }
 
     void prepareAudio()
     {
@@ -125,6 +130,7 @@ protected:
                && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
 
+    std::unique_ptr<ParameterBindings> bindings;
     std::unique_ptr<TestEditorHost> editor;
     RunningTransport transport;
     int eventCounter = 0;

@@ -17,7 +17,8 @@ TEST_F (SampleViewStressTest, ParameterChangesCrossToTheTickWithoutARace)
     SampleViewContainer container (sampler.parameterAt (SampleIndex::Main), sampler.sampleParameters(), "sample");
     editor->addAndMakeVisible (container);
     container.setBounds (0, 0, 400, 200);
-    container.attach (sampler.parameters);
+    const auto samplerBindings = makeBindings (sampler);
+    container.attach (*samplerBindings);
     const auto sample = makeTestSample (20000);
     showSample (*container.sampleView, sample);
 

@@ -33,7 +33,8 @@ protected:
         editor->addAndMakeVisible (*container);
         container->setBounds (editor->units (10), editor->units (10), editor->units (400), editor->units (200));
         container->delegate = editor.get();
-        container->attach (sampler->parameters);
+        samplerBindings = makeBindings (*sampler);
+        container->attach (*samplerBindings);
         folder = juce::File::createTempFile ("samples");
         folder.createDirectory();
     }
@@ -42,6 +43,7 @@ protected:
         folder.deleteRecursively();
         container.reset();
         editor.reset();
+        samplerBindings.reset();
         sampler.reset();
         ContainerTest::TearDown();
     }
@@ -67,6 +69,7 @@ protected:
     }
 
     std::unique_ptr<SampleTestProcessor> sampler;
+    std::unique_ptr<ParameterBindings> samplerBindings;
     std::unique_ptr<SampleViewContainer> container;
     juce::File folder;
 };

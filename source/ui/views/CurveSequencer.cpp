@@ -116,15 +116,7 @@ CurveSequencerStep::CurveSequencerStep (int stepIndex, Parameter* value_, Parame
     addAndMakeVisible (*footer);
 }
 
-CurveSequencerStep::~CurveSequencerStep()
-{
-    if (valueTreeState != nullptr)
-    {
-        valueTreeState->removeParameterListener (valueBounds->parameterID, this);
-        if (curveBounds != nullptr)
-            valueTreeState->removeParameterListener (curveBounds->parameterID, this);
-    }
-}
+CurveSequencerStep::~CurveSequencerStep() = default;
 
 void CurveSequencerStep::attach (ParameterBindings& bindings)
 {
@@ -134,9 +126,9 @@ void CurveSequencerStep::attach (ParameterBindings& bindings)
     valueParameter = ContainerSupport::hostParameterOf (state, valueBounds->parameterID);
     if (curveBounds != nullptr)
         curveParameter = ContainerSupport::hostParameterOf (state, curveBounds->parameterID);
-    state.addParameterListener (valueBounds->parameterID, this);
+    valueSubscription = bindings.subscribe (valueBounds->parameterID, [this] (float v) { showValue (v); });
     if (curveBounds != nullptr)
-        state.addParameterListener (curveBounds->parameterID, this);
+        curveSubscription = bindings.subscribe (curveBounds->parameterID, [this] (float v) { showCurveType (v); });
     valueTreeState = &state;
     if (valueParameter != nullptr)
         value.store (ContainerSupport::plainValueOf (*valueParameter));
@@ -149,21 +141,19 @@ void CurveSequencerStep::attach (ParameterBindings& bindings)
     dirty.store (true, std::memory_order_release);
 }
 
-void CurveSequencerStep::parameterChanged (const juce::String& parameterID, float newValue)
+void CurveSequencerStep::showValue (float newValue)
 {
-    if (parameterID == juce::StringRef (valueBounds->parameterID.c_str()))
-    {
-        // A host may send NaN: the step keeps its level rather than drawing a NaN curve.
-        if (std::isfinite (newValue))
-            value.store ((newValue - valueMin) / (valueMax - valueMin), std::memory_order_relaxed);
-    }
-    else if (curveBounds != nullptr && parameterID == juce::StringRef (curveBounds->parameterID.c_str()))
-    {
-        const int type = ContainerSupport::roundToInt (newValue);
-        curveType.store (type, std::memory_order_relaxed);
-        footer->curveType.store (type, std::memory_order_relaxed);
-    }
-    // Last, so the reader that takes the mark sees the values it announces.
+    // A host may send NaN: the step keeps its level rather than drawing a NaN curve.
+    if (std::isfinite (newValue))
+        value.store ((newValue - valueMin) / (valueMax - valueMin), std::memory_order_relaxed);
+    dirty.store (true, std::memory_order_release);
+}
+
+void CurveSequencerStep::showCurveType (float newValue)
+{
+    const int type = ContainerSupport::roundToInt (newValue);
+    curveType.store (type, std::memory_order_relaxed);
+    footer->curveType.store (type, std::memory_order_relaxed);
     dirty.store (true, std::memory_order_release);
 }
 

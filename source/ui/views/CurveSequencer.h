@@ -48,16 +48,18 @@ public:
 
 // One step: its level, the curve to the next step and the randomness bar, over the footer.
 //
-// Threads: parameterChanged may run on the audio thread. It writes value and curve type and then
-// raises dirty; the container's refresh takes dirty first (exchange) and then reads them.
-class CurveSequencerStep : public juce::Component, public juce::AudioProcessorValueTreeState::Listener
+// Threads: message thread. Its two parameters arrive through the editor's bindings; a delivery
+// writes value or curve type and raises dirty, which the container's refresh takes.
+class CurveSequencerStep : public juce::Component
 {
 public:
     CurveSequencerStep (int stepIndex, Parameter* value, Parameter* curve);
     ~CurveSequencerStep() override;
 
     void attach (ParameterBindings& bindings);
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // A delivered plain value of the step's level or curve type.
+    void showValue (float newValue);
+    void showCurveType (float newValue);
     void resized() override;
     void paint (juce::Graphics& g) override;
 
@@ -92,6 +94,8 @@ public:
 private:
     void drawCurve (juce::Graphics& g);
     void drawRandomness (juce::Graphics& g);
+
+    ParameterBindings::Subscription valueSubscription, curveSubscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveSequencerStep)
 };

@@ -105,7 +105,7 @@ void DoubleFilterView::setParameterFromPosition (float position, juce::RangedAud
 
 void DoubleFilterView::parameterValueChanged (const juce::String& parameterID, float newValue)
 {
-    // May run on the audio thread: compared without making a string.
+    // A delivered change (message thread): compared without making a string.
     for (auto* filter : { &first, &second })
         if (filter->enableBounds != nullptr && parameterID == juce::StringRef (filter->enableBounds->parameterID.c_str()))
             filter->enabled.store (isEnableOn (newValue));
@@ -452,12 +452,7 @@ DoubleFilterContainer::DoubleFilterContainer (FilterHandleParameters firstParame
     setColour (accentColour.getARGB());
 }
 
-DoubleFilterContainer::~DoubleFilterContainer()
-{
-    if (view->valueTreeState != nullptr)
-        for (const auto& id : listenedIDs)
-            view->valueTreeState->removeParameterListener (id, this);
-}
+DoubleFilterContainer::~DoubleFilterContainer() = default;
 
 void DoubleFilterContainer::attach (ParameterBindings& bindings)
 {
@@ -473,14 +468,13 @@ void DoubleFilterContainer::attach (ParameterBindings& bindings)
         filter->gainParameter = ContainerSupport::hostParameterOf (treeState, p.gain);
         filter->enableParameter = ContainerSupport::hostParameterOf (treeState, p.enable);
         for (auto* bounds : { filter->frequencyBounds.get(), filter->resonanceBounds.get(), filter->gainBounds.get(), filter->enableBounds.get() })
-            if (bounds != nullptr && treeState.getParameter (bounds->parameterID) != nullptr)
+            if (bounds != nullptr && treeState.getParameter (bounds->parameterID) != nullptr
+                && std::find (subscribedIDs.begin(), subscribedIDs.end(), bounds->parameterID) == subscribedIDs.end())
             {
-                const juce::String id (bounds->parameterID);
-                if (std::find (listenedIDs.begin(), listenedIDs.end(), id) == listenedIDs.end())
-                {
-                    treeState.addParameterListener (id, this);
-                    listenedIDs.push_back (id);
-                }
+                subscribedIDs.push_back (bounds->parameterID);
+                auto* shown = view.get();
+                subscriptions.push_back (bindings.subscribe (bounds->parameterID, [shown, id = juce::String (bounds->parameterID)] (float value)
+                                                             { shown->parameterValueChanged (id, value); }));
             }
         if (filter->toggle != nullptr)
             filter->toggle->attach (bindings);
@@ -492,11 +486,6 @@ void DoubleFilterContainer::attach (ParameterBindings& bindings)
     }
     v.valueTreeState = &treeState;
     v.needsRepaint = true;
-}
-
-void DoubleFilterContainer::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    view->parameterValueChanged (parameterID, newValue);
 }
 
 void DoubleFilterContainer::refresh()

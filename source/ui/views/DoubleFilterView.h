@@ -110,14 +110,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleFilterView)
 };
 
-class DoubleFilterContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class DoubleFilterContainer : public UIContainer
 {
 public:
     DoubleFilterContainer (FilterHandleParameters first, FilterHandleParameters second, std::string name);
     ~DoubleFilterContainer() override;
 
     void attach (ParameterBindings& bindings) override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
     void refresh() override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
@@ -127,7 +126,8 @@ public:
     std::unique_ptr<DoubleFilterView> view;
 
 private:
-    std::vector<juce::String> listenedIDs;
+    std::vector<std::string> subscribedIDs;
+    std::vector<ParameterBindings::Subscription> subscriptions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleFilterContainer)
 };

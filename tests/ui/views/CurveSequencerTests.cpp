@@ -37,6 +37,7 @@ protected:
         sequencer->setGridLines (productLines());
         sequencer->setResetValueAndBaseline (0.5f, 0.5f);
         sequencer->setLength (16);
+        deliver();
         sequencer->refresh();
     }
 
@@ -126,11 +127,13 @@ TEST_F (CurveSequencerTest, FooterClicksCycleTypesAndFooterDragsCopyThem)
     {
         grid().mouseDown (mouseEvent (grid(), footerOf (5), left()));
         grid().mouseUp (mouseEvent (grid(), footerOf (5), left()));
+        deliver();
         EXPECT_EQ (ContainerSupport::roundToInt (plain (curveIndex (5))), expected);
         EXPECT_EQ (step (5).footer->curveType.load(), expected);
     }
     // Type 2 on step 5, then drag its type from its footer over steps 6 to 8: no cycling.
     setPlain (curveIndex (5), 2.0f);
+    deliver();
     grid().mouseDown (mouseEvent (grid(), footerOf (5), left()));
     for (int i = 6; i <= 8; ++i)
         grid().mouseDrag (mouseEvent (grid(), footerOf (i), left()));
@@ -170,17 +173,20 @@ TEST_F (CurveSequencerTest, EndLevelsChainOnlyAcrossVisibleSteps)
 {
     sequencer->setLength (8);
     setPlain (valueIndex (0), 0.25f);
+    deliver();
     sequencer->refresh();
     EXPECT_FLOAT_EQ (step (7).nextStartLevel, 0.25f) << "the last visible step leads into the first";
     EXPECT_FLOAT_EQ (step (15).nextStartLevel, 0.5f);
 
     setPlain (valueIndex (8), 0.9f);
     setPlain (valueIndex (15), 0.1f);
+    deliver();
     sequencer->refresh();
     EXPECT_FLOAT_EQ (step (7).nextStartLevel, 0.25f) << "hidden step 8 must not overwrite it";
 
     setPlain (valueIndex (4), 0.75f);
     setPlain (curveIndex (5), 3.0f);
+    deliver();
     sequencer->refresh();
     EXPECT_FLOAT_EQ (step (3).nextStartLevel, 0.75f);
     EXPECT_FLOAT_EQ (step (4).nextStartLevel, 1.0f) << "a fall from the top starts at the top";
@@ -217,6 +223,7 @@ TEST_F (CurveSequencerTest, StepLevelAndPlayPositionAreDrawnWhereTheyBelong)
     feedback[0] = 6.5f;   // half-way through step 7
     feedback[1] = 0.25f;  // output level
     sequencer->setFeedbackSlot (feedback.data());
+    deliver();
     sequencer->refresh();
     const auto image = renderComponent (*sequencer, juce::Colour (Palette::background));
     const auto origin = grid().getPosition();
@@ -241,6 +248,7 @@ TEST_F (CurveSequencerTest, StepLevelAndPlayPositionAreDrawnWhereTheyBelong)
 
     // Moving on to step 8 leaves step 7 clean.
     feedback[0] = 8.1f;
+    deliver();
     sequencer->refresh();
     EXPECT_LT (step (6).playheadPhase, 0.0f);
     EXPECT_NEAR (step (8).playheadPhase, 0.1f, 1.0e-5f);
@@ -252,24 +260,30 @@ TEST_F (CurveSequencerTest, IdleRefreshRepaintsNothing)
     feedback[0] = 2.25f;
     feedback[1] = 0.5f;
     sequencer->setFeedbackSlot (feedback.data());
+    deliver();
     sequencer->refresh();
     auto& counter = countRepaints();
     for (int i = 0; i < 10; ++i)
+        deliver();
         sequencer->refresh();
     EXPECT_EQ (counter.count, 0);
     feedback[0] = 2.5f;
+    deliver();
     sequencer->refresh();
     EXPECT_GT (counter.count, 0);
 
     // A NaN level is one change, not a change on every tick; nothing is drawn from it.
     feedback[1] = std::numeric_limits<float>::quiet_NaN();
+    deliver();
     sequencer->refresh();
     counter.count = 0;
+    deliver();
     sequencer->refresh();
     EXPECT_EQ (counter.count, 0);
     renderComponent (*sequencer);
     // A position beyond the steps leaves the play position where it was.
     feedback[0] = 40.0f;
+    deliver();
     sequencer->refresh();
     EXPECT_EQ (sequencer->playheadStep, sequencer->steps[2].get());
 }
@@ -280,8 +294,13 @@ TEST_F (CurveSequencerTest, NonFiniteStepValuesFromTheHostKeepTheLevel)
     const float before = s.value.load();
     ASSERT_TRUE (std::isfinite (before));
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
-        s.parameterChanged (juce::String (s.valueBounds->parameterID), bad);
+    {
+        // As the tree reports it, then delivered.
+        bindings->markChanged (bindings->indexOf (s.valueBounds->parameterID), bad);
+        deliver();
+    }
     EXPECT_FLOAT_EQ (s.value.load(), before);
+    deliver();
     sequencer->refresh();
     // The iterator keeps a reference: the path must outlive it.
     const juce::Path path = s.curvePath();
@@ -332,6 +351,7 @@ TEST_F (CurveSequencerTest, PicturesAtEveryEditorSizeWithTheTransportRunning)
         sequencer->hideTitle();
         sequencer->setBounds (editor->units (10), editor->units (10), editor->units (640), editor->units (200));
         runAudio (37);
+        deliver();
         sequencer->refresh();
         ASSERT_NE (sequencer->playheadStep, nullptr) << "the running transport shows a play position";
         writeViewPicture (renderComponent (*sequencer, juce::Colour (Palette::background)),

@@ -336,6 +336,7 @@ TEST (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
 
     processor.setPlain (TestIndex::Power, 0.0f);
     processor.setPlain (TestIndex::Sync, 1.0f);
+    bindings->deliverPending();
     EXPECT_FALSE (graph.view->first.enabled.load());
     EXPECT_TRUE (graph.view->second.enabled.load());
     graph.refresh();

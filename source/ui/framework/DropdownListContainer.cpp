@@ -162,12 +162,9 @@ void DropdownListContainer::attach (ParameterBindings& bindings)
     }
     if (treeState != nullptr)
         return;
-    hostParameter = ContainerSupport::hostParameterOf (bindings.state, boundParameter);
-    if (hostParameter == nullptr)
-        return;
-    subscription = bindings.subscribe (boundParameter->identifier, [this] (float value) { showValue (value); });
-    showValue (ContainerSupport::plainValueOf (*hostParameter));
-    treeState = &bindings.state;
+    hostParameter = follow (bindings, boundParameter, subscription, [this] (float value) { showValue (value); });
+    if (hostParameter != nullptr)
+        treeState = &bindings.state;
 }
 
 void DropdownListContainer::showValue (float newValue)

@@ -36,16 +36,13 @@ OnOffContainer::~OnOffContainer()
 
 void OnOffContainer::attach (ParameterBindings& bindings)
 {
-    if (treeState != nullptr || parameter == nullptr)
+    if (treeState != nullptr)
         return;
-    hostParameter = ContainerSupport::hostParameterOf (bindings.state, parameter);
     // An identifier the tree does not hold leaves the switch unbound: it shows off and clicks
     // write nothing.
-    if (hostParameter == nullptr)
-        return;
-    subscription = bindings.subscribe (parameter->identifier, [this] (float value) { showValue (value); });
-    showValue (ContainerSupport::plainValueOf (*hostParameter));
-    treeState = &bindings.state;
+    hostParameter = follow (bindings, parameter, subscription, [this] (float value) { showValue (value); });
+    if (hostParameter != nullptr)
+        treeState = &bindings.state;
 }
 
 void OnOffContainer::showValue (float newValue)

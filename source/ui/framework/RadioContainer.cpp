@@ -68,12 +68,9 @@ void RadioContainer::attach (ParameterBindings& bindings)
 {
     if (treeState != nullptr)
         return;
-    hostParameter = ContainerSupport::hostParameterOf (bindings.state, parameter);
-    if (hostParameter == nullptr)
-        return;
-    subscription = bindings.subscribe (parameter->identifier, [this] (float value) { showValue (value); });
-    showValue (ContainerSupport::plainValueOf (*hostParameter));
-    treeState = &bindings.state;
+    hostParameter = follow (bindings, parameter, subscription, [this] (float value) { showValue (value); });
+    if (hostParameter != nullptr)
+        treeState = &bindings.state;
 }
 
 void RadioContainer::showValue (float newValue)

@@ -192,3 +192,14 @@ void UIContainer::mouseDown (const juce::MouseEvent& event)
         title = makeTitleFromParameterID (parameter->identifier);
     requestControlEditor ({ ControlEditorItem (juce::String (title), dynamic_cast<Parameter*> (parameter)) });
 }
+
+juce::RangedAudioParameter* UIContainer::follow (ParameterBindings& bindings, const ParameterBase* entry,
+                                                 ParameterBindings::Subscription& subscription, const ParameterBindings::Callback& show)
+{
+    auto* host = entry != nullptr ? bindings.hostParameter (bindings.indexOf (entry->identifier)) : nullptr;
+    if (host == nullptr)
+        return nullptr;
+    subscription = bindings.subscribe (entry->identifier, show);
+    show (host->convertFrom0to1 (host->getValue()));
+    return host;
+}

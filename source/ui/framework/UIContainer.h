@@ -74,6 +74,11 @@ public:
     std::array<bool, 4> marginFlags { true, true, true, true };
 
 protected:
+    // Binds a control of one host parameter: the entry's host parameter, or null when the tree
+    // holds none (then nothing is subscribed). show gets the current value now and every change
+    // the bindings deliver.
+    static juce::RangedAudioParameter* follow (ParameterBindings& bindings, const ParameterBase* entry,
+                                               ParameterBindings::Subscription& subscription, const ParameterBindings::Callback& show);
     // Opens the value editor with these rows when a delegate is set.
     void requestControlEditor (std::vector<ControlEditorItem> items);
     // True once per mouse press: a container that listens to itself hears its own presses twice.

@@ -97,7 +97,10 @@ TEST_F (MultiOscilloscopeViewTest, CurvesSpanTheirAmplitudeAndAOnePixelHeightFla
 TEST_F (MultiOscilloscopeViewTest, RunsOnItsOwnTimer)
 {
     const float before = view->view->elapsedMs;
-    pump (200);
+    // The view's own timer must fire; on a busy machine the first tick can come late, so wait
+    // for it (the bound only stops a view whose timer never runs).
+    for (int waited = 0; waited < 10000 && view->view->elapsedMs <= before; waited += 20)
+        pump (20);
     EXPECT_GT (view->view->elapsedMs, before);
     auto image = renderComponent (*view, juce::Colours::black);
     // The frame and some curve pixels are drawn.

@@ -1,7 +1,7 @@
 #include "engine/Quessel2Processor.h"
 
 #include "engine/Quessel2DSPKernel.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "presets/Quessel2PresetManager.h"
 #include "ui/shell/Quessel2Editor.h"
 

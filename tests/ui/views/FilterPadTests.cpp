@@ -2,7 +2,7 @@
 #include "ProductViewFixture.h"
 
 #include "engine/dsp/BiquadCoefficients.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "ui/views/FilterPadView.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "PadViewTestSupport.h"
 
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/views/XYControlView.h"
 

@@ -1,5 +1,6 @@
 # Fails when a lower layer includes a header of a layer built on it: the DSP blocks
-# (source/engine/dsp) include only each other.
+# (source/engine/dsp) include only each other, and the editor framework (source/ui/framework)
+# includes nothing of the views, the shell or the product editor.
 # Run as: cmake -DSOURCE_DIR=<repository>/source -P CheckLayering.cmake
 
 if(NOT SOURCE_DIR)
@@ -30,6 +31,7 @@ endfunction()
 
 # A DSP block includes other blocks by their full path, or a file beside it by its name.
 check_layer(engine/dsp "^(engine/dsp/[^.][^/]*|[^/.][^/]*)$" "")
+check_layer(ui/framework "" "^(ui/(views|shell|product)/|\\.\\./)")
 
 if(violations)
     list(JOIN violations "\n  " shown)

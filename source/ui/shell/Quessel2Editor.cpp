@@ -9,6 +9,8 @@
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
 #include "ui/shell/Quessel2Design.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
 #include "ui/views/TableWaveshaperView.h"
@@ -65,7 +67,7 @@ Quessel2EditorFeeds::Quessel2EditorFeeds (Quessel2Processor& processor)
 
 Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
     : Quessel2EditorFeeds (*processorToUse),
-      Editor (processorToUse, new Quessel2Design(), new ContainerBuilder(), false),
+      Editor (processorToUse, new Quessel2Design(), new ViewContainerBuilder(), ShellChrome(), false),
       quesselProcessor (processorToUse),
       kernel (&processorToUse->getKernel())
 {

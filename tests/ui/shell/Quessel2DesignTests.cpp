@@ -1,5 +1,5 @@
 #include "engine/parameters/Quessel2ParameterList.h"
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
 #include "ui/shell/Quessel2Design.h"
@@ -223,7 +223,7 @@ TEST (Quessel2Design, EveryDescriptionBuildsFromTheParameterList)
 {
     DesignFixture f;
     Quessel2ParameterList list;
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     for (const auto& [index, description] : f.design.createControlDescriptions())
     {
         std::vector<ParameterBase*> extras;

@@ -1,6 +1,7 @@
 # Fails when a lower layer includes a header of a layer built on it: the DSP blocks
-# (source/engine/dsp) include only each other, and the editor framework (source/ui/framework)
-# includes nothing of the views, the shell or the product editor.
+# (source/engine/dsp) include only each other; the editor framework (source/ui/framework)
+# includes nothing of the views, the shell or the product editor; the views nothing of the
+# shell or the product; the generic shell nothing of the product (source/ui/product).
 # Run as: cmake -DSOURCE_DIR=<repository>/source -P CheckLayering.cmake
 
 if(NOT SOURCE_DIR)
@@ -32,6 +33,8 @@ endfunction()
 # A DSP block includes other blocks by their full path, or a file beside it by its name.
 check_layer(engine/dsp "^(engine/dsp/[^.][^/]*|[^/.][^/]*)$" "")
 check_layer(ui/framework "" "^(ui/(views|shell|product)/|\\.\\./)")
+check_layer(ui/views "" "^(ui/(shell|product)/|\\.\\./)")
+check_layer(ui/shell "" "^(ui/product/|\\.\\./)")
 
 if(violations)
     list(JOIN violations "\n  " shown)

@@ -1,4 +1,4 @@
-#include "ui/shell/Quessel2Editor.h"
+#include "ui/product/Quessel2Editor.h"
 
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
@@ -8,7 +8,7 @@
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
-#include "ui/shell/Quessel2Design.h"
+#include "ui/product/Quessel2Design.h"
 #include "ui/shell/ShellChrome.h"
 #include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/CurveSequencer.h"

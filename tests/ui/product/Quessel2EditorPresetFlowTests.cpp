@@ -1,6 +1,6 @@
 #include "Quessel2EditorTestSupport.h"
 #include "support/ShellParts.h"
-#include "ShellTestSupport.h"
+#include "../shell/ShellTestSupport.h"
 
 #include "platform/SafeFileWriter.h"
 #include "presets/PresetManager.h"

@@ -2,7 +2,7 @@
 #include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
-#include "ui/shell/Quessel2Design.h"
+#include "ui/product/Quessel2Design.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/dsp/BiFilterStage.h"
 
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <bit>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "engine/dsp/CurveSequencer.h"
 
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 
 #include <array>
 #include <bit>

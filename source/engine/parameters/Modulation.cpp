@@ -8,7 +8,7 @@
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterBufferList.h"
 #include "engine/parameters/ParameterList.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <array>
 #include <bit>

@@ -9,20 +9,19 @@
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
 #include "ui/framework/look/DesignFont.h"
-#include "ui/shell/ControlEditorOverlay.h"
-#include "ui/shell/PluginHeader.h"
 
 #include <algorithm>
 #include <cmath>
 
-Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder, bool startListeningNow)
+Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder, const EditorChrome& chrome,
+                bool startListeningNow)
     : juce::AudioProcessorEditor (*processorToUse), processor (processorToUse), design (designToUse)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::unique_ptr<ContainerBuilder> builderOwner (builder);
     useEmbeddedTypefaceByDefault();
 
-    controlEditorOverlay = std::make_unique<ControlEditorOverlay>();
+    controlEditorOverlay = chrome.createValueEditor();
     controlEditorOverlay->setUndoManager (&processor->undoManager);
 
     pageSelector = std::make_unique<PageSelector>();
@@ -43,19 +42,18 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     presetManager = dynamic_cast<PresetManager*> (processor->presetManager.get());
     design->initialise (processor->productIdentifier);
     const auto& artwork = design->headerArtwork;
-    ownedHeader = std::make_unique<PluginHeader> (artwork.headerIcon, artwork.headerImage, artwork.aboutImage, artwork.logo,
-                                                  artwork.presetCategories, artwork.showsPresetPackInfo, artwork.productIdentifier);
+    ownedHeader = chrome.createHeader (artwork);
     design->header = ownedHeader.get();
     header = ownedHeader.get();
 
     if (presetManager != nullptr)
-        header->presetBrowser->categoriesSelector.setSelectedCategories (presetManager->categoryFilter);
+        header->setSelectedCategories (presetManager->categoryFilter);
 
     buildContainers (*builderOwner);
 
-    header->presetManager = presetManager;
+    header->setPresetManager (presetManager);
     header->setPresetName (presetManager != nullptr ? presetManager->getShownPresetName() : juce::String ("DEFAULT"));
-    header->delegate = this;
+    header->setDelegate (this);
 
     builderOwner.reset();
 
@@ -71,7 +69,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     if (startListeningNow)
         startListening();
 
-    addAndMakeVisible (*header);
+    addAndMakeVisible (header->getComponent());
 
     std::vector<std::string> names;
     for (auto* page : design->pages)
@@ -89,14 +87,15 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
         pageSelected (shown);
     }
 
-    overlays = { controlEditorOverlay.get(), header->presetBrowser, header->overlaysManager->aboutOverlay.get(),
-                 header->overlaysManager->alertOverlay.get() };
+    overlays = { &controlEditorOverlay->getComponent() };
+    for (auto* overlay : header->getOverlays())
+        overlays.push_back (overlay);
     for (auto* overlay : overlays)
         addChildComponent (*overlay);
 
     if (presetManager != nullptr)
     {
-        header->presetBrowser->setDirectoryList (presetManager->directories);
+        header->setDirectoryList (presetManager->directories);
         header->setPresetList (presetManager->getFilteredPresets());
     }
 
@@ -417,17 +416,15 @@ void Editor::resized()
     const float sh = r * metrics.pageSelectorHeight;
     const float kh = r * metrics.keyboardHeight;
 
-    header->setBounds (0, 0, truncateToPixels (width), truncateToPixels (hh));
+    header->getComponent().setBounds (0, 0, truncateToPixels (width), truncateToPixels (hh));
     for (auto* page : design->pages)
         page->setBounds (0, truncateToPixels (sh + hh), truncateToPixels (width), truncateToPixels (height - hh - sh - kh));
     if (design->pages.size() >= 2)
         pageSelector->setBounds (0, truncateToPixels (hh), truncateToPixels (width), truncateToPixels (sh));
 
     const juce::Rectangle<int> overlayArea (0, juce::roundToInt (hh), juce::roundToInt (width), juce::roundToInt (height - hh - kh));
-    controlEditorOverlay->setBounds (overlayArea);
-    header->presetBrowser->setBounds (overlayArea);
-    header->overlaysManager->aboutOverlay->setBounds (overlayArea);
-    header->overlaysManager->alertOverlay->setBounds (overlayArea);
+    for (auto* overlay : overlays)
+        overlay->setBounds (overlayArea);
 
     if (constructionFinished)
     {
@@ -494,8 +491,7 @@ void Editor::timerCallback()
             header->setPresetName (presetManager->getShownPresetName());
     }
 
-    header->undoButton.setEnabled (processor->undoManager.canUndo());
-    header->redoButton.setEnabled (processor->undoManager.canRedo());
+    header->setUndoRedoEnabled (processor->undoManager.canUndo(), processor->undoManager.canRedo());
 
     for (auto& [index, container] : containers)
         if (container->needsRefresh)
@@ -580,7 +576,7 @@ void Editor::refreshPresetList()
         return;
     header->setPresetList (presetManager->getFilteredPresets());
     if (presetManager->selectedPreset != nullptr)
-        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+        header->selectPresetInBrowser (presetManager->selectedPreset);
 }
 
 void Editor::showControlEditor (std::vector<ControlEditorItem> items)
@@ -596,8 +592,8 @@ void Editor::showControlEditor (std::vector<ControlEditorItem> items)
     if (rows.empty())
         return;
     // The overlay has two rows: items beyond them are not shown (and never indexed).
-    if (rows.size() > controlEditorOverlay->rows.size())
-        rows.resize (controlEditorOverlay->rows.size());
+    if (rows.size() > controlEditorOverlay->getNumRows())
+        rows.resize (controlEditorOverlay->getNumRows());
     controlEditorOverlay->open (std::move (rows));
 }
 
@@ -633,7 +629,7 @@ void Editor::loadPreset (Preset* preset)
     if (presetManager->loadPreset (preset))
     {
         if (presetManager->selectedPreset != nullptr)
-            header->presetBrowser->selectPreset (presetManager->selectedPreset);
+            header->selectPresetInBrowser (presetManager->selectedPreset);
         return;
     }
     if (preset == presetManager->currentPreset)
@@ -641,7 +637,7 @@ void Editor::loadPreset (Preset* preset)
     // Nothing was loaded: say why, and take a preset whose file is gone off the list.
     const auto problem = presetManager->explainLoadFailure (preset);
     refreshPresetList();
-    header->overlaysManager->showAlert (problem);
+    header->showAlert (problem);
 }
 
 void Editor::savePreset (Preset* preset)
@@ -659,13 +655,13 @@ void Editor::savePresetAs (juce::String name, std::vector<juce::String> categori
     const auto saved = presetManager->savePreset (name, categories);
     if (saved.failed())
     {
-        header->overlaysManager->showAlert (saved.getErrorMessage());
+        header->showAlert (saved.getErrorMessage());
         return;
     }
     header->setPresetList (presetManager->getFilteredPresets());
     // The user preset just written, never a factory preset of the same name.
     if (presetManager->selectUserPresetByName (name, true) && presetManager->selectedPreset != nullptr)
-        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+        header->selectPresetInBrowser (presetManager->selectedPreset);
     header->setPresetName (presetManager->getShownPresetName());
 }
 
@@ -677,7 +673,7 @@ void Editor::deletePreset (Preset* preset)
     refreshPresetList();
     header->setPresetName (presetManager->getShownPresetName());
     if (deleted.failed())
-        header->overlaysManager->showAlert (deleted.getErrorMessage());
+        header->showAlert (deleted.getErrorMessage());
 }
 
 void Editor::setCategoryFilter (std::vector<juce::String> categories)
@@ -703,7 +699,7 @@ void Editor::favouritesChanged()
     const auto saved = presetManager->saveFavourites();
     refreshPresetList();
     if (saved.failed())
-        header->overlaysManager->showAlert (saved.getErrorMessage());
+        header->showAlert (saved.getErrorMessage());
 }
 
 void Editor::randomise()

@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/framework/ContainerBuilder.h"
+#include "ui/framework/EditorChrome.h"
 #include "ui/framework/PageSelector.h"
 #include "ui/framework/PluginDesign.h"
 #include "ui/framework/PluginHeaderDelegate.h"
@@ -15,9 +16,7 @@
 #include <memory>
 #include <vector>
 
-class ControlEditorOverlay;
 class Page;
-class PluginHeader;
 class PresetManager;
 class Section;
 
@@ -43,12 +42,14 @@ class Editor : public juce::AudioProcessorEditor,
                public DesignMetricsProvider
 {
 public:
-    // Takes ownership of the design; deletes the builder before it returns. Message thread.
+    // Takes ownership of the design; deletes the builder before it returns; the chrome makes the
+    // header and the value editor, which the editor owns. Message thread.
     // A subclass that overrides parameterChanged passes startListeningNow = false and calls
     // startListening() at the end of its own constructor: a listener call arriving from the
     // audio thread while the subclass is still being constructed would otherwise race with
     // its construction.
-    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder, bool startListeningNow = true);
+    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder, const EditorChrome& chrome,
+            bool startListeningNow = true);
     void startListening();
     // Removes every parameter listener this editor added; once it returns no call is in flight.
     // A subclass whose parameterChanged override writes to its own members calls it first thing
@@ -101,11 +102,11 @@ public:
     PluginProcessor* processor = nullptr;
     // Owned.
     PluginDesign* design = nullptr;
-    std::unique_ptr<ControlEditorOverlay> controlEditorOverlay;
+    std::unique_ptr<ValueEditorPanel> controlEditorOverlay;
     // The processor's preset library; null for a processor without one (no preset actions).
     PresetManager* presetManager = nullptr;
     // The design's header (the editor made it from the design's artwork and owns it).
-    PluginHeader* header = nullptr;
+    EditorHeader* header = nullptr;
     std::unique_ptr<PageSelector> pageSelector;
     // The value editor, the browser, the about panel and the alert: the children Escape closes.
     std::vector<juce::Component*> overlays;
@@ -144,7 +145,7 @@ private:
     void chooseSize();
     std::vector<Section*> allSections() const;
 
-    std::unique_ptr<PluginHeader> ownedHeader;
+    std::unique_ptr<EditorHeader> ownedHeader;
     std::vector<VisibilitySwitch*> visibilitySwitches;
     std::vector<std::unique_ptr<RuleFeed>> ruleFeeds;     // parallel to enableRules
     std::vector<std::unique_ptr<SwitchFeed>> switchFeeds; // parallel to visibilitySwitches

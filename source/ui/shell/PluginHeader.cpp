@@ -135,6 +135,37 @@ PluginHeader::~PluginHeader()
         button->setLookAndFeel (nullptr);
 }
 
+std::vector<juce::Component*> PluginHeader::getOverlays()
+{
+    return { presetBrowser, overlaysManager->aboutOverlay.get(), overlaysManager->alertOverlay.get() };
+}
+
+void PluginHeader::setDirectoryList (std::vector<PresetDirectory*> directories)
+{
+    presetBrowser->setDirectoryList (std::move (directories));
+}
+
+void PluginHeader::setSelectedCategories (std::vector<juce::String> categories)
+{
+    presetBrowser->categoriesSelector.setSelectedCategories (std::move (categories));
+}
+
+void PluginHeader::selectPresetInBrowser (Preset* preset)
+{
+    presetBrowser->selectPreset (preset);
+}
+
+void PluginHeader::setUndoRedoEnabled (bool canUndo, bool canRedo)
+{
+    undoButton.setEnabled (canUndo);
+    redoButton.setEnabled (canRedo);
+}
+
+void PluginHeader::showAlert (juce::String message)
+{
+    overlaysManager->showAlert (message);
+}
+
 void PluginHeader::setPresetList (std::vector<Preset*> presets)
 {
     presetBrowser->setPresetList (presets);

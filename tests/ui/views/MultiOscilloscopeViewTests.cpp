@@ -1,6 +1,6 @@
 #include "ModViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/MultiOscilloscopeView.h"
 
 namespace
@@ -109,7 +109,7 @@ TEST_F (MultiOscilloscopeViewTest, RunsOnItsOwnTimer)
 
 TEST_F (MultiOscilloscopeViewTest, FactoryBuildsKindSeventeen)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> built (builder.build (mod->entryAt (ModIndex::Scope), "scope", ContainerKind::MultiOscilloscope, {}, {}, {}));
     auto* scope = dynamic_cast<MultiOscilloscopeContainer*> (built.get());
     ASSERT_NE (scope, nullptr);

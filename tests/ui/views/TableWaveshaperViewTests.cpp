@@ -1,6 +1,6 @@
 #include "TableViewsTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
 
@@ -69,7 +69,7 @@ protected:
 
 TEST_F (TableWaveshaperViewTest, FactoryBuildsBothKindsFromTheirParameters)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> table (builder.build (parameterAt (P::WaveshaperPosition), "Position", ContainerKind::TableWaveshaperView,
                                                        { parameterAt (P::WaveshaperFold), parameterAt (P::FoldMode) }, {}, {}));
     auto* view = dynamic_cast<TableWaveshaperViewContainer*> (table.get());

@@ -1,4 +1,4 @@
-#include "ui/shell/Quessel2Editor.h"
+#include "ui/product/Quessel2Editor.h"
 
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
@@ -8,7 +8,9 @@
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
-#include "ui/shell/Quessel2Design.h"
+#include "ui/product/Quessel2Design.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
 #include "ui/views/TableWaveshaperView.h"
@@ -65,7 +67,7 @@ Quessel2EditorFeeds::Quessel2EditorFeeds (Quessel2Processor& processor)
 
 Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
     : Quessel2EditorFeeds (*processorToUse),
-      Editor (processorToUse, new Quessel2Design(), new ContainerBuilder(), false),
+      Editor (processorToUse, new Quessel2Design(), new ViewContainerBuilder(), ShellChrome(), false),
       quesselProcessor (processorToUse),
       kernel (&processorToUse->getKernel())
 {

@@ -299,13 +299,27 @@ void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float st
                 if (used[(std::size_t) next] != 0)
                     last = next;
             const int width = last - first + 1;
-            juce::Image piece (juce::Image::ARGB, width, rows, false, juce::SoftwareImageType());
+            // Only the rows of the run that hold drawn pixels.
+            const auto rowUsed = [&] (int y)
+            {
+                for (int c = first; c <= last; ++c)
+                    if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (c, y))->getAlpha() != 0)
+                        return true;
+                return false;
+            };
+            int y0 = top, y1 = top + rows - 1;
+            while (! rowUsed (y0))
+                ++y0;
+            while (! rowUsed (y1))
+                --y1;
+            const int height = y1 - y0 + 1;
+            juce::Image piece (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
             {
                 const juce::Image::BitmapData out (piece, juce::Image::BitmapData::writeOnly);
-                for (int r = 0; r < rows; ++r)
-                    std::memcpy (out.getLinePointer (r), data.getPixelPointer (first, top + r), (std::size_t) width * (std::size_t) data.pixelStride);
+                for (int r = 0; r < height; ++r)
+                    std::memcpy (out.getLinePointer (r), data.getPixelPointer (first, y0 + r), (std::size_t) width * (std::size_t) data.pixelStride);
             }
-            pieces.push_back ({ std::move (piece), { first, top } });
+            pieces.push_back ({ std::move (piece), { first, y0 } });
             x = last + 1;
         }
     }

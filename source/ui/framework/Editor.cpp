@@ -13,6 +13,23 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// Editors open in the process (message thread only): what only editors draw with is released
+// when the last one closes.
+int openEditors = 0;
+
+// Caches of the process that only editors fill, and that the next editor rebuilds on its first
+// paint: the glyphs the software renderer keeps as edge tables, and the decoded pictures of
+// JUCE's image cache no one holds any more (the browser's folder picture). Typefaces stay: they
+// are made once per process.
+void releaseWhatOnlyEditorsUse()
+{
+    juce::RenderingHelpers::SoftwareRendererSavedState::clearGlyphCache();
+    juce::ImageCache::releaseUnusedImages();
+}
+} // namespace
+
 Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder, const EditorChrome& chrome,
                 bool startListeningNow)
     : juce::AudioProcessorEditor (*processorToUse), processor (processorToUse), design (designToUse)
@@ -111,6 +128,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 
     refreshPresetList();
     constructionFinished = true;
+    ++openEditors;
 }
 
 void Editor::startListening()
@@ -151,6 +169,9 @@ Editor::~Editor()
     ownedHeader.reset();
     pageSelector.reset();
     controlEditorOverlay.reset();
+
+    if (constructionFinished && --openEditors == 0)
+        releaseWhatOnlyEditorsUse();
 }
 
 std::vector<Section*> Editor::allSections() const

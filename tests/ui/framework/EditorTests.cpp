@@ -486,3 +486,29 @@ TEST_F (EditorTest, ADescriptionWithTooFewExtrasIsLeftOutAndTheEditorStillOpens)
     EXPECT_EQ (editorUnderTest->containers.count (Drive), 1u);
     tick();
 }
+
+// Closing the last editor releases the decoded pictures JUCE's image cache keeps only for
+// editors (the next editor decodes them again); a picture something still holds stays.
+TEST_F (EditorTest, ClosingTheLastEditorReleasesCachedPicturesNoOneHolds)
+{
+    open();
+    const auto pngOf = [] (juce::Colour colour)
+    {
+        juce::Image image (juce::Image::ARGB, 8, 8, true);
+        image.clear (image.getBounds(), colour);
+        juce::MemoryOutputStream stream;
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+        return stream.getMemoryBlock();
+    };
+    const auto unheldFile = pngOf (juce::Colours::red), heldFile = pngOf (juce::Colours::green);
+    // The cache knows a picture from memory by the address of its bytes.
+    const auto hashOf = [] (const juce::MemoryBlock& file) { return (juce::int64) (juce::pointer_sized_int) file.getData(); };
+    ASSERT_TRUE (juce::ImageCache::getFromMemory (unheldFile.getData(), (int) unheldFile.getSize()).isValid());
+    const auto held = juce::ImageCache::getFromMemory (heldFile.getData(), (int) heldFile.getSize());
+    ASSERT_TRUE (juce::ImageCache::getFromHashCode (hashOf (unheldFile)).isValid());
+
+    editorUnderTest.reset();
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode (hashOf (unheldFile)).isValid());
+    EXPECT_TRUE (juce::ImageCache::getFromHashCode (hashOf (heldFile)).isValid());
+    EXPECT_TRUE (held.isValid());
+}

@@ -126,7 +126,8 @@ PluginHeader::PluginHeader (const juce::XmlElement* headerIcon, juce::Image head
     // in the background so the editor never waits for the network.
     newVersionButton.setVisible (false);
     UpdateCheck::checkInBackground (updateServer, productIdentifier, this,
-                                    [this] (bool newer) { newVersionButton.setVisible (newer); });
+                                    [this] (bool newer) { newVersionButton.setVisible (newer); },
+                                    UpdateCheck::headerTimeoutMs.load());
 }
 
 PluginHeader::~PluginHeader()

@@ -37,15 +37,18 @@ PresetManager::PresetManager (std::string extension, const void* archive, size_t
       archiveData (archive),
       archiveDataSize (archiveSize)
 {
+    sharedLibrary = SharedPresetLibrary::get();
     userDirectory = new PresetDirectory (DirectoryKind::User, {});
     auto* all = new PresetDirectory (DirectoryKind::All, {});
     auto* favourites = new PresetDirectory (DirectoryKind::Favourites, {});
     directories = { all, favourites, userDirectory };
     restoredSelection.apply = [this] { applyRequestedSelection(); };
+    sharedLibrary->addListener (&libraryChanges);
 }
 
 PresetManager::~PresetManager()
 {
+    sharedLibrary->removeListener (&libraryChanges);
     restoredSelection.cancelPendingUpdate();
     running = false;
     for (auto& task : pendingTasks)
@@ -56,6 +59,9 @@ PresetManager::~PresetManager()
     for (auto* preset : presets)
         delete preset;
     presets.clear();
+    for (auto* preset : retiredPresets)
+        delete preset;
+    retiredPresets.clear();
     for (auto* directory : directories)
         delete directory;
     directories.clear();
@@ -117,14 +123,17 @@ void PresetManager::init (PresetManagerDelegate* presetDelegate, DSPKernel* kern
     }
 
     addDefaultPreset();
-    scanUserPresets();
+    // Names only: the categories no other instance has read come from the background check.
+    scanUserPresetFiles (false);
+    if (delegate != nullptr)
+        delegate->loadFavourites();
     scanFactoryTables();
     scanUserTables();
 
     userDirectory->info.name = "User Presets";
     userDirectory->info.description = "Your own amazing presets!";
-    userDirectory->image = juce::ImageFileFormat::loadFrom (FactoryResources::userPresetsImage,
-                                                            FactoryResources::userPresetsImageSize);
+    // Decoded when an editor first shows it, once for the process.
+    userDirectory->imageSource = [library = sharedLibrary] { return library->getUserPresetsImage(); };
 
     if (! defaultPresetName.empty())
         selectPresetByName (juce::String (defaultPresetName), true);
@@ -189,11 +198,20 @@ void PresetManager::readFactoryArchive()
         }
         else if (name.contains ("packImage.png"))
         {
+            const bool embedded = archiveData == FactoryResources::factoryPresetArchive;
+            if (embedded)
+                if (auto shared = sharedLibrary->findArchiveImage (index); shared.isValid())
+                {
+                    current->image = shared;
+                    continue;
+                }
             juce::MemoryBlock data;
             std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
             if (stream != nullptr)
                 stream->readIntoMemoryBlock (data);
             current->image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+            if (embedded)
+                sharedLibrary->storeArchiveImage (index, current->image);
         }
     }
 }
@@ -216,8 +234,23 @@ PresetDirectory* PresetManager::packForArchivePath (const juce::String& path)
 
 void PresetManager::addArchivePreset (int index, PresetDirectory* directory, juce::String presetName)
 {
-    const auto document = parseArchiveEntry (index);
-    auto categories = PresetParser::readCategories (document.get());
+    // The embedded archive is the same for every instance: its categories are read once.
+    const bool embedded = archiveData == FactoryResources::factoryPresetArchive;
+    std::optional<std::vector<juce::String>> known;
+    if (embedded)
+        known = sharedLibrary->findArchiveCategories (index);
+    std::vector<juce::String> categories;
+    if (known)
+    {
+        categories = std::move (*known);
+    }
+    else
+    {
+        const auto document = parseArchiveEntry (index);
+        categories = PresetParser::readCategories (document.get());
+        if (embedded)
+            sharedLibrary->storeArchiveCategories (index, categories);
+    }
     auto* preset = new Preset (presetName, directory, { directory->name }, std::move (categories));
     preset->kind = PresetKind::Archive;
     preset->archiveIndex = index;
@@ -306,7 +339,7 @@ void PresetManager::scanUserPresets()
     const auto currentFile = currentWasUser ? currentPreset->file : juce::String();
     const auto currentName = currentWasUser ? currentPreset->name : juce::String();
     const auto selectedFile = selectedPreset != nullptr && selectedPreset->kind == PresetKind::User ? selectedPreset->file : juce::String();
-    scanUserPresetFiles();
+    scanUserPresetFiles (true);
 
     const auto byFile = [this] (const juce::String& file) -> Preset*
     {
@@ -337,7 +370,7 @@ void PresetManager::scanUserPresets()
         delegate->loadFavourites();
 }
 
-void PresetManager::scanUserPresetFiles()
+void PresetManager::scanUserPresetFiles (bool readChanged)
 {
     removeUserPresets();
 
@@ -353,7 +386,7 @@ void PresetManager::scanUserPresetFiles()
             continue;
         const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
         names.add (name);
-        addUserPreset (entry.getFile(), name);
+        addUserPreset (entry.getFile(), name, readChanged);
     }
 
     const auto root = getUserFolder ({});
@@ -365,7 +398,7 @@ void PresetManager::scanUserPresetFiles()
                 continue;
             const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
             if (! names.contains (name))
-                addUserPreset (entry.getFile(), name);
+                addUserPreset (entry.getFile(), name, readChanged);
         }
     }
 
@@ -375,11 +408,24 @@ void PresetManager::scanUserPresetFiles()
     }
 }
 
-void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName)
+void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName, bool readChanged)
 {
-    const auto document = UntrustedXml::parseFile (presetFile);
-    auto categories = PresetParser::readCategories (document.get());
+    const auto path = presetFile.getFullPathName();
+    const auto stamp = SharedPresetLibrary::stampOf (path);
+    auto known = sharedLibrary->findCategories (path, stamp);
+    std::vector<juce::String> categories;
+    if (known)
+    {
+        categories = std::move (*known);
+    }
+    else if (readChanged)
+    {
+        const auto document = UntrustedXml::parseFile (presetFile);
+        categories = PresetParser::readCategories (document.get());
+        sharedLibrary->storeCategories (path, stamp, categories);
+        ++sharedLibrary->userFilesRead;
+    }
     const std::lock_guard<std::recursive_mutex> lock (listLock);
-    presets.push_back (Preset::createUserPreset (presetFile.getFullPathName(), presetName, userDirectory,
+    presets.push_back (Preset::createUserPreset (path, presetName, userDirectory,
                                                  std::move (categories)));
 }

@@ -420,10 +420,7 @@ void PresetManager::addUserPreset (const juce::File& presetFile, juce::String pr
     }
     else if (readChanged)
     {
-        const auto document = UntrustedXml::parseFile (presetFile);
-        categories = PresetParser::readCategories (document.get());
-        sharedLibrary->storeCategories (path, stamp, categories);
-        ++sharedLibrary->userFilesRead;
+        categories = sharedLibrary->readCategories (path);
     }
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     presets.push_back (Preset::createUserPreset (path, presetName, userDirectory,

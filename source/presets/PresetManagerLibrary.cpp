@@ -505,17 +505,8 @@ void PresetManager::checkCategories()
             {
                 // Read only when no instance of the process has read the file as it is now.
                 stamp = SharedPresetLibrary::stampOf (visit.file);
-                if (auto known = sharedLibrary->findCategories (visit.file, stamp))
-                {
-                    categories = std::move (*known);
-                }
-                else
-                {
-                    const auto document = UntrustedXml::parseFile (juce::File (visit.file));
-                    categories = PresetParser::readCategories (document.get());
-                    sharedLibrary->storeCategories (visit.file, stamp, categories);
-                    ++sharedLibrary->userFilesRead;
-                }
+                auto known = sharedLibrary->findCategories (visit.file, stamp);
+                categories = known ? std::move (*known) : sharedLibrary->readCategories (visit.file);
             }
 
             // The preset may have been deleted by a rescan meanwhile: store only into a preset

@@ -1,6 +1,8 @@
 #include "presets/SharedPresetLibrary.h"
 
 #include "presets/FactoryResources.h"
+#include "presets/PresetParser.h"
+#include "platform/UntrustedXml.h"
 
 #include <algorithm>
 
@@ -67,6 +69,20 @@ void SharedPresetLibrary::storeCategories (const juce::String& path, const FileS
         return;
     }
     userFiles[path] = { stamp, std::move (categories) };
+}
+
+std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> reading (readLock);
+    // Stamped before it is read: a change while it is read makes the next stamp differ.
+    const auto stamp = stampOf (path);
+    if (auto known = findCategories (path, stamp))
+        return std::move (*known);
+    const auto document = UntrustedXml::parseFile (juce::File (path));
+    auto categories = PresetParser::readCategories (document.get());
+    storeCategories (path, stamp, categories);
+    ++userFilesRead;
+    return categories;
 }
 
 std::optional<std::vector<juce::String>> SharedPresetLibrary::findArchiveCategories (int index)

@@ -51,6 +51,9 @@ public:
     // or was never read.
     std::optional<std::vector<juce::String>> findCategories (const juce::String& path, const FileStamp& stamp);
     void storeCategories (const juce::String& path, const FileStamp& stamp, std::vector<juce::String> categories);
+    // The file's categories, read from it only when no instance has read it as it is now. One
+    // file is read at a time in the process, so instances checking at once read each file once.
+    std::vector<juce::String> readCategories (const juce::String& path);
 
     // The embedded archive's entries, by index.
     std::optional<std::vector<juce::String>> findArchiveCategories (int index);
@@ -77,6 +80,7 @@ private:
         std::vector<juce::String> categories;
     };
     std::mutex lock;
+    std::mutex readLock;
     std::map<juce::String, Entry> userFiles;
     std::map<int, std::vector<juce::String>> archiveCategories;
     std::map<int, juce::Image> archiveImages;

@@ -410,17 +410,18 @@ void PresetManager::scanUserPresetFiles (bool readChanged)
 
 void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName, bool readChanged)
 {
+    // At creation not even the file's stamp is taken: what the process read of it last is shown
+    // until the background check has compared the stamps.
     const auto path = presetFile.getFullPathName();
-    const auto stamp = SharedPresetLibrary::stampOf (path);
-    auto known = sharedLibrary->findCategories (path, stamp);
     std::vector<juce::String> categories;
-    if (known)
+    if (readChanged)
     {
-        categories = std::move (*known);
+        auto known = sharedLibrary->findCategories (path, SharedPresetLibrary::stampOf (path));
+        categories = known ? std::move (*known) : sharedLibrary->readCategories (path);
     }
-    else if (readChanged)
+    else if (auto last = sharedLibrary->findLastCategories (path))
     {
-        categories = sharedLibrary->readCategories (path);
+        categories = std::move (*last);
     }
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     presets.push_back (Preset::createUserPreset (path, presetName, userDirectory,

@@ -60,6 +60,15 @@ std::optional<std::vector<juce::String>> SharedPresetLibrary::findCategories (co
     return found->second.categories;
 }
 
+std::optional<std::vector<juce::String>> SharedPresetLibrary::findLastCategories (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    const auto found = userFiles.find (path);
+    if (found == userFiles.end())
+        return std::nullopt;
+    return found->second.categories;
+}
+
 void SharedPresetLibrary::storeCategories (const juce::String& path, const FileStamp& stamp, std::vector<juce::String> categories)
 {
     const std::lock_guard<std::mutex> hold (lock);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // What every instance of the process shares of the preset library, so that a second instance
@@ -51,6 +52,8 @@ public:
     // or was never read.
     std::optional<std::vector<juce::String>> findCategories (const juce::String& path, const FileStamp& stamp);
     void storeCategories (const juce::String& path, const FileStamp& stamp, std::vector<juce::String> categories);
+    // The categories last read from the file, whatever it holds now (the check corrects them).
+    std::optional<std::vector<juce::String>> findLastCategories (const juce::String& path);
     // The file's categories, read from it only when no instance has read it as it is now. One
     // file is read at a time in the process, so instances checking at once read each file once.
     std::vector<juce::String> readCategories (const juce::String& path);
@@ -81,7 +84,12 @@ private:
     };
     std::mutex lock;
     std::mutex readLock;
-    std::map<juce::String, Entry> userFiles;
+    struct PathHash
+    {
+        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
+    };
+    // Hashed: the paths share the long prefix of the presets folder.
+    std::unordered_map<juce::String, Entry, PathHash> userFiles;
     std::map<int, std::vector<juce::String>> archiveCategories;
     std::map<int, juce::Image> archiveImages;
     juce::Image userPresetsImage;

@@ -136,6 +136,9 @@ public:
     void scanUserPresets();
     // Takes the saves and deletes of the process's other instances into the list (message thread).
     void applyLibraryChanges();
+    // When the browser opens: the changes other processes made to the user's preset files, found
+    // by their stamps. Only new or changed files are read; unchanged presets keep their objects.
+    void refreshUserPresets();
 
     std::atomic<bool> modified { false };
     std::atomic<bool> presetChanged { true };

@@ -6,6 +6,8 @@
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <iostream>
 
 bool PresetManager::loadPreset (Preset* preset)
@@ -625,4 +627,70 @@ std::vector<PresetManager::LibraryChanges::Change> PresetManager::LibraryChanges
 {
     const std::lock_guard<std::mutex> hold (lock);
     return std::exchange (pending, {});
+}
+
+void PresetManager::refreshUserPresets()
+{
+    applyLibraryChanges();
+
+    // The same files a scan lists: the Presets folder, then the old place's presets of other names.
+    std::vector<juce::String> paths;
+    juce::StringArray names;
+    const auto wildcard = "*." + juce::String (presetExtension);
+    const auto folder = getUserFolder ("Presets");
+    const auto root = getUserFolder ({});
+    for (const auto& place : { folder, root })
+    {
+        if (place.getFullPathName().isEmpty() || ! place.isDirectory())
+            continue;
+        const bool isRoot = place == root;
+        for (const auto& entry : juce::RangedDirectoryIterator (place, false, wildcard, juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            if (isInterruptedSaveName (presetNameFromFile (file)))
+                continue;
+            const auto name = upperCaseName (presetNameFromFile (file));
+            if (isRoot && names.contains (name))
+                continue;
+            if (! isRoot)
+                names.add (name);
+            paths.push_back (file.getFullPathName());
+        }
+    }
+
+    struct PathHash
+    {
+        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
+    };
+    const std::unordered_set<juce::String, PathHash> onDisk (paths.begin(), paths.end());
+    std::unordered_map<juce::String, Preset*, PathHash> listed;
+    std::vector<juce::String> gone;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        for (auto* preset : presets)
+        {
+            if (preset->kind != PresetKind::User)
+                continue;
+            if (onDisk.count (preset->file) == 0)
+                gone.push_back (preset->file);
+            else
+                listed.emplace (preset->file, preset);
+        }
+    }
+    for (const auto& path : gone)
+        unlistUserPreset (path, true);
+    for (const auto& path : paths)
+    {
+        auto known = sharedLibrary->findCategories (path, SharedPresetLibrary::stampOf (path));
+        auto categories = known ? std::move (*known) : sharedLibrary->readCategories (path);
+        const auto found = listed.find (path);
+        if (found == listed.end())
+        {
+            listUserPreset (path, std::move (categories));
+            continue;
+        }
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        found->second->categories = std::move (categories);
+    }
+    listChanged = true;
 }

@@ -144,3 +144,36 @@ TEST_F (SharedPresetLibraryTest, SaveAndDeleteChangeTheListInPlaceAndShowInEvery
     EXPECT_EQ (seen->name, "FRESH");
     EXPECT_EQ (saving->sharedLibrary->userFilesRead.load(), read);
 }
+
+TEST_F (SharedPresetLibraryTest, OpeningTheBrowserListsWhatOtherProcessesChangedReadingOnlyThose)
+{
+    for (int i = 0; i < 10; ++i)
+        writePreset ("Seed " + juce::String (i), "soft");
+    FakePresetDelegate delegate;
+    auto manager = startPresetManager (delegate);
+    waitForCategoryCheck (*manager);
+    const auto read = manager->sharedLibrary->userFilesRead.load();
+    auto* kept = listed (*manager, "SEED 1");
+    auto* removed = listed (*manager, "SEED 2");
+    ASSERT_NE (kept, nullptr);
+    ASSERT_NE (removed, nullptr);
+    ASSERT_TRUE (manager->selectUserPresetByName ("Seed 2", true));
+
+    // Another process adds one preset, changes one and deletes the one that plays.
+    writePreset ("From Elsewhere", "hard");
+    writePreset ("Seed 3", "textured");
+    ASSERT_TRUE (folders.presetsFolder().getChildFile ("Seed 2.tvprs").deleteFile());
+    manager->listChanged = false;
+    manager->refreshUserPresets();
+
+    EXPECT_TRUE (manager->listChanged.load());
+    EXPECT_EQ (manager->sharedLibrary->userFilesRead.load(), read + 2);
+    EXPECT_EQ (manager->getPresetCategories (listed (*manager, "FROM ELSEWHERE")), (std::vector<juce::String> { "hard" }));
+    EXPECT_EQ (manager->getPresetCategories (listed (*manager, "SEED 3")), (std::vector<juce::String> { "textured" }));
+    EXPECT_EQ (listed (*manager, "SEED 1"), kept);
+    EXPECT_EQ (listed (*manager, "SEED 2"), nullptr);
+    EXPECT_EQ (manager->currentPreset, nullptr);
+    EXPECT_TRUE (manager->isModified());
+    EXPECT_EQ (userPresets (*manager).size(), 10u);
+    EXPECT_TRUE (std::is_sorted (manager->presets.begin(), manager->presets.end(), presetLess));
+}

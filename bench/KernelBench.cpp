@@ -123,6 +123,6 @@ void redrawCurves (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (runKernel, allModules, true)->Name ("Quessel2DSPKernel_AllModules")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (runKernel, allModules, true)->Name ("Quessel2DSPKernel_AllModules")->Arg (32)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK_CAPTURE (runKernel, filtersOff, false)->Name ("Quessel2DSPKernel_FiltersOff")->Arg (64)->Arg (512);
 BENCHMARK (redrawCurves)->Name ("Quessel2DSPKernel_TableCurveRedraw");

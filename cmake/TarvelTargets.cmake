@@ -40,6 +40,8 @@ juce_add_plugin(tarvel
     NEEDS_CURL ${TARVEL_USE_CURL}
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
+# The VST3 wrapper compiles against our patched copy of JUCE's juce_audio_processors.
+target_include_directories(tarvel_VST3 BEFORE PRIVATE ${TARVEL_PATCHED_JUCE_FOLDER})
 
 file(GLOB_RECURSE TARVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/*.cpp

@@ -14,3 +14,11 @@ juce_add_binary_data(tarvel_ui_resources
 set_target_properties(tarvel_ui_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_link_libraries(tarvel PUBLIC tarvel_ui_resources)
+
+# The fonts are embedded in the module; their licence (the SIL Open Font License) travels with
+# them in the bundle.
+add_custom_command(TARGET tarvel_VST3 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:tarvel_VST3>/../Resources"
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/fonts/OFL.txt
+            "$<TARGET_FILE_DIR:tarvel_VST3>/../Resources/OFL.txt"
+    VERBATIM)

@@ -2,10 +2,10 @@
 # Fuzzes one target with libFuzzer for a given time:
 #   scripts/fuzz.sh <Name> <seconds> [extra libFuzzer options...]
 # <Name> is a fuzz/<Name>Fuzzer.cpp (StateRestore, PresetReader, ...). Builds build/fuzz with
-# clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (installing clang when it is
-# missing), fuzzes into a scratch corpus seeded from the committed fuzz/corpus/<Name>/, and
-# copies every crash, timeout or out-of-memory input into the committed corpus, so that the
-# replay tests keep checking it. Two jobs at most by default (FUZZ_JOBS), as the machine is shared.
+# clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (scripts/install-deps.sh
+# installs clang when it is missing), fuzzes into a scratch corpus seeded from the committed
+# fuzz/corpus/<Name>/, and copies every crash, timeout or out-of-memory input into the committed
+# corpus, so that the replay tests keep checking it. Two jobs at most by default (FUZZ_JOBS), as the machine is shared.
 # The executions of all jobs together are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,12 +21,6 @@ if [ ! -f "fuzz/${name}Fuzzer.cpp" ]; then
 fi
 
 bash scripts/install-deps.sh
-if ! command -v clang++ >/dev/null 2>&1; then
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
-fi
 
 export CCACHE_BASEDIR="$PWD"
 root="$PWD"

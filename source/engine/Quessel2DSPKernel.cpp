@@ -14,9 +14,6 @@ namespace P = Quessel2ParameterIndex;
 
 namespace
 {
-// 0.999 in single precision: the DC blocker's pole.
-constexpr float dcBlockerCoefficient = 0.999f;
-
 // The parameters of one LFO, 14 slots apart.
 struct LfoSlots
 {
@@ -206,6 +203,13 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     parameterList->fillBuffers ((std::uint64_t) n, bufferList.get());
     blockProcessed = true;
 
+    // Every block that decides once per stretch of samples learns where this block starts on the grid.
+    filterStage->setGridPosition (gridPosition);
+    tableShaper->setGridPosition (gridPosition);
+    envelopeFollower->setWindowPosition (gridPosition);
+    for (auto& lfo : lfos)
+        lfo->setGridPosition (gridPosition);
+
     float** input = inputBusChannels[0];
     float** output = outputBusChannels[0];
 
@@ -293,6 +297,8 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
         for (int k = 0; k < count; ++k)
             outputMeter->processFinite (work[k], output[first + k], n, first + k, clip);
     }
+
+    gridPosition = (gridPosition + n) % kGridSamples;
 
     if (publishDisplay.load (std::memory_order_relaxed))
         publish (n);

@@ -132,6 +132,15 @@ public:
     std::vector<float> sequencerOutput;
     std::array<ModulationRouting, 2> sequencerRoutings;
     std::unique_ptr<QandelDSP::DCBlocker> dcBlocker;
+    // The DC blocker's pole for the prepared sample rate.
+    float dcBlockerCoefficient = 0.999f;
+
+    // The engine's own grid, in samples since the last reset or prepare: where the next block
+    // starts in its cells of kGridSamples. Whatever the blocks decide once per stretch of samples
+    // (filter designs, the follower's measuring window, the LFOs' cells) they decide on this grid,
+    // never where a host block happens to start, so every host block size sounds the same.
+    static constexpr int kGridSamples = 64;
+    int gridPosition = 0;
 
 private:
     void applyParameterChange (int index, float value);

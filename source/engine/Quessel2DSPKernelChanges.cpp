@@ -167,6 +167,7 @@ void Quessel2DSPKernel::reset()
     envelopeGain->reset();
     envelopeFollower->reset();
     dcBlocker->reset();
+    gridPosition = 0;
 }
 
 void Quessel2DSPKernel::prepare()
@@ -176,6 +177,8 @@ void Quessel2DSPKernel::prepare()
     tableShaper->prepare (numChannels, sampleRate);
     filterStage->prepare (numChannels, sampleRate);
     dcBlocker->prepare (numChannels, sampleRate);
+    dcBlockerCoefficient = QandelDSP::DCBlocker::coefficientFor (sampleRate);
+    gridPosition = 0;
     for (auto& lfo : lfos)
         lfo->prepare (1, sampleRate);
     envelopeGain->prepare (1, sampleRate);

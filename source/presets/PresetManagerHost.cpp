@@ -62,7 +62,9 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
     {
         statePresetName = presetName;
         stateSnapshot.cancelRequestedSelection();
-        selectPreset (statePresetName, false, library);
+        // A state naming a preset that is no longer listed holds a sound no stored preset has.
+        if (! selectPreset (statePresetName, false, library))
+            modified = true;
         return;
     }
 
@@ -73,7 +75,11 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
         const std::lock_guard<std::recursive_mutex> lock (listLock);
         const Preset* listed = findListedPreset (presetName, library);
         if (listed == nullptr)
+        {
+            // The sound restored is no stored preset's: whatever the state says, it is modified.
+            modified = true;
             return;
+        }
         stateSnapshot.setPresetName (listed->name);
         stateSnapshot.setPresetLibrary (listed->kind == PresetKind::User ? PresetLibrary::user : PresetLibrary::factory);
     }

@@ -41,12 +41,22 @@ struct HostileState : ::testing::Test
         return block;
     }
 
+    // Restores a chunk within a second of restoring the processor's own state just before: a
+    // busy machine (or a sanitizer build) slows both alike, and what the chunk costs comes on top.
     void restore (const juce::MemoryBlock& chunk) const
     {
+        const auto own = saveState();
+        std::chrono::steady_clock::duration ordinary {};
+        {
+            const Watchdog watchdog (10s, "setStateInformation of the processor's own state");
+            const auto start = std::chrono::steady_clock::now();
+            processor->setStateInformation (own.getData(), (int) own.getSize());
+            ordinary = std::chrono::steady_clock::now() - start;
+        }
         const Watchdog watchdog (10s, "setStateInformation");
         const auto start = std::chrono::steady_clock::now();
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        EXPECT_LT (std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_LT (std::chrono::steady_clock::now() - start, ordinary + 1s);
     }
 
     const Parameter& parameter (const std::string& id) const

@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 #include "TemporaryHome.h"
+#include "support/BusesLayout.h"
 
 #include "engine/Quessel2Processor.h"
 #include "platform/FolderProvider.h"
@@ -89,19 +90,12 @@ TEST_F (ProcessorTest, AcceptsMatchingMonoOrStereoLayoutsOnly)
 {
     TestEffectProcessor processor;
     using Set = juce::AudioChannelSet;
-    const auto layout = [] (Set in, Set out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    };
-    EXPECT_TRUE (processor.isBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (processor.isBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_FALSE (processor.isBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (processor.isBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
-    EXPECT_FALSE (processor.isBusesLayoutSupported (layout (Set::disabled(), Set::stereo())));
-    EXPECT_FALSE (processor.isBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_TRUE (processor.isBusesLayoutSupported (busesLayout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (processor.isBusesLayoutSupported (busesLayout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (busesLayout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (busesLayout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (busesLayout (Set::disabled(), Set::stereo())));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (busesLayout (Set::create5point1(), Set::create5point1())));
 }
 
 TEST_F (ProcessorTest, AnswersTheHostsFixedQuestions)

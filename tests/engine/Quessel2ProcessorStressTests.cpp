@@ -174,6 +174,7 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
     };
 
     std::set<juce::String> expectedFiles;
+    const int callsAtStart = hostCalls.load();
     for (int i = 0; i < 60; ++i)
     {
         const juce::String name ("Stress " + juce::String (i % 4));
@@ -193,6 +194,11 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
         // Restored selections waiting for the message thread get their turn now and then.
         if (i % 5 == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // Halfway, the host thread has made a call since the loop began, however the threads
+        // are scheduled.
+        if (i == 30)
+            while (hostCalls.load() < callsAtStart + 1)
+                std::this_thread::yield();
     }
 
     const int callsDuringTheLoop = hostCalls.load();

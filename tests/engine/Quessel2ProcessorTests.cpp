@@ -296,6 +296,36 @@ TEST_F (ProductProcessor, AfterARestoreEveryHostParameterReportsTheRestoredValue
             << switches[i]->paramID;
 }
 
+// A state naming a preset that is no longer listed (deleted since, or from another machine)
+// holds a sound no stored preset has: on whichever thread it is restored, the state and the
+// header call it modified, even when the state itself said it was not.
+TEST_F (ProductProcessor, RestoringANameNoLongerListedMarksTheSoundModified)
+{
+    auto& manager = processor->getPresetManager();
+    for (const bool onHostThread : { false, true })
+    {
+        SCOPED_TRACE (onHostThread ? "host thread" : "message thread");
+        ASSERT_TRUE (manager.selectPresetByName ("WUB WUB WUB", false));
+        auto chunk = xmlOf (saveState());
+        chunk->setAttribute ("PresetName", "no such preset");
+        chunk->setAttribute ("HasPresetBeenModified", false);
+        juce::MemoryBlock unknown;
+        juce::AudioProcessor::copyXmlToBinary (*chunk, unknown);
+        if (onHostThread)
+        {
+            std::thread host ([&] { processor->setStateInformation (unknown.getData(), (int) unknown.getSize()); });
+            host.join();
+        }
+        else
+        {
+            processor->setStateInformation (unknown.getData(), (int) unknown.getSize());
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_TRUE (manager.isModified());
+        EXPECT_TRUE (xmlOf (saveState())->getBoolAttribute ("HasPresetBeenModified"));
+    }
+}
+
 // A host may save and restore on a thread of its own. The state then reports the restored
 // preset at once; the message thread makes it current at its next turn, unless the user picked
 // a preset in between.

@@ -9,6 +9,7 @@
 
 #include "HostSupport.h"
 #include "PresetFileSupport.h"
+#include "support/MusicMaterial.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -63,76 +64,17 @@ void normalisePeak (juce::AudioBuffer<float>& buffer, double peakDb)
 
 double noteHz (int midi) { return 440.0 * std::pow (2.0, (midi - 69) / 12.0); }
 
-// A saw bass in eighths over a two-bar riff (A1 to E2), each note plucked with a falling
-// low-pass, the way a synth bass plays.
-juce::AudioBuffer<float> makeBass()
+juce::AudioBuffer<float> toBuffer (const MusicMaterial::Stereo& s)
 {
-    const int riff[] = { 33, 33, 45, 33, 36, 36, 38, 40, 33, 33, 45, 33, 31, 31, 43, 38 };
-    const int eighth = (int) (sampleRate * 60.0 / bpm / 2.0);
-    juce::AudioBuffer<float> out (2, renderLength);
-    double phase = 0.0, lp1 = 0.0, lp2 = 0.0;
-    for (int i = 0; i < renderLength; ++i)
-    {
-        const int step = i / eighth;
-        const int inStep = i % eighth;
-        const double hz = noteHz (riff[step % 16]);
-        phase += hz / sampleRate;
-        phase -= std::floor (phase);
-        const double saw = 2.0 * phase - 1.0;
-        const double t = inStep / sampleRate;
-        const double cutoff = 180.0 + 2200.0 * std::exp (-t * 18.0);
-        const double a = 1.0 - std::exp (-twoPi * cutoff / sampleRate);
-        lp1 += a * (saw - lp1);
-        lp2 += a * (lp1 - lp2);
-        const double gate = std::min (1.0, inStep / 96.0) * std::min (1.0, (eighth - inStep) / 240.0);
-        const double v = lp2 * gate * (0.6 + 0.4 * std::exp (-t * 6.0));
-        out.setSample (0, i, (float) v);
-        out.setSample (1, i, (float) v);
-    }
-    normalisePeak (out, -6.0);
+    juce::AudioBuffer<float> out (2, (int) s[0].size());
+    for (int c = 0; c < 2; ++c)
+        std::copy (s[(size_t) c].begin(), s[(size_t) c].end(), out.getWritePointer (c));
     return out;
 }
 
-// Kick on the beats, snare on two and four, closed hats in eighths (one open on the last).
-juce::AudioBuffer<float> makeDrums()
-{
-    const int beat = (int) (sampleRate * 60.0 / bpm);
-    const int eighth = beat / 2;
-    juce::AudioBuffer<float> out (2, renderLength);
-    std::mt19937 random (1234);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    double hp = 0.0, lastNoise = 0.0, snareBody = 0.0;
-    for (int i = 0; i < renderLength; ++i)
-    {
-        const int b = i / beat;
-        const double tb = (i % beat) / sampleRate;
-        const double te = (i % eighth) / sampleRate;
+juce::AudioBuffer<float> makeBass() { return toBuffer (MusicMaterial::bass (renderLength)); }
 
-        // Kick: a sine sweeping from 160 Hz down to 50 Hz, the sweep's phase integrated exactly.
-        const double kickPhase = twoPi * (50.0 * tb + 110.0 / 30.0 * (1.0 - std::exp (-30.0 * tb)));
-        const double kick = std::sin (kickPhase) * std::exp (-tb * 7.0);
-
-        const double n = noise (random);
-        hp = 0.6 * (hp + n - lastNoise);  // a rough high-pass for the hats
-        lastNoise = n;
-
-        double snare = 0.0;
-        if (b % 2 == 1)
-        {
-            snareBody = std::sin (twoPi * 185.0 * tb) * std::exp (-tb * 25.0);
-            snare = 0.5 * snareBody + 0.6 * n * std::exp (-tb * 14.0);
-        }
-        const int e = i / eighth;
-        const double hatDecay = (e % 8 == 7) ? 6.0 : 45.0;
-        const double hat = 0.25 * hp * std::exp (-te * hatDecay);
-
-        const double mono = 0.9 * kick + 0.55 * snare;
-        out.setSample (0, i, (float) (mono + hat));
-        out.setSample (1, i, (float) (mono + 0.8 * hat));
-    }
-    normalisePeak (out, -3.0);
-    return out;
-}
+juce::AudioBuffer<float> makeDrums() { return toBuffer (MusicMaterial::drums (renderLength)); }
 
 // A held C minor ninth, four slightly detuned triangle-saw voices, a slow fade-in; the right
 // channel's voices drift against the left's.
@@ -425,65 +367,17 @@ double flatness (const juce::AudioBuffer<float>& buffer, double lowHz, double hi
 // ---------------------------------------------------------------------------------------------
 // Hosting.
 
-class SteadyPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / sampleRate);
-        const double beats = (double) samples / sampleRate * bpm / 60.0;
-        info.setPpqPosition (beats);
-        info.setPpqPositionOfLastBarStart (std::floor (beats / 4.0) * 4.0);
-        info.setBarCount ((int64_t) std::floor (beats / 4.0));
-        return info;
-    }
-
-    int64_t samples = 0;
-};
-
 // Restores, as a host does, a saved state that holds the preset's values and names it.
 bool applyPreset (juce::AudioPluginInstance& plugin, const juce::File& file)
 {
     auto state = componentState (plugin);
     if (state == nullptr)
         return false;
-    for (const auto& [key, text] : readPresetFile (file))
+    const auto failure = writePresetValues (plugin, *state, readPresetFile (file));
+    if (! failure.empty())
     {
-        if (key == "Wavetable")
-        {
-            state->setAttribute ("Wavetable", text);
-            continue;
-        }
-        auto* child = state->getChildByAttribute ("id", key);
-        if (child == nullptr)
-        {
-            ADD_FAILURE() << "unknown key " << key;
-            return false;
-        }
-        double plain = text.getDoubleValue();
-        if (! text.containsOnly ("0123456789.-e+"))
-        {
-            auto* p = findParameter (plugin, key);
-            const int last = lastChoice (key);
-            bool found = false;
-            for (int i = 0; p != nullptr && i <= last && ! found; ++i)
-                if (p->getText ((float) i / (float) last, 1024) == text)
-                {
-                    plain = i;
-                    found = true;
-                }
-            if (! found)
-            {
-                ADD_FAILURE() << key << ": no choice " << text;
-                return false;
-            }
-        }
-        child->setAttribute ("value", plain);
+        ADD_FAILURE() << failure;
+        return false;
     }
     state->setAttribute ("PresetName", file.getFileNameWithoutExtension().toUpperCase());
     state->setAttribute ("HasPresetBeenModified", "0");
@@ -493,7 +387,7 @@ bool applyPreset (juce::AudioPluginInstance& plugin, const juce::File& file)
 
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, Material m)
 {
-    SteadyPlayHead playHead;
+    PlayingTransport playHead (sampleRate, bpm);
     plugin.setPlayHead (&playHead);
     plugin.reset();
     juce::AudioBuffer<float> buffer (input (m));

@@ -6,6 +6,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace Steinberg::Vst
+{
+class IComponent;
+}
+
 // What every hosting test does with the built module: find it, load it, reach its parameters
 // and its state, run blocks.
 juce::PluginDescription findDescription();
@@ -18,6 +23,8 @@ std::chrono::duration<double> timeOfOrdinaryLoad (double sampleRate, int blockSi
 std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate, int blockSize,
                                                                 std::chrono::duration<double> ordinaryLoad);
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+// The module's VST3 component, as the host holds it.
+Steinberg::Vst::IComponent* vst3Component (juce::AudioPluginInstance& plugin);
 // The plain value of a parameter as the plug-in stores it in its state.
 double storedPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id);
 void process (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int start, int length);

@@ -1,4 +1,5 @@
 #include "HostSupport.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,11 @@ TEST (HostedEditor, OpensAtTheDesignSizeAndResizesWithinItsLimits)
     editor.reset();
 }
 
+// Every editor lives while at least one audio block runs: each waits for a block to finish after
+// it opened before it closes, so the two overlap however the threads are scheduled.
 TEST (HostedEditor, FiftyOpenCloseCyclesWhileAudioRuns)
 {
+    using namespace std::chrono_literals;
     auto plugin = loadPlugin (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     AudioRunner audio (*plugin);
@@ -99,7 +103,13 @@ TEST (HostedEditor, FiftyOpenCloseCyclesWhileAudioRuns)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << cycle;
+        {
+            const Watchdog watchdog (60s, "an audio block while the editor was open");
+            const int opened = audio.blocks.load();
+            while (audio.blocks.load() < opened + 2)
+                std::this_thread::yield();
+        }
         editor.reset();
     }
-    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_GE (audio.blocks.load(), 100);
 }

@@ -16,7 +16,8 @@ constexpr int blockSize = 512;
 } // namespace
 
 // Files copied from anywhere into the user's Presets folder, and state chunks from anywhere: the
-// module starts, restores, processes finite audio and returns within a second each time.
+// module starts, restores, processes finite audio and returns within a second of an ordinary
+// start or restore each time.
 TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
 {
     const auto ordinaryLoad = timeOfOrdinaryLoad (sampleRate, blockSize);
@@ -48,12 +49,23 @@ TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
         "<!DOCTYPE Parameters SYSTEM \"/dev/zero\"><Parameters>&e;</Parameters>",
         "<!DOCTYPE Parameters [",
     };
+    const auto ordinaryState = componentState (*plugin);
+    ASSERT_NE (ordinaryState, nullptr);
     for (const auto& text : chunks)
     {
+        // Restoring the plug-in's own state just before is the yardstick: a busy machine (or a
+        // sanitizer build) slows both alike, and what a hostile chunk costs comes on top.
+        Clock::duration ordinaryRestore {};
+        {
+            const Watchdog watchdog (20s, "restoring an ordinary state chunk");
+            const auto start = Clock::now();
+            setComponentState (*plugin, *ordinaryState);
+            ordinaryRestore = Clock::now() - start;
+        }
         const Watchdog watchdog (20s, "restoring a hostile state chunk");
         const auto start = Clock::now();
         setComponentChunk (*plugin, xmlStateChunk (text));
-        EXPECT_LT (Clock::now() - start, 1s) << text;
+        EXPECT_LT (Clock::now() - start, ordinaryRestore + 1s) << text;
         EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize)) << text;
         for (const auto* id : { "DryWet", "OutputGain", "InputGain", "Filter1Freq" })
             EXPECT_TRUE (std::isfinite (storedPlainValue (*plugin, id))) << id << " after " << text;

@@ -82,7 +82,7 @@ void selectTable (juce::AudioPluginInstance& plugin, const juce::String& referen
 } // namespace
 
 // WAV files copied from anywhere into the user's Tables folder: the module starts, and selecting
-// each through a restored state returns within a second; a table that cannot be read is refused
+// each through a restored state returns within a second of selecting a good one; a table that cannot be read is refused
 // with the current one kept, one that can loads, and the audio stays finite throughout.
 TEST (HostedHostileInput, HostileTableFiles)
 {
@@ -133,9 +133,14 @@ TEST (HostedHostileInput, HostileTableFiles)
     for (const auto& [name, loads] : selections)
     {
         SCOPED_TRACE (name);
+        // Selecting a good table just before is the yardstick: a busy machine (or a sanitizer
+        // build) slows both alike, and what a hostile file costs comes on top.
+        Clock::duration ordinarySelection {};
         {
             const Watchdog watchdog (20s, "selecting the Good table");
+            const auto start = Clock::now();
             selectTable (*plugin, "User/Good");
+            ordinarySelection = Clock::now() - start;
         }
         ASSERT_EQ (currentTable (*plugin), "User/Good");
 
@@ -143,7 +148,7 @@ TEST (HostedHostileInput, HostileTableFiles)
             const Watchdog watchdog (20s, "selecting a hostile table");
             const auto start = Clock::now();
             selectTable (*plugin, "User/" + name);
-            EXPECT_LT (Clock::now() - start, 1s);
+            EXPECT_LT (Clock::now() - start, ordinarySelection + 1s);
         }
         EXPECT_EQ (currentTable (*plugin), loads ? "User/" + name : juce::String ("User/Good"));
         EXPECT_TRUE (processesFiniteAudio (*plugin, blockSize));

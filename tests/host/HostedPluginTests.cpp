@@ -1,4 +1,5 @@
 #include "HostSupport.h"
+#include "support/BusesLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,16 @@ TEST (HostedPlugin, BringsCurlOnlyWhenTheBuildNamesAnUpdateServer)
     EXPECT_EQ (maps.contains ("libcurl"), TARVEL_MODULE_USES_CURL != 0);
 }
 
+// The module embeds the Oswald fonts; their licence must travel with it, in the bundle.
+TEST (HostedPlugin, BundleCarriesTheFontsLicence)
+{
+    const auto licence = juce::File (TARVEL_VST3_BUNDLE).getChildFile ("Contents/Resources/OFL.txt");
+    ASSERT_TRUE (licence.existsAsFile()) << licence.getFullPathName();
+    const auto text = licence.loadFileAsString();
+    EXPECT_TRUE (text.contains ("Oswald Project Authors"));
+    EXPECT_TRUE (text.contains ("SIL OPEN FONT LICENSE Version 1.1"));
+}
+
 // A host (and the VST3 validator) reads the program list through the component's unit
 // information: one list, one program, and that program has the name of the current sound.
 TEST (HostedPlugin, ListsOneProgramNamedAfterTheCurrentSound)
@@ -152,7 +163,7 @@ TEST (HostedPlugin, ListsOneProgramNamedAfterTheCurrentSound)
     using namespace Steinberg;
     auto plugin = loadPlugin (44100.0, 512);
     ASSERT_NE (plugin, nullptr);
-    auto* component = static_cast<Vst::IComponent*> (plugin->getPlatformSpecificData());
+    auto* component = vst3Component (*plugin);
     ASSERT_NE (component, nullptr);
     Vst::IUnitInfo* units = nullptr;
     ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);
@@ -298,19 +309,12 @@ TEST (HostedPlugin, AcceptsStereoAndMonoLayoutsOnly)
     ASSERT_NE (plugin, nullptr);
 
     using Set = juce::AudioChannelSet;
-    const auto layout = [] (Set in, Set out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    };
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (busesLayout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (busesLayout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::stereo(), Set::mono())));
     // (A disabled bus is not a layout in VST3 terms: the unit tests check that case directly.)
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busesLayout (Set::create5point1(), Set::create5point1())));
 }
 
 // A gain step ramps linearly in decibels over floor(rate * 0.02f) samples and then holds.

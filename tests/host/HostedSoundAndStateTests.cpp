@@ -246,34 +246,7 @@ TEST (HostedSound, EveryFactoryPresetChangesTheSound)
 
         auto state = componentState (*plugin);
         ASSERT_NE (state, nullptr);
-        for (const auto& [key, text] : readPresetFile (file))
-        {
-            if (key == "Wavetable")
-            {
-                state->setAttribute ("Wavetable", text);
-                continue;
-            }
-            auto* child = state->getChildByAttribute ("id", key);
-            ASSERT_NE (child, nullptr) << key;
-            double plain = text.getDoubleValue();
-            if (! text.containsOnly ("0123456789.-e+"))
-            {
-                // Saved as text: the choice whose host text it is.
-                auto* p = findParameter (*plugin, key);
-                ASSERT_NE (p, nullptr);
-                const int last = lastChoice (key);
-                ASSERT_GT (last, 0) << key;
-                bool found = false;
-                for (int i = 0; i <= last && ! found; ++i)
-                    if (p->getText ((float) i / (float) last, 1024) == text)
-                    {
-                        plain = i;  // every text-saved choice counts from 0
-                        found = true;
-                    }
-                ASSERT_TRUE (found) << key << " " << text;
-            }
-            child->setAttribute ("value", plain);
-        }
+        ASSERT_EQ (writePresetValues (*plugin, *state, readPresetFile (file)), "");
         state->setAttribute ("PresetName", file.getFileNameWithoutExtension().toUpperCase());
         setComponentState (*plugin, *state);
 

@@ -239,16 +239,27 @@ TEST (UntrustedXml, SizeDepthAndAttributeCountAreBounded)
     large.insert (3, "x");
     EXPECT_EQ (parseExact (large), nullptr);
 
-    // Many siblings build in linear time.
-    std::string wide = "<a>";
-    while (wide.size() < UntrustedXml::maxDocumentBytes - 16)
-        wide += "<b/>";
-    wide += "</a>";
-    const auto start = std::chrono::steady_clock::now();
+    // Many siblings build in linear time: four times the siblings take about four times as long
+    // (sixteen times, were it quadratic), against a quarter measured just before, so that a busy
+    // machine slows both alike.
+    const auto siblings = [] (size_t bytes)
+    {
+        std::string text = "<a>";
+        while (text.size() < bytes - 16)
+            text += "<b/>";
+        return text + "</a>";
+    };
+    const auto quarter = siblings (UntrustedXml::maxDocumentBytes / 4);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_NE (parseExact (quarter), nullptr);
+    const auto quarterTime = std::chrono::steady_clock::now() - start;
+
+    const auto wide = siblings (UntrustedXml::maxDocumentBytes);
+    start = std::chrono::steady_clock::now();
     const auto root = parseExact (wide);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getNumChildElements(), (int) ((wide.size() - 7) / 4));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, 8 * quarterTime + 500ms);
 }
 
 // The chunk framing JUCE's copyXmlToBinary writes, read as JUCE's getXmlFromBinary reads it:

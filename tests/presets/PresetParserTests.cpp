@@ -374,11 +374,12 @@ double threadCpuSeconds()
 // machine.
 TEST (PresetReadingCost, DoesNotGrowWithTheNumberOfParameters)
 {
-    juce::String text = "<plist version=\"1.0\"><dict>\n";
+    // Built as a std::string: appending to a juce::String 20,000 times copies it each time.
+    std::string text = "<plist version=\"1.0\"><dict>\n";
     for (int i = 0; i < 20000; ++i)
-        text << "<key>Unknown" << i << "</key><real>0.5</real>\n";
-    text << "<key>P3</key><real>0.25</real>\n</dict></plist>\n";
-    const auto document = UntrustedXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        text += "<key>Unknown" + std::to_string (i) + "</key><real>0.5</real>\n";
+    text += "<key>P3</key><real>0.25</real>\n</dict></plist>\n";
+    const auto document = UntrustedXml::parse (text.data(), text.size());
     ASSERT_NE (document, nullptr);
 
     PresetParser parser;

@@ -15,3 +15,20 @@ public:
 
     int count = 0;
 };
+
+// Records where repaints of one component land (in its own coordinates), a whole-component
+// repaint as its bounds. Like the counter, the component then paints nothing itself: remove it
+// (taking the areas first) before rendering.
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& owner) : component (owner) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.add (component.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
+};

@@ -111,6 +111,12 @@ void BiFilterStage::setFilterType (int slot, int choice)
         s.filter->type = type;
 }
 
+void BiFilterStage::setGridPosition (int position) noexcept
+{
+    for (auto& s : slots)
+        s.filter->setGridPhase (position);
+}
+
 void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& b,
                                    QandelDSP::DryWet& mix)
 {
@@ -134,8 +140,11 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     // calls in the block usually find them converted already.
     BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
                                ParameterInput::fromBuffer (b.gain) };
-    const int interval = filter.updateInterval (n, p);
-    const int updates = gatherUpdateNotes (interval, n, b, updateNotes.data());
+    // The first samples may go on with the design from before the block: the filter reads
+    // frequencies only from the next grid point on.
+    const int head = filter.continuedSamples (n, p);
+    const int interval = filter.updateInterval (n - head, p);
+    const int updates = gatherUpdateNotes (interval, n, b, updateNotes.data(), head);
 
     const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
     ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
@@ -147,7 +156,7 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
         // A filter from outside the slots leaves nothing behind to be found.
         converted.count = ownFilter ? updates : -1;
     }
-    for (int t = 0, u = 0; t < n; t += interval)
+    for (int t = head, u = 0; t < n; t += interval)
         frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
     filter.processChannels (buffers, wet, firstChannel, count, n, p);
@@ -162,18 +171,25 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     }
 }
 
-int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes) noexcept
+int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes, int from) noexcept
 {
     int updates = 0;
-    for (int t = 0; t < n; t += interval)
+    for (int t = from; t < n; t += interval)
         notes[updates++] = b.frequency[t];
     return updates;
 }
 
+int BiFilterStage::headOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
+{
+    return filter.continuedSamples (n, BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()),
+                                                                ParameterInput::fromBuffer (b.resonance), ParameterInput::fromBuffer (b.gain) });
+}
+
 int BiFilterStage::intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
 {
-    return filter.updateInterval (n, BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()),
-                                                              ParameterInput::fromBuffer (b.resonance), ParameterInput::fromBuffer (b.gain) });
+    return filter.updateInterval (n - headOf (filter, n, b), BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()),
+                                                                                      ParameterInput::fromBuffer (b.resonance),
+                                                                                      ParameterInput::fromBuffer (b.gain) });
 }
 
 void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept
@@ -185,10 +201,10 @@ void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& s
     // Both slots' notes side by side: the two conversions' arithmetic overlaps instead of
     // running one after the other in two calls. Each value converts to the same bits either way.
     float* notes = updateNotes.data();
-    const int first = gatherUpdateNotes (intervalOf (*slots[0].filter, n, slot1), n, slot1, notes);
+    const int first = gatherUpdateNotes (intervalOf (*slots[0].filter, n, slot1), n, slot1, notes, headOf (*slots[0].filter, n, slot1));
     if (sameBits (convertedNotes[0].notes.data(), notes, convertedNotes[0].count, first))
         return;
-    const int second = gatherUpdateNotes (intervalOf (*slots[1].filter, n, slot2), n, slot2, notes + first);
+    const int second = gatherUpdateNotes (intervalOf (*slots[1].filter, n, slot2), n, slot2, notes + first, headOf (*slots[1].filter, n, slot2));
     if (sameBits (convertedNotes[1].notes.data(), notes + first, convertedNotes[1].count, second))
         return;
 
@@ -208,9 +224,13 @@ void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& s
     // other, rather than each in the middle of its filter's pass; the passes then find them.
     const FilterSlotBuffers* buffers[2] = { &slot1, &slot2 };
     for (int s = 0; s < 2; ++s)
-        slots[s].filter->designAhead (n, BiquadFilterParameters { ParameterInput::fromBuffer (convertedNotes[s].hertz.data()),
-                                                                  ParameterInput::fromBuffer (buffers[s]->resonance),
-                                                                  ParameterInput::fromBuffer (buffers[s]->gain) });
+    {
+        const int head = headOf (*slots[s].filter, n, *buffers[s]);
+        if (head < n)
+            slots[s].filter->designAhead (n - head, BiquadFilterParameters { ParameterInput::fromBuffer (convertedNotes[s].hertz.data()),
+                                                                             ParameterInput::fromBuffer (buffers[s]->resonance + head),
+                                                                             ParameterInput::fromBuffer (buffers[s]->gain + head) });
+    }
 }
 
 void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,

@@ -43,6 +43,8 @@ public:
     void setPlacement (int slot, float value);
     // slot 1: 0 HighPass, 1 Bell, 2 Notch; slot 2: 0 LowPass, 1 Bell, 2 Notch. The memory survives.
     void setFilterType (int slot, int choice);
+    // Where the next block starts in the grid of design chunks (see BiquadFilter::setGridPhase).
+    void setGridPosition (int position) noexcept;
 
     void processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& buffers,
                         QandelDSP::DryWet& mix);
@@ -77,9 +79,11 @@ private:
     std::vector<float> bothHertz;   // both slots' update notes in Hz, converted together
 
     // The notes read at coefficient updates interval samples apart in a block of n, into notes; their count.
-    static int gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes) noexcept;
+    static int gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes, int from) noexcept;
     // The filter's update interval in a block of n samples with a slot's buffers.
     int intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept;
+    // The samples a block of n starts with that go on with the filter's design from before.
+    int headOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept;
     // When both slots run in this block and both have new notes, converts both in one pass into
     // what processFilterChannels would find converted.
     void convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept;

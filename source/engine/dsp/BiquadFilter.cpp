@@ -1,6 +1,9 @@
 #include "engine/dsp/BiquadFilter.h"
 
 #include "engine/dsp/BiquadDesignBatch.h"
+#include "engine/dsp/BiquadSectionDetail.h"
+
+#include <cmath>
 
 BiquadFilter::BiquadFilter (int filterType, int stages)
     : type (filterType), stageCount (std::clamp (stages, 0, kMaxStages)), maxStages (std::clamp (stages, 0, kMaxStages))
@@ -14,6 +17,7 @@ void BiquadFilter::prepare (int channels, double rate)
 
     preparedChannels = std::max (channels, 0);
     delays.assign ((size_t) (2 * preparedChannels * std::max (maxStages, 0)), 0.0f);
+    cellStates.assign (delays.size(), 0.0);
     designs.assign (preparedChannels > 1 ? (size_t) (kMaxBlockSamples / 64) : 0u, CachedDesign {});
     invalidateDesigns();
 }
@@ -158,6 +162,172 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
         for (int s = 0; s < sections; ++s)
             states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
+    // A block of whole cells from a grid point runs as blocks always have.
+    if (onGrid && (gridPhase > 0 || (std::uint64_t) n % std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) != 0))
+    {
+        processOnGrid (inputs, buffers, firstChannel, count, states, sections, n, p);
+        return;
+    }
+    processChunks (inputs, buffers, count, states, sections, n, p);
+}
+
+void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states,
+                                  int sections, int n, const BiquadFilterParameters& p) noexcept
+{
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const float* from[kMaxChannelsAtOnce];
+    float* at[kMaxChannelsAtOnce];
+    const auto startAt = [&] (int t)
+    {
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+    };
+
+    // The samples up to the next grid point finish the cell begun before this block, with its
+    // design and its state as it stands part-way through.
+    const int head = continuedSamples (n, p);
+    if (head > 0)
+    {
+        startAt (0);
+        runPartOfCell (continuedDesign, from, at, firstChannel, count, sections, head, false, gridPhase + head == cell);
+    }
+
+    // Whole cells, as blocks of the grid's length would run them.
+    const int whole = (n - head) / cell * cell;
+    const auto later = [] (const ParameterInput& input, int by)
+    { return input.hasBuffer() ? ParameterInput::fromBuffer (input.buffer + by) : input; };
+    if (whole > 0)
+    {
+        startAt (head);
+        processChunks (from, at, count, states, sections, whole,
+                       BiquadFilterParameters { later (p.frequency, head), later (p.resonance, head), later (p.gain, head) });
+    }
+
+    // A cell begun here and finished by a later block: its design is made at its grid point.
+    const int tail = head + whole;
+    if (tail < n)
+    {
+        startAt (tail);
+        const Taps design = Taps::of (designFor (-1, p.frequency.at (tail), p.resonance.at (tail), p.gain.at (tail)));
+        runPartOfCell (design, from, at, firstChannel, count, sections, n - tail, true, false);
+    }
+}
+
+namespace
+{
+using DoublePair = double __attribute__ ((vector_size (16)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+// BiquadSectionDetail::recursion for two channels side by side, lane by lane the same operations
+// in the same order (so each channel gets the bits it gets on its own), and every section of a
+// sample before the next sample, so that the sections' chains overlap. Between sections the
+// sample is rounded to float, as the section-by-section recursion stores it in the buffer.
+template <int Sections, typename Design>
+void pairRecursion (const Design& d, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    const DoublePair b0 = { d.b0, d.b0 }, b1 = { d.b1, d.b1 }, b2 = { d.b2, d.b2 }, a1 = { d.a1, d.a1 }, a2 = { d.a2, d.a2 };
+    DoublePair w1[Sections], w2[Sections];
+    for (int s = 0; s < Sections; ++s)
+    {
+        w1[s] = z1[s];
+        w2[s] = z2[s];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        FloatPair x = { left[i], right[i] };
+        for (int s = 0; s < Sections; ++s)
+        {
+            const DoublePair in = __builtin_convertvector (x, DoublePair);
+            const DoublePair y = b0 * in + w1[s];
+            w1[s] = b1 * in - a1 * y + w2[s];
+            w2[s] = b2 * in - a2 * y;
+            x = __builtin_convertvector (y, FloatPair);
+        }
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+    for (int s = 0; s < Sections; ++s)
+    {
+        z1[s] = w1[s];
+        z2[s] = w2[s];
+    }
+}
+} // namespace
+
+void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel,
+                                  int count, int sections, int length, bool startsCell, bool endsCell) noexcept
+{
+    // The recursion the block steps compute, in double precision, with the state kept in double
+    // until the cell ends: rounding it to float after every short block would add noise that a
+    // low, resonant filter lifts far above the rounding of the grid's own blocks.
+    for (int c = 0; c < count; ++c)
+        if (inputs[c] != buffers[c])
+            std::copy (inputs[c], inputs[c] + length, buffers[c]);
+
+    const auto wordOf = [this, firstChannel] (int c, int s) { return (size_t) (2 * (firstChannel + c + s * preparedChannels)); };
+    const auto begin = [&] (size_t word)
+    {
+        if (startsCell)
+        {
+            cellStates[word] = delays[word];
+            cellStates[word + 1] = delays[word + 1];
+        }
+    };
+    const auto end = [&] (size_t word)
+    {
+        double& z1 = cellStates[word];
+        double& z2 = cellStates[word + 1];
+        // A non-finite state word would stay in the recursion for good.
+        if (! std::isfinite (z1) || ! std::isfinite (z2))
+            z1 = z2 = 0.0;
+        if (endsCell)
+        {
+            delays[word] = (float) z1;
+            delays[word + 1] = (float) z2;
+        }
+    };
+
+    // A stereo pair of one or two sections (every filter of the chain) runs its channels side by side.
+    if (count == 2 && (sections == 1 || sections == 2))
+    {
+        DoublePair z1[2], z2[2];
+        for (int s = 0; s < sections; ++s)
+        {
+            begin (wordOf (0, s));
+            begin (wordOf (1, s));
+            z1[s] = DoublePair { cellStates[wordOf (0, s)], cellStates[wordOf (1, s)] };
+            z2[s] = DoublePair { cellStates[wordOf (0, s) + 1], cellStates[wordOf (1, s) + 1] };
+        }
+        if (sections == 1)
+            pairRecursion<1> (design, z1, z2, buffers[0], buffers[1], length);
+        else
+            pairRecursion<2> (design, z1, z2, buffers[0], buffers[1], length);
+        for (int s = 0; s < sections; ++s)
+            for (int c = 0; c < 2; ++c)
+            {
+                cellStates[wordOf (c, s)] = z1[s][c];
+                cellStates[wordOf (c, s) + 1] = z2[s][c];
+                end (wordOf (c, s));
+            }
+        return;
+    }
+
+    for (int c = 0; c < count; ++c)
+        for (int s = 0; s < sections; ++s)
+        {
+            const size_t word = wordOf (c, s);
+            begin (word);
+            BiquadSectionDetail::recursion (design, cellStates[word], cellStates[word + 1], buffers[c], length);
+            end (word);
+        }
+}
+
+void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
+                                  const BiquadFilterParameters& p) noexcept
+{
     const int chunk = updateInterval (n, p);
     // One sub-block (the usual short block) without the division.
     const int subBlocks = chunk >= n ? 1 : (n + chunk - 1) / chunk;

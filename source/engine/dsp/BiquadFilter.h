@@ -53,6 +53,28 @@ public:
         return n;
     }
 
+    // Where the block about to run starts in the owner's grid of cells of blockSize samples, 0 ...
+    // blockSize - 1 (the owner's sample count since its last reset). Once set, designs are made only
+    // at grid points, and a cell cut by the owner's blocks runs as it runs in one block of its own:
+    // a block that starts inside a cell goes on with the cell's design and its state part-way
+    // through until the next grid point. Set once per block, before any channel runs; without it
+    // every block starts a chunk.
+    void setGridPhase (int phase) noexcept
+    {
+        const int length = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+        gridPhase = phase >= 0 && phase < length ? phase : ((phase % length) + length) % length;
+        onGrid = true;
+        if (gridPhase > 0)
+            continuedDesign = Taps::of (currentDesign().design);
+    }
+    // How many of a block's first samples finish the cell begun before it (at most numSamples).
+    int continuedSamples (int numSamples, const BiquadFilterParameters&) const noexcept
+    {
+        if (! onGrid || gridPhase <= 0)
+            return 0;
+        return std::min (std::max (numSamples, 0), (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) - gridPhase);
+    }
+
     int type;
     int stageCount;
     int maxStages;
@@ -88,10 +110,29 @@ private:
     void planDesigns (const BiquadFilterParameters& parameters, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept;
     const CachedDesign& currentDesign() const noexcept { return currentSlot < 0 ? ownDesign : designs[(size_t) currentSlot]; }
     void invalidateDesigns() noexcept;
+    void processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states, int sections,
+                        int n, const BiquadFilterParameters& parameters) noexcept;
+    // The five taps a part of a cell runs on (all the plain recursion reads of a design).
+    struct Taps
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        static Taps of (const BiquadSectionDesign& d) noexcept { return { d.b0, d.b1, d.b2, d.a1, d.a2 }; }
+    };
+    // Part of a cell through the sections with the state in double; from the kept float state
+    // when it starts the cell, back into it when it ends the cell.
+    void runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
+                        int sections, int length, bool startsCell, bool endsCell) noexcept;
+    // The block from a chunk start on, cut into chunks of updateInterval samples.
+    void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
+                        const BiquadFilterParameters& parameters) noexcept;
 
     std::vector<float> delays;              // 2 words for channel c, section s at 2 * (c + s * channels)
     std::vector<CachedDesign> designs;      // one per sub-block of a block, when there is more than one channel
     CachedDesign ownDesign;                 // where designs go that have no sub-block slot
     int currentSlot = -1;                   // the design in use: its slot, or -1 for ownDesign
+    int gridPhase = 0;                      // see setGridPhase
+    bool onGrid = false;
+    std::vector<double> cellStates;         // the state words in double while a cell is part-way done
+    Taps continuedDesign;                   // the design in use when the block began
     int preparedChannels = 0;
 };

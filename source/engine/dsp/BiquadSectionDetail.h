@@ -11,7 +11,9 @@ namespace BiquadSectionDetail
 {
 // The plain recursion in double precision, in place: for blocks holding a non-finite sample and
 // for the samples after the last whole block.
-inline void recursion (const BiquadSectionDesign& d, double& z1, double& z2, float* x, int n) noexcept
+// Reads the design's five taps only, so any record of them will do.
+template <typename Design>
+inline void recursion (const Design& d, double& z1, double& z2, float* x, int n) noexcept
 {
     const double b0 = d.b0, b1 = d.b1, b2 = d.b2, a1 = d.a1, a2 = d.a2;
     for (int i = 0; i < n; ++i)

@@ -245,6 +245,41 @@ void CurveSequencer::changeStep()
     samplesSinceStep = 0;
 }
 
+void CurveSequencer::refreshSteps() noexcept
+{
+    const int count = activeSteps();
+    if (currentStep < 0 || currentStep > count - 1)
+        return;
+    const int next = currentStep + 1 > count - 1 ? 0 : currentStep + 1;
+    currentLevel = steps[currentStep].level;
+    currentCurve = steps[currentStep].curve;
+    nextLevel = steps[next].level;
+    nextCurve = steps[next].curve;
+}
+
+void CurveSequencer::restOnSongStep (double beatsPerSampleAtTempo)
+{
+    const int count = activeSteps();
+    const double spb = std::isfinite (stepsPerBeat) ? stepsPerBeat : 0.0;
+    const double s = songStepAt (position, spb, std::isfinite (beatsPerSampleAtTempo) ? beatsPerSampleAtTempo : 0.0);
+    const bool first = currentStep < 0;
+    int step = first ? 0 : currentStep;
+    if (std::isfinite (s) && std::abs (s) < 2.0e9)
+    {
+        songStep = (int) s;
+        step = ((songStep % count) + count) % count;
+    }
+    if (! first && step == currentStep)
+        return;
+    // A step taken at rest: the steps' levels and curves, gliding from the last output (the first
+    // step ever taken starts without a glide). No random offset is drawn: the triggers of a
+    // playing song draw theirs in the same order wherever the song was started.
+    currentStep = step;
+    refreshSteps();
+    glideStart = lastOutput;
+    samplesSinceStep = first ? std::max (smoothSamples, 0) : 0;
+}
+
 void CurveSequencer::renderRun (const float* depth, const float* randomness, const double* phases, float* out, int begin, int end)
 {
     const RunLevels r { currentLevel, curRandom, nextLevel, nextRandom, base };

@@ -52,6 +52,14 @@ public:
     void process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples);
     void restart() override;
 
+    // Copies the current and the next step's level and curve from the steps again, so that an
+    // edit of either reaches the output at once rather than at the next step change.
+    void refreshSteps() noexcept;
+    // Puts the sequencer on the step the song position is in (position + half a sample's worth of
+    // beats, as a trigger would), changing step when it stands on another one or on none yet. The
+    // first step it ever takes starts without a glide; no random offset is drawn.
+    void restOnSongStep (double beatsPerSampleAtTempo);
+
     CurveStep steps[kMaxSteps];
     int smoothSamples = 44;
     bool bipolarOutput = false;

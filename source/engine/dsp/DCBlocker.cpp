@@ -3,6 +3,8 @@
 
 #include "engine/dsp/DCBlocker.h"
 
+#include <cmath>
+
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -157,6 +159,15 @@ void blockGroups (float* const* x, int channels, int groups, double r1, double* 
 
 namespace QandelDSP
 {
+float DCBlocker::coefficientFor (double sampleRate) noexcept
+{
+    // The pole is e^(-w / fs) for a corner w: 0.999 at 48 kHz is w = -48000 ln 0.999, and the
+    // same w at fs is 0.999^(48000 / fs) (pow of 0.999 to exactly 1 is 0.999).
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return 0.999f;
+    return (float) std::pow (0.999, 48000.0 / sampleRate);
+}
+
 void DCBlocker::prepare (int channels, double rate)
 {
     ProcessBlock::prepare (channels, rate);

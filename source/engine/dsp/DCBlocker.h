@@ -20,6 +20,10 @@ public:
     // each getting exactly what process gives it, their recursions side by side.
     void processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const DCBlockerParameters& parameters);
 
+    // The pole that puts the blocker's corner where 0.999 puts it at 48 kHz: exactly 0.999 there,
+    // nearer 1 at higher rates, so bass keeps its level whatever the rate.
+    static float coefficientFor (double sampleRate) noexcept;
+
     std::vector<float> x1, y1;
 };
 } // namespace QandelDSP

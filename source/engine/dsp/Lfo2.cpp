@@ -50,6 +50,7 @@ void Lfo2::prepare (int channels, double rate)
 
 void Lfo2::reset()
 {
+    rateKnown = false;
     phasor.reset();
     beatPhasor.reset();
     oscillator.reset();
@@ -69,41 +70,62 @@ float Lfo2::quantiseSyncRate (float bars) const noexcept
     return bars;
 }
 
+void Lfo2::setGridPosition (int position) noexcept
+{
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    gridPosition = ((position % cell) + cell) % cell;
+    onGrid = true;
+    filter.setGridPhase (gridPosition);
+}
+
 void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parameters& p)
 {
     const int n = limitLength (numSamples);
     if (n == 0)
         return;
 
-    const float* offset = p.timeOffset.hasBuffer() ? p.timeOffset.buffer : nullptr;
-    const float* shape = p.timeShape.hasBuffer() ? p.timeShape.buffer : nullptr;
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const bool cut = onGrid && p.trigger == nullptr && p.channelOffsets == nullptr;
+    const double beatStart = beatPhasor.beatPosition;
+    const int start = cut ? gridPosition : -1;
 
-    // The sine waveforms are taken straight from the phasor when it can give them in one pass.
-    float sineOffset = 0.0f;
-    int quadrants = 0;
-    const bool sine = source == 0 && oscillator.sineOfPhase (sineOffset, quadrants);
-    bool done = false;
-
-    if (syncMode == Free)
+    // The phasors cut the block into cells themselves. Only a sync rate that moves from one cell
+    // start to another within the block needs the block cut here, a cell at a time.
+    bool oneRate = true;
+    if (cut && (syncMode == Sync || syncMode == Beat))
     {
-        const PhasorParameters phasorParameters { p.channelOffsets, offset, shape, p.trigger, p.freeRate };
-        done = sine && phasor.processSine (buffer, n, channel, phasorParameters, sineOffset, quadrants);
-        if (! done)
-            phasor.process (buffer, n, channel, phasorParameters);
-    }
-    else if (syncMode == Sync || syncMode == Beat)
-    {
-        beatPhasor.rateBars = quantiseSyncRate (p.syncRate.first());
-        const BeatPhasorParameters phasorParameters { p.channelOffsets, offset, shape, p.trigger, syncMode == Beat };
-        done = sine && beatPhasor.processSine (buffer, n, channel, phasorParameters, sineOffset, quadrants);
-        if (! done)
-            beatPhasor.process (buffer, n, channel, phasorParameters);
+        const float bars = (start <= 0 || ! rateKnown) ? quantiseSyncRate (p.syncRate.at (0)) : beatPhasor.rateBars;
+        for (int t = start == 0 ? cell : cell - start; t < n && oneRate; t += cell)
+            oneRate = quantiseSyncRate (p.syncRate.at (t)) == bars;
+        if (oneRate)
+        {
+            beatPhasor.rateBars = bars;
+            rateKnown = true;
+        }
     }
 
-    if (! done && source == 0)
-        oscillator.process (buffer, n, channel, OscillatorParameters { p.freeRate, p.timeShape, p.channelOffsets, true });
-    else if (! done)
-        randomOscillator.process (buffer, n, channel, {});
+    if (oneRate)
+    {
+        // Without the grid the rate is read at the block's start, as it always was.
+        processPhases (buffer, n, channel, p, 0, start, ! cut);
+    }
+    else
+    {
+        int position = start;
+        for (int at = 0; at < n;)
+        {
+            const int count = std::min (n - at, cell - position);
+            // The song position of the piece's first sample, as the block's position and the tempo give it.
+            if (at > 0)
+                beatPhasor.beatPosition = beatStart + DspMath::finiteOr (beatPhasor.beatsPerSecond, 0.0) / beatPhasor.sampleRate * (double) at;
+            processPhases (buffer + at, count, channel, p, at, position, position == 0 || ! rateKnown);
+            at += count;
+            position = (position + count) % cell;
+        }
+    }
+    beatPhasor.beatPosition = beatStart;
+    phasor.cellPosition = -1;
+    beatPhasor.cellPosition = -1;
 
     if (smoothEnabled)
         smooth.process (buffer, n, channel, SmoothParameters { p.smooth });
@@ -114,5 +136,48 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
                                                  ParameterInput::constant (0.0f) });
 
     scaleOffsetAndLimit (buffer, n, p.amount.hasBuffer() ? p.amount.buffer : nullptr, p.bias.hasBuffer() ? p.bias.buffer : nullptr);
+}
+
+void Lfo2::processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position, bool readRate)
+{
+    const auto later = [at] (const ParameterInput& input) { return input.hasBuffer() ? ParameterInput::fromBuffer (input.buffer + at) : input; };
+    const ParameterInput freeRate = later (p.freeRate);
+    const ParameterInput timeShape = later (p.timeShape);
+    const float* offset = p.timeOffset.hasBuffer() ? p.timeOffset.buffer + at : nullptr;
+    const float* shape = timeShape.hasBuffer() ? timeShape.buffer : nullptr;
+    phasor.cellPosition = position;
+    beatPhasor.cellPosition = position;
+
+    // The sine waveforms are taken straight from the phasor when it can give them in one pass.
+    float sineOffset = 0.0f;
+    int quadrants = 0;
+    const bool sine = source == 0 && oscillator.sineOfPhase (sineOffset, quadrants);
+    bool done = false;
+
+    if (syncMode == Free)
+    {
+        const PhasorParameters phasorParameters { p.channelOffsets, offset, shape, p.trigger, freeRate };
+        done = sine && phasor.processSine (buffer, n, channel, phasorParameters, sineOffset, quadrants);
+        if (! done)
+            phasor.process (buffer, n, channel, phasorParameters);
+    }
+    else if (syncMode == Sync || syncMode == Beat)
+    {
+        // The rate holds through a cell: it is read where one starts.
+        if (readRate || ! rateKnown)
+        {
+            beatPhasor.rateBars = quantiseSyncRate (p.syncRate.at (at));
+            rateKnown = true;
+        }
+        const BeatPhasorParameters phasorParameters { p.channelOffsets, offset, shape, p.trigger, syncMode == Beat };
+        done = sine && beatPhasor.processSine (buffer, n, channel, phasorParameters, sineOffset, quadrants);
+        if (! done)
+            beatPhasor.process (buffer, n, channel, phasorParameters);
+    }
+
+    if (! done && source == 0)
+        oscillator.process (buffer, n, channel, OscillatorParameters { freeRate, timeShape, p.channelOffsets, true });
+    else if (! done)
+        randomOscillator.process (buffer, n, channel, {});
 }
 } // namespace QandelDSP

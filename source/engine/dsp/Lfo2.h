@@ -39,6 +39,13 @@ public:
     void reset() override;
     void process (float* buffer, int numSamples, int channel, const Lfo2Parameters& parameters) override;
 
+    // Where the next block starts in the owner's grid of cells of blockSize samples (its sample
+    // count since its last reset), set before each block. From then on the phase is made a cell at
+    // a time, and the sync rate is read where a cell starts, so the LFO gives the same values
+    // whatever the owner's block sizes. Without it every block starts a cell. Blocks with restart
+    // pulses or per-channel offsets are not cut.
+    void setGridPosition (int position) noexcept;
+
     bool smoothEnabled = false;
     bool filterEnabled = false;
     int waveform = 0;
@@ -59,5 +66,14 @@ public:
     // The straight rate a sync rate plays at: itself when triplets are allowed or it is a whole
     // multiple of 1/64 bar, else the next shorter entry of syncRates.
     float quantiseSyncRate (float bars) const noexcept;
+
+private:
+    // The phase and the waveform of samples at ... at + n - 1 of the block, which start at
+    // position in a grid cell (-1: no grid); readRate takes the sync rate at their first sample.
+    void processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position, bool readRate);
+
+    int gridPosition = 0;
+    bool onGrid = false;
+    bool rateKnown = false;
 };
 } // namespace QandelDSP

@@ -5,6 +5,10 @@
 
 #include "engine/dsp/FastMath.h"
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 namespace
 {
 // A non-finite rate stands for 0 Hz, so it cannot poison the running phase.
@@ -26,10 +30,22 @@ TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, i
     return differing == 0;
 }
 
-TARVEL_VECTORISED (void, rampFrom, (float* out, int n, float start, float increment), (out, n, start, increment))
+// out[i] = start + increment * (first + i): the ramp's samples from its sample first on.
+TARVEL_VECTORISED (void, rampFrom, (float* out, int n, float start, float increment, int first), (out, n, start, increment, first))
 {
     for (int i = 0; i < n; ++i)
-        out[i] = start + increment * (float) i;
+        out[i] = start + increment * (float) (first + i);
+}
+
+// A running sum of one increment: out[i] = value, then value += increment. Returns the value after.
+float sumFrom (float* out, int n, float value, float increment) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = value;
+        value += increment;
+    }
+    return value;
 }
 
 TARVEL_VECTORISED (bool, allEqualTo, (const float* values, int n, float value), (values, n, value))
@@ -101,10 +117,11 @@ template <int kind>
 
 // The ramp start + increment * i (as rampFrom gives it) turned into sines in the same pass.
 template <int kind>
-[[gnu::always_inline]] inline void rampToSines (float* x, int n, float start, float increment, const float* a, const float* b, float sineOffset,
-                                                int quadrants) noexcept
+[[gnu::always_inline]] inline void rampToSines (float* x, int n, float start, float increment, int first, const float* a, const float* b,
+                                                float sineOffset, int quadrants) noexcept
 {
-    phasesToSines<kind> (x, n, [start, increment] (int i) { return start + increment * (float) i; }, a, b, sineOffset, quadrants);
+    phasesToSines<kind> (x, n, [start, increment, first] (int i) { return start + increment * (float) (first + i); }, a, b, sineOffset,
+                         quadrants);
 }
 
 // The running sum of the increments, one sample after the other, turned into sines a chunk
@@ -144,18 +161,54 @@ template <int kind>
     return value;
 }
 
+// The pointer moved on by `by` samples, or null.
+inline const float* later (const float* p, int by) noexcept { return p != nullptr ? p + by : nullptr; }
+
 // Offsets this small keep the sum of a wrapped phase and the offset below 2^23 turns.
 bool sineOffsetInRange (float sineOffset) noexcept { return sineOffset > -4194304.0f && sineOffset < 4194304.0f; }
 
-TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increment, int kind, const float* a, const float* b,
-                   float sineOffset, int quadrants), (x, n, start, increment, kind, a, b, sineOffset, quadrants))
+TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increment, int first, int kind, const float* a, const float* b,
+                   float sineOffset, int quadrants), (x, n, start, increment, first, kind, a, b, sineOffset, quadrants))
 {
     if (kind == bothOffsets)
-        rampToSines<bothOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
+        rampToSines<bothOffsets> (x, n, start, increment, first, a, b, sineOffset, quadrants);
     else if (kind == oneOffset)
-        rampToSines<oneOffset> (x, n, start, increment, a, b, sineOffset, quadrants);
+        rampToSines<oneOffset> (x, n, start, increment, first, a, b, sineOffset, quadrants);
     else
-        rampToSines<noOffsets> (x, n, start, increment, a, b, sineOffset, quadrants);
+        rampToSines<noOffsets> (x, n, start, increment, first, a, b, sineOffset, quadrants);
+}
+
+// The ramps of consecutive grid cells turned into sines in one pass: the first cell's ramp starts
+// from start at its sample first, each later one from the wrapped value after the cell before,
+// as calls of one cell each would give them. Returns the value after the last sample (wrapped when
+// it ends a cell) and leaves the last cell's start in anchor.
+TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
+                   const float* b, float sineOffset, int quadrants, float* anchor), (x, n, start, increment, first, cell, kind, a, b, sineOffset,
+                   quadrants, anchor))
+{
+    float value = start;
+    int position = first;
+    for (int i = 0; i < n;)
+    {
+        const int count = std::min (n - i, cell - position);
+        const float* ai = a != nullptr ? a + i : nullptr;
+        const float* bi = b != nullptr ? b + i : nullptr;
+        if (kind == bothOffsets)
+            rampToSines<bothOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else if (kind == oneOffset)
+            rampToSines<oneOffset> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else
+            rampToSines<noOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        const float last = value + increment * (float) (position + count - 1);
+        *anchor = value;
+        i += count;
+        position += count;
+        if (position < cell)
+            return last + increment;
+        value = DspMath::finiteOr (DspMath::wrapUnit (last + increment), 0.0f);
+        position = 0;
+    }
+    return value;
 }
 
 TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b,
@@ -193,6 +246,8 @@ void PhasorBase<P>::prepare (int channels, double rate)
     ProcessBlock::prepare (channels, rate);
     shaper->prepare (channels, rate);
     phases.resize ((size_t) std::max (channels, 0), 0.0f);
+    cellStarts.resize (phases.size(), 0.0f);
+    cellSteps.resize (phases.size(), std::numeric_limits<float>::quiet_NaN());
 }
 
 template <typename P>
@@ -200,13 +255,72 @@ void PhasorBase<P>::reset()
 {
     shaper->reset();
     std::fill (phases.begin(), phases.end(), 0.0f);
+    std::fill (cellStarts.begin(), cellStarts.end(), 0.0f);
+    std::fill (cellSteps.begin(), cellSteps.end(), std::numeric_limits<float>::quiet_NaN());
 }
 
 template <typename P>
 void PhasorBase<P>::resetPhase (int channel)
 {
     if (channel >= 0 && (size_t) channel < phases.size())
+    {
         phases[(size_t) channel] = 0.0f;
+        cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
+template <typename P>
+typename PhasorBase<P>::RampStart PhasorBase<P>::rampStart (int channel, float increment) noexcept
+{
+    const float phase = phases[(size_t) channel];
+    float& step = cellSteps[(size_t) channel];
+    if (cellPosition <= 0)
+    {
+        cellStarts[(size_t) channel] = phase;
+        step = increment;
+        return { phase, 0, true };
+    }
+    if (std::bit_cast<std::uint32_t> (step) == std::bit_cast<std::uint32_t> (increment))
+        return { cellStarts[(size_t) channel], cellPosition, true };
+    step = std::numeric_limits<float>::quiet_NaN();
+    return { phase, 0, false };
+}
+
+template <typename P>
+void PhasorBase<P>::startSum (int channel) noexcept
+{
+    if (cellPosition <= 0)
+        cellStarts[(size_t) channel] = phases[(size_t) channel];
+    cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
+}
+
+template <typename P>
+template <typename Piece>
+void PhasorBase<P>::byCells (int n, bool possible, Piece&& piece)
+{
+    if (cellPosition < 0 || ! possible)
+    {
+        piece (0, n);
+        return;
+    }
+    const int cell = (int) std::clamp<std::uint64_t> (this->blockSize, 1, kMaxBlockSamples);
+    int position = cellPosition % cell;
+    for (int at = 0; at < n;)
+    {
+        const int count = std::min (n - at, cell - position);
+        cellPosition = position;
+        piece (at, count);
+        at += count;
+        position = (position + count) % cell;
+    }
+    cellPosition = position;
+}
+
+template <typename P>
+void PhasorBase<P>::finishCall (int channel, float next, int n) noexcept
+{
+    const bool endsCell = cellPosition < 0 || (std::uint64_t) cellPosition + (std::uint64_t) n >= this->blockSize;
+    phases[(size_t) channel] = DspMath::finiteOr (endsCell ? DspMath::wrapUnit (next) : next, 0.0f);
 }
 
 template <typename P>
@@ -218,10 +332,13 @@ void PhasorBase<P>::setSynced (bool shouldRestartAtTriggers)
 template <typename P>
 void PhasorBase<P>::accumulateConstant (float* out, int n, int channel, float rate)
 {
-    float& phase = phases[(size_t) channel];
     const float increment = (float) ((double) DspMath::finiteOr (rate, 0.0f) / this->sampleRate);
-    rampFrom (out, n, phase, increment);
-    phase = DspMath::finiteOr (DspMath::wrapUnit (out[n - 1] + increment), 0.0f);
+    const RampStart start = rampStart (channel, increment);
+    if (start.ramp)
+        rampFrom (out, n, start.value, increment, start.first);
+    else
+        sumFrom (out, n, start.value, increment);
+    finishCall (channel, out[n - 1] + increment, n);
 }
 
 template <typename P>
@@ -251,14 +368,26 @@ void PhasorBase<P>::accumulateUniform (float* out, int n, int channel, float rat
     const float scale = (float) (1.0 / this->sampleRate);
     const float increment = finiteRate (rate) * scale;
 
-    // Each segment is a ramp from its start value; the value after it continues the ramp.
-    accumulateSegments (n, channel, trigger, [&] (int from, int to, float value)
-                        {
-                            rampFrom (out + from, to - from, value, increment);
-                            return to > from ? out[to - 1] + increment : value;
-                        });
+    if (synced && trigger != nullptr)
+    {
+        // Each segment is a ramp from its start value; the value after it continues the ramp.
+        startSum (channel);
+        accumulateSegments (n, channel, trigger, [&] (int from, int to, float value)
+                            {
+                                rampFrom (out + from, to - from, value, increment, 0);
+                                return to > from ? out[to - 1] + increment : value;
+                            });
+    }
+    else
+    {
+        const RampStart start = rampStart (channel, increment);
+        if (start.ramp)
+            rampFrom (out, n, start.value, increment, start.first);
+        else
+            sumFrom (out, n, start.value, increment);
+    }
 
-    phases[(size_t) channel] = DspMath::finiteOr (DspMath::wrapUnit (out[n - 1] + finiteRate (lastRate) * scale), 0.0f);
+    finishCall (channel, out[n - 1] + finiteRate (lastRate) * scale, n);
 }
 
 template <typename P>
@@ -274,6 +403,7 @@ void PhasorBase<P>::accumulateBuffer (float* out, int n, int channel, const floa
     }
 
     // A running sum, one sample after the other: the order of the additions is part of the result.
+    startSum (channel);
     accumulateSegments (n, channel, trigger, [&] (int from, int to, float value)
                         {
                             for (int i = from; i < to; ++i)
@@ -284,7 +414,7 @@ void PhasorBase<P>::accumulateBuffer (float* out, int n, int channel, const floa
                             return value;
                         });
 
-    phases[(size_t) channel] = DspMath::finiteOr (DspMath::wrapUnit (out[n - 1] + increments[n - 1]), 0.0f);
+    finishCall (channel, out[n - 1] + increments[n - 1], n);
 }
 
 template <typename P>
@@ -323,15 +453,48 @@ WrapOffsets wrapOffsetsOf (const float* offset, const float* channelOffset) noex
 } // namespace
 
 template <typename P>
-void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& p, float sineOffset, int quadrants)
+bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
+                               float sineOffset, int quadrants)
+{
+    if (cellPosition < 0)
+        return false;
+    const int cell = (int) std::clamp<std::uint64_t> (this->blockSize, 1, kMaxBlockSamples);
+    cellPosition %= cell;
+    const RampStart start = rampStart (channel, increment);
+    if (! start.ramp)
+        return false;
+    const auto offsets = wrapOffsetsOf (offset, channelOffset);
+    float anchor = start.value;
+    const float next = rampCellsSines (out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
+                                       quadrants, &anchor);
+    const int end = (int) (((std::int64_t) cellPosition + n) % cell);
+    phases[(size_t) channel] = DspMath::finiteOr (next, 0.0f);
+    if (end != 0)
+    {
+        cellStarts[(size_t) channel] = anchor;
+        cellSteps[(size_t) channel] = increment;
+    }
+    cellPosition = end;
+    return true;
+}
+
+template <typename P>
+void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset,
+                                  float sineOffset, int quadrants)
 {
     const float scale = (float) (1.0 / this->sampleRate);
     const float increment = finiteRate (rate) * scale;
-    float& phase = phases[(size_t) channel];
-    const float last = phase + increment * (float) (n - 1);
-    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
-    rampSines (out, n, phase, increment, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
-    phase = DspMath::finiteOr (DspMath::wrapUnit (last + finiteRate (lastRate) * scale), 0.0f);
+    const auto offsets = wrapOffsetsOf (offset, channelOffset);
+    const RampStart start = rampStart (channel, increment);
+    if (! start.ramp)
+    {
+        std::fill (accumulator.begin(), accumulator.begin() + n, increment);
+        finishCall (channel, runningSumSines (out, n, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants), n);
+        return;
+    }
+    const float last = start.value + increment * (float) (start.first + n - 1);
+    rampSines (out, n, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
+    finishCall (channel, last + finiteRate (lastRate) * scale, n);
 }
 
 template <typename P>
@@ -376,10 +539,13 @@ void Phasor::process (float* buffer, int numSamples, int channel, const PhasorPa
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size())
         return;
 
-    if (p.rate.hasBuffer())
-        accumulateBuffer (buffer, n, channel, p.rate.buffer, p.trigger);
-    else
-        accumulateConstant (buffer, n, channel, p.rate.value);
+    byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+             {
+                 if (p.rate.hasBuffer())
+                     accumulateBuffer (buffer + at, count, channel, p.rate.buffer + at, later (p.trigger, at));
+                 else
+                     accumulateConstant (buffer + at, count, channel, p.rate.value);
+             });
 
     postProcess (buffer, n, channel, p);
 }
@@ -390,15 +556,32 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
+    const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
+    const bool cells = cellsPossible (p.trigger, p.channelOffsets);
     if (! p.rate.hasBuffer())
     {
         // What accumulateConstant gives.
-        float& phase = phases[(size_t) channel];
         const float increment = (float) ((double) DspMath::finiteOr (p.rate.value, 0.0f) / sampleRate);
-        const float last = phase + increment * (float) (n - 1);
-        const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
-        rampSines (buffer, n, phase, increment, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
-        phase = DspMath::finiteOr (DspMath::wrapUnit (last + increment), 0.0f);
+        if (cells && rampCells (buffer, n, channel, increment, p.offset, channelOffset, sineOffset, quadrants))
+            return true;
+        byCells (n, cells, [&] (int at, int count)
+                 {
+                     const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+                     float* out = buffer + at;
+                     const RampStart start = rampStart (channel, increment);
+                     if (! start.ramp)
+                     {
+                         std::fill (accumulator.begin(), accumulator.begin() + count, increment);
+                         finishCall (channel,
+                                     runningSumSines (out, count, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset,
+                                                      quadrants),
+                                     count);
+                         return;
+                     }
+                     const float last = start.value + increment * (float) (start.first + count - 1);
+                     rampSines (out, count, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
+                     finishCall (channel, last + increment, count);
+                 });
         return true;
     }
 
@@ -406,13 +589,24 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     float* increments = accumulator.data();
     if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
     {
-        uniformSines (buffer, n, channel, rates[0], rates[n - 1], p, sineOffset, quadrants);
+        if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+            return true;
+        byCells (n, cells, [&] (int at, int count)
+                 {
+                     uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
+                                   sineOffset, quadrants);
+                 });
         return true;
     }
 
-    const auto offsets = wrapOffsetsOf (p.offset, p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr);
-    const float value = runningSumSines (buffer, n, phases[(size_t) channel], increments, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
-    phases[(size_t) channel] = DspMath::finiteOr (DspMath::wrapUnit (value), 0.0f);
+    byCells (n, cells, [&] (int at, int count)
+             {
+                 const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+                 startSum (channel);
+                 const float value = runningSumSines (buffer + at, count, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
+                                                      offsets.b, sineOffset, quadrants);
+                 finishCall (channel, value, count);
+             });
     return true;
 }
 
@@ -428,7 +622,12 @@ bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const 
         return false;
 
     const float rate = validCycle ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / beatsPerCycle) : 0.0f;
-    uniformSines (buffer, n, channel, rate, rate, p, sineOffset, quadrants);
+    const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
+    if (cellsPossible (p.trigger, p.channelOffsets)
+        && rampCells (buffer, n, channel, finiteRate (rate) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+        return true;
+    byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+             { uniformSines (buffer + at, count, channel, rate, rate, later (p.offset, at), later (channelOffset, at), sineOffset, quadrants); });
     return true;
 }
 
@@ -450,7 +649,8 @@ void BeatPhasor::process (float* buffer, int numSamples, int channel, const Beat
     else
     {
         const float rate = validCycle ? (float) (bps / beatsPerCycle) : 0.0f;
-        accumulateUniform (buffer, n, channel, rate, rate, p.trigger);
+        byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
+                 { accumulateUniform (buffer + at, count, channel, rate, rate, later (p.trigger, at)); });
     }
 
     postProcess (buffer, n, channel, p);

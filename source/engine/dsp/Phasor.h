@@ -41,7 +41,16 @@ public:
     // Created with the phasor, so switching to synced operation never allocates.
     std::unique_ptr<TriggerDetector> detector;
     bool synced = false;
+    // The phase the next sample starts from; inside a grid cell (below) it is the running value,
+    // not yet wrapped.
     std::vector<float> phases;
+
+    // Where the next call starts in the owner's grid of cells of blockSize samples, 0 ... blockSize
+    // - 1, or -1 (the default) when every call is a cell of its own. The owner sets it before each
+    // call and never lets a call run past the end of a cell. A cell runs as one ramp (or one running
+    // sum) from the phase it started with and is wrapped at its end, however the calls cut it, so
+    // the phases come out the same whatever the owner's block sizes.
+    int cellPosition = -1;
 
 protected:
     // out[i] = phase + (rate / fs) * i, then the stored phase continues after the block.
@@ -66,9 +75,43 @@ protected:
 
     // What accumulateUniform (no restarts) and postProcess (no shape) give, followed by
     // sineOfPhases (out, n, sineOffset, quadrants), in one pass.
-    void uniformSines (float* out, int n, int channel, float rate, float lastRate, const P& parameters, float sineOffset, int quadrants);
+    void uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset, float sineOffset,
+                       int quadrants);
+
+    // Runs piece (from, count) over a call of n samples cut where cells end, with cellPosition set
+    // for each piece; in one piece when there are no cells or they cannot be used (restart pulses,
+    // per-channel offsets). Leaves cellPosition where the call ends.
+    template <typename Piece>
+    void byCells (int n, bool possible, Piece&& piece);
+    // The sines of a ramp of this increment through the call's cells in one pass, as byCells with
+    // uniformSines would give them; false, having changed nothing, without cells or when the cell
+    // so far is no ramp of this increment.
+    bool rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset, float sineOffset,
+                    int quadrants);
+    bool cellsPossible (const float* trigger, float** channelOffsets) const noexcept
+    {
+        return ! (synced && trigger != nullptr) && channelOffsets == nullptr;
+    }
 
     std::vector<float> accumulator;
+
+    // Where a ramp of this increment starts: from the cell's first phase at the call's place in
+    // the cell when it goes on with the cell's ramp; otherwise (ramp false) the call runs as a
+    // running sum from the phase.
+    struct RampStart
+    {
+        float value;
+        int first;
+        bool ramp;
+    };
+    RampStart rampStart (int channel, float increment) noexcept;
+    // A call that runs as a running sum: the cell is no ramp any more.
+    void startSum (int channel) noexcept;
+    // The phase after a call of n samples whose next value is next: wrapped where a cell ends.
+    void finishCall (int channel, float next, int n) noexcept;
+
+    std::vector<float> cellStarts; // per channel: the phase the current cell started from
+    std::vector<float> cellSteps;  // per channel: the increment of the cell's ramp, NaN once it is a sum
 };
 
 class Phasor : public PhasorBase<PhasorParameters>

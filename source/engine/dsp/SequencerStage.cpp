@@ -79,6 +79,17 @@ void CurveSequencerStage::processCurves (float* out, int numSamples, const float
     clock.process (triggerBuffer.data(), n, 0);
 
     sequencer.songLocked = mode == 1;
+    if (sequencer.songLocked && (! playing || sequencer.currentStep < 0))
+    {
+        // At rest the sequencer stands on the step of the song position the host reports, with
+        // that step's level and curve from the first block on; while the host stands still the
+        // position does not run on within the block either.
+        const double beatsPerSample = bpm / 60.0 / sampleRate;
+        sequencer.restOnSongStep (beatsPerSample);
+        if (! playing)
+            sequencer.bpm = 0.0;
+    }
+    sequencer.refreshSteps();
     // A block without a trigger reads the same as no trigger buffer, which spares the search for one.
     const bool anyTrigger = mode != 0 && clock.pulses > 0;
     sequencer.process (anyTrigger ? triggerBuffer.data() : nullptr, depthBuffer.data(), randomness, out, n);

@@ -30,6 +30,9 @@ public:
 
     void prepare (int numChannels, double sampleRate) override;
     void reset() override;
+    // Where the next block starts in the owner's grid (see BiquadFilter::setGridPhase): the 20 Hz
+    // filter then runs the same whatever the owner's block sizes.
+    void setGridPosition (int position) noexcept { filter.setGridPhase (position); }
     // The buffer holds the input on entry and the shaped signal on return.
     void process (float* buffer, int numSamples, int channel, const TableWaveshaperParameters& parameters) override;
     // Channels firstChannel ... firstChannel + count - 1 (buffers[k] holds channel firstChannel + k)

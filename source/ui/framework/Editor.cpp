@@ -89,10 +89,10 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
         pageSelected (shown);
     }
 
-    addChildComponent (*controlEditorOverlay);
-    addChildComponent (*header->presetBrowser);
-    addChildComponent (*header->overlaysManager->aboutOverlay);
-    addChildComponent (*header->overlaysManager->alertOverlay);
+    overlays = { controlEditorOverlay.get(), header->presetBrowser, header->overlaysManager->aboutOverlay.get(),
+                 header->overlaysManager->alertOverlay.get() };
+    for (auto* overlay : overlays)
+        addChildComponent (*overlay);
 
     if (presetManager != nullptr)
     {
@@ -389,6 +389,20 @@ void Editor::chooseSize()
 void Editor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (Palette::background));
+}
+
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+    // Only the front-most open overlay hears it: one Escape closes one panel.
+    for (int i = getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = getChildComponent (i);
+        if (child->isVisible() && std::find (overlays.begin(), overlays.end(), child) != overlays.end())
+            return child->keyPressed (key);
+    }
+    return false;
 }
 
 void Editor::resized()

@@ -58,6 +58,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Escape closes the overlay in front wherever the keyboard focus is inside the editor, so it
+    // never depends on which component the window system last handed the focus to.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
@@ -104,6 +107,8 @@ public:
     // The design's header (the editor made it from the design's artwork and owns it).
     PluginHeader* header = nullptr;
     std::unique_ptr<PageSelector> pageSelector;
+    // The value editor, the browser, the about panel and the alert: the children Escape closes.
+    std::vector<juce::Component*> overlays;
     // Every section's own rule, then the design's rules.
     std::vector<EnableRule*> enableRules;
     bool constructionFinished = false;

@@ -12,7 +12,7 @@ void PeakMeterView::paint (juce::Graphics& g)
         paintBar (g, i, count);
 }
 
-void PeakMeterView::paintBar (juce::Graphics& g, int i, int count)
+juce::Rectangle<double> PeakMeterView::trackArea (int i, int count) const
 {
     double w = (double) getWidth();
     if (! horizontal && narrow)
@@ -20,15 +20,15 @@ void PeakMeterView::paintBar (juce::Graphics& g, int i, int count)
     const double gap = 2.0 * (double) getLineThickness (DesignMetrics::of (*this));
     const double barWidth = (w - (double) (count - 1) * gap) / (double) count;
     const double x = (barWidth + gap) * (double) i + (double) ((getWidth() - (int) w) / 2);
+    return { x, 0.0, barWidth, (double) getHeight() };
+}
 
-    g.setColour (accentColour.withAlpha ((juce::uint8) 0x26));
-    g.fillRect (juce::Rectangle<double> (x, 0.0, barWidth, (double) getHeight()).toFloat());
-    g.setColour (accentColour);
-
-    // A bar the slot has no float for shows its track only.
-    if (source == nullptr || i >= sourceCount)
-        return;
-    const double v = (double) source[i].load();
+juce::Rectangle<double> PeakMeterView::barArea (int i, int count, float value) const
+{
+    const auto track = trackArea (i, count);
+    const double x = track.getX();
+    const double barWidth = track.getWidth();
+    const double v = (double) value;
     double t = 0.0;
     if (decibels)
         t = std::clamp ((1.0 - (v - 20.0) / 80.0) * 1.5, 0.0, 1.0);
@@ -62,7 +62,75 @@ void PeakMeterView::paintBar (juce::Graphics& g, int i, int count)
         bar = t < 0.0 ? juce::Rectangle<double> (x, y + h * t, barWidth, -h * t) : juce::Rectangle<double> (x, y, barWidth, h * t);
     }
     if (bar.getWidth() > 0.0 && bar.getHeight() > 0.0)
+        return bar;
+    return {};
+}
+
+float PeakMeterView::valueOf (int i) const
+{
+    return heldLevels ? levels[i] : source[i].load();
+}
+
+void PeakMeterView::paintBar (juce::Graphics& g, int i, int count)
+{
+    g.setColour (accentColour.withAlpha ((juce::uint8) 0x26));
+    g.fillRect (trackArea (i, count).toFloat());
+    g.setColour (accentColour);
+
+    // A bar the slot has no float for shows its track only.
+    if (source == nullptr || i >= sourceCount)
+        return;
+    const auto bar = barArea (i, count, valueOf (i));
+    if (! bar.isEmpty())
         g.fillRect (bar.toFloat());
+}
+
+namespace
+{
+// The renderer places a filled rectangle's edges to 1/256 of a pixel: two edges that agree there
+// give the same pixels.
+int subpixel (double edge)
+{
+    return juce::roundToInt (edge * 256.0);
+}
+
+// Adds the pixels between two positions of one edge, when it moved.
+void addEdgeSpan (juce::RectangleList<int>& area, double a, double b, bool alongX, const juce::Rectangle<double>& track)
+{
+    if (subpixel (a) == subpixel (b))
+        return;
+    const double low = std::min (a, b), high = std::max (a, b);
+    const auto span = alongX ? juce::Rectangle<double> (low, track.getY(), high - low, track.getHeight())
+                             : juce::Rectangle<double> (track.getX(), low, track.getWidth(), high - low);
+    area.add (span.getSmallestIntegerContainer());
+}
+} // namespace
+
+juce::RectangleList<int> PeakMeterView::changedArea (int i, int count, float before, float after) const
+{
+    juce::RectangleList<int> area;
+    const auto track = trackArea (i, count);
+    const auto was = barArea (i, count, before);
+    const auto now = barArea (i, count, after);
+    if (was.isEmpty() && now.isEmpty())
+        return area;
+    if (was.isEmpty() || now.isEmpty())
+    {
+        area.add ((was.isEmpty() ? now : was).getSmallestIntegerContainer());
+        return area;
+    }
+    // A bar keeps its width (its height, lying) and moves its two ends.
+    if (horizontal)
+    {
+        addEdgeSpan (area, was.getX(), now.getX(), true, track);
+        addEdgeSpan (area, was.getRight(), now.getRight(), true, track);
+    }
+    else
+    {
+        addEdgeSpan (area, was.getY(), now.getY(), false, track);
+        addEdgeSpan (area, was.getBottom(), now.getBottom(), false, track);
+    }
+    return area;
 }
 
 PeakMeterContainer::PeakMeterContainer (ParameterBase* entry, std::string containerName) : UIContainer (entry, std::move (containerName))
@@ -91,24 +159,34 @@ void PeakMeterContainer::setColour (std::uint32_t argb)
 
 void PeakMeterContainer::refresh()
 {
-    bool changed = false;
+    // The view draws the levels taken here, so that what it paints is what the changed area
+    // was worked out from.
+    view->heldLevels = true;
     if (view->stereo != view->lastStereo)
     {
         view->lastStereo = view->stereo;
-        changed = true;
+        const int count = std::min (view->barCount(), view->sourceCount);
+        for (int i = 0; i < count; ++i)
+            view->levels[i] = view->source[i].load();
+        view->repaint();
+        return;
     }
-    const int count = std::min (view->barCount(), view->sourceCount);
+    const int bars = view->barCount();
+    const int count = std::min (bars, view->sourceCount);
+    juce::RectangleList<int> changed;
     for (int i = 0; i < count; ++i)
     {
         const float value = view->source[i].load();
         if (! (view->levels[i] == value))
         {
+            changed.add (view->changedArea (i, bars, view->levels[i], value));
             view->levels[i] = value;
-            changed = true;
         }
     }
-    if (changed)
-        view->repaint();
+    // Only the pixels between a bar's old and new ends change; a level that moved by less than
+    // the renderer places an edge repaints nothing.
+    for (const auto& area : changed)
+        view->repaint (area);
 }
 
 void PeakMeterContainer::resized()

@@ -28,7 +28,18 @@ public:
     float levels[2] { -1.0f, -1.0f };
     bool lastStereo = false;
 
+    // Set by the owner that feeds levels (the container's refresh): the view then draws them
+    // rather than what the slot holds at paint time.
+    bool heldLevels = false;
+
+    // Where bar i of count lies, whole, and the part of it lit for a value (empty when dark).
+    juce::Rectangle<double> trackArea (int i, int count) const;
+    juce::Rectangle<double> barArea (int i, int count, float value) const;
+    // The pixels that differ when bar i goes from one value to another.
+    juce::RectangleList<int> changedArea (int i, int count, float before, float after) const;
+
 private:
+    float valueOf (int i) const;
     void paintBar (juce::Graphics& g, int i, int count);
 };
 

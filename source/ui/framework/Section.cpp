@@ -245,12 +245,24 @@ void Section::paint (juce::Graphics& g)
     const float bottom = (float) std::max (0, getHeight() - 2);
     const juce::ColourGradient wash (base.withAlpha ((juce::uint8) 54), 0.0f, top, base.withAlpha ((juce::uint8) 3), 0.0f, bottom, false);
     const auto clip = g.getClipBounds().getIntersection ({ 1, 1, w, h });
-    for (int y = clip.getY(); y < clip.getBottom(); ++y)
+    // The colour at a row's centre line, as a vertical gradient would give it.
+    const auto rowColour = [&] (int y)
     {
-        // The colour at the row's centre line, as a vertical gradient would give it.
         const float proportion = bottom > top ? ((float) y + 0.5f - top) / (bottom - top) : 0.0f;
-        g.setColour (backdrop.overlaidWith (wash.getColourAtPosition (std::clamp ((double) proportion, 0.0, 1.0))));
-        g.fillRect (clip.getX(), y, clip.getWidth(), 1);
+        return backdrop.overlaidWith (wash.getColourAtPosition (std::clamp ((double) proportion, 0.0, 1.0)));
+    };
+    // The wash changes by one step of its 8-bit colour every several rows: each run of rows of
+    // one colour is one fill. Every fill walks the whole clip region, which holds many
+    // rectangles while live views repaint, so fewer fills are what makes the section cheap.
+    for (int y = clip.getY(); y < clip.getBottom();)
+    {
+        const auto colourOfRun = rowColour (y);
+        int end = y + 1;
+        while (end < clip.getBottom() && rowColour (end) == colourOfRun)
+            ++end;
+        g.setColour (colourOfRun);
+        g.fillRect (clip.getX(), y, clip.getWidth(), end - y);
+        y = end;
     }
 }
 

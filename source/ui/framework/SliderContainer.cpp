@@ -103,7 +103,8 @@ bool SliderContainer::refreshModulation()
     lookAndFeel.valuePath.clear();
     lookAndFeel.shapePath.clear();
     lookAndFeel.modulationPath.clear();
-    repaint();
+    // Only the mark moved: the title, the value and the rest of the control stay as drawn.
+    slider->repaint (lookAndFeel.modulationArea (*slider));
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetObjects.h"
 #include "ui/framework/look/DesignFont.h"
-#include "ui/shell/NameGlyphs.h"
 #include "ui/shell/ShellColours.h"
 
 namespace

@@ -144,7 +144,7 @@ juce::String FireflyViewContainer::frequencyText (float hertz)
     std::snprintf (deviationText, sizeof (deviationText), "%s%.2f", deviation > 0.0 ? "+" : "", deviation);
     char frequencyText[64];
     std::snprintf (frequencyText, sizeof (frequencyText), "%.1fHz", (double) hertz);
-    return noteName ((int) whole) + "\n" + deviationText + "\n" + frequencyText;
+    return noteName ((int) whole) + "\n" + juce::String (deviationText) + "\n" + juce::String (frequencyText);
 }
 
 void FireflyViewContainer::refresh()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -62,8 +63,9 @@ juce::Point<float> TableWaveshaperWindow::curvePoint (float xFraction, float val
     return { xFraction * w, y };
 }
 
-void TableWaveshaperWindow::addFrameCurve (float position, juce::Path& path) const
+void TableWaveshaperWindow::frameCurvePoints (float position, std::vector<juce::Point<float>>& points) const
 {
+    points.clear();
     // Only frames whose curves were copied are read, whatever frames says.
     const std::size_t available = curves.size() / pointsPerFrame;
     const std::size_t usable = std::min (frames, available);
@@ -80,16 +82,145 @@ void TableWaveshaperWindow::addFrameCurve (float position, juce::Path& path) con
 
     const float* a = curves.data() + pointsPerFrame * lo;
     const float* b = curves.data() + pointsPerFrame * hi;
-    const float points = (float) pointsPerFrame;
+    const float count = (float) pointsPerFrame;
+    points.reserve (pointsPerFrame);
     for (std::size_t k = 0; k < pointsPerFrame; ++k)
     {
         const float v = (1.0f - f) * a[k] + f * b[k];
-        const auto point = curvePoint ((float) k / points, v, depth);
-        if (k == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
+        points.push_back (curvePoint ((float) k / count, v, depth));
     }
+}
+
+void TableWaveshaperWindow::addFrameCurve (float position, juce::Path& path) const
+{
+    std::vector<juce::Point<float>> points;
+    frameCurvePoints (position, points);
+    for (std::size_t k = 0; k < points.size(); ++k)
+    {
+        if (k == 0)
+            path.startNewSubPath (points[k]);
+        else
+            path.lineTo (points[k]);
+    }
+}
+
+std::vector<std::vector<juce::Point<float>>> TableWaveshaperWindow::curvesToDraw() const
+{
+    // The same curves, from the same state, as paint draws.
+    std::vector<std::vector<juce::Point<float>>> drawn;
+    if (threeD)
+    {
+        const float step = curveCount <= 1 ? 2.0f : 1.0f / (float) (curveCount - 1);
+        const std::size_t count = curveCount <= 1 ? 1 : curveCount;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            drawn.emplace_back();
+            frameCurvePoints (std::min (1.0f, (float) i * step), drawn.back());
+        }
+    }
+    drawn.emplace_back();
+    frameCurvePoints (lastPosition, drawn.back());
+    return drawn;
+}
+
+juce::RectangleList<int> TableWaveshaperWindow::takeChangedArea()
+{
+    auto now = curvesToDraw();
+    juce::RectangleList<int> area;
+    const auto bounds = getLocalBounds();
+    const bool sameFrame = shownOnce && shownThreeD == threeD && shownBounds == bounds && shownCurves.size() == now.size();
+
+    if (! sameFrame)
+        area.add (bounds);
+    else
+    {
+        // Each band of columns is repainted from the highest to the lowest point any curve,
+        // before or after, reaches in it, widened by what the thickest stroke can reach past its
+        // points: half its width, up to three halves at a mitred joint, and a pixel of edge
+        // smoothing each side.
+        const float stroke = 1.5f * getLineThickness (DesignMetrics::of (*this));
+        const float reach = 1.5f * stroke + 2.0f;
+        constexpr int bandWidth = 24;
+        const int bands = std::max (1, (bounds.getWidth() + bandWidth - 1) / bandWidth);
+        std::vector<float> top ((std::size_t) bands, std::numeric_limits<float>::max());
+        std::vector<float> bottom ((std::size_t) bands, std::numeric_limits<float>::lowest());
+        const auto bandOf = [bands] (float x) { return std::clamp ((int) std::floor (x / (float) bandWidth), 0, bands - 1); };
+        const auto addSpan = [&] (juce::Point<float> a, juce::Point<float> b)
+        {
+            const int first = bandOf (std::min (a.x, b.x) - reach);
+            const int last = bandOf (std::max (a.x, b.x) + reach);
+            for (int band = first; band <= last; ++band)
+            {
+                top[(std::size_t) band] = std::min ({ top[(std::size_t) band], a.y, b.y });
+                bottom[(std::size_t) band] = std::max ({ bottom[(std::size_t) band], a.y, b.y });
+            }
+        };
+        bool moved = false;
+        for (std::size_t c = 0; c < now.size(); ++c)
+        {
+            const auto& was = shownCurves[c];
+            const auto& is = now[c];
+            if (was == is)
+                continue;
+            moved = true;
+            for (const auto* points : { &was, &is })
+                for (std::size_t k = 0; k < points->size(); ++k)
+                    addSpan ((*points)[k], (*points)[std::min (k + 1, points->size() - 1)]);
+        }
+        if (moved)
+        {
+            // Neighbouring bands of about the same span are joined: every rectangle of the
+            // repainted region costs each fill and stroke beneath it a pass of its own, so a few
+            // slightly larger rectangles paint faster than many tight ones.
+            const auto areaOf = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
+            juce::Rectangle<int> run;
+            std::int64_t runArea = 0;
+            for (int band = 0; band < bands; ++band)
+            {
+                if (! (top[(std::size_t) band] <= bottom[(std::size_t) band]))
+                    continue;
+                const float y0 = top[(std::size_t) band] - reach;
+                const float y1 = bottom[(std::size_t) band] + reach;
+                const juce::Rectangle<float> strip ((float) (band * bandWidth), y0, (float) bandWidth, y1 - y0);
+                const auto next = strip.getSmallestIntegerContainer().getIntersection (bounds);
+                if (next.isEmpty())
+                    continue;
+                const auto joined = run.isEmpty() ? next : run.getUnion (next);
+                if (run.isEmpty() || (run.getRight() == next.getX() && areaOf (joined) * 4 <= (runArea + areaOf (next)) * 5 + 4096))
+                {
+                    run = joined;
+                    runArea += areaOf (next);
+                }
+                else
+                {
+                    area.add (run);
+                    run = next;
+                    runArea = areaOf (next);
+                }
+            }
+            if (! run.isEmpty())
+                area.add (run);
+            // Curves that sweep most of the window: one rectangle is cheaper to paint.
+            const auto covered = [&area]
+            {
+                std::int64_t sum = 0;
+                for (const auto& r : area)
+                    sum += (std::int64_t) r.getWidth() * r.getHeight();
+                return sum;
+            }();
+            if (covered * 3 > (std::int64_t) bounds.getWidth() * bounds.getHeight() * 2)
+            {
+                area.clear();
+                area.add (bounds);
+            }
+        }
+    }
+
+    shownCurves = std::move (now);
+    shownThreeD = threeD;
+    shownBounds = bounds;
+    shownOnce = true;
+    return area;
 }
 
 void TableWaveshaperWindow::paint (juce::Graphics& g)
@@ -367,8 +498,11 @@ void TableWaveshaperViewContainer::setColour (std::uint32_t argb)
 
 void TableWaveshaperViewContainer::refresh()
 {
+    // Only the bands the curves moved through: the grid, the outline and the section beneath
+    // stay as they are on screen.
     if (window->takeDisplayChanges())
-        window->repaint();
+        for (const auto& area : window->takeChangedArea())
+            window->repaint (area);
     positionSlider->refresh();
     foldSlider->refresh();
     foldModeButton->refresh();

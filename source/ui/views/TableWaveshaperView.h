@@ -40,6 +40,15 @@ public:
     // in the 3D stack (1 front ... 0 back).
     juce::Point<float> curvePoint (float xFraction, float value, float depth) const;
 
+    // The points of the curve at table position p, as addFrameCurve draws them.
+    void frameCurvePoints (float position, std::vector<juce::Point<float>>& points) const;
+
+    // Where the picture differs from what was last shown, given the state takeDisplayChanges
+    // left: the bands of columns the curves cross, before and after, when only curves moved;
+    // the whole window when the grid, the mode or the size changed. The curves as they are now
+    // count as shown from then on.
+    juce::RectangleList<int> takeChangedArea();
+
     // Takes what changed in the kernel's display state since the last call: the table (frame
     // count and curves), the curves after a fold or fold-mode change, and the published position
     // and fold. True when anything the window draws changed; the cached paths it affects are
@@ -81,6 +90,15 @@ public:
 private:
     void assignFromPosition (juce::Point<int> position);
     void copyCurves();
+
+    // Every curve the window draws now (the frame curves in 3D, then the current curve).
+    std::vector<std::vector<juce::Point<float>>> curvesToDraw() const;
+
+    // The curves as last shown, and the window they were shown in.
+    std::vector<std::vector<juce::Point<float>>> shownCurves;
+    juce::Rectangle<int> shownBounds;
+    bool shownThreeD = false;
+    bool shownOnce = false;
 
     std::atomic<bool> ownTableChanged { true };
     std::atomic<bool> ownFoldChanged { false };

@@ -674,7 +674,7 @@ TEST (EnvelopeFollower, FollowingAScaledInputEqualsScalingItFirst)
 
 // Attack and release times and the sample rate may change from one block to the next (zero, a
 // negative zero, NaN and times below the shortest included): each block follows as a follower
-// made afresh with the same envelope does.
+// made afresh with the same envelope and measuring window does.
 TEST (EnvelopeFollower, TimesAndRateChangedBetweenBlocksTakeEffectAtOnce)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -698,13 +698,15 @@ TEST (EnvelopeFollower, TimesAndRateChangedBetweenBlocksTakeEffectAtOnce)
             const float height = round % 2 == 0 ? 0.2f + 0.2f * (float) round : 0.01f;
             for (size_t i = 0; i < input.size(); ++i)
                 input[i] = height * (float) std::sin (0.3 * (double) i);
-            // A new rate comes with prepare, which clears the envelope: it is put back.
+            // A new rate comes with prepare, which clears the envelope and the window: they are put back.
             const float envelope = follower.envelope[0];
+            const auto windows = follower.windows;
             EnvelopeFollower fresh;
             for (EnvelopeFollower* f : { &follower, &fresh })
             {
                 f->prepare (1, s.rate);
                 f->envelope[0] = envelope;
+                f->windows = windows;
             }
             const EnvelopeFollowerParameters p { ParameterInput::constant (s.attack), ParameterInput::constant (s.release),
                                                  ParameterInput::constant (1.0f), ParameterInput::constant (0.0f) };
@@ -718,28 +720,38 @@ TEST (EnvelopeFollower, TimesAndRateChangedBetweenBlocksTakeEffectAtOnce)
         }
 }
 
-TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSample)
+// The follower measures a window of 64 samples and moves towards that peak through the next
+// window: it never answers a sound before the sound comes.
+TEST (EnvelopeFollower, AttackZeroReachesTheLevelAtTheSecondSampleOfTheNextWindow)
 {
     EnvelopeFollower follower;
     follower.prepare (1, 48000.0);
+    const EnvelopeFollowerParameters p { ParameterInput::constant (0.0f), ParameterInput::constant (100.0f), ParameterInput::constant (1.0f),
+                                         ParameterInput::constant (0.0f) };
     std::vector<float> block (64, 0.0f);
-    block[10] = -0.25f; // block peak 0.25, envelope level sqrt(0.25)
-    follower.process (block.data(), 64, 0,
-                      { ParameterInput::constant (0.0f), ParameterInput::constant (100.0f), ParameterInput::constant (1.0f),
-                        ParameterInput::constant (0.0f) });
+    block[10] = -0.25f; // window peak 0.25, envelope level sqrt(0.25)
+    follower.process (block.data(), 64, 0, p);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (block[(size_t) i], 0.0f) << i << ": nothing moves in the window that measures the peak";
+
+    std::fill (block.begin(), block.end(), 0.0f);
+    follower.process (block.data(), 64, 0, p);
     EXPECT_FLOAT_EQ (block[0], 0.0f);
     for (int i = 1; i < 64; ++i)
         EXPECT_NEAR (block[(size_t) i], 0.25, 1.0e-6) << i;
     EXPECT_NEAR (follower.envelope[0], 0.5, 1.0e-6);
 }
 
-TEST (EnvelopeFollower, ReleaseFallsLinearlyWithinABlock)
+TEST (EnvelopeFollower, ReleaseFallsLinearlyWithinAWindow)
 {
     EnvelopeFollower follower;
     follower.prepare (1, 48000.0);
     const EnvelopeFollowerParameters p { ParameterInput::constant (0.0f), ParameterInput::constant (100.0f), ParameterInput::constant (1.0f),
                                          ParameterInput::constant (0.0f) };
     std::vector<float> block (64, 1.0f);
+    follower.process (block.data(), 64, 0, p);
+    // The window of silence after the level rises to it (attack 0) while it measures the silence.
+    std::fill (block.begin(), block.end(), 0.0f);
     follower.process (block.data(), 64, 0, p);
     ASSERT_FLOAT_EQ (follower.envelope[0], 1.0f);
 
@@ -753,16 +765,52 @@ TEST (EnvelopeFollower, ReleaseFallsLinearlyWithinABlock)
     EXPECT_NEAR (follower.envelope[0], 1.0 - 64.0 / 4800.0, 1.0e-6);
 }
 
+// The windows lie on the follower's own grid, not on the calls: cut into calls of any lengths, the
+// same input gives the same envelope, bit for bit, as in calls of one window each; a window begun
+// in one call is measured to its end in the next.
+TEST (EnvelopeFollower, CallLengthsDoNotMoveTheWindows)
+{
+    std::vector<float> input (3000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (i > 700 && i < 1900 ? 0.8f : 0.05f) * (float) std::sin (0.031 * (double) i);
+    const EnvelopeFollowerParameters p { ParameterInput::constant (5.0f), ParameterInput::constant (60.0f), ParameterInput::constant (1.0f),
+                                         ParameterInput::constant (0.0f) };
+    const auto follow = [&] (std::initializer_list<int> lengths)
+    {
+        EnvelopeFollower follower;
+        follower.prepare (1, 48000.0);
+        std::vector<float> out (input);
+        const std::vector<int> cycle (lengths);
+        for (size_t at = 0, k = 0; at < out.size(); ++k)
+        {
+            const int n = std::min (cycle[k % cycle.size()], (int) (out.size() - at));
+            follower.process (out.data() + at, n, 0, p);
+            at += (size_t) n;
+        }
+        return out;
+    };
+    const auto reference = follow ({ 64 });
+    for (const auto& lengths : { std::initializer_list<int> { 1 }, { 17 }, { 100, 3, 64 }, { 512 }, { 2999 } })
+    {
+        const auto out = follow (lengths);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (out[i]), std::bit_cast<std::uint32_t> (reference[i]))
+                << "calls of " << *lengths.begin() << "..., sample " << i;
+    }
+}
+
 TEST (EnvelopeFollower, InputGainAndScale)
 {
     EnvelopeFollower follower;
     follower.prepare (1, 48000.0);
     std::vector<float> block (64, 0.1f);
     std::vector<float> scaleBuffer (64, 3.0f);
-    // +20 dB makes the measured peak 1.0; the output is the squared envelope times the scale buffer.
-    follower.process (block.data(), 64, 0,
-                      { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::fromBuffer (scaleBuffer.data()),
-                        ParameterInput::constant (20.0f) });
+    // +20 dB makes the measured peak 1.0; the output, in the next window, is the squared envelope
+    // times the scale buffer.
+    const EnvelopeFollowerParameters p { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f),
+                                         ParameterInput::fromBuffer (scaleBuffer.data()), ParameterInput::constant (20.0f) };
+    follower.process (block.data(), 64, 0, p);
+    follower.process (block.data(), 64, 0, p);
     EXPECT_NEAR (block[5], 3.0, 1.0e-4);
     follower.reset();
     EXPECT_EQ (follower.envelope[0], 0.0f);
@@ -811,18 +859,25 @@ TEST (EnvelopeFollower, MeasuredPeakFollowsTheInputGain)
         std::vector<float> block = test.signal;
         follower.process (block.data(), n, 0,
                           { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::constant (1.0f), test.gain });
-        // Attack 0 reaches the level (the square root of the peak) at the second sample; the
-        // output is its square.
-        EXPECT_NEAR (block[1], peak, 2.0e-6 * peak + 1.0e-12) << "case " << c;
+        // Silence to the end of the window, then the next window: attack 0 reaches the level (the
+        // square root of the peak) at its second sample; the output is its square.
+        std::vector<float> silence (64 + 64 - n, 0.0f);
+        follower.process (silence.data(), (int) silence.size(), 0,
+                          { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::constant (1.0f),
+                            ParameterInput::constant (0.0f) });
+        EXPECT_NEAR (silence[(size_t) (64 - n + 1)], peak, 2.0e-6 * peak + 1.0e-12) << "case " << c;
     }
 
     // An infinite sample holds the envelope at its maximum.
     EnvelopeFollower follower;
     follower.prepare (1, 48000.0);
-    std::vector<float> block (n, 0.1f);
+    std::vector<float> block (64, 0.1f);
     block[3] = -inf;
-    follower.process (block.data(), n, 0,
-                      { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::constant (1.0f), ParameterInput::constant (0.0f) });
+    const EnvelopeFollowerParameters p { ParameterInput::constant (0.0f), ParameterInput::constant (10.0f), ParameterInput::constant (1.0f),
+                                         ParameterInput::constant (0.0f) };
+    follower.process (block.data(), 64, 0, p);
+    std::fill (block.begin(), block.end(), 0.1f);
+    follower.process (block.data(), 64, 0, p);
     EXPECT_EQ (block[1], 1.0f);
     EXPECT_TRUE (std::isfinite (follower.envelope[0]));
 }

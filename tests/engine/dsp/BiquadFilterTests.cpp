@@ -576,3 +576,62 @@ TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
             }
     }
 }
+
+// Host blocks that end between grid points leave a cell part-way, whose samples run through the
+// plain recursion in double. A stereo pair runs its two channels side by side there; each channel
+// must still get, to the bit, what it gets run on its own, for one and two sections, designs that
+// move every cell, blocks of every length against the grid, and a non-finite sample in one channel
+// only (which clears that channel's state and must leave the other's alone).
+TEST (BiquadFilter, StereoPairOffTheGridMatchesEachChannelRunAlone)
+{
+    const double fs = 48000.0;
+    const int lengths[] = { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96 };
+    for (const int sections : { 1, 2 })
+    {
+        BiquadFilter pair (BiquadFilterType::LowPass, sections), alone (BiquadFilterType::LowPass, sections);
+        pair.prepare (2, fs);
+        alone.prepare (2, fs);
+
+        std::vector<float> frequency (4096), resonance (4096, 12.0f), gain (4096, 0.0f);
+        int start = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            const int n = lengths[block % (int) std::size (lengths)];
+            for (int i = 0; i < n; ++i)
+                frequency[(size_t) i] = 200.0f + 150.0f * (float) std::sin (0.002 * (double) (start + i));
+            const BiquadFilterParameters p { ParameterInput::fromBuffer (frequency.data()), ParameterInput::fromBuffer (resonance.data()),
+                                             ParameterInput::fromBuffer (gain.data()) };
+
+            std::vector<float> x[2], y[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                x[c].resize ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                    x[c][(size_t) i] = (float) std::sin ((0.05 + 0.07 * c) * (double) (start + i));
+            }
+            if (block == 21)
+                x[1][(size_t) n / 2] = std::numeric_limits<float>::quiet_NaN();
+            y[0] = x[0];
+            y[1] = x[1];
+
+            const int phase = start % 64;
+            pair.setGridPhase (phase);
+            float* both[2] = { x[0].data(), x[1].data() };
+            pair.processChannels (both, 0, 2, n, p);
+
+            alone.setGridPhase (phase);
+            for (int c = 0; c < 2; ++c)
+                alone.process (y[c].data(), n, c, p);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float a = x[c][(size_t) i], b = y[c][(size_t) i];
+                    ASSERT_TRUE (std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b) || (std::isnan (a) && std::isnan (b)))
+                        << sections << " sections, block " << block << " (" << n << " samples), channel " << c << ", sample " << i << ": "
+                        << a << " against " << b;
+                }
+            start += n;
+        }
+    }
+}

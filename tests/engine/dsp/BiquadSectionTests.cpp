@@ -1,4 +1,5 @@
 #include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/VectorLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -279,19 +280,31 @@ TEST (BiquadCascade, DefaultChoiceGivesTheBitsOfTheChosenVariant)
     expectAgreement (std::nullopt, chosenVariant(), Agreement::bits);
 }
 
+namespace
+{
+// Why a variant does not run here: the level in use was capped below it (TARVEL_VECTOR_LEVEL), or
+// the processor (as this build sees it) has no such level.
+std::string whyUnavailable (VectorLevel needed, const char* what)
+{
+    if ((int) supportedVectorLevel() >= (int) needed)
+        return std::string ("the vector level is capped at ") + vectorLevelName (activeVectorLevel()) + ", below " + what;
+    return std::string ("the processor has no ") + what;
+}
+} // namespace
+
 // The AVX-512 variant agrees with the portable one but for the rounding, and on every non-finite
 // sample.
 TEST (BiquadCascade, Wide512FollowsThePortableVariantToWithinRounding)
 {
     if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
-        GTEST_SKIP() << "the processor has no AVX-512";
+        GTEST_SKIP() << whyUnavailable (VectorLevel::avx512, "AVX-512");
     expectAgreement (BiquadCascadeVariant::wide512, BiquadCascadeVariant::portable, Agreement::rounding);
 }
 
 TEST (BiquadCascade, Wide256FollowsThePortableVariantToWithinRounding)
 {
     if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
-        GTEST_SKIP() << "the processor has no AVX2 with fused multiply-adds";
+        GTEST_SKIP() << whyUnavailable (VectorLevel::avx2, "AVX2 with fused multiply-adds");
     expectAgreement (BiquadCascadeVariant::wide256, BiquadCascadeVariant::portable, Agreement::rounding);
 }
 
@@ -299,7 +312,7 @@ TEST (BiquadCascade, Wide256FollowsThePortableVariantToWithinRounding)
 TEST (BiquadCascade, Wide256GivesTheBitsOfWide512)
 {
     if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512) || ! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
-        GTEST_SKIP() << "the processor lacks AVX-512 or AVX2 with fused multiply-adds";
+        GTEST_SKIP() << whyUnavailable (VectorLevel::avx512, "AVX-512");
     expectAgreement (BiquadCascadeVariant::wide256, BiquadCascadeVariant::wide512, Agreement::bits);
 }
 
@@ -310,7 +323,7 @@ TEST (BiquadCascade, Wide256GivesTheBitsOfWide512)
 TEST (BiquadCascade, Wide256GivesTheSignsOfZeroOutputsOfWide512)
 {
     if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512) || ! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256))
-        GTEST_SKIP() << "the processor lacks AVX-512 or AVX2 with fused multiply-adds";
+        GTEST_SKIP() << whyUnavailable (VectorLevel::avx512, "AVX-512");
     constexpr int kLength = 48;
     struct Case
     {

@@ -11,19 +11,6 @@
 #include <tuple>
 #include <vector>
 
-namespace
-{
-std::vector<int> triggerPositions (const std::vector<float>& triggers)
-{
-    std::vector<int> positions;
-    for (size_t i = 0; i < triggers.size(); ++i)
-        if (triggers[i] > 0.0f)
-            positions.push_back ((int) i);
-    return positions;
-}
-
-} // namespace
-
 TEST (Clock, SyncedStepsLast6000SamplesAt120BpmAnd48kHz)
 {
     Clock clock;
@@ -241,12 +228,18 @@ TEST_F (CurveSequencerStageTest, BipolarOutputOffResolutionAndStoppedHost)
     for (float v : off)
         ASSERT_TRUE (std::isfinite (v));
 
-    // Host stopped: no triggers, the phase follows the reported position.
+    // Host stopped: no triggers; the sequencer stands on the step of the position the host
+    // reports (beat 5 is step 20, that is 4) and stays there, the phase following that position.
     TransportState stopped = playingTransport (120.0, 5.0);
     stopped.isPlaying = false;
-    stage.setTransport (stopped, false);
-    stage.processCurves (out.data(), 100, res.data(), nullptr);
-    EXPECT_EQ (stage.sequencer.currentStep, held);
+    for (int block = 0; block < 3; ++block)
+    {
+        stage.setTransport (stopped, false);
+        stage.processCurves (out.data(), 100, res.data(), nullptr);
+        EXPECT_EQ (stage.sequencer.currentStep, 4);
+        EXPECT_EQ (stage.sequencer.stepPhase, 0.0);
+    }
+    EXPECT_NE (held, 4);
 
     stage.enabled = false;
     stage.processCurves (out.data(), 100, res.data(), nullptr);

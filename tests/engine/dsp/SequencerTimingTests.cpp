@@ -25,15 +25,6 @@ void forEachBlock (const std::vector<int>& sizes, int total, Block block)
     }
 }
 
-std::vector<int> onesIn (const std::vector<float>& values)
-{
-    std::vector<int> positions;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] > 0.0f)
-            positions.push_back ((int) i);
-    return positions;
-}
-
 std::int64_t floorModulo (std::int64_t a, std::int64_t b) { return ((a % b) + b) % b; }
 } // namespace
 
@@ -108,7 +99,7 @@ TEST (Clock, TriggersFallOnTheSamplesThatReachAStepForEveryBlockSize)
                               clock.process (out.data() + start, length, 0);
                               pulses += clock.pulses;
                           });
-            EXPECT_EQ (onesIn (out), expected);
+            EXPECT_EQ (triggerPositions (out), expected);
             EXPECT_EQ (pulses, (int) expected.size());
         }
     }
@@ -407,7 +398,7 @@ TEST (Clock, SettingsChangedBetweenBlocksTakeEffectInTheNextBlock)
             std::vector<float> out (blockSize, 0.0f), expected (blockSize, 0.0f);
             fresh.process (expected.data(), blockSize, 0);
             clock.process (out.data(), blockSize, 0);
-            ASSERT_EQ (onesIn (out), onesIn (expected)) << s.bpm << " BPM, " << s.sampleRate << " Hz, " << s.stepsPerBeat << " steps per beat";
+            ASSERT_EQ (triggerPositions (out), triggerPositions (expected)) << s.bpm << " BPM, " << s.sampleRate << " Hz, " << s.stepsPerBeat << " steps per beat";
             EXPECT_EQ (std::bit_cast<std::uint64_t> (clock.position), std::bit_cast<std::uint64_t> (fresh.position));
             fired += clock.pulses;
             position = clock.position;

@@ -87,9 +87,11 @@ TEST_F (ContainerStress, AutomationAndPublishingWhileTheEditorRefreshesAndPaints
         }
     });
 
+    // The containers go on ticking until the writer has made its rounds among the ticks, however
+    // the threads are scheduled.
     const auto end = juce::Time::getMillisecondCounter() + 1500;
     int ticks = 0;
-    while (juce::Time::getMillisecondCounter() < end || ticks < 20)
+    while (juce::Time::getMillisecondCounter() < end || ticks < 20 || rounds.load() <= 100)
     {
         for (auto& c : containers)
         {

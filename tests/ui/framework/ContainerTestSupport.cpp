@@ -18,31 +18,28 @@ std::string shapeText (int index)
     return index >= 0 && index < 4 ? texts[index] : "";
 }
 
-class ContainerTestList : public TestParameterList
-{
-public:
-    ContainerTestList() : TestParameterList (TestIndex::Count)
-    {
-        using namespace TestIndex;
-        registerParameter (new Parameter (Drive, "Drive", ParameterRange (0, 1, ParameterUnit::Decimal, { ParameterFlags::ShowModulated }), 0.25f, 1));
-        registerParameter (new Parameter (Power, "Power", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 1, 0));
-        ParameterRange mode (0, 2, ParameterUnit::Integer, { ParameterFlags::Stepped });
-        mode.valueToText = modeText;
-        registerParameter (new Parameter (Mode, "Mode", mode, 0, 0));
-        registerParameter (new Parameter (Flags, "Flags", ParameterRange (0, 7, ParameterUnit::Integer, { ParameterFlags::Stepped }), 5, 0));
-        registerParameter (new Parameter (LowFreq, "LowFreq", ParameterRange (20, 20000, ParameterUnit::Frequency, { ParameterFlags::LinearFrequency }), 200, 0));
-        registerParameter (new Parameter (HighFreq, "HighFreq", ParameterRange (20, 20000, ParameterUnit::Frequency, { ParameterFlags::LinearFrequency }), 5000, 0));
-        placeEntry (new ParameterUI (InputMeter, "InputMeter", 2));
-        placeEntry (new ParameterUI (Activity, "Activity", 1));
-        ParameterRange shape (0, 3, ParameterUnit::Integer, { ParameterFlags::Stepped });
-        shape.valueToText = shapeText;
-        registerParameter (new Parameter (Shape, "Shape", shape, 1, 0));
-        registerParameter (new Parameter (Mix, "Mix", ParameterRange (0, 100, ParameterUnit::Percent), 50, 1));
-        registerParameter (new Parameter (Routes, "Routes", ParameterRange (0, 6, ParameterUnit::Integer, { ParameterFlags::Stepped }), 0, 0));
-        registerParameter (new Parameter (Sync, "Sync", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 0, 0));
-    }
-};
 } // namespace
+
+ContainerTestList::ContainerTestList() : TestParameterList (TestIndex::Count)
+{
+    using namespace TestIndex;
+    registerParameter (new Parameter (Drive, "Drive", ParameterRange (0, 1, ParameterUnit::Decimal, { ParameterFlags::ShowModulated }), 0.25f, 1));
+    registerParameter (new Parameter (Power, "Power", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 1, 0));
+    ParameterRange mode (0, 2, ParameterUnit::Integer, { ParameterFlags::Stepped });
+    mode.valueToText = modeText;
+    registerParameter (new Parameter (Mode, "Mode", mode, 0, 0));
+    registerParameter (new Parameter (Flags, "Flags", ParameterRange (0, 7, ParameterUnit::Integer, { ParameterFlags::Stepped }), 5, 0));
+    registerParameter (new Parameter (LowFreq, "LowFreq", ParameterRange (20, 20000, ParameterUnit::Frequency, { ParameterFlags::LinearFrequency }), 200, 0));
+    registerParameter (new Parameter (HighFreq, "HighFreq", ParameterRange (20, 20000, ParameterUnit::Frequency, { ParameterFlags::LinearFrequency }), 5000, 0));
+    placeEntry (new ParameterUI (InputMeter, "InputMeter", 2));
+    placeEntry (new ParameterUI (Activity, "Activity", 1));
+    ParameterRange shape (0, 3, ParameterUnit::Integer, { ParameterFlags::Stepped });
+    shape.valueToText = shapeText;
+    registerParameter (new Parameter (Shape, "Shape", shape, 1, 0));
+    registerParameter (new Parameter (Mix, "Mix", ParameterRange (0, 100, ParameterUnit::Percent), 50, 1));
+    registerParameter (new Parameter (Routes, "Routes", ParameterRange (0, 6, ParameterUnit::Integer, { ParameterFlags::Stepped }), 0, 0));
+    registerParameter (new Parameter (Sync, "Sync", ParameterRange (0, 1, ParameterUnit::Switch, { ParameterFlags::Stepped }), 0, 0));
+}
 
 std::vector<int> TestParameterList::getIndexSet()
 {
@@ -78,10 +75,6 @@ void KernelTestProcessor::setPlain (int index, float value)
     auto& p = host (index);
     p.setValueNotifyingHost (p.convertTo0to1 (value));
 }
-
-ContainerTestKernel::ContainerTestKernel() : ParameterTestKernel (new ContainerTestList()) {}
-
-ContainerTestProcessor::ContainerTestProcessor() : KernelTestProcessor (std::make_unique<ContainerTestKernel>(), "containertest") {}
 
 TestEditorHost::TestEditorHost (float editorHeight)
 {
@@ -224,11 +217,37 @@ juce::Image renderComponent (juce::Component& component, juce::Colour background
     return image;
 }
 
+juce::RectangleList<int> repaintsOf (juce::Component& component, const std::function<void()>& change)
+{
+    auto* recorder = new RepaintRecorder (component);
+    component.setCachedComponentImage (recorder);
+    // Installing it repaints the component whole.
+    recorder->areas.clear();
+    change();
+    const auto areas = recorder->areas;
+    component.setCachedComponentImage (nullptr);
+    return areas;
+}
+
+int pixelsChangedOutside (const juce::Image& before, const juce::Image& after, const juce::RectangleList<int>& areas)
+{
+    int changed = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y) && ! areas.containsPoint ({ x, y }))
+                ++changed;
+    return changed;
+}
+
 void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name)
 {
-    // Beside the test program, wherever it was started from: a run from the source tree must
-    // not leave pictures in it.
-    const auto directory = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile (folder);
+    // Relative to the build folder (the one above the test program's), wherever it was started
+    // from, as the look tests' pictures: every picture under <build>/pictures, none in the source
+    // tree.
+    const auto directory = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                               .getParentDirectory()
+                               .getParentDirectory()
+                               .getChildFile (folder);
     directory.createDirectory();
     auto file = directory.getChildFile (name + ".png");
     file.deleteFile();

@@ -46,7 +46,7 @@ public:
 };
 
 // A kernel that does nothing but hold a parameter table: what the container and view tests bind
-// to. Each test table is a subclass that hands its own table over.
+// to. TableTestKernel below hands it a table of a given type.
 class ParameterTestKernel : public DSPKernel
 {
 public:
@@ -80,17 +80,33 @@ protected:
     KernelTestProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::string productIdentifier);
 };
 
-class ContainerTestKernel : public ParameterTestKernel
+// The kernel that holds a test table of the given type, and the processor around it. The table
+// names the processor (its productIdentifier); its constructor registers the parameters.
+template <class Table>
+class TableTestKernel : public ParameterTestKernel
 {
 public:
-    ContainerTestKernel();
+    TableTestKernel() : ParameterTestKernel (new Table()) {}
 };
 
-// The processor around that kernel.
-class ContainerTestProcessor : public KernelTestProcessor
+template <class Table>
+class TableTestProcessor : public KernelTestProcessor
 {
 public:
-    ContainerTestProcessor();
+    TableTestProcessor() : KernelTestProcessor (std::make_unique<TableTestKernel<Table>>(), Table::productIdentifier) {}
+};
+
+class ContainerTestList : public TestParameterList
+{
+public:
+    static constexpr const char* productIdentifier = "containertest";
+    ContainerTestList();
+};
+
+using ContainerTestKernel = TableTestKernel<ContainerTestList>;
+
+class ContainerTestProcessor : public TableTestProcessor<ContainerTestList>
+{
 };
 
 // Stands in for the editor: provides the design metrics for an editor of a given height, and
@@ -187,10 +203,41 @@ protected:
     std::unique_ptr<Processor> viewProcessor;
 };
 
+// A view fixture over one container under test: made by makeContainer when the test starts and
+// placed at width x height design units, released first when it ends (before the processor it
+// listens to goes).
+template <class Base, class Container, int width, int height>
+class ViewUnderTest : public Base
+{
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        view = makeContainer();
+        this->placeOnView (*view, (float) width, (float) height, 10.0f, 10.0f);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        Base::TearDown();
+    }
+
+    virtual std::unique_ptr<Container> makeContainer() = 0;
+
+    std::unique_ptr<Container> view;
+};
+
 // Renders a component with its children into an ARGB image the size of its bounds, over a
 // transparent background or over the given colour.
 juce::Image renderComponent (juce::Component& component);
 juce::Image renderComponent (juce::Component& component, juce::Colour background);
+// Runs a change with a recorder on the component and hands back where it asked to be
+// repainted, in its own coordinates.
+juce::RectangleList<int> repaintsOf (juce::Component& component, const std::function<void()>& change);
+// How many pixels differ between two pictures of one size outside the given areas: a partial
+// repaint that leaves any of them out leaves a stale picture on screen.
+int pixelsChangedOutside (const juce::Image& before, const juce::Image& after, const juce::RectangleList<int>& areas);
 // Writes a picture as name.png into the folder (a path below the build folder).
 void writePictureTo (const juce::String& folder, const juce::Image& image, const juce::String& name);
 // Writes a picture under the build folder's pictures/containers.

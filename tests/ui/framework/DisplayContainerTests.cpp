@@ -214,6 +214,73 @@ TEST_F (PeakMeterTest, RefreshRepaintsOnlyOnChange)
     EXPECT_EQ (repaints.count, 2);
 }
 
+// A level change repaints the pixels that differ and little else: every pixel that changes
+// between the pictures before and after lies in a repainted rectangle, the rest of the meter is
+// left alone, and a change finer than the renderer places an edge repaints nothing.
+TEST_F (PeakMeterTest, ALevelChangeRepaintsOnlyWhatChanged)
+{
+    struct Case
+    {
+        const char* what;
+        bool stereo, decibels, bipolar, fromBottom, horizontal;
+        float before[2], after[2];
+        bool repaints;
+    };
+    const Case cases[] = {
+        { "decibels from the bottom, both bars rise", true, true, false, true, false, { 60.0f, 70.0f }, { 75.0f, 72.5f }, true },
+        { "one bar of two falls", true, true, false, true, false, { 60.0f, 70.0f }, { 60.0f, 55.0f }, true },
+        { "hanging from the top", false, true, false, false, false, { 70.0f, 0.0f }, { 90.0f, 0.0f }, true },
+        { "bipolar, across the middle", false, false, true, false, false, { 0.5f, 0.0f }, { -0.3f, 0.0f }, true },
+        { "dark to lit", false, false, false, false, false, { 0.0f, 0.0f }, { 0.4f, 0.0f }, true },
+        { "lit to dark", false, false, false, false, false, { 0.4f, 0.0f }, { -0.2f, 0.0f }, true },
+        { "lying", false, false, false, false, true, { 0.2f, 0.0f }, { 0.45f, 0.0f }, true },
+        { "by less than the renderer resolves", false, false, false, false, false, { 0.5f, 0.0f }, { 0.5f + 1.0e-6f, 0.0f }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PeakMeterContainer meter (processor->entryAt (TestIndex::InputMeter), "input");
+        place (meter, 40, 150);
+        auto& view = *meter.view;
+        view.stereo = c.stereo;
+        view.decibels = c.decibels;
+        view.bipolar = c.bipolar;
+        view.fromBottom = c.fromBottom;
+        view.horizontal = c.horizontal;
+        auto* slot = processor->slot (TestIndex::InputMeter);
+        slot[0].store (c.before[0]);
+        slot[1].store (c.before[1]);
+        meter.refresh();
+        const juce::Colour background (0xff202020);
+        const auto before = renderComponent (view, background);
+
+        const auto areas = repaintsOf (view, [&]
+                                       {
+                                           slot[0].store (c.after[0]);
+                                           slot[1].store (c.after[1]);
+                                           meter.refresh();
+                                       });
+        // What is drawn now comes from the levels the refresh took, whatever the slot says.
+        slot[0].store (c.before[0]);
+        const auto after = renderComponent (view, background);
+        slot[0].store (c.after[0]);
+        EXPECT_EQ (pixelsChangedOutside (before, after, areas), 0);
+        EXPECT_EQ (pixelsChangedOutside (after, renderComponent (view, background), {}), 0) << "drawn from the taken levels";
+        if (! c.repaints)
+        {
+            EXPECT_TRUE (areas.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE (areas.isEmpty());
+        EXPECT_TRUE (view.getLocalBounds().contains (areas.getBounds()));
+        // Less than half the meter: a moving level is a narrow span of one or two bars.
+        int area = 0;
+        for (const auto& r : areas)
+            area += r.getWidth() * r.getHeight();
+        EXPECT_LT (area, view.getWidth() * view.getHeight() / 2) << areas.getBounds().toString();
+    }
+}
+
 TEST_F (PeakMeterTest, StereoMeterOnAMonoSlotReadsOnlyWhatExists)
 {
     PeakMeterContainer meter (processor->entryAt (TestIndex::Activity), "activity");

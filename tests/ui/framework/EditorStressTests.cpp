@@ -43,9 +43,12 @@ TEST_F (EditorStress, EditorsOpenTickAndCloseWhileAThreadAutomates)
     for (int cycle = 0; cycle < 6; ++cycle)
     {
         auto& e = open();
+        // Each editor stays open until the automation has made rounds while it ticks, however the
+        // threads are scheduled.
         const auto end = juce::Time::getMillisecondCounter() + 250;
+        const int roundsAtOpen = rounds.load();
         int step = 0;
-        while (juce::Time::getMillisecondCounter() < end || step < 10)
+        while (juce::Time::getMillisecondCounter() < end || step < 10 || rounds.load() < roundsAtOpen + 20)
         {
             pump (5); // the editor's own timer ticks in here
             e.timerCallback();

@@ -142,6 +142,56 @@ TEST_F (SliderTest, ModulationDisplayRepaintsOnlyOnANewValue)
     EXPECT_EQ (repaints.count, 3);
 }
 
+// A moving modulation mark repaints its own strip of the control (the ring of a knob), never
+// the title, and every pixel that changes lies inside what was repainted.
+TEST_F (SliderTest, AModulationChangeRepaintsOnlyTheMarksArea)
+{
+    KnobContainer knob (processor->parameterAt (TestIndex::Drive), "drive", {});
+    SliderContainer upright (processor->parameterAt (TestIndex::Drive), "drive", {});
+    SliderContainer lying (processor->parameterAt (TestIndex::Drive), "drive", {});
+    lying.slider->setSliderStyle (juce::Slider::LinearHorizontal);
+    place (knob, 90, 110);
+    place (upright, 60, 200, 120);
+    place (lying, 200, 60, 200);
+    processor->testKernel().modulatedFlags[TestIndex::Drive]->store (1);
+    auto* slot = processor->slot (TestIndex::Drive);
+
+    const struct
+    {
+        const char* what;
+        SliderContainer* control;
+        // The most of the control's area the repaint may take.
+        float share;
+    } cases[] { { "knob", &knob, 0.9f }, { "upright slider", &upright, 0.25f }, { "lying slider", &lying, 0.25f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::Colour background (0xff202020);
+        for (const auto& [from, to] : { std::pair { 0.1f, 0.8f }, std::pair { 0.8f, 0.3f }, std::pair { 0.3f, 0.3001f } })
+        {
+            slot->store (from);
+            c.control->refresh();
+            const auto before = renderComponent (*c.control, background);
+            const auto areas = repaintsOf (*c.control, [&]
+                                           {
+                                               slot->store (to);
+                                               c.control->refresh();
+                                           });
+            const auto after = renderComponent (*c.control, background);
+            EXPECT_EQ (pixelsChangedOutside (before, after, areas), 0) << from << " to " << to;
+            if (to - from > 0.1f || from - to > 0.1f)
+                EXPECT_GT (pixelsChangedOutside (before, after, {}), 0) << "the mark is drawn and moves";
+            ASSERT_FALSE (areas.isEmpty());
+            int area = 0;
+            for (const auto& r : areas)
+                area += r.getWidth() * r.getHeight();
+            EXPECT_LE ((float) area, c.share * (float) (c.control->getWidth() * c.control->getHeight())) << areas.getBounds().toString();
+            const juce::Rectangle<int> title (0, 0, c.control->getWidth(), (int) c.control->getTitleHeight());
+            EXPECT_FALSE (areas.intersects (title)) << areas.getBounds().toString();
+        }
+    }
+}
+
 // A published position outside the control's range is shown at its end; one that is not finite
 // shows no mark, and painting stays sound either way.
 TEST_F (SliderTest, ModulationOutsideTheRangeOrNotFiniteStaysOnTheControl)

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "ui/shell/NameGlyphs.h"
+#include "ui/framework/look/DesignFont.h"
 
 using namespace shelltest;
 

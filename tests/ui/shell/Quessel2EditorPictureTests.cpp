@@ -191,23 +191,31 @@ TEST_F (Quessel2EditorPictures, DISABLED_BenchmarkOpenTimeAndMessageThreadCpu)
         std::printf ("no editor: message thread %.1f %% of a core\n", 100.0 * (threadCpuSeconds() - cpuStart) / wall);
     }
 
-    open();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    runEventLoopLikeAHost (300);
-    for (int page = 0; page < 4; ++page)
+    // TARVEL_BENCH_PAGE (a page number) narrows the run to one page, for a profiler.
+    const int onlyPage = juce::SystemStats::getEnvironmentVariable ("TARVEL_BENCH_PAGE", "-1").getIntValue();
+    for (const auto& [width, height] : { std::pair { 800, 400 }, std::pair { 1000, 500 }, std::pair { 1500, 750 } })
     {
-        editor->pageSelected (page);
+        open (width, height);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
         runEventLoopLikeAHost (300);
-        const double cpuStart = threadCpuSeconds();
-        const auto wallStart = std::chrono::steady_clock::now();
-        runEventLoopLikeAHost (3000);
-        const double cpu = threadCpuSeconds() - cpuStart;
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
-        std::printf ("page %s: message thread %.1f %% of a core\n", editor->design->pages[(std::size_t) page]->name.c_str(), 100.0 * cpu / wall);
+        for (int page = 0; page < 4; ++page)
+        {
+            if (onlyPage >= 0 && page != onlyPage)
+                continue;
+            editor->pageSelected (page);
+            runEventLoopLikeAHost (300);
+            const double cpuStart = threadCpuSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
+            runEventLoopLikeAHost (3000);
+            const double cpu = threadCpuSeconds() - cpuStart;
+            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+            std::printf ("%d x %d, page %s: message thread %.1f %% of a core\n", width, height,
+                         editor->design->pages[(std::size_t) page]->name.c_str(), 100.0 * cpu / wall);
+        }
+        editor->removeFromDesktop();
+        editor.reset();
     }
-    editor->removeFromDesktop();
-    editor.reset();
     running.store (false);
     audio.join();
     SUCCEED();

@@ -1,4 +1,5 @@
 #include "Quessel2EditorTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "platform/SafeFileWriter.h"
 #include "presets/PresetManager.h"
@@ -35,14 +36,7 @@ void press (juce::Button& button)
 
 std::map<juce::String, juce::MemoryBlock> filesIn (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-    {
-        juce::MemoryBlock content;
-        entry.getFile().loadFileAsData (content);
-        files[entry.getFile().getRelativePathFrom (folder)] = content;
-    }
-    return files;
+    return shelltest::snapshotFiles (folder);
 }
 
 std::vector<juce::String> namesOf (const std::map<juce::String, juce::MemoryBlock>& files)
@@ -319,6 +313,17 @@ TEST_F (Quessel2EditorPresetFlows, AUserPresetNamedLikeAFactoryPresetIsNeverOver
 // in front.
 TEST_F (Quessel2EditorPresetFlows, ReturnOpensNothingAndEscapeClosesTheFrontOverlay)
 {
+    // Keys go to the focused component only once the window system has given the window the
+    // focus, some time after it was mapped: wait for that rather than for a fixed time.
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (int i = 0; i < 1000 && ! peer->isFocused(); ++i)
+    {
+        peer->grabFocus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    ASSERT_TRUE (peer->isFocused());
+
     press (header().presetNameButton);
     ASSERT_FALSE (browser().isVisible());
     auto& about = *editor->header->overlaysManager->aboutOverlay;
@@ -365,6 +370,18 @@ TEST_F (Quessel2EditorPresetFlows, ReturnOpensNothingAndEscapeClosesTheFrontOver
     ASSERT_TRUE (browser().isVisible());
     escapeFromFocus();
     EXPECT_FALSE (browser().isVisible());
+
+    // Wherever the focus is in the editor, Escape closes only the panel in front.
+    press (header().presetNameButton);
+    editor->showControlEditor ({ ControlEditorItem ("DRY/WET", parameterAt (P::DryWet)) });
+    ASSERT_TRUE (valueEditor.isVisible());
+    ASSERT_TRUE (browser().isVisible());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (valueEditor.isVisible());
+    EXPECT_TRUE (browser().isVisible());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (browser().isVisible());
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "nothing left to close";
 }
 
 // Whichever overlay opens is in front, also the browser and the about panel opened after the

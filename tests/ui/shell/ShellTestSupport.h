@@ -94,7 +94,9 @@ inline std::map<juce::String, juce::MemoryBlock> snapshotFiles (const juce::File
     {
         juce::MemoryBlock content;
         entry.getFile().loadFileAsData (content);
-        files[entry.getFile().getRelativePathFrom (root)] = content;
+        // Moved, not copied: copying an empty block (a lock file) passes a null pointer to memcpy
+        // inside JUCE.
+        files[entry.getFile().getRelativePathFrom (root)] = std::move (content);
     }
     return files;
 }

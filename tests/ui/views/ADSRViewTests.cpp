@@ -5,25 +5,16 @@
 
 namespace
 {
-class ADSRViewTest : public ModViewTest
+class ADSRViewTest : public ViewUnderTest<ModViewTest, ADSRContainer, 250, 120>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<ADSRContainer> makeContainer() override
     {
-        ModViewTest::SetUp();
-        view = std::make_unique<ADSRContainer> (mod->parameterAt (ModIndex::Attack),
+        return std::make_unique<ADSRContainer> (mod->parameterAt (ModIndex::Attack),
                                                 std::vector<Parameter*> { mod->parameterAt (ModIndex::Decay), mod->parameterAt (ModIndex::Sustain),
                                                                           mod->parameterAt (ModIndex::Release), mod->parameterAt (ModIndex::Velocity) },
                                                 "envelope");
-        placeMod (*view, 250, 120);
     }
-    void TearDown() override
-    {
-        view.reset();
-        ModViewTest::TearDown();
-    }
-
-    std::unique_ptr<ADSRContainer> view;
 };
 
 // The corner points of a path, in order.

@@ -12,20 +12,13 @@ namespace
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-class CompressorViewTest : public EffectsViewTest
+class CompressorViewTest : public ViewUnderTest<EffectsViewTest, CompressorViewContainer, 200, 200>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<CompressorViewContainer> makeContainer() override
     {
-        EffectsViewTest::SetUp();
-        view = std::make_unique<CompressorViewContainer> (fx->entryAt (FxIndex::CompDisplay), fx->parameterAt (FxIndex::CompThreshold),
+        return std::make_unique<CompressorViewContainer> (fx->entryAt (FxIndex::CompDisplay), fx->parameterAt (FxIndex::CompThreshold),
                                                           fx->parameterAt (FxIndex::CompSlope), "compressor");
-        placeFx (*view, 200, 200);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        EffectsViewTest::TearDown();
     }
 
     // threshold, slope, knee, level, make-up into the three display entries the run crosses.
@@ -39,8 +32,6 @@ protected:
     }
 
     juce::Image renderWindow() { return renderComponent (*view->window, juce::Colours::black); }
-
-    std::unique_ptr<CompressorViewContainer> view;
 };
 
 bool isAccentish (juce::Colour c)

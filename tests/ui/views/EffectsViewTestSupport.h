@@ -47,16 +47,15 @@ enum : int
 };
 }
 
-class EffectsTestKernel : public ParameterTestKernel
+class EffectsTestList : public TestParameterList
 {
 public:
-    EffectsTestKernel();
+    static constexpr const char* productIdentifier = "effectstest";
+    EffectsTestList();
 };
 
-class EffectsTestProcessor : public KernelTestProcessor
+class EffectsTestProcessor : public TableTestProcessor<EffectsTestList>
 {
-public:
-    EffectsTestProcessor();
 };
 
 // The container fixture over the effects kernel.

@@ -11,25 +11,19 @@
 
 namespace
 {
-class FilterPadTest : public PadViewTest
+class FilterPadTest : public ViewUnderTest<PadViewTest, FilterContainer, 240, 160>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<FilterContainer> makeContainer() override
     {
-        PadViewTest::SetUp();
-        pad = std::make_unique<FilterContainer> (pads->parameterAt (PadIndex::Cutoff), pads->parameterAt (PadIndex::Resonance), "filter");
-        placePad (*pad, 240, 160);
-    }
-    void TearDown() override
-    {
-        pad.reset();
-        PadViewTest::TearDown();
+        return std::make_unique<FilterContainer> (pads->parameterAt (PadIndex::Cutoff), pads->parameterAt (PadIndex::Resonance), "filter");
     }
     FilterView& view() { return *pad->view; }
     // Builds the caches as a paint does.
     juce::Image paintNow() { return renderComponent (view(), juce::Colours::black); }
 
-    std::unique_ptr<FilterContainer> pad;
+    // The container under test under the name these tests know it by.
+    std::unique_ptr<FilterContainer>& pad = ViewUnderTest::view;
 };
 
 // The vertices of a path, in order.

@@ -103,6 +103,10 @@ TEST_F (FilterSequencerViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationR
             grid.mouseUp (mouseEvent (grid, { (float) grid.getWidth() - 5.0f, 40.0f }, left));
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        // The audio and the automation keep pace with the ticks, however the threads are
+        // scheduled.
+        while (blocks.load() < tick / 10 || changes.load() < tick / 10)
+            std::this_thread::yield();
     }
     running = false;
     automation.join();

@@ -7,19 +7,12 @@
 
 namespace
 {
-class FireflyViewTest : public ModViewTest
+class FireflyViewTest : public ViewUnderTest<ModViewTest, FireflyViewContainer, 240, 160>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<FireflyViewContainer> makeContainer() override
     {
-        ModViewTest::SetUp();
-        view = std::make_unique<FireflyViewContainer> (mod->entryAt (ModIndex::Firefly), "firefly");
-        placeMod (*view, 240, 160);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        ModViewTest::TearDown();
+        return std::make_unique<FireflyViewContainer> (mod->entryAt (ModIndex::Firefly), "firefly");
     }
     void publish (float upper, float lower, float first, float second)
     {
@@ -29,7 +22,6 @@ protected:
         slot[2] = first;
         slot[3] = second;
     }
-    std::unique_ptr<FireflyViewContainer> view;
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "EffectsViewTestSupport.h"
 #include "GalleryDesign.h"
 
+#include "support/Watchdog.h"
 #include "ui/framework/Editor.h"
 #include "ui/views/GranulizerView.h"
 #include "ui/views/MultiOscilloscopeView.h"
@@ -106,15 +107,23 @@ TEST_F (GalleryEditorStress, DisplaySlotsAndAutomationWhileTheGalleryEditorTicks
             e.paintEntireComponent (g, false);
         }
         if (tick % 30 == 0)
+        {
             pump (1);
+            // The writer keeps pace with the ticks, however the threads are scheduled.
+            while (writes.load() <= tick / 30)
+                std::this_thread::yield();
+        }
     }
     const int writesWhileOpen = writes.load();
 
     galleryEditor.reset();
     editorClosed.store (true);
     // The writer goes on for a while after the editor has gone.
-    for (int wait = 0; wait < 2000 && writesAfterClose.load() < 50; ++wait)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    {
+        const Watchdog watchdog (std::chrono::seconds (60), "the writer after the editor closed");
+        while (writesAfterClose.load() < 50)
+            std::this_thread::yield();
+    }
     running.store (false);
     audio.join();
 
@@ -150,7 +159,9 @@ TEST_F (GalleryEditorStress, EditorsOpenAndCloseWhileAutomationRuns)
         galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ContainerBuilder());
         feeds.handOver (*galleryEditor);
         galleryEditor->pageSelected (round % (int) galleryEditor->design->pages.size());
-        for (int tick = 0; tick < 5; ++tick)
+        // The automation writes while each editor is open, however the threads are scheduled.
+        const int writesAtOpen = writes.load();
+        for (int tick = 0; tick < 5 || writes.load() < writesAtOpen + 2; ++tick)
             galleryEditor->timerCallback();
         juce::Image image (juce::Image::ARGB, galleryEditor->getWidth(), galleryEditor->getHeight(), true);
         {

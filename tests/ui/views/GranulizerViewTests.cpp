@@ -8,21 +8,13 @@
 
 namespace
 {
-class GranulizerViewTest : public ModViewTest
+class GranulizerViewTest : public ViewUnderTest<ModViewTest, GranulizerViewContainer, 240, 160>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<GranulizerViewContainer> makeContainer() override
     {
-        ModViewTest::SetUp();
-        view = std::make_unique<GranulizerViewContainer> (mod->entryAt (ModIndex::Grains), "granulizer");
-        placeMod (*view, 240, 160);
+        return std::make_unique<GranulizerViewContainer> (mod->entryAt (ModIndex::Grains), "granulizer");
     }
-    void TearDown() override
-    {
-        view.reset();
-        ModViewTest::TearDown();
-    }
-    std::unique_ptr<GranulizerViewContainer> view;
 };
 
 Grain grainAt (float depth, float horizontal, float vertical, float progress, int colourIndex = 3)

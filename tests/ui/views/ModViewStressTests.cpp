@@ -67,6 +67,9 @@ TEST_F (ModViewStress, DisplaySlotsAndAutomationFromASecondThreadWhileViewsRefre
         {
             renderComponent (*editor);
             pump (1);
+            // The writer keeps pace with the frames, however the threads are scheduled.
+            while (writes.load() <= frame / 10)
+                std::this_thread::yield();
         }
     }
     running.store (false);

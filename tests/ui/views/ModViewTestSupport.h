@@ -22,16 +22,15 @@ enum : int
 };
 }
 
-class ModTestKernel : public ParameterTestKernel
+class ModTestList : public TestParameterList
 {
 public:
-    ModTestKernel();
+    static constexpr const char* productIdentifier = "modtest";
+    ModTestList();
 };
 
-class ModTestProcessor : public KernelTestProcessor
+class ModTestProcessor : public TableTestProcessor<ModTestList>
 {
-public:
-    ModTestProcessor();
 };
 
 class ModViewTest : public KernelViewTest<ModTestProcessor>

@@ -5,21 +5,13 @@
 
 namespace
 {
-class MultiOscilloscopeViewTest : public ModViewTest
+class MultiOscilloscopeViewTest : public ViewUnderTest<ModViewTest, MultiOscilloscopeContainer, 200, 100>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<MultiOscilloscopeContainer> makeContainer() override
     {
-        ModViewTest::SetUp();
-        view = std::make_unique<MultiOscilloscopeContainer> (mod->entryAt (ModIndex::Scope), "scope");
-        placeMod (*view, 200, 100);
+        return std::make_unique<MultiOscilloscopeContainer> (mod->entryAt (ModIndex::Scope), "scope");
     }
-    void TearDown() override
-    {
-        view.reset();
-        ModViewTest::TearDown();
-    }
-    std::unique_ptr<MultiOscilloscopeContainer> view;
 };
 } // namespace
 

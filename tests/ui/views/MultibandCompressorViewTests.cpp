@@ -6,19 +6,12 @@
 
 namespace
 {
-class MultibandViewTest : public EffectsViewTest
+class MultibandViewTest : public ViewUnderTest<EffectsViewTest, MultibandCompressorContainer, 300, 200>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<MultibandCompressorContainer> makeContainer() override
     {
-        EffectsViewTest::SetUp();
-        view = makeView (FxIndex::BandDisplay);
-        placeFx (*view, 300, 200);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        EffectsViewTest::TearDown();
+        return makeView (FxIndex::BandDisplay);
     }
 
     std::unique_ptr<MultibandCompressorContainer> makeView (int displayIndex)
@@ -41,8 +34,6 @@ protected:
         fx->setPlain (FxIndex::LowLower, lower);
         fx->setPlain (FxIndex::LowUpper, upper);
     }
-
-    std::unique_ptr<MultibandCompressorContainer> view;
 };
 } // namespace
 

@@ -61,9 +61,11 @@ TEST_F (PadStress, AutomationAndDisplaySlotsWhilePadsRefreshDragAndPaint)
         }
     });
 
+    // The views go on ticking until the automation has made its rounds among the ticks, however
+    // the threads are scheduled.
     const auto end = juce::Time::getMillisecondCounter() + 1500;
     int ticks = 0;
-    while (juce::Time::getMillisecondCounter() < end || ticks < 20)
+    while (juce::Time::getMillisecondCounter() < end || ticks < 20 || rounds.load() <= 100)
     {
         for (auto& c : containers)
         {

@@ -19,16 +19,15 @@ enum : int
 };
 }
 
-class PadTestKernel : public ParameterTestKernel
+class PadTestList : public TestParameterList
 {
 public:
-    PadTestKernel();
+    static constexpr const char* productIdentifier = "padtest";
+    PadTestList();
 };
 
-class PadTestProcessor : public KernelTestProcessor
+class PadTestProcessor : public TableTestProcessor<PadTestList>
 {
-public:
-    PadTestProcessor();
 };
 
 class PadViewTest : public KernelViewTest<PadTestProcessor>

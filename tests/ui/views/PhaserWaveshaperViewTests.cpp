@@ -8,19 +8,12 @@
 
 namespace
 {
-class PhaserViewTest : public EffectsViewTest
+class PhaserViewTest : public ViewUnderTest<EffectsViewTest, PhaserViewContainer, 300, 150>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<PhaserViewContainer> makeContainer() override
     {
-        EffectsViewTest::SetUp();
-        view = std::make_unique<PhaserViewContainer> (fx->parameterAt (FxIndex::PhaserMix), fx->parameterAt (FxIndex::PhaserFrequency), "phaser");
-        placeFx (*view, 300, 150);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        EffectsViewTest::TearDown();
+        return std::make_unique<PhaserViewContainer> (fx->parameterAt (FxIndex::PhaserMix), fx->parameterAt (FxIndex::PhaserFrequency), "phaser");
     }
 
     // Horizontal centres of the notch rectangles of one row (0 upper, 1 lower), as fractions.
@@ -36,28 +29,18 @@ protected:
         return centres;
     }
 
-    std::unique_ptr<PhaserViewContainer> view;
     float centres[2] { 69.0f, 81.0f };
     float spreads[2] { 24.0f, 24.0f };
 };
 
-class WaveshaperViewTest : public EffectsViewTest
+class WaveshaperViewTest : public ViewUnderTest<EffectsViewTest, WaveshaperViewContainer, 200, 200>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<WaveshaperViewContainer> makeContainer() override
     {
-        EffectsViewTest::SetUp();
-        view = std::make_unique<WaveshaperViewContainer> (fx->parameterAt (FxIndex::PhaserMix), fx->parameterAt (FxIndex::ShapeDrive),
+        return std::make_unique<WaveshaperViewContainer> (fx->parameterAt (FxIndex::PhaserMix), fx->parameterAt (FxIndex::ShapeDrive),
                                                           fx->parameterAt (FxIndex::ShapeBias), "shaper");
-        placeFx (*view, 200, 200);
     }
-    void TearDown() override
-    {
-        view.reset();
-        EffectsViewTest::TearDown();
-    }
-
-    std::unique_ptr<WaveshaperViewContainer> view;
 };
 } // namespace
 

@@ -4,34 +4,19 @@
 
 #include <cmath>
 
-namespace
+SampleTestList::SampleTestList() : TestParameterList (SampleIndex::Count)
 {
-class SampleTestList : public TestParameterList
-{
-public:
-    SampleTestList() : TestParameterList (SampleIndex::Count)
-    {
-        using namespace SampleIndex;
-        registerParameter (new Parameter (Main, "SampleMain", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 0));
-        registerParameter (new Parameter (Reverse, "SampleReverse", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 0));
-        registerParameter (new Parameter (Level, "SampleLevel", ParameterRange (-60, 12, ParameterUnit::Decibels), 0, 0));
-        registerParameter (new Parameter (Start, "SampleStart", ParameterRange (0, 100, ParameterUnit::Percent), 10, 0));
-        registerParameter (new Parameter (End, "SampleEnd", ParameterRange (0, 100, ParameterUnit::Percent), 90, 0));
-        registerParameter (new Parameter (Marker, "SampleMarker", ParameterRange (0, 100, ParameterUnit::Percent), 40, 0));
-        registerParameter (new Parameter (Mode, "SampleMode", ParameterRange (0, 2, ParameterUnit::Decimal), 0, 0));
-        registerParameter (new Parameter (MarkerOn, "SampleMarkerOn", ParameterRange (0, 1, ParameterUnit::Decimal), 1, 0));
-        registerParameter (new Parameter (Fade, "SampleFade", ParameterRange (0, 100, ParameterUnit::Percent), 50, 0));
-    }
-};
-
-class SampleTestKernel : public ParameterTestKernel
-{
-public:
-    SampleTestKernel() : ParameterTestKernel (new SampleTestList()) {}
-};
-} // namespace
-
-SampleTestProcessor::SampleTestProcessor() : KernelTestProcessor (std::make_unique<SampleTestKernel>(), "sampletest") {}
+    using namespace SampleIndex;
+    registerParameter (new Parameter (Main, "SampleMain", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 0));
+    registerParameter (new Parameter (Reverse, "SampleReverse", ParameterRange (0, 1, ParameterUnit::Decimal), 0, 0));
+    registerParameter (new Parameter (Level, "SampleLevel", ParameterRange (-60, 12, ParameterUnit::Decibels), 0, 0));
+    registerParameter (new Parameter (Start, "SampleStart", ParameterRange (0, 100, ParameterUnit::Percent), 10, 0));
+    registerParameter (new Parameter (End, "SampleEnd", ParameterRange (0, 100, ParameterUnit::Percent), 90, 0));
+    registerParameter (new Parameter (Marker, "SampleMarker", ParameterRange (0, 100, ParameterUnit::Percent), 40, 0));
+    registerParameter (new Parameter (Mode, "SampleMode", ParameterRange (0, 2, ParameterUnit::Decimal), 0, 0));
+    registerParameter (new Parameter (MarkerOn, "SampleMarkerOn", ParameterRange (0, 1, ParameterUnit::Decimal), 1, 0));
+    registerParameter (new Parameter (Fade, "SampleFade", ParameterRange (0, 100, ParameterUnit::Percent), 50, 0));
+}
 
 std::vector<Parameter*> SampleTestProcessor::sampleParameters()
 {

@@ -21,10 +21,16 @@ enum : int
 };
 }
 
-class SampleTestProcessor : public KernelTestProcessor
+class SampleTestList : public TestParameterList
 {
 public:
-    SampleTestProcessor();
+    static constexpr const char* productIdentifier = "sampletest";
+    SampleTestList();
+};
+
+class SampleTestProcessor : public TableTestProcessor<SampleTestList>
+{
+public:
     std::vector<Parameter*> sampleParameters();
 };
 

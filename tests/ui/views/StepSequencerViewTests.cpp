@@ -5,22 +5,15 @@
 
 namespace
 {
-class StepSequencerViewTest : public ModViewTest
+class StepSequencerViewTest : public ViewUnderTest<ModViewTest, StepSequencerContainer, 320, 100>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<StepSequencerContainer> makeContainer() override
     {
-        ModViewTest::SetUp();
         std::vector<Parameter*> extras;
         for (int i = 1; i <= 16; ++i)
             extras.push_back (mod->parameterAt (ModIndex::Step0 + i));
-        view = std::make_unique<StepSequencerContainer> (mod->parameterAt (ModIndex::Step0), extras, "steps");
-        placeMod (*view, 320, 100);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        ModViewTest::TearDown();
+        return std::make_unique<StepSequencerContainer> (mod->parameterAt (ModIndex::Step0), extras, "steps");
     }
 
     StepSequencerStep& step (int i) { return *view->steps[(std::size_t) i]; }
@@ -42,8 +35,6 @@ protected:
         }
         twice (&StepSequencerStep::mouseUp, { x, last });
     }
-
-    std::unique_ptr<StepSequencerContainer> view;
 };
 } // namespace
 

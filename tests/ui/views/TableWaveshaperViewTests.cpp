@@ -395,6 +395,60 @@ TEST_F (TableWaveshaperViewTest, RefreshRepaintsAndRebuildsOnlyOnChanges)
     EXPECT_TRUE (reopened->window->threeD);
 }
 
+// A curve that moves repaints the bands of columns it crosses, before and after, and not the
+// rest of the window: every pixel that changes lies in what was repainted, in 2D and 3D, for a
+// position and for a fold; a small move repaints well under half of the window.
+TEST_F (TableWaveshaperViewTest, AMovingCurveRepaintsOnlyTheBandsItCrosses)
+{
+    auto view = makeView (420.0f, 260.0f);
+    auto& window = *view->window;
+    loadTable (8, [] (int f, int i) { return (0.3f + 0.08f * (float) f) * std::sin (6.2831853f * (float) i / 2048.0f); });
+    const struct
+    {
+        const char* what;
+        bool threeD;
+        float fromPosition, fromFold, toPosition, toFold;
+        bool small;
+    } cases[] = {
+        { "2D, a small position move", false, 30.0f, 0.0f, 33.0f, 0.0f, true },
+        { "2D, a small fold move", false, 30.0f, 10.0f, 30.0f, 14.0f, false },
+        { "2D, across the table", false, 0.0f, 0.0f, 100.0f, 0.0f, false },
+        { "3D, a small position move", true, 30.0f, 0.0f, 33.0f, 0.0f, true },
+        { "3D, a fold move", true, 50.0f, -20.0f, 50.0f, 30.0f, false },
+    };
+    const juce::Colour background (Palette::background);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        view->viewModeButton->setToggleState (c.threeD, juce::sendNotificationSync);
+        setPlain (P::WaveshaperPosition, c.fromPosition);
+        setPlain (P::WaveshaperFold, c.fromFold);
+        runBlocks (20);
+        view->refresh();
+        const auto before = renderComponent (window, background);
+
+        setPlain (P::WaveshaperPosition, c.toPosition);
+        setPlain (P::WaveshaperFold, c.toFold);
+        runBlocks (20);
+        const auto areas = repaintsOf (window, [&] { view->refresh(); });
+        const auto after = renderComponent (window, background);
+        ASSERT_GT (pixelsChangedOutside (before, after, {}), 0) << "the curve moved";
+        EXPECT_EQ (pixelsChangedOutside (before, after, areas), 0);
+        if (c.small)
+        {
+            std::int64_t covered = 0;
+            for (const auto& r : areas)
+                covered += (std::int64_t) r.getWidth() * r.getHeight();
+            EXPECT_LT (covered * 2, (std::int64_t) window.getWidth() * window.getHeight()) << areas.getBounds().toString();
+        }
+    }
+
+    // A change of size or mode repaints the whole window: the grid or the stack changes too.
+    view->viewModeButton->setToggleState (false, juce::sendNotificationSync);
+    const auto areas = repaintsOf (window, [&] { view->refresh(); });
+    EXPECT_TRUE (areas.containsRectangle (window.getLocalBounds()));
+}
+
 // The pictures of the view: factory tables at a few folds in both fold modes, 2D and 3D, at the
 // three editor heights.
 TEST_F (TableWaveshaperViewTest, PicturesAtThreeEditorHeights)

@@ -10,20 +10,13 @@ namespace
 constexpr int capacity = 12;
 constexpr int points = 400;
 
-class WavetableViewTest : public EffectsViewTest
+class WavetableViewTest : public ViewUnderTest<EffectsViewTest, WavetableViewContainer, 260, 200>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<WavetableViewContainer> makeContainer() override
     {
-        EffectsViewTest::SetUp();
         table = std::make_unique<std::atomic<float>[]> ((size_t) (capacity * points));
-        view = std::make_unique<WavetableViewContainer> (fx->parameterAt (FxIndex::TablePosition), fx->parameterAt (FxIndex::TableSecond), "table");
-        placeFx (*view, 260, 200);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        EffectsViewTest::TearDown();
+        return std::make_unique<WavetableViewContainer> (fx->parameterAt (FxIndex::TablePosition), fx->parameterAt (FxIndex::TableSecond), "table");
     }
 
     // Frame f: a constant f / 10 (flat curves make blending easy to read back), or a sine whose
@@ -46,7 +39,6 @@ protected:
     std::unique_ptr<std::atomic<float>[]> table;
     std::atomic<int> frameCount { 0 };
     std::atomic<bool> changed { false };
-    std::unique_ptr<WavetableViewContainer> view;
 };
 } // namespace
 

@@ -19,19 +19,12 @@ protected:
     }
 };
 
-class TimeStopPadTest : public PadViewTest
+class TimeStopPadTest : public ViewUnderTest<PadViewTest, TimeStopXYControlContainer, 200, 160>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<TimeStopXYControlContainer> makeContainer() override
     {
-        PadViewTest::SetUp();
-        pad = makePad (PadIndex::Freeze);
-        placePad (*pad, 200, 160);
-    }
-    void TearDown() override
-    {
-        pad.reset();
-        PadViewTest::TearDown();
+        return makePad (PadIndex::Freeze);
     }
     std::unique_ptr<TimeStopXYControlContainer> makePad (int third)
     {
@@ -39,7 +32,8 @@ protected:
                                                              pads->parameterAt (third), "stop");
     }
 
-    std::unique_ptr<TimeStopXYControlContainer> pad;
+    // The container under test under the name these tests know it by.
+    std::unique_ptr<TimeStopXYControlContainer>& pad = ViewUnderTest::view;
 };
 
 int brightness (juce::Colour c)

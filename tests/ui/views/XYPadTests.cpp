@@ -11,23 +11,17 @@ namespace
 {
 using PlainPad = XYControlContainer<XYControlView>;
 
-class XYPadTest : public PadViewTest
+class XYPadTest : public ViewUnderTest<PadViewTest, PlainPad, 200, 150>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<PlainPad> makeContainer() override
     {
-        PadViewTest::SetUp();
-        pad = std::make_unique<PlainPad> (pads->parameterAt (PadIndex::PadX), pads->parameterAt (PadIndex::PadY), "pad");
-        placePad (*pad, 200, 150);
-    }
-    void TearDown() override
-    {
-        pad.reset();
-        PadViewTest::TearDown();
+        return std::make_unique<PlainPad> (pads->parameterAt (PadIndex::PadX), pads->parameterAt (PadIndex::PadY), "pad");
     }
     XYControlView& view() { return *pad->view; }
 
-    std::unique_ptr<PlainPad> pad;
+    // The container under test under the name these tests know it by.
+    std::unique_ptr<PlainPad>& pad = ViewUnderTest::view;
 };
 
 // Brightest red+green+blue in a small square around a point of an image.

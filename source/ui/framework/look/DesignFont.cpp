@@ -92,6 +92,13 @@ public:
         return CustomTypeface::getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
     }
 
+    // Whether the font has a glyph of its own for the character (not the missing-glyph shape).
+    bool hasCharacter (juce::juce_wchar character)
+    {
+        const juce::ScopedLock lock (glyphLock);
+        return face != nullptr && FT_Get_Char_Index (face, static_cast<FT_ULong> (character)) != 0;
+    }
+
     bool loadGlyphIfPossible (juce::juce_wchar character) override
     {
         if (face == nullptr)
@@ -223,6 +230,18 @@ float atLeastOne (float x) noexcept
 juce::Font makeEmbeddedFont (EmbeddedFontFile file)
 {
     return juce::Font (embeddedTypeface (file));
+}
+
+bool embeddedTypefaceCanShow (const juce::String& text)
+{
+    auto typeface = embeddedTypeface (oswaldLightData());
+    auto* embedded = dynamic_cast<EmbeddedTypeface*> (typeface.get());
+    if (embedded == nullptr)
+        return false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p != ' ' && ! embedded->hasCharacter (*p))
+            return false;
+    return true;
 }
 
 void useEmbeddedTypefaceByDefault()

@@ -28,6 +28,10 @@ EmbeddedFontFile oswaldBoldData() noexcept;
 //     font.setHeight (...);
 juce::Font makeEmbeddedFont (EmbeddedFontFile file);
 
+// Whether the Oswald Light typeface holds a glyph of its own for every character of text (spaces
+// aside). A character it lacks would show as the font's empty missing-glyph box.
+bool embeddedTypefaceCanShow (const juce::String& text);
+
 // Makes the Oswald Light typeface what JUCE draws every font of its default sans-serif name with
 // (labels, text editors, tooltips and whatever else JUCE's own look-and-feel creates), so that no
 // text of the editor makes JUCE look up, and so scan, the system's fonts. Message thread.

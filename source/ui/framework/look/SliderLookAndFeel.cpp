@@ -52,6 +52,31 @@ void SliderLookAndFeel::clearPaths()
     modulationPath.clear();
 }
 
+juce::Rectangle<int> SliderLookAndFeel::modulationArea (const juce::Slider& slider) const
+{
+    // The slider is drawn over its whole bounds (see getSliderLayout).
+    const auto w = static_cast<float> (slider.getWidth()), h = static_cast<float> (slider.getHeight());
+    juce::Rectangle<float> area;
+    switch (slider.getSliderStyle())
+    {
+        case juce::Slider::RotaryHorizontalVerticalDrag:
+        {
+            // The arc's stroke lies inside the knob's radius.
+            const auto r = static_cast<float> (std::min (slider.getHeight() / 2, slider.getWidth() / 2));
+            area = { 0.5f * w - r, 0.5f * h - r, 2.0f * r, 2.0f * r };
+            break;
+        }
+        case juce::Slider::LinearHorizontal:
+            area = { 0.0f, 0.45f * h, w, 0.1f * h };
+            break;
+        default:
+            area = { 0.45f * w, 0.0f, 0.1f * w, h };
+            break;
+    }
+    // One pixel round it for the edges' anti-aliasing.
+    return area.expanded (1.0f).getSmallestIntegerContainer().getIntersection (slider.getLocalBounds());
+}
+
 void SliderLookAndFeel::updatePathCache (juce::Slider& slider, int x, int y, int width, int height)
 {
     // Compared in double precision: a value that is not exactly a float rebuilds on every paint.

@@ -36,6 +36,9 @@ public:
     void setModulation (bool isModulated, float normalisedValue);
     // Empties the cached paths.
     void clearPaths();
+    // The part of the slider its modulation mark can cover, whatever the two positions: a
+    // change of the mark alone repaints only this.
+    juce::Rectangle<int> modulationArea (const juce::Slider& slider) const;
 
     // The knob's centre drawing, named by styleName: "doublefilter", "shape", "warmth", or
     // "waveform" optionally followed by "|"-separated wave names ("cos", "sin", "tri", "saw",

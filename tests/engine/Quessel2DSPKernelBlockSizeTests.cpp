@@ -1,0 +1,366 @@
+// The engine must sound the same however the host cuts the audio into blocks, with every
+// modulator on: whatever it decides once per stretch of samples (filter designs, the follower's
+// measuring window, the LFOs' and the sequencer's block values) it decides on a grid of its own,
+// counted from the last reset, never from where a host block starts.
+
+#include "engine/Quessel2DSPKernel.h"
+#include "engine/DSPKernel.h"
+#include "support/MusicMaterial.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace P = Quessel2ParameterIndex;
+
+namespace
+{
+constexpr double rate = MusicMaterial::sampleRate;
+constexpr int fourSeconds = (int) (4.0 * rate);
+
+int destinationOf (const ModulationDestinationList& list, const std::string& id)
+{
+    for (size_t i = 0; i < list.destinations.size(); ++i)
+        if (list.destinations[i].parameterID == id)
+            return (int) i;
+    return -1;
+}
+
+enum class Modulator
+{
+    Envelope,
+    Lfo1,
+    Lfo2,
+    Sequencer
+};
+
+struct Routing
+{
+    Modulator modulator;
+    const char* destination;
+};
+
+std::string nameOf (const Routing& r)
+{
+    const char* names[] = { "envelope", "LFO 1", "LFO 2", "sequencer" };
+    return std::string (names[(int) r.modulator]) + " -> " + r.destination;
+}
+
+// A kernel with its own table, as the product starts, run the way the processor runs it: blocks
+// longer than the kernel's buffers go in pieces with the transport moved on.
+struct Rig
+{
+    explicit Rig (double sampleRate = rate) : kernel (std::make_unique<Quessel2DSPKernel>())
+    {
+        kernel->sampleRate = sampleRate;
+        kernel->numChannels = 2;
+        kernel->rampSamples = 0;
+        kernel->prepare();
+        for (int c = 0; c < 2; ++c)
+        {
+            in[c].assign (DSPKernel::maximumBlockSize, 0.0f);
+            out[c].assign (DSPKernel::maximumBlockSize, 0.0f);
+            inPointers[c] = in[c].data();
+            outPointers[c] = out[c].data();
+        }
+        kernel->inputBusChannels = { inPointers };
+        kernel->outputBusChannels = { outPointers };
+
+        // Four frames of 2048 samples, each a softer or harder saturation curve, so that the
+        // position and the fold are heard.
+        std::vector<float> table (4 * 2048);
+        for (int f = 0; f < 4; ++f)
+            for (int i = 0; i < 2048; ++i)
+            {
+                const double x = -1.0 + 2.0 * i / 2047.0, drive = 1.0 + 2.0 * f;
+                table[(size_t) (f * 2048 + i)] = (float) (std::tanh (drive * x) / std::tanh (drive));
+            }
+        kernel->setTable (table.data(), table.size());
+        kernel->applyPendingChanges();
+    }
+
+    void set (int index, float value) { kernel->setParameter (index, value, 0); }
+
+    void route (const Routing& r, float amount)
+    {
+        switch (r.modulator)
+        {
+            case Modulator::Envelope:
+                set (P::EnvelopeFollowerState, 1.0f);
+                set (P::EnvelopeFollowerDestination1, (float) destinationOf (*kernel->envelopeList, r.destination));
+                set (P::EnvelopeFollowerAmount1, amount);
+                break;
+            case Modulator::Lfo1:
+            case Modulator::Lfo2:
+            {
+                const int l = r.modulator == Modulator::Lfo1 ? 0 : 1;
+                const int base = l == 0 ? P::Lfo1State : P::Lfo2State;
+                set (base, 1.0f);
+                set (base + (P::Lfo1FreeRate - P::Lfo1State), l == 0 ? 0.7f : 2.3f);
+                set (base + (P::Lfo1Waveform - P::Lfo1State), l == 0 ? 0.0f : 1.0f); // sine, triangle
+                set (base + (P::Lfo1Destination1 - P::Lfo1State), (float) destinationOf (*kernel->stageLists[(size_t) l], r.destination));
+                set (base + (P::Lfo1Amount1 - P::Lfo1State), amount);
+                break;
+            }
+            case Modulator::Sequencer:
+                set (P::SequencerState, 1.0f);
+                set (P::SequencerResolution, 8.0f); // sixteenths
+                set (P::SequencerLength, 16.0f);
+                set (P::SequencerSmooth, 3.0f);
+                for (int k = 0; k < 16; ++k)
+                {
+                    set (P::SequencerStep01Value + 2 * k, (float) ((k * 7) % 16) / 15.0f);
+                    set (P::SequencerStep01Curve + 2 * k, (float) (k % 5));
+                }
+                set (P::SequencerDestination1, (float) destinationOf (*kernel->stageLists[ModulatorStage::Sequencer], r.destination));
+                set (P::SequencerAmount1, amount);
+                break;
+        }
+    }
+
+    // Renders the input in host blocks of the given size on a playing transport at 120 BPM.
+    MusicMaterial::Stereo render (const MusicMaterial::Stereo& input, int hostBlock)
+    {
+        const int length = (int) input[0].size();
+        MusicMaterial::Stereo result { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
+        kernel->transport.bpm = MusicMaterial::bpm;
+        kernel->transport.isPlaying = true;
+        for (int start = 0; start < length; start += hostBlock)
+        {
+            const int block = std::min (hostBlock, length - start);
+            kernel->transport.timeInSamples = start;
+            kernel->transport.ppqPosition = (double) start / kernel->sampleRate * MusicMaterial::bpm / 60.0;
+            for (int piece = 0; piece < block; piece += DSPKernel::maximumBlockSize)
+            {
+                const int n = std::min (DSPKernel::maximumBlockSize, block - piece);
+                if (piece > 0)
+                {
+                    kernel->transport.timeInSamples += DSPKernel::maximumBlockSize;
+                    kernel->transport.ppqPosition += (double) DSPKernel::maximumBlockSize / kernel->sampleRate * MusicMaterial::bpm / 60.0;
+                }
+                for (int c = 0; c < 2; ++c)
+                    std::copy_n (input[(size_t) c].begin() + start + piece, n, in[c].begin());
+                kernel->process (n, 0, 0);
+                for (int c = 0; c < 2; ++c)
+                    std::copy_n (out[c].begin(), n, result[(size_t) c].begin() + start + piece);
+            }
+        }
+        return result;
+    }
+
+    std::unique_ptr<Quessel2DSPKernel> kernel;
+    std::vector<float> in[2], out[2];
+    float* inPointers[2] {};
+    float* outPointers[2] {};
+};
+
+// RMS of the difference against the RMS of the reference, in dB.
+double differenceDb (const MusicMaterial::Stereo& a, const MusicMaterial::Stereo& reference)
+{
+    double difference = 0.0, signal = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < reference[c].size(); ++i)
+        {
+            const double d = (double) a[c][i] - (double) reference[c][i];
+            difference += d * d;
+            signal += (double) reference[c][i] * (double) reference[c][i];
+        }
+    return 10.0 * std::log10 (std::max (difference, 1.0e-300) / std::max (signal, 1.0e-300));
+}
+
+const std::vector<Routing>& routings()
+{
+    static const std::vector<Routing> table {
+        { Modulator::Envelope, "OutputGain" },         { Modulator::Envelope, "WaveshaperFold" },
+        { Modulator::Lfo1, "Filter1Freq" },            { Modulator::Lfo1, "WaveshaperFold" },
+        { Modulator::Lfo1, "WaveshaperPosition" },     { Modulator::Lfo2, "Filter2Freq" },
+        { Modulator::Lfo2, "WaveshaperFold" },         { Modulator::Lfo2, "WaveshaperPosition" },
+        { Modulator::Sequencer, "OutputGain" },        { Modulator::Sequencer, "Filter1Freq" },
+    };
+    return table;
+}
+
+void setUpChain (Rig& rig)
+{
+    // Both filters in the chain, far enough into the material's range to be heard moving.
+    rig.set (P::Filter1State, 1.0f);
+    rig.set (P::Filter1Freq, 300.0f);
+    rig.set (P::Filter1Res, 6.0f);
+    rig.set (P::Filter2State, 2.0f);
+    rig.set (P::Filter2Freq, 2500.0f);
+    rig.set (P::Filter2Res, 6.0f);
+    rig.set (P::WaveshaperFold, 30.0f);
+    rig.set (P::WaveshaperPosition, 40.0f);
+    rig.set (P::OutputGain, -6.0f);
+}
+} // namespace
+
+TEST (Quessel2DSPKernelBlockSize, EveryModulatedRenderMatchesAtEveryHostBlockSize)
+{
+    const auto input = MusicMaterial::bassWithDrums (fourSeconds);
+    for (const Routing& routing : routings())
+    {
+        SCOPED_TRACE (nameOf (routing));
+        const auto renderAt = [&] (int hostBlock)
+        {
+            Rig rig;
+            setUpChain (rig);
+            rig.route (routing, routing.modulator == Modulator::Envelope ? 70.0f : 60.0f);
+            return rig.render (input, hostBlock);
+        };
+        const auto reference = renderAt (512);
+        for (const int hostBlock : { 1, 17, 64, 4096, 8192 })
+            EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
+    }
+}
+
+// The follower measures a window and then moves towards what it measured: a burst out of silence
+// moves the gain it drives only once the burst has begun, and at most one measuring window
+// (64 samples) after, however the host cuts the audio.
+TEST (Quessel2DSPKernelBlockSize, FollowerMovesTheGainOnlyAfterTheBurstBegins)
+{
+    for (const int burstStart : { 48000, 48037 })
+    {
+        for (const int hostBlock : { 1, 16, 17, 64, 512, 4096, 8192 })
+        {
+            SCOPED_TRACE ("burst at sample " + std::to_string (burstStart) + ", host blocks of " + std::to_string (hostBlock));
+            const int length = burstStart + 9000;
+            MusicMaterial::Stereo input { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
+            for (int i = burstStart; i < length; ++i)
+                input[0][(size_t) i] = input[1][(size_t) i] = 0.8f * (float) std::sin (MusicMaterial::twoPi * 200.0 * (i - burstStart) / rate);
+
+            Rig rig;
+            rig.set (P::EnvelopeFollowerAttack, 20.0f);
+            rig.set (P::EnvelopeFollowerRelease, 200.0f);
+            rig.route ({ Modulator::Envelope, "OutputGain" }, 70.0f);
+
+            // The gain the chain applied to each sample: the output gain's buffer of each block.
+            std::vector<float> gain;
+            gain.reserve ((size_t) length);
+            rig.kernel->transport.isPlaying = true;
+            for (int start = 0; start < length; start += hostBlock)
+            {
+                // A long host block reaches the kernel in pieces, as the processor sends it.
+                const int block = std::min (hostBlock, length - start);
+                for (int piece = 0; piece < block; piece += DSPKernel::maximumBlockSize)
+                {
+                    const int n = std::min (DSPKernel::maximumBlockSize, block - piece);
+                    for (int c = 0; c < 2; ++c)
+                        std::copy_n (input[(size_t) c].begin() + start + piece, n, rig.in[c].begin());
+                    rig.kernel->process (n, 0, 0);
+                    const float* b = rig.kernel->bufferList->readBuffer (0, P::OutputGain);
+                    gain.insert (gain.end(), b, b + n);
+                }
+            }
+
+            const auto moved = std::find_if (gain.begin(), gain.end(), [] (float g) { return g != 0.0f; });
+            ASSERT_NE (moved, gain.end()) << "the burst never moved the gain";
+            // The window after the one the burst begins in starts its line from where the envelope
+            // stands: the gain moves from that window's second sample on.
+            const auto first = (int) (moved - gain.begin());
+            const int nextWindow = (burstStart / 64 + 1) * 64;
+            EXPECT_GE (first, burstStart) << "the gain moved before the burst";
+            EXPECT_LE (first, nextWindow + 1) << "the gain moved more than one window late";
+        }
+    }
+}
+
+// The DC blocker's corner stays where it is at 48 kHz: bass at 20 Hz keeps the same level at
+// every sample rate.
+TEST (Quessel2DSPKernelBlockSize, DcBlockerKeepsTwentyHertzAtEverySampleRate)
+{
+    EXPECT_EQ (QandelDSP::DCBlocker::coefficientFor (48000.0), 0.999f) << "at 48 kHz the blocker sounds as it always has";
+
+    const auto twentyHertzGainDb = [] (double sampleRate)
+    {
+        Rig rig (sampleRate);
+        rig.set (P::DCBlockerState, 1.0f);
+        rig.set (P::HardClipState, 0.0f);
+        const int total = (int) (3.0 * sampleRate);
+        const int measured = total - (int) sampleRate; // the last second: twenty whole cycles
+        double in = 0.0, out = 0.0;
+        for (int start = 0; start < total; start += 512)
+        {
+            const int n = std::min (512, total - start);
+            for (int i = 0; i < n; ++i)
+                rig.in[0][(size_t) i] = rig.in[1][(size_t) i]
+                    = 0.5f * (float) std::sin (MusicMaterial::twoPi * 20.0 * (double) (start + i) / sampleRate);
+            rig.kernel->process (n, 0, 0);
+            for (int i = 0; i < n; ++i)
+                if (start + i >= measured)
+                {
+                    in += (double) rig.in[0][(size_t) i] * rig.in[0][(size_t) i];
+                    out += (double) rig.out[0][(size_t) i] * rig.out[0][(size_t) i];
+                }
+        }
+        return 10.0 * std::log10 (out / in);
+    };
+
+    const double at48 = twentyHertzGainDb (48000.0);
+    EXPECT_GT (at48, -3.0) << "20 Hz passes at 48 kHz";
+    for (const double sampleRate : { 44100.0, 96000.0, 192000.0 })
+        EXPECT_NEAR (twentyHertzGainDb (sampleRate), at48, 0.2) << sampleRate << " Hz";
+}
+
+// A sequencer at rest stands on the step of the song position the host reports and sends that
+// step's level from the first block on, whatever it holds; an edit of that step is heard at once.
+TEST (Quessel2DSPKernelBlockSize, StoppedSequencerSendsItsStepsLevel)
+{
+    struct Case
+    {
+        const char* name;
+        double ppq;
+        std::vector<float> levels; // repeated over the 16 steps
+    };
+    const std::vector<Case> cases {
+        { "no transport, steps alternating 1 and 0", 0.0, { 1.0f, 0.0f } },
+        { "no transport, all steps 0", 0.0, { 0.0f } },
+        { "no transport, all steps 0.5", 0.0, { 0.5f } },
+        { "no transport, all steps 1", 0.0, { 1.0f } },
+        { "stopped at beat 2.5 (step 10), steps alternating 1 and 0", 2.5, { 1.0f, 0.0f } },
+        { "stopped at beat 7.3 (step 13), rising steps", 7.3, { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f } },
+    };
+    for (const auto& c : cases)
+    {
+        for (const int hostBlock : { 17, 64, 4096 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", host blocks of " + std::to_string (hostBlock));
+            Rig rig;
+            rig.set (P::SequencerState, 1.0f);
+            rig.set (P::SequencerResolution, 8.0f); // sixteenths: four steps a beat
+            rig.set (P::SequencerLength, 16.0f);
+            rig.set (P::SequencerSmooth, 0.0f);
+            for (int k = 0; k < 16; ++k)
+            {
+                rig.set (P::SequencerStep01Value + 2 * k, c.levels[(size_t) k % c.levels.size()]);
+                rig.set (P::SequencerStep01Curve + 2 * k, (float) CurveType::Hold);
+            }
+            rig.set (P::SequencerDestination1, (float) destinationOf (*rig.kernel->stageLists[ModulatorStage::Sequencer], "OutputGain"));
+            rig.set (P::SequencerAmount1, 100.0f);
+            rig.kernel->transport.isPlaying = false;
+            rig.kernel->transport.ppqPosition = c.ppq;
+
+            const int step = (int) std::floor (c.ppq * 4.0) % 16;
+            const float level = c.levels[(size_t) step % c.levels.size()];
+            const auto expectSteadyAt = [&] (float expected, const char* when)
+            {
+                for (int block = 0; block < 3; ++block)
+                {
+                    rig.kernel->process (hostBlock, 0, 0);
+                    for (int i = 0; i < hostBlock; ++i)
+                        ASSERT_NEAR (rig.kernel->sequencerOutput[(size_t) i], 2.0f * expected - 1.0f, 1.0e-6f)
+                            << when << ": block " << block << ", sample " << i;
+                }
+            };
+            expectSteadyAt (level, "from the start");
+
+            // The step's level edited while the host stands still.
+            rig.set (P::SequencerStep01Value + 2 * step, 0.25f);
+            expectSteadyAt (0.25f, "after the edit");
+        }
+    }
+}

@@ -66,8 +66,6 @@ PresetManager::~PresetManager()
         delete directory;
     directories.clear();
     delete parser;
-    delete factoryArchive;
-    delete archiveStream;
 }
 
 bool PresetManager::ensureFolder (const juce::File& folder)
@@ -113,8 +111,7 @@ void PresetManager::init (PresetManagerDelegate* presetDelegate, DSPKernel* kern
 
     if (sourceMode == PresetSourceMode::EmbeddedArchive)
     {
-        archiveStream = new juce::MemoryInputStream (archiveData, archiveDataSize, false);
-        factoryArchive = new juce::ZipFile (archiveStream, false);
+        factoryArchive = FactoryArchive::open (archiveData, archiveDataSize, juce::String (presetExtension));
         readFactoryArchive();
     }
     else if (sourceMode == PresetSourceMode::PackFolders)
@@ -149,31 +146,26 @@ void PresetManager::scanUserTables() {}
 
 std::unique_ptr<juce::XmlElement> PresetManager::parseArchiveEntry (int index)
 {
-    if (factoryArchive == nullptr)
-        return nullptr;
-    std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
-    return stream != nullptr ? UntrustedXml::parseStream (*stream) : nullptr;
+    return factoryArchive != nullptr ? factoryArchive->parseEntry (index) : nullptr;
 }
 
 void PresetManager::readFactoryArchive()
 {
+    // The archive was read once for the process; the instance only makes its own list of it.
     PresetDirectory* current = nullptr;
     const auto extension = juce::String (presetExtension);
 
     for (int index = 0; index < factoryArchive->getNumEntries(); ++index)
     {
-        const auto* entry = factoryArchive->getEntry (index);
-        if (entry == nullptr)
-            continue;
-        const auto name = entry->filename;
-
-        if (name == "Presets/")
+        const auto& entry = factoryArchive->getEntry (index);
+        const auto& name = entry.filename;
+        if (name.isEmpty() || name == "Presets/")
             continue;
 
         // A folder entry opens its pack; an entry that comes before its folder's entry still
         // belongs to the pack its path names.
         PresetDirectory* pack = packForArchivePath (name);
-        if (name.endsWithChar ('/'))
+        if (entry.kind == FactoryArchive::EntryKind::Folder)
         {
             current = pack;
             continue;
@@ -183,7 +175,7 @@ void PresetManager::readFactoryArchive()
         if (current == nullptr)
             continue;
 
-        if (extension.isEmpty() || name.contains (extension))
+        if (entry.kind == FactoryArchive::EntryKind::Preset)
         {
             auto presetName = name.dropLastCharacters (extension.length() + 1);
             for (int twice = 0; twice < 2; ++twice)
@@ -191,27 +183,14 @@ void PresetManager::readFactoryArchive()
                     presetName = presetName.fromFirstOccurrenceOf ("/", false, false);
             addArchivePreset (index, current, upperCaseName (presetName));
         }
-        else if (name.contains ("packInfo.plist"))
+        else if (entry.kind == FactoryArchive::EntryKind::PackInfo)
         {
             const auto document = parseArchiveEntry (index);
             current->info = parser->readPackInfo (document.get());
         }
-        else if (name.contains ("packImage.png"))
+        else if (entry.kind == FactoryArchive::EntryKind::PackImage)
         {
-            const bool embedded = archiveData == FactoryResources::factoryPresetArchive;
-            if (embedded)
-                if (auto shared = sharedLibrary->findArchiveImage (index); shared.isValid())
-                {
-                    current->image = shared;
-                    continue;
-                }
-            juce::MemoryBlock data;
-            std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
-            if (stream != nullptr)
-                stream->readIntoMemoryBlock (data);
-            current->image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
-            if (embedded)
-                sharedLibrary->storeArchiveImage (index, current->image);
+            current->image = entry.image;
         }
     }
 }
@@ -234,24 +213,7 @@ PresetDirectory* PresetManager::packForArchivePath (const juce::String& path)
 
 void PresetManager::addArchivePreset (int index, PresetDirectory* directory, juce::String presetName)
 {
-    // The embedded archive is the same for every instance: its categories are read once.
-    const bool embedded = archiveData == FactoryResources::factoryPresetArchive;
-    std::optional<std::vector<juce::String>> known;
-    if (embedded)
-        known = sharedLibrary->findArchiveCategories (index);
-    std::vector<juce::String> categories;
-    if (known)
-    {
-        categories = std::move (*known);
-    }
-    else
-    {
-        const auto document = parseArchiveEntry (index);
-        categories = PresetParser::readCategories (document.get());
-        if (embedded)
-            sharedLibrary->storeArchiveCategories (index, categories);
-    }
-    auto* preset = new Preset (presetName, directory, { directory->name }, std::move (categories));
+    auto* preset = new Preset (presetName, directory, { directory->name }, factoryArchive->getEntry (index).categories);
     preset->kind = PresetKind::Archive;
     preset->archiveIndex = index;
     const std::lock_guard<std::recursive_mutex> lock (listLock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PresetHost.h"
+#include "presets/FactoryArchive.h"
 #include "presets/PresetManagerDelegate.h"
 #include "presets/PresetObjects.h"
 #include "presets/PresetParser.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -166,8 +168,8 @@ public:
     std::string defaultPresetName;
     const void* archiveData = nullptr;
     size_t archiveDataSize = 0;
-    juce::MemoryInputStream* archiveStream = nullptr;
-    juce::ZipFile* factoryArchive = nullptr;
+    // Read once for the process and shared with every instance that lists the same archive.
+    std::shared_ptr<const FactoryArchive> factoryArchive;
     std::vector<std::shared_future<void>> pendingTasks;
     // Shared with every other instance of the process.
     std::shared_ptr<SharedPresetLibrary> sharedLibrary;

@@ -94,34 +94,6 @@ std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::Strin
     return categories;
 }
 
-std::optional<std::vector<juce::String>> SharedPresetLibrary::findArchiveCategories (int index)
-{
-    const std::lock_guard<std::mutex> hold (lock);
-    const auto found = archiveCategories.find (index);
-    if (found == archiveCategories.end())
-        return std::nullopt;
-    return found->second;
-}
-
-void SharedPresetLibrary::storeArchiveCategories (int index, std::vector<juce::String> categories)
-{
-    const std::lock_guard<std::mutex> hold (lock);
-    archiveCategories[index] = std::move (categories);
-}
-
-juce::Image SharedPresetLibrary::findArchiveImage (int index)
-{
-    const std::lock_guard<std::mutex> hold (lock);
-    const auto found = archiveImages.find (index);
-    return found != archiveImages.end() ? found->second : juce::Image();
-}
-
-void SharedPresetLibrary::storeArchiveImage (int index, const juce::Image& image)
-{
-    const std::lock_guard<std::mutex> hold (lock);
-    archiveImages[index] = image;
-}
-
 juce::Image SharedPresetLibrary::getUserPresetsImage()
 {
     const std::lock_guard<std::mutex> hold (lock);

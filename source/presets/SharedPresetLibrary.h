@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,12 +12,11 @@
 #include <vector>
 
 // What every instance of the process shares of the preset library, so that a second instance
-// reads nothing the first has read already:
-// - the categories of the embedded factory archive's presets, read once;
+// reads nothing the first has read already (the factory archive is shared through
+// FactoryArchive):
 // - the categories of the user's preset files, each kept with the file's stamp (modification
 //   time, size and file identity) and read again only when the stamp changes;
-// - the factory pack pictures and the USER picture, decoded once, the latter only when an editor
-//   first shows it;
+// - the USER picture, decoded once, when an editor first shows it;
 // - the instances to tell when one of them saves or deletes a user preset.
 //
 // One object per process, made when the first instance asks and released with the last, so a
@@ -58,12 +56,6 @@ public:
     // file is read at a time in the process, so instances checking at once read each file once.
     std::vector<juce::String> readCategories (const juce::String& path);
 
-    // The embedded archive's entries, by index.
-    std::optional<std::vector<juce::String>> findArchiveCategories (int index);
-    void storeArchiveCategories (int index, std::vector<juce::String> categories);
-    juce::Image findArchiveImage (int index);
-    void storeArchiveImage (int index, const juce::Image& image);
-
     // The USER directory's picture, decoded on the first call.
     juce::Image getUserPresetsImage();
 
@@ -90,8 +82,6 @@ private:
     };
     // Hashed: the paths share the long prefix of the presets folder.
     std::unordered_map<juce::String, Entry, PathHash> userFiles;
-    std::map<int, std::vector<juce::String>> archiveCategories;
-    std::map<int, juce::Image> archiveImages;
     juce::Image userPresetsImage;
     std::mutex listenersLock;
     std::vector<Listener*> listeners;

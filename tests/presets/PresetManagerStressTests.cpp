@@ -87,9 +87,9 @@ TEST (PresetManagerStress, CategoryCheckWhileSavingAndDeleting)
     }
 }
 
-// Several instances share one library and save, overwrite, delete and browse at once, each on a
-// thread of its own, while their category checks run; they are created on those threads and
-// destroyed on another. The ThreadSanitizer build must see no race, and afterwards every
+// Several instances share one library and save, overwrite, delete, browse and open the browser
+// at once, each on a thread of its own, while their category checks run; they are created on
+// those threads and destroyed on another. The ThreadSanitizer build must see no race, and afterwards every
 // instance lists exactly the user presets that are on disk.
 TEST (PresetManagerStress, SharedLibraryWhileInstancesSaveDeleteAndBrowse)
 {
@@ -137,6 +137,9 @@ TEST (PresetManagerStress, SharedLibraryWhileInstancesSaveDeleteAndBrowse)
                 for (auto* preset : manager->getFilteredPresets())
                     manager->getPresetCategories (preset);
                 manager->categoryFilter.clear();
+                // The browser opens: the folder is compared with the list while others save.
+                if (round % 4 == 1)
+                    manager->refreshUserPresets();
                 manager->searchText = "thread " + juce::String ((t + 1) % instances);
                 const auto others = manager->getFilteredPresets();
                 manager->searchText.clear();

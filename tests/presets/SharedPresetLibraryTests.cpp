@@ -177,3 +177,23 @@ TEST_F (SharedPresetLibraryTest, OpeningTheBrowserListsWhatOtherProcessesChanged
     EXPECT_EQ (userPresets (*manager).size(), 10u);
     EXPECT_TRUE (std::is_sorted (manager->presets.begin(), manager->presets.end(), presetLess));
 }
+
+// The USER picture is decoded only when an editor first shows it, once for every instance of
+// the process: an instance without an editor holds none.
+TEST_F (SharedPresetLibraryTest, TheUserPictureIsDecodedWhenFirstShownAndShared)
+{
+    FakePresetDelegate firstDelegate, secondDelegate;
+    auto first = startPresetManager (firstDelegate);
+    auto second = startPresetManager (secondDelegate);
+    waitForCategoryCheck (*first);
+    waitForCategoryCheck (*second);
+    EXPECT_FALSE (first->userDirectory->image.isValid());
+    EXPECT_FALSE (second->userDirectory->image.isValid());
+
+    const auto shown = first->userDirectory->getImage();
+    ASSERT_TRUE (shown.isValid());
+    const auto expected = juce::ImageFileFormat::loadFrom (FactoryResources::userPresetsImage, FactoryResources::userPresetsImageSize);
+    EXPECT_EQ (shown.getBounds(), expected.getBounds());
+    EXPECT_FALSE (second->userDirectory->image.isValid());
+    EXPECT_EQ (second->userDirectory->getImage().getPixelData(), shown.getPixelData());
+}

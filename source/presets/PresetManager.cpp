@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FactoryResources.h"
+#include "presets/PresetFileListing.h"
 #include "platform/FolderProvider.h"
 #include "platform/UntrustedXml.h"
 
@@ -340,27 +341,26 @@ void PresetManager::scanUserPresetFiles (bool readChanged)
     if (folder.getFullPathName().isEmpty() || ! folder.exists())
         return;
 
-    const auto wildcard = "*." + juce::String (presetExtension);
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles))
+    for (const auto& file : listPresetFiles (folder, juce::String (presetExtension)))
     {
-        if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
+        if (isInterruptedSaveName (presetNameFromFile (file)))
             continue;
-        const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
+        const auto name = upperCaseName (presetNameFromFile (file));
         names.add (name);
-        addUserPreset (entry.getFile(), name, readChanged);
+        addUserPreset (file, name, readChanged);
     }
 
     const auto root = getUserFolder ({});
     if (root.getFullPathName().isNotEmpty())
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (root, false, wildcard, juce::File::findFiles))
+        for (const auto& file : listPresetFiles (root, juce::String (presetExtension)))
         {
-            if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
+            if (isInterruptedSaveName (presetNameFromFile (file)))
                 continue;
-            const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
+            const auto name = upperCaseName (presetNameFromFile (file));
             if (! names.contains (name))
-                addUserPreset (entry.getFile(), name, readChanged);
+                addUserPreset (file, name, readChanged);
         }
     }
 

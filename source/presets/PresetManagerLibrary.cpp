@@ -3,6 +3,7 @@
 #include "presets/PresetManager.h"
 
 #include "platform/SafeFileWriter.h"
+#include "presets/PresetFileListing.h"
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
@@ -636,7 +637,6 @@ void PresetManager::refreshUserPresets()
     // The same files a scan lists: the Presets folder, then the old place's presets of other names.
     std::vector<juce::String> paths;
     juce::StringArray names;
-    const auto wildcard = "*." + juce::String (presetExtension);
     const auto folder = getUserFolder ("Presets");
     const auto root = getUserFolder ({});
     for (const auto& place : { folder, root })
@@ -644,9 +644,8 @@ void PresetManager::refreshUserPresets()
         if (place.getFullPathName().isEmpty() || ! place.isDirectory())
             continue;
         const bool isRoot = place == root;
-        for (const auto& entry : juce::RangedDirectoryIterator (place, false, wildcard, juce::File::findFiles))
+        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
         {
-            const auto file = entry.getFile();
             if (isInterruptedSaveName (presetNameFromFile (file)))
                 continue;
             const auto name = upperCaseName (presetNameFromFile (file));

@@ -222,6 +222,9 @@ void PluginHeader::toggleAboutOverlay()
 void PluginHeader::togglePresetBrowser()
 {
     overlaysManager->toggle (presetBrowser);
+    // Opened: what other processes changed in the user's presets is listed.
+    if (presetBrowser->isVisible() && presetManager != nullptr)
+        presetManager->refreshUserPresets();
     if (! presetBrowser->isVisible() && delegate != nullptr)
         delegate->presetBrowserClosed();
 }

@@ -68,28 +68,49 @@ inline float readPosition (float x, float amount, bool bipolar) noexcept
 }
 
 // The whole shaper one sample at a time: every sample reads the two frames around its position
-// (the only ones with a weight above 0), each with the weight 1 - |position - frame|.
-TARVEL_VECTORISED (void, shapeScalar, (float* buffer, const float* positions, const float* folds, const Frames& f, int n), (buffer,
-                   positions, folds, f, n))
+// (the only ones with a weight above 0), each with the weight 1 - |position - frame|. The channels
+// share the position, so the frames and their weights are worked out once for all of them.
+template <int Channels>
+[[gnu::always_inline]] inline void shapeScalarLoop (float* const* buffers, const float* positions, const float* folds, const Frames& f,
+                                                    int n) noexcept
 {
     const float lastIndex = (float) (f.frameLength - 1);
     const int lastPair = f.frameLength - 2;
     const float lastFrameValue = (float) f.lastFrame;
+    const float* const table = f.table;
+    const int frameLength = f.frameLength, lastFrame = f.lastFrame;
+    const bool bipolar = f.bipolar;
+    float* channel[Channels];
+    for (int c = 0; c < Channels; ++c)
+        channel[c] = buffers[c];
     for (int i = 0; i < n; ++i)
     {
-        const float p = readPosition (buffer[i], folds[i], f.bipolar);
         const float pos = DspMath::finiteOr (positions[i], 0.0f) * lastFrameValue;
         const float inside = pos < 0.0f ? 0.0f : (pos > lastFrameValue ? lastFrameValue : pos);
         const int a = (int) inside;
-        const int b = a < f.lastFrame ? a + 1 : a;
+        const int b = a < lastFrame ? a + 1 : a;
         const float da = std::abs (pos - (float) a), db = std::abs (pos - (float) b);
         const float wa = 1.0f - (da < 1.0f ? da : 1.0f);
         // At the last frame there is no second one: its weight is multiplied by 0.
         const float wb = (float) (b - a) * (1.0f - (db < 1.0f ? db : 1.0f));
-        const float la = interpolate (f.table, a * f.frameLength, p, lastIndex, lastPair);
-        const float lb = interpolate (f.table, b * f.frameLength, p, lastIndex, lastPair);
-        buffer[i] = la * wa + lb * wb;
+        for (int c = 0; c < Channels; ++c)
+        {
+            const float p = readPosition (channel[c][i], folds[i], bipolar);
+            const float la = interpolate (table, a * frameLength, p, lastIndex, lastPair);
+            const float lb = interpolate (table, b * frameLength, p, lastIndex, lastPair);
+            channel[c][i] = la * wa + lb * wb;
+        }
     }
+}
+
+TARVEL_VECTORISED (void, shapeScalar, (float* const* buffers, int channels, const float* positions, const float* folds, const Frames& f,
+                   int n), (buffers, channels, positions, folds, f, n))
+{
+    if (channels == 2)
+        shapeScalarLoop<2> (buffers, positions, folds, f, n);
+    else
+        for (int c = 0; c < channels; ++c)
+            shapeScalarLoop<1> (buffers + c, positions, folds, f, n);
 }
 
 
@@ -104,8 +125,12 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
         done = TableShaperVectors::shape (buffers, Channels, positions, folds, f, n, wide);
     }
     if (done < n)
+    {
+        float* rest[Channels];
         for (int c = 0; c < Channels; ++c)
-            shapeScalar (buffers[c] + done, positions + done, folds + done, f, n - done);
+            rest[c] = buffers[c] + done;
+        shapeScalar (rest, Channels, positions + done, folds + done, f, n - done);
+    }
 }
 } // namespace
 

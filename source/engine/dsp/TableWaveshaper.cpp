@@ -5,7 +5,10 @@
 
 #include "engine/dsp/TableWaveshaperLanes.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -103,8 +106,7 @@ template <int Channels>
     }
 }
 
-TARVEL_VECTORISED (void, shapeScalar, (float* const* buffers, int channels, const float* positions, const float* folds, const Frames& f,
-                   int n), (buffers, channels, positions, folds, f, n))
+void shapeScalar (float* const* buffers, int channels, const float* positions, const float* folds, const Frames& f, int n) noexcept
 {
     if (channels == 2)
         shapeScalarLoop<2> (buffers, positions, folds, f, n);
@@ -113,6 +115,92 @@ TARVEL_VECTORISED (void, shapeScalar, (float* const* buffers, int channels, cons
             shapeScalarLoop<1> (buffers + c, positions, folds, f, n);
 }
 
+// The one-sample loop four samples at a time in the vectors every x86-64 processor has (the
+// compiler does not vectorise the table reads, so they are read lane by lane): the same
+// operations in the same order, so the same bits. Returns how many samples it shaped.
+using Floats4 = float __attribute__ ((vector_size (16)));
+using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
+
+[[gnu::always_inline]] inline Floats4 magnitudeOf (Floats4 x) noexcept
+{
+    return std::bit_cast<Floats4> (std::bit_cast<Ints4> (x) & 0x7fffffff);
+}
+
+// interpolate in frames a and b at the same positions p: the index and weight are worked out once.
+[[gnu::always_inline]] inline void interpolateFour (const float* table, Ints4 offsetA, Ints4 offsetB, Floats4 p, float lastIndex,
+                                                    int lastPair, Floats4& la, Floats4& lb) noexcept
+{
+    p = p < lastIndex ? p : lastIndex;
+    p = p > 0.0f ? p : 0.0f;
+    Ints4 index = __builtin_convertvector (p, Ints4);
+    index = index < lastPair ? index : lastPair;
+    const Floats4 t = p - __builtin_convertvector (index, Floats4);
+    std::int32_t atA[4], atB[4];
+    const Ints4 fromA = offsetA + index, fromB = offsetB + index;
+    std::memcpy (atA, &fromA, sizeof (atA));
+    std::memcpy (atB, &fromB, sizeof (atB));
+    float firstA[4], secondA[4], firstB[4], secondB[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        firstA[j] = table[atA[j]];
+        secondA[j] = table[atA[j] + 1];
+        firstB[j] = table[atB[j]];
+        secondB[j] = table[atB[j] + 1];
+    }
+    Floats4 a0, a1, b0, b1;
+    std::memcpy (&a0, firstA, sizeof (a0));
+    std::memcpy (&a1, secondA, sizeof (a1));
+    std::memcpy (&b0, firstB, sizeof (b0));
+    std::memcpy (&b1, secondB, sizeof (b1));
+    const Floats4 u = 1.0f - t;
+    la = a0 * u + t * a1;
+    lb = b0 * u + t * b1;
+}
+
+template <int Channels>
+int shapeFourLanes (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n) noexcept
+{
+    const float lastIndex = (float) (f.frameLength - 1);
+    const int lastPair = f.frameLength - 2;
+    const float lastFrameValue = (float) f.lastFrame;
+    const float largest = std::numeric_limits<float>::max();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Floats4 position, fold;
+        std::memcpy (&position, positions + i, sizeof (position));
+        std::memcpy (&fold, folds + i, sizeof (fold));
+        // finiteOr (position, 0): a NaN fails the comparison as well.
+        const Floats4 pos = (magnitudeOf (position) <= largest ? position : 0.0f) * lastFrameValue;
+        const Floats4 inside = pos < 0.0f ? 0.0f : (pos > lastFrameValue ? lastFrameValue : pos);
+        const Ints4 a = __builtin_convertvector (inside, Ints4);
+        const Ints4 b = a < f.lastFrame ? a + 1 : a;
+        const Floats4 da = magnitudeOf (pos - __builtin_convertvector (a, Floats4));
+        const Floats4 db = magnitudeOf (pos - __builtin_convertvector (b, Floats4));
+        const Floats4 wa = 1.0f - (da < 1.0f ? da : 1.0f);
+        const Floats4 wb = __builtin_convertvector (b - a, Floats4) * (1.0f - (db < 1.0f ? db : 1.0f));
+        const Ints4 offsetA = a * f.frameLength, offsetB = b * f.frameLength;
+        const Floats4 k = 0.98f * fold;
+        for (int c = 0; c < Channels; ++c)
+        {
+            Floats4 x;
+            std::memcpy (&x, buffers[c] + i, sizeof (x));
+            // readPosition: clampFinite, then the fold curve.
+            Floats4 s = x >= -1.0f ? (x <= 1.0f ? x : 1.0f) : -1.0f;
+            if (! f.bipolar)
+                s = 0.5f * s + 0.5f;
+            s = s * (1.0f - k) / (1.0f + k - 2.0f * k * magnitudeOf (s));
+            if (! f.bipolar)
+                s = 2.0f * s - 1.0f;
+            const Floats4 p = 1023.5f * s + 1023.5f;
+            Floats4 la, lb;
+            interpolateFour (f.table, offsetA, offsetB, p, lastIndex, lastPair, la, lb);
+            const Floats4 out = la * wa + lb * wb;
+            std::memcpy (buffers[c] + i, &out, sizeof (out));
+        }
+    }
+    return i;
+}
 
 template <int Channels>
 void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, TableShaperLanes lanes) noexcept
@@ -123,6 +211,10 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
     {
         const bool wide = gathers == TableShaperVectors::Gathers::sixteen && lanes == TableShaperLanes::widest;
         done = TableShaperVectors::shape (buffers, Channels, positions, folds, f, n, wide);
+    }
+    else if (lanes != TableShaperLanes::one)
+    {
+        done = shapeFourLanes<Channels> (buffers, positions, folds, f, n);
     }
     if (done < n)
     {

@@ -32,6 +32,8 @@ const char* vectorLevelName (VectorLevel level) noexcept;
 // and for a member function, declared in its class with TARVEL_VECTORISED_MEMBER_DECLARATIONS,
 //     TARVEL_VECTORISED_MEMBER (void, Class, f, (float* x, int n), (x, n)) { body }
 // The body is compiled into a version per level, the standard one where the target has no others.
+// Each version is a function of its own: inlined into its caller, the standard version's loops
+// would see the caller's locals, whose escaped addresses keep them from vectorising.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
     #define TARVEL_VECTOR_LEVELS 1
     #define TARVEL_TARGET_AVX2 __attribute__ ((target ("avx2")))
@@ -45,18 +47,21 @@ const char* vectorLevelName (VectorLevel level) noexcept;
         }
     #define TARVEL_VECTORISED(result, name, params, args)                                                      \
         [[gnu::always_inline]] static inline result name##VectorBody params noexcept;                         \
+        [[gnu::noinline]] static result name##Standard params noexcept { return name##VectorBody args; }      \
         TARVEL_TARGET_AVX2 static result name##Avx2 params noexcept { return name##VectorBody args; }         \
         TARVEL_TARGET_AVX512 static result name##Avx512 params noexcept { return name##VectorBody args; }     \
-        result name params noexcept { TARVEL_VECTOR_LEVEL_SWITCH (name##VectorBody args, name##Avx2 args, name##Avx512 args) } \
+        result name params noexcept { TARVEL_VECTOR_LEVEL_SWITCH (name##Standard args, name##Avx2 args, name##Avx512 args) } \
         [[gnu::always_inline]] static inline result name##VectorBody params noexcept
     #define TARVEL_VECTORISED_MEMBER_DECLARATIONS(result, name, params) \
         [[gnu::always_inline]] inline result name##VectorBody params noexcept; \
+        [[gnu::noinline]] result name##Standard params noexcept;               \
         TARVEL_TARGET_AVX2 result name##Avx2 params noexcept;                  \
         TARVEL_TARGET_AVX512 result name##Avx512 params noexcept;
     #define TARVEL_VECTORISED_MEMBER(result, type, name, params, args)                                         \
+        result type::name##Standard params noexcept { return name##VectorBody args; }                         \
         TARVEL_TARGET_AVX2 result type::name##Avx2 params noexcept { return name##VectorBody args; }          \
         TARVEL_TARGET_AVX512 result type::name##Avx512 params noexcept { return name##VectorBody args; }      \
-        result type::name params noexcept { TARVEL_VECTOR_LEVEL_SWITCH (name##VectorBody args, name##Avx2 args, name##Avx512 args) } \
+        result type::name params noexcept { TARVEL_VECTOR_LEVEL_SWITCH (name##Standard args, name##Avx2 args, name##Avx512 args) } \
         [[gnu::always_inline]] inline result type::name##VectorBody params noexcept
 #else
     #define TARVEL_VECTOR_LEVELS 0

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // The instruction-set level the hot loops run at: the highest the processor has, unless capped.
 // The cap comes from the environment variable TARVEL_VECTOR_LEVEL ("default", "avx2" or
 // "avx512"), read once when the library starts, or from setVectorLevelCap (tests), so that every
@@ -14,8 +16,18 @@ enum class VectorLevel : int
 // The highest level this processor runs.
 VectorLevel supportedVectorLevel() noexcept;
 
-// The level in use: a relaxed atomic load, cheap enough for every call of a vectorised function.
-VectorLevel activeVectorLevel() noexcept;
+namespace VectorLevelDetail
+{
+extern std::atomic<int> activeLevel; // -1 until first read
+int initialLevel() noexcept;
+} // namespace VectorLevelDetail
+
+// The level in use: a relaxed atomic load, inlined into every call of a vectorised function.
+inline VectorLevel activeVectorLevel() noexcept
+{
+    const int level = VectorLevelDetail::activeLevel.load (std::memory_order_relaxed);
+    return (VectorLevel) (level >= 0 ? level : VectorLevelDetail::initialLevel());
+}
 
 // Caps the level in use (never above what the processor has) and returns the level now in use.
 // Call it while no audio is processed: a block in flight may run partly at either level.

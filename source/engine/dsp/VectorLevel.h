@@ -39,7 +39,7 @@ const char* vectorLevelName (VectorLevel level) noexcept;
 // Functions whose loops are compiled once per level and picked by the level in use at each call.
 // In place of
 //     void f (float* x, int n) noexcept { body }
-// a source file (which includes VectorDispatch.h first) writes
+// a source file writes
 //     TARVEL_VECTORISED (void, f, (float* x, int n), (x, n)) { body }
 // and for a member function, declared in its class with TARVEL_VECTORISED_MEMBER_DECLARATIONS,
 //     TARVEL_VECTORISED_MEMBER (void, Class, f, (float* x, int n), (x, n)) { body }

@@ -334,33 +334,28 @@ TEST_F (Quessel2EditorPresetFlows, ReturnOpensNothingAndEscapeClosesTheFrontOver
     ASSERT_TRUE (valueEditor.isVisible());
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     ASSERT_NE (focused, nullptr);
-    // Return applies the value and closes the value editor; a second Return goes wherever the
-    // focus went and must open nothing.
-    for (int i = 0; i < 2; ++i)
+    // A key goes to the focused component, then up its parents until one takes it.
+    const auto pressFromFocus = [this] (int keyCode)
     {
         auto* target = juce::Component::getCurrentlyFocusedComponent();
         if (target == nullptr)
             target = editor.get();
         for (auto* c = target; c != nullptr; c = c->getParentComponent())
-            if (c->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)))
+            if (c->keyPressed (juce::KeyPress (keyCode)))
                 break;
         pumpMessages();
-    }
+    };
+    // Return applies the value and closes the value editor; a second Return goes wherever the
+    // focus went and must open nothing.
+    pressFromFocus (juce::KeyPress::returnKey);
+    pressFromFocus (juce::KeyPress::returnKey);
     EXPECT_FALSE (valueEditor.isVisible());
     EXPECT_FALSE (about.isVisible());
     EXPECT_FALSE (browser().isVisible());
     for (auto* button : std::initializer_list<juce::Button*> { &header().iconButton, &header().versionButton, &header().presetNameButton })
         EXPECT_FALSE (button->getWantsKeyboardFocus()) << button->getName();
 
-    const auto escapeFromFocus = [this] {
-        auto* target = juce::Component::getCurrentlyFocusedComponent();
-        if (target == nullptr)
-            target = editor.get();
-        for (auto* c = target; c != nullptr; c = c->getParentComponent())
-            if (c->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)))
-                break;
-        pumpMessages();
-    };
+    const auto escapeFromFocus = [&] { pressFromFocus (juce::KeyPress::escapeKey); };
 
     header().toggleAboutOverlay();
     ASSERT_TRUE (about.isVisible());

@@ -1,7 +1,7 @@
 #include "EditorBenchSupport.h"
 
 #include "engine/parameters/Parameter.h"
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/DoubleSliderContainer.h"
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/LEDContainer.h"
@@ -60,7 +60,7 @@ void paintContainer (benchmark::State& state, KindSpec spec)
     const juce::ScopedJuceInitialiser_GUI juce;
     BenchParameters p;
     BenchEditor editor;
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
 
     ParameterBase* parameter = &p.level;
     std::vector<ParameterBase*> extras;

@@ -5,7 +5,7 @@
 #include "engine/parameters/ParameterList.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
 #include "platform/FolderProvider.h"
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/look/Palette.h"
 #include "ui/views/CurveSequencer.h"
@@ -38,7 +38,7 @@ struct ProductViews
             p->setValueNotifyingHost (p->convertTo0to1 (value));
         };
         bindings = std::make_unique<ParameterBindings> (processor->parameters, *processor->getKernel().parameterList);
-        ContainerBuilder builder;
+        ViewContainerBuilder builder;
         filter.reset (dynamic_cast<DoubleFilterContainer*> (builder.build (entry (P::FilterViewParameter), "", ContainerKind::DoubleFilter,
                                                                            { entry (P::Filter2Freq), entry (P::Filter2Res), entry (P::Filter2Gain),
                                                                              entry (P::Filter1Freq), entry (P::Filter1Res), entry (P::Filter1Gain) },

@@ -4,7 +4,7 @@
 #include "platform/FolderProvider.h"
 #include "platform/UntrustedXml.h"
 #include "presets/PresetParser.h"
-#include "ui/shell/Quessel2Editor.h"
+#include "ui/product/Quessel2Editor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,4 +1,4 @@
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/dsp/SequencerStage.h"
 

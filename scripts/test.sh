@@ -146,8 +146,9 @@ stage_asan() {
 
 stage_tsan() {
     local dir=build/test-tsan
+    # The test program of this build holds only the sources with stress tests, the ones it runs.
     configure_and_build tsan "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=thread \
-        -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF -- tarvel_tests \
+        -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF -DTARVEL_STRESS_TESTS_ONLY=ON -- tarvel_tests \
         || { fail "tsan: build"; return; }
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
         timed "tsan tests" run_ctest "$dir" -L stress --no-tests=error || fail "tsan: tests: $(failed_tests "$dir")"

@@ -1,9 +1,9 @@
 #include "engine/DSPKernel.h"
 
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/ParameterBufferList.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <algorithm>
 #include <bit>

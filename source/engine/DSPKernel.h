@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TransportState.h"
+#include "engine/dsp/TransportState.h"
 #include "engine/parameters/ParameterList.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
 
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "platform/FolderProvider.h"
 #include "platform/SettingsStore.h"
 #include "platform/UntrustedXml.h"

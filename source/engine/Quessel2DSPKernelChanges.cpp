@@ -1,6 +1,6 @@
 #include "engine/Quessel2DSPKernel.h"
 
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/Oscillator.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "engine/Quessel2Processor.h"
 
 #include "engine/Quessel2DSPKernel.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "presets/Quessel2PresetManager.h"
-#include "ui/shell/Quessel2Editor.h"
+#include "ui/product/Quessel2Editor.h"
 
 Quessel2Processor::Quessel2Processor()
     : EffectProcessor (std::make_unique<Quessel2DSPKernel>(), "qndltarvel", std::make_unique<Quessel2PresetManager>(), makeBuses())

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,24 @@
 namespace
 {
 std::atomic<juce::int64> writeLimit { -1 };
+
+// The variable part of the temporary names: distinct for every call in the process (a counter,
+// stepped by an odd number so it runs through all 2^32 values before one repeats) from any
+// number of threads, and started at a point of its own in each process so that two processes
+// saving into one folder rarely meet (when they do, the exclusive create tries the next name).
+juce::uint32 nextTemporaryNumber()
+{
+    static const std::uint64_t seed = [] {
+        auto mix = (std::uint64_t) ::getpid() * 0x9e3779b97f4a7c15ull
+                 ^ (std::uint64_t) std::chrono::steady_clock::now().time_since_epoch().count()
+                 ^ (std::uint64_t) std::chrono::system_clock::now().time_since_epoch().count() * 0xbf58476d1ce4e5b9ull;
+        mix ^= mix >> 31;
+        mix *= 0x94d049bb133111ebull;
+        return mix ^ (mix >> 29);
+    }();
+    static std::atomic<juce::uint32> counter { 0 };
+    return (juce::uint32) seed + counter.fetch_add (1, std::memory_order_relaxed) * 0x9e3779b1u;
+}
 
 juce::String reasonFor (int error)
 {
@@ -74,7 +94,7 @@ namespace SafeFileWriter
 {
 juce::File temporaryFileFor (const juce::File& target)
 {
-    const auto random = juce::String::toHexString ((int) juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
+    const auto random = juce::String::toHexString ((int) nextTemporaryNumber()).paddedLeft ('0', 8);
     return target.getSiblingFile ("." + target.getFileName() + "-" + random + ".partial");
 }
 
@@ -89,12 +109,20 @@ juce::Result write (const juce::File& target, const juce::MemoryBlock& data, con
     if (! target.getParentDirectory().isDirectory())
         return failure (target, "its folder does not exist");
 
-    const auto temporary = temporaryFileFor (target);
-    const auto path = temporary.getFullPathName();
-
-    const int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Never over a file already there: one left by a save that was cut off, or another
+    // process's temporary file that happens to have the same name.
+    auto temporary = temporaryFileFor (target);
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor >= 0 || errno != EEXIST)
+            break;
+        temporary = temporaryFileFor (target);
+    }
     if (descriptor < 0)
         return failure (target, reasonFor (errno));
+    const auto path = temporary.getFullPathName();
 
     int error = 0;
     bool ok = writeAll (descriptor, static_cast<const char*> (data.getData()), data.getSize(), error);

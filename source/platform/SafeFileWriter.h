@@ -18,8 +18,8 @@ using Verifier = std::function<juce::Result (const juce::MemoryBlock& writtenBac
 juce::Result write (const juce::File& target, const juce::MemoryBlock& data, const Verifier& verify = {});
 
 // The temporary file a write to target goes through. Its name is the target's, hidden behind a
-// leading dot, with a random part and the suffix ".partial": a folder scan for the target's
-// extension never lists it.
+// leading dot, with a part no other call in the process gives (from any thread) and the suffix
+// ".partial": a folder scan for the target's extension never lists it.
 juce::File temporaryFileFor (const juce::File& target);
 
 // Bytes the temporary file's name adds to the target's file name.

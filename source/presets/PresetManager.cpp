@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FactoryResources.h"
+#include "presets/PresetFileListing.h"
 #include "platform/FolderProvider.h"
 #include "platform/UntrustedXml.h"
 
@@ -37,15 +38,18 @@ PresetManager::PresetManager (std::string extension, const void* archive, size_t
       archiveData (archive),
       archiveDataSize (archiveSize)
 {
+    sharedLibrary = SharedPresetLibrary::get();
     userDirectory = new PresetDirectory (DirectoryKind::User, {});
     auto* all = new PresetDirectory (DirectoryKind::All, {});
     auto* favourites = new PresetDirectory (DirectoryKind::Favourites, {});
     directories = { all, favourites, userDirectory };
     restoredSelection.apply = [this] { applyRequestedSelection(); };
+    sharedLibrary->addListener (&libraryChanges);
 }
 
 PresetManager::~PresetManager()
 {
+    sharedLibrary->removeListener (&libraryChanges);
     restoredSelection.cancelPendingUpdate();
     running = false;
     for (auto& task : pendingTasks)
@@ -56,12 +60,13 @@ PresetManager::~PresetManager()
     for (auto* preset : presets)
         delete preset;
     presets.clear();
+    for (auto* preset : retiredPresets)
+        delete preset;
+    retiredPresets.clear();
     for (auto* directory : directories)
         delete directory;
     directories.clear();
     delete parser;
-    delete factoryArchive;
-    delete archiveStream;
 }
 
 bool PresetManager::ensureFolder (const juce::File& folder)
@@ -107,8 +112,7 @@ void PresetManager::init (PresetManagerDelegate* presetDelegate, DSPKernel* kern
 
     if (sourceMode == PresetSourceMode::EmbeddedArchive)
     {
-        archiveStream = new juce::MemoryInputStream (archiveData, archiveDataSize, false);
-        factoryArchive = new juce::ZipFile (archiveStream, false);
+        factoryArchive = FactoryArchive::open (archiveData, archiveDataSize, juce::String (presetExtension));
         readFactoryArchive();
     }
     else if (sourceMode == PresetSourceMode::PackFolders)
@@ -117,14 +121,17 @@ void PresetManager::init (PresetManagerDelegate* presetDelegate, DSPKernel* kern
     }
 
     addDefaultPreset();
-    scanUserPresets();
+    // Names only: the categories no other instance has read come from the background check.
+    scanUserPresetFiles (false);
+    if (delegate != nullptr)
+        delegate->loadFavourites();
     scanFactoryTables();
     scanUserTables();
 
     userDirectory->info.name = "User Presets";
     userDirectory->info.description = "Your own amazing presets!";
-    userDirectory->image = juce::ImageFileFormat::loadFrom (FactoryResources::userPresetsImage,
-                                                            FactoryResources::userPresetsImageSize);
+    // Decoded when an editor first shows it, once for the process.
+    userDirectory->imageSource = [library = sharedLibrary] { return library->getUserPresetsImage(); };
 
     if (! defaultPresetName.empty())
         selectPresetByName (juce::String (defaultPresetName), true);
@@ -140,31 +147,26 @@ void PresetManager::scanUserTables() {}
 
 std::unique_ptr<juce::XmlElement> PresetManager::parseArchiveEntry (int index)
 {
-    if (factoryArchive == nullptr)
-        return nullptr;
-    std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
-    return stream != nullptr ? UntrustedXml::parseStream (*stream) : nullptr;
+    return factoryArchive != nullptr ? factoryArchive->parseEntry (index) : nullptr;
 }
 
 void PresetManager::readFactoryArchive()
 {
+    // The archive was read once for the process; the instance only makes its own list of it.
     PresetDirectory* current = nullptr;
     const auto extension = juce::String (presetExtension);
 
     for (int index = 0; index < factoryArchive->getNumEntries(); ++index)
     {
-        const auto* entry = factoryArchive->getEntry (index);
-        if (entry == nullptr)
-            continue;
-        const auto name = entry->filename;
-
-        if (name == "Presets/")
+        const auto& entry = factoryArchive->getEntry (index);
+        const auto& name = entry.filename;
+        if (name.isEmpty() || name == "Presets/")
             continue;
 
         // A folder entry opens its pack; an entry that comes before its folder's entry still
         // belongs to the pack its path names.
         PresetDirectory* pack = packForArchivePath (name);
-        if (name.endsWithChar ('/'))
+        if (entry.kind == FactoryArchive::EntryKind::Folder)
         {
             current = pack;
             continue;
@@ -174,7 +176,7 @@ void PresetManager::readFactoryArchive()
         if (current == nullptr)
             continue;
 
-        if (extension.isEmpty() || name.contains (extension))
+        if (entry.kind == FactoryArchive::EntryKind::Preset)
         {
             auto presetName = name.dropLastCharacters (extension.length() + 1);
             for (int twice = 0; twice < 2; ++twice)
@@ -182,18 +184,14 @@ void PresetManager::readFactoryArchive()
                     presetName = presetName.fromFirstOccurrenceOf ("/", false, false);
             addArchivePreset (index, current, upperCaseName (presetName));
         }
-        else if (name.contains ("packInfo.plist"))
+        else if (entry.kind == FactoryArchive::EntryKind::PackInfo)
         {
             const auto document = parseArchiveEntry (index);
             current->info = parser->readPackInfo (document.get());
         }
-        else if (name.contains ("packImage.png"))
+        else if (entry.kind == FactoryArchive::EntryKind::PackImage)
         {
-            juce::MemoryBlock data;
-            std::unique_ptr<juce::InputStream> stream (factoryArchive->createStreamForEntry (index));
-            if (stream != nullptr)
-                stream->readIntoMemoryBlock (data);
-            current->image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+            current->image = entry.image;
         }
     }
 }
@@ -216,9 +214,7 @@ PresetDirectory* PresetManager::packForArchivePath (const juce::String& path)
 
 void PresetManager::addArchivePreset (int index, PresetDirectory* directory, juce::String presetName)
 {
-    const auto document = parseArchiveEntry (index);
-    auto categories = PresetParser::readCategories (document.get());
-    auto* preset = new Preset (presetName, directory, { directory->name }, std::move (categories));
+    auto* preset = new Preset (presetName, directory, { directory->name }, factoryArchive->getEntry (index).categories);
     preset->kind = PresetKind::Archive;
     preset->archiveIndex = index;
     const std::lock_guard<std::recursive_mutex> lock (listLock);
@@ -306,7 +302,7 @@ void PresetManager::scanUserPresets()
     const auto currentFile = currentWasUser ? currentPreset->file : juce::String();
     const auto currentName = currentWasUser ? currentPreset->name : juce::String();
     const auto selectedFile = selectedPreset != nullptr && selectedPreset->kind == PresetKind::User ? selectedPreset->file : juce::String();
-    scanUserPresetFiles();
+    scanUserPresetFiles (true);
 
     const auto byFile = [this] (const juce::String& file) -> Preset*
     {
@@ -337,7 +333,7 @@ void PresetManager::scanUserPresets()
         delegate->loadFavourites();
 }
 
-void PresetManager::scanUserPresetFiles()
+void PresetManager::scanUserPresetFiles (bool readChanged)
 {
     removeUserPresets();
 
@@ -345,27 +341,26 @@ void PresetManager::scanUserPresetFiles()
     if (folder.getFullPathName().isEmpty() || ! folder.exists())
         return;
 
-    const auto wildcard = "*." + juce::String (presetExtension);
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles))
+    for (const auto& file : listPresetFiles (folder, juce::String (presetExtension)))
     {
-        if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
+        if (isInterruptedSaveName (presetNameFromFile (file)))
             continue;
-        const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
+        const auto name = upperCaseName (presetNameFromFile (file));
         names.add (name);
-        addUserPreset (entry.getFile(), name);
+        addUserPreset (file, name, readChanged);
     }
 
     const auto root = getUserFolder ({});
     if (root.getFullPathName().isNotEmpty())
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (root, false, wildcard, juce::File::findFiles))
+        for (const auto& file : listPresetFiles (root, juce::String (presetExtension)))
         {
-            if (isInterruptedSaveName (presetNameFromFile (entry.getFile())))
+            if (isInterruptedSaveName (presetNameFromFile (file)))
                 continue;
-            const auto name = upperCaseName (presetNameFromFile (entry.getFile()));
+            const auto name = upperCaseName (presetNameFromFile (file));
             if (! names.contains (name))
-                addUserPreset (entry.getFile(), name);
+                addUserPreset (file, name, readChanged);
         }
     }
 
@@ -375,11 +370,22 @@ void PresetManager::scanUserPresetFiles()
     }
 }
 
-void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName)
+void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName, bool readChanged)
 {
-    const auto document = UntrustedXml::parseFile (presetFile);
-    auto categories = PresetParser::readCategories (document.get());
+    // At creation not even the file's stamp is taken: what the process read of it last is shown
+    // until the background check has compared the stamps.
+    const auto path = presetFile.getFullPathName();
+    std::vector<juce::String> categories;
+    if (readChanged)
+    {
+        auto known = sharedLibrary->findCategories (path, SharedPresetLibrary::stampOf (path));
+        categories = known ? std::move (*known) : sharedLibrary->readCategories (path);
+    }
+    else if (auto last = sharedLibrary->findLastCategories (path))
+    {
+        categories = std::move (*last);
+    }
     const std::lock_guard<std::recursive_mutex> lock (listLock);
-    presets.push_back (Preset::createUserPreset (presetFile.getFullPathName(), presetName, userDirectory,
+    presets.push_back (Preset::createUserPreset (path, presetName, userDirectory,
                                                  std::move (categories)));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/PresetHost.h"
+#include "presets/FactoryArchive.h"
 #include "presets/PresetManagerDelegate.h"
 #include "presets/PresetObjects.h"
 #include "presets/PresetParser.h"
 #include "presets/PresetStateSnapshot.h"
+#include "presets/SharedPresetLibrary.h"
 #include "platform/SafeFileWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +42,12 @@ struct FavouriteEntry
 // The preset library: owns every preset, directory and the parser; lists the factory presets
 // (from the embedded archive or from pack folders) and the user's presets; loads, filters,
 // saves and deletes them and keeps the favourites.
+//
+// What is read from files is shared by every instance of the process (SharedPresetLibrary):
+// creating an instance lists the user's presets by their file names and parses none of them;
+// the background check reads the categories of the files no other instance has read as they
+// are now. A save or delete updates the list in place and tells the other instances, which
+// take the change into their lists the next time they list presets.
 //
 // Threads: everything runs on the message thread except the background category check, the
 // processor's deferred sort and the plug-in state's calls. Changes to the preset list and to
@@ -96,7 +105,8 @@ public:
     juce::Result savePreset (juce::String presetName, std::vector<juce::String> presetCategories);
     juce::Result deletePreset (Preset* preset);
     juce::File getUserPresetFile (juce::String presetName);
-    void deleteLegacyUserPreset (juce::String presetName);
+    // Deletes the twin of the preset in the old place of user presets; the file deleted, if any.
+    juce::File deleteLegacyUserPreset (juce::String presetName);
     // Merges this instance's changes into the stored favourites (see mergeFavouritesText) and
     // re-marks the presets from the result; on failure the marks return to the stored ones.
     juce::Result saveFavourites();
@@ -123,7 +133,14 @@ public:
     juce::File getUserFolder (juce::String sub);
     static bool ensureFolder (const juce::File& folder);
 
+    // Lists the user's preset files again. Categories come from the shared library where the
+    // file is unchanged since it was last read; the files that changed are read here.
     void scanUserPresets();
+    // Takes the saves and deletes of the process's other instances into the list (message thread).
+    void applyLibraryChanges();
+    // When the browser opens: the changes other processes made to the user's preset files, found
+    // by their stamps. Only new or changed files are read; unchanged presets keep their objects.
+    void refreshUserPresets();
 
     std::atomic<bool> modified { false };
     std::atomic<bool> presetChanged { true };
@@ -151,9 +168,11 @@ public:
     std::string defaultPresetName;
     const void* archiveData = nullptr;
     size_t archiveDataSize = 0;
-    juce::MemoryInputStream* archiveStream = nullptr;
-    juce::ZipFile* factoryArchive = nullptr;
+    // Read once for the process and shared with every instance that lists the same archive.
+    std::shared_ptr<const FactoryArchive> factoryArchive;
     std::vector<std::shared_future<void>> pendingTasks;
+    // Shared with every other instance of the process.
+    std::shared_ptr<SharedPresetLibrary> sharedLibrary;
     // For tests that need the category check at a known point: called on the check's thread
     // before each visit, with the visit's index. Set it before init starts the check.
     std::function<void (int visitIndex)> categoryCheckHook;
@@ -164,7 +183,7 @@ protected:
     void scanPackFolders();
     void addPackFilePreset (const juce::File& presetFile, PresetDirectory* directory);
     void addDefaultPreset();
-    void addUserPreset (const juce::File& presetFile, juce::String presetName);
+    void addUserPreset (const juce::File& presetFile, juce::String presetName, bool readChanged);
 
     // Guards the preset list and the presets' categories against the category check.
     std::recursive_mutex listLock;
@@ -189,7 +208,15 @@ private:
     juce::File findPresetFileIgnoringCase (const juce::File& folder, const juce::String& presetName);
     void removeUserPresets();
     // The scan itself, without finding the current preset again or reloading the favourites.
-    void scanUserPresetFiles();
+    // readChanged: read the categories of the files the shared library holds none for (else they
+    // stay empty until the category check reads them).
+    void scanUserPresetFiles (bool readChanged);
+    // The user preset listed with that file, its categories set, added in order when not listed.
+    void listUserPreset (const juce::String& path, std::vector<juce::String> categories);
+    // Takes the user preset listed with that file off the list. One that played leaves the sound
+    // playing, stored nowhere. retire: keep the object alive until this manager goes, for a
+    // change made by another instance while this one's lists may still point at it.
+    void unlistUserPreset (const juce::String& path, bool retire);
     // Message thread: makes current the preset a restore on another thread asked for.
     void applyRequestedSelection();
 
@@ -203,6 +230,27 @@ private:
         }
     };
     RestoredSelection restoredSelection;
+
+    // The other instances' saves and deletes, kept until applyLibraryChanges.
+    struct LibraryChanges : SharedPresetLibrary::Listener
+    {
+        explicit LibraryChanges (PresetManager& m) : manager (m) {}
+        struct Change
+        {
+            juce::String path;
+            bool removed = false;
+            std::vector<juce::String> categories;
+        };
+        void userPresetSaved (const juce::String& path, const std::vector<juce::String>& categories) override;
+        void userPresetRemoved (const juce::String& path) override;
+        std::vector<Change> take();
+
+        PresetManager& manager;
+        std::mutex lock;
+        std::vector<Change> pending;
+    };
+    LibraryChanges libraryChanges { *this };
+    std::vector<Preset*> retiredPresets;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

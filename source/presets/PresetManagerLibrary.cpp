@@ -3,9 +3,12 @@
 #include "presets/PresetManager.h"
 
 #include "platform/SafeFileWriter.h"
+#include "presets/PresetFileListing.h"
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <iostream>
 
 bool PresetManager::loadPreset (Preset* preset)
@@ -135,6 +138,8 @@ bool PresetManager::selectPreset (const juce::String& presetName, bool load, con
 
 std::vector<Preset*> PresetManager::getFilteredPresets()
 {
+    applyLibraryChanges();
+
     const juce::String dirName = directoryFilter != nullptr ? directoryFilter->name : juce::String ("ALL");
     const auto search = searchText.toLowerCase();
 
@@ -234,14 +239,15 @@ juce::File PresetManager::getUserPresetFile (juce::String presetName)
     return folder.getChildFile (presetName + "." + juce::String (presetExtension));
 }
 
-void PresetManager::deleteLegacyUserPreset (juce::String presetName)
+juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName)
 {
     if (! isValidPresetName (presetName))
-        return;
+        return {};
     const auto root = getUserFolder ({});
     const auto legacy = findPresetFileIgnoringCase (root, presetName);
-    if (legacy != juce::File())
-        legacy.deleteFile();
+    if (legacy != juce::File() && legacy.deleteFile())
+        return legacy;
+    return {};
 }
 
 int PresetManager::nameBytes (const juce::String& presetName)
@@ -289,8 +295,20 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
     if (written.failed())
         return written;
 
-    deleteLegacyUserPreset (presetName);
-    scanUserPresets();
+    // The list changes in place, here and in every other instance: nothing is read again.
+    const auto path = file.getFullPathName();
+    if (const auto legacy = deleteLegacyUserPreset (presetName); legacy != juce::File())
+    {
+        unlistUserPreset (legacy.getFullPathName(), false);
+        sharedLibrary->storeCategories (legacy.getFullPathName(), {}, {});
+        sharedLibrary->userPresetRemoved (&libraryChanges, legacy.getFullPathName());
+    }
+    auto categories = PresetParser::readCategories (element.get());
+    sharedLibrary->storeCategories (path, SharedPresetLibrary::stampOf (path), categories);
+    listUserPreset (path, categories);
+    sharedLibrary->userPresetSaved (&libraryChanges, path, categories);
+    if (delegate != nullptr)
+        delegate->loadFavourites();
     // Saved over the preset that plays: it is what the file holds now.
     if (currentPreset != nullptr && juce::File (currentPreset->file) == file)
     {
@@ -326,7 +344,10 @@ juce::Result PresetManager::deletePreset (Preset* preset)
     if (target == juce::File() || ! target.existsAsFile())
     {
         // Gone already (another instance, or the user in a file manager): the list says so.
-        scanUserPresets();
+        const auto gonePath = preset->file;
+        unlistUserPreset (gonePath, false);
+        sharedLibrary->storeCategories (gonePath, {}, {});
+        sharedLibrary->userPresetRemoved (&libraryChanges, gonePath);
         if (currentPreset == nullptr)
             selectedPreset = nullptr;
         return failed ("its file is gone");
@@ -340,8 +361,14 @@ juce::Result PresetManager::deletePreset (Preset* preset)
     const bool deletedWasCurrent = currentPreset == preset;
     // The deleted preset's favourite line goes from the stored favourites too.
     const auto marksBefore = makeFavouritesText();
-    deleteLegacyUserPreset (presetName);
-    scanUserPresets();
+    for (const auto& removed : { target, deleteLegacyUserPreset (presetName) })
+    {
+        if (removed == juce::File())
+            continue;
+        unlistUserPreset (removed.getFullPathName(), false);
+        sharedLibrary->storeCategories (removed.getFullPathName(), {}, {});
+        sharedLibrary->userPresetRemoved (&libraryChanges, removed.getFullPathName());
+    }
     lastFavouritesText = marksBefore;
     if (deletedWasCurrent)
     {
@@ -475,29 +502,194 @@ void PresetManager::checkCategories()
         if (visit.kind != PresetKind::Archive)
         {
             std::vector<juce::String> categories;
-            if (visit.file.isNotEmpty() && juce::File::isAbsolutePath (visit.file))
+            SharedPresetLibrary::FileStamp stamp;
+            const bool onDisk = visit.file.isNotEmpty() && juce::File::isAbsolutePath (visit.file);
+            if (onDisk)
             {
-                const auto document = UntrustedXml::parseFile (juce::File (visit.file));
-                categories = PresetParser::readCategories (document.get());
+                // Read only when no instance of the process has read the file as it is now.
+                stamp = SharedPresetLibrary::stampOf (visit.file);
+                auto known = sharedLibrary->findCategories (visit.file, stamp);
+                categories = known ? std::move (*known) : sharedLibrary->readCategories (visit.file);
             }
 
             // The preset may have been deleted by a rescan meanwhile: store only into a preset
-            // that is still listed with the file that was read.
+            // that is still listed with the file that was read, and only while the file is as it
+            // was read (a save over it meanwhile has set the categories it wrote).
             const std::lock_guard<std::recursive_mutex> lock (listLock);
-            for (auto* preset : presets)
+            if (! onDisk || SharedPresetLibrary::stampOf (visit.file) == stamp)
             {
-                if (preset == visit.preset && preset->kind == visit.kind && preset->file == visit.file)
+                for (auto* preset : presets)
                 {
-                    preset->categories = std::move (categories);
-                    break;
+                    if (preset == visit.preset && preset->kind == visit.kind && preset->file == visit.file)
+                    {
+                        preset->categories = std::move (categories);
+                        break;
+                    }
                 }
             }
         }
 
-        juce::Thread::sleep (4);
         if (! running)
             break;
     }
 
     std::cout << "finished checking categories" << std::endl;
+}
+
+void PresetManager::listUserPreset (const juce::String& path, std::vector<juce::String> categories)
+{
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    for (auto* preset : presets)
+    {
+        if (preset->kind == PresetKind::User && preset->file == path)
+        {
+            preset->categories = std::move (categories);
+            return;
+        }
+    }
+    auto* added = Preset::createUserPreset (path, upperCaseName (presetNameFromFile (juce::File (path))), userDirectory,
+                                            std::move (categories));
+    presets.insert (std::upper_bound (presets.begin(), presets.end(), added, presetLess), added);
+}
+
+void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
+{
+    Preset* gone = nullptr;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        const auto found = std::find_if (presets.begin(), presets.end(), [&path] (const Preset* preset)
+                                         { return preset->kind == PresetKind::User && preset->file == path; });
+        if (found == presets.end())
+            return;
+        gone = *found;
+        presets.erase (found);
+    }
+
+    if (currentPreset == gone)
+    {
+        // Its file is gone: the sound plays on, stored nowhere.
+        setCurrentPreset (nullptr, gone->name);
+        modified = true;
+        presetChanged = true;
+    }
+    if (selectedPreset == gone)
+        selectedPreset = nullptr;
+
+    if (! retire)
+    {
+        delete gone;
+        return;
+    }
+    if (gone->directory != nullptr)
+    {
+        auto& listed = gone->directory->presets;
+        listed.erase (std::remove (listed.begin(), listed.end(), gone), listed.end());
+    }
+    retiredPresets.push_back (gone);
+}
+
+void PresetManager::applyLibraryChanges()
+{
+    bool added = false;
+    for (auto& change : libraryChanges.take())
+    {
+        if (change.removed)
+        {
+            unlistUserPreset (change.path, true);
+            continue;
+        }
+        added = true;
+        listUserPreset (change.path, std::move (change.categories));
+    }
+    // A preset new to this instance may be one the stored favourites name.
+    if (added && delegate != nullptr)
+        delegate->loadFavourites();
+}
+
+void PresetManager::LibraryChanges::userPresetSaved (const juce::String& path, const std::vector<juce::String>& categories)
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        pending.push_back ({ path, false, categories });
+    }
+    manager.listChanged = true;
+}
+
+void PresetManager::LibraryChanges::userPresetRemoved (const juce::String& path)
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        pending.push_back ({ path, true, {} });
+    }
+    manager.listChanged = true;
+}
+
+std::vector<PresetManager::LibraryChanges::Change> PresetManager::LibraryChanges::take()
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return std::exchange (pending, {});
+}
+
+void PresetManager::refreshUserPresets()
+{
+    applyLibraryChanges();
+
+    // The same files a scan lists: the Presets folder, then the old place's presets of other names.
+    std::vector<juce::String> paths;
+    juce::StringArray names;
+    const auto folder = getUserFolder ("Presets");
+    const auto root = getUserFolder ({});
+    for (const auto& place : { folder, root })
+    {
+        if (place.getFullPathName().isEmpty() || ! place.isDirectory())
+            continue;
+        const bool isRoot = place == root;
+        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
+        {
+            if (isInterruptedSaveName (presetNameFromFile (file)))
+                continue;
+            const auto name = upperCaseName (presetNameFromFile (file));
+            if (isRoot && names.contains (name))
+                continue;
+            if (! isRoot)
+                names.add (name);
+            paths.push_back (file.getFullPathName());
+        }
+    }
+
+    struct PathHash
+    {
+        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
+    };
+    const std::unordered_set<juce::String, PathHash> onDisk (paths.begin(), paths.end());
+    std::unordered_map<juce::String, Preset*, PathHash> listed;
+    std::vector<juce::String> gone;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        for (auto* preset : presets)
+        {
+            if (preset->kind != PresetKind::User)
+                continue;
+            if (onDisk.count (preset->file) == 0)
+                gone.push_back (preset->file);
+            else
+                listed.emplace (preset->file, preset);
+        }
+    }
+    for (const auto& path : gone)
+        unlistUserPreset (path, true);
+    for (const auto& path : paths)
+    {
+        auto known = sharedLibrary->findCategories (path, SharedPresetLibrary::stampOf (path));
+        auto categories = known ? std::move (*known) : sharedLibrary->readCategories (path);
+        const auto found = listed.find (path);
+        if (found == listed.end())
+        {
+            listUserPreset (path, std::move (categories));
+            continue;
+        }
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        found->second->categories = std::move (categories);
+    }
+    listChanged = true;
 }

@@ -72,6 +72,13 @@ PresetDirectory::PresetDirectory (int kind, juce::String directoryName)
         name = "FAVOURITES";
 }
 
+juce::Image PresetDirectory::getImage()
+{
+    if (! image.isValid() && imageSource)
+        image = imageSource();
+    return image;
+}
+
 PresetDirectory::PresetDirectory (juce::String folderPath)
     : PresetObject (juce::File::isAbsolutePath (folderPath) ? juce::File (folderPath).getFileName()
                                                             : folderPath)

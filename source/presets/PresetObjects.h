@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -87,6 +88,10 @@ public:
 
     PackInfo info;
     juce::Image image;
+    // Where the picture comes from when it is decoded only once it is first shown.
+    std::function<juce::Image()> imageSource;
+    // The picture, decoded from imageSource on the first call when there is none yet.
+    juce::Image getImage();
     std::vector<Preset*> presets;  // not owned, in construction order
 
     JUCE_DECLARE_NON_COPYABLE (PresetDirectory)

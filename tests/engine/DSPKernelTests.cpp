@@ -1,10 +1,10 @@
 #include "engine/DSPKernel.h"
 #include "PassThroughKernel.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/ParameterBufferList.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "presets/PresetTestSupport.h"
 #include "support/StateChunk.h"
+#include "support/ThreadCpuClock.h"
 #include "support/Watchdog.h"
 
 #include "engine/Quessel2DSPKernel.h"
@@ -46,17 +47,17 @@ struct HostileState : ::testing::Test
     void restore (const juce::MemoryBlock& chunk) const
     {
         const auto own = saveState();
-        std::chrono::steady_clock::duration ordinary {};
+        ThreadCpuClock::duration ordinary {};
         {
             const Watchdog watchdog (10s, "setStateInformation of the processor's own state");
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = ThreadCpuClock::now();
             processor->setStateInformation (own.getData(), (int) own.getSize());
-            ordinary = std::chrono::steady_clock::now() - start;
+            ordinary = ThreadCpuClock::now() - start;
         }
         const Watchdog watchdog (10s, "setStateInformation");
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = ThreadCpuClock::now();
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        EXPECT_LT (std::chrono::steady_clock::now() - start, ordinary + 1s);
+        EXPECT_LT (ThreadCpuClock::now() - start, ordinary + 1s);
     }
 
     const Parameter& parameter (const std::string& id) const

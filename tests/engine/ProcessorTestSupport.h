@@ -3,7 +3,7 @@
 #include "engine/EffectProcessor.h"
 #include "engine/MidiKernel.h"
 #include "PassThroughKernel.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "platform/FolderProvider.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/KernelTestFixture.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "presets/PresetTestSupport.h"
 
 #include "engine/Quessel2DSPKernel.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/Quessel2Processor.h"
 #include "presets/Quessel2PresetManager.h"
 

@@ -1,5 +1,5 @@
 #include "engine/KernelTestFixture.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/BiquadSection.h"
 #include "engine/dsp/TableWaveshaper.h"
 #include "engine/dsp/VectorLevel.h"

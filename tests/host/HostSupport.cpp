@@ -1,4 +1,5 @@
 #include "HostSupport.h"
+#include "support/ThreadCpuClock.h"
 #include "support/Watchdog.h"
 
 #include <chrono>
@@ -26,9 +27,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int bl
 
 std::chrono::duration<double> timeOfOrdinaryLoad (double sampleRate, int blockSize)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadCpuClock::now();
     loadPlugin (sampleRate, blockSize).reset();
-    return std::chrono::steady_clock::now() - start;
+    return ThreadCpuClock::now() - start;
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate, int blockSize,
@@ -36,11 +37,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadPluginPromptly (double sampleRate
 {
     using namespace std::chrono_literals;
     const Watchdog watchdog (20s, "loading the module");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadCpuClock::now();
     auto instance = loadPlugin (sampleRate, blockSize);
     // Measured against an ordinary load just before, so that a machine busy with other jobs (or
     // a sanitizer build) moves both alike; what the hostile files cost comes on top.
-    EXPECT_LT (std::chrono::steady_clock::now() - start, ordinaryLoad + 1s);
+    EXPECT_LT (ThreadCpuClock::now() - start, ordinaryLoad + 1s);
     return instance;
 }
 

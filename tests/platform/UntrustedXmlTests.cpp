@@ -1,6 +1,7 @@
 #include "platform/UntrustedXml.h"
 #include "presets/FactoryResources.h"
 #include "support/UniqueFolder.h"
+#include "support/ThreadCpuClock.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -240,8 +241,8 @@ TEST (UntrustedXml, SizeDepthAndAttributeCountAreBounded)
     EXPECT_EQ (parseExact (large), nullptr);
 
     // Many siblings build in linear time: four times the siblings take about four times as long
-    // (sixteen times, were it quadratic), against a quarter measured just before, so that a busy
-    // machine slows both alike.
+    // (sixteen times, were it quadratic), against a quarter measured just before, both in this
+    // thread's processor time so that other jobs on the machine move neither.
     const auto siblings = [] (size_t bytes)
     {
         std::string text = "<a>";
@@ -250,16 +251,16 @@ TEST (UntrustedXml, SizeDepthAndAttributeCountAreBounded)
         return text + "</a>";
     };
     const auto quarter = siblings (UntrustedXml::maxDocumentBytes / 4);
-    auto start = std::chrono::steady_clock::now();
+    auto start = ThreadCpuClock::now();
     ASSERT_NE (parseExact (quarter), nullptr);
-    const auto quarterTime = std::chrono::steady_clock::now() - start;
+    const auto quarterTime = ThreadCpuClock::now() - start;
 
     const auto wide = siblings (UntrustedXml::maxDocumentBytes);
-    start = std::chrono::steady_clock::now();
+    start = ThreadCpuClock::now();
     const auto root = parseExact (wide);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getNumChildElements(), (int) ((wide.size() - 7) / 4));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, 8 * quarterTime + 500ms);
+    EXPECT_LT (ThreadCpuClock::now() - start, 8 * quarterTime + 500ms);
 }
 
 // The chunk framing JUCE's copyXmlToBinary writes, read as JUCE's getXmlFromBinary reads it:

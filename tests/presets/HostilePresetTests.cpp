@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 #include "support/Watchdog.h"
+#include "support/ThreadCpuClock.h"
 
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
@@ -32,10 +33,10 @@ protected:
     std::unique_ptr<PresetManager> start()
     {
         const Watchdog watchdog (10s, "starting the preset manager");
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = ThreadCpuClock::now();
         auto manager = startPresetManager (delegate);
         manager->checkCategories();  // what the background check does, here and now
-        EXPECT_LT (std::chrono::steady_clock::now() - begin, 1s);
+        EXPECT_LT (ThreadCpuClock::now() - begin, 1s);
         return manager;
     }
 
@@ -91,13 +92,13 @@ TEST_F (HostilePresetFiles, DevZeroDtdAndProcessingInstructionsReturnAtOnce)
     const auto defaults = delegate.state.createCopy();
     {
         const Watchdog watchdog (10s, "loading hostile presets");
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = ThreadCpuClock::now();
         EXPECT_FALSE (manager->selectPresetByName ("ZERO", true));
         EXPECT_FALSE (manager->selectPresetByName ("DEVICE", true));
         EXPECT_TRUE (delegate.state.isEquivalentTo (defaults));
         // Well-formed: it loads, the instruction dropped from the text around it.
         EXPECT_TRUE (manager->selectPresetByName ("PI", true));
-        EXPECT_LT (std::chrono::steady_clock::now() - begin, 1s);
+        EXPECT_LT (ThreadCpuClock::now() - begin, 1s);
     }
     EXPECT_FLOAT_EQ (stateValue (delegate.state, "DryWet"), 5.0f);
 }

@@ -48,6 +48,13 @@ class PresetManagerStartup : public ::testing::Test
 {
 protected:
     std::unique_ptr<PresetManager> start() { return startPresetManager (delegate); }
+    // The user presets' categories come from the background check.
+    std::unique_ptr<PresetManager> startAndCheck()
+    {
+        auto manager = start();
+        waitForCategoryCheck (*manager);
+        return manager;
+    }
 
     TemporaryFolders folders;
     FakePresetDelegate delegate;
@@ -84,8 +91,14 @@ TEST_F (PresetManagerStartup, FreshMachineListsDefaultAndTheFactoryPack)
 
     EXPECT_EQ (manager->userDirectory->info.name, "User Presets");
     EXPECT_EQ (manager->userDirectory->info.description, "Your own amazing presets!");
-    EXPECT_EQ (manager->userDirectory->image.getWidth(), 480);
-    EXPECT_EQ (manager->userDirectory->image.getHeight(), 480);
+    // The USER picture is decoded when it is first shown, once for every instance of the process.
+    EXPECT_FALSE (manager->userDirectory->image.isValid());
+    const auto picture = manager->userDirectory->getImage();
+    EXPECT_EQ (picture.getWidth(), 480);
+    EXPECT_EQ (picture.getHeight(), 480);
+    FakePresetDelegate otherDelegate;
+    auto other = startPresetManager (otherDelegate);
+    EXPECT_EQ (other->userDirectory->getImage().getPixelData(), picture.getPixelData());
 }
 
 TEST_F (PresetManagerStartup, UserFilesAndRootTwins)
@@ -100,7 +113,7 @@ TEST_F (PresetManagerStartup, UserFilesAndRootTwins)
     writePresetFile (root.getChildFile ("Other.tvprs"), "textured", 50);
     writePresetFile (presets.getChildFile ("Bell Boom.tvprs"), "", 60);
 
-    auto manager = start();
+    auto manager = startAndCheck();
     std::vector<juce::String> users;
     for (auto* p : manager->presets)
         if (p->kind == PresetKind::User)
@@ -202,7 +215,7 @@ TEST_F (PresetManagerStartup, Filters)
 {
     writePresetFile (folders.presetsFolder().getChildFile ("Mine.tvprs"), "hard,textured", 5);
     writePresetFile (folders.presetsFolder().getChildFile ("Odd.tvprs"), "experimental", 5);
-    auto manager = start();
+    auto manager = startAndCheck();
 
     EXPECT_EQ (manager->getFilteredPresets(), manager->presets);
 

@@ -1,12 +1,13 @@
 #include "PresetTestSupport.h"
 
 #include "platform/UntrustedXml.h"
+#include "support/ThreadCpuClock.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/resource.h>
+#include <chrono>
 
 namespace
 {
@@ -360,9 +361,7 @@ public:
 
 double threadCpuSeconds()
 {
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    return std::chrono::duration<double> (ThreadCpuClock::now().time_since_epoch()).count();
 }
 } // namespace
 

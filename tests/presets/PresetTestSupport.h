@@ -120,6 +120,13 @@ inline std::unique_ptr<PresetManager> startPresetManager (FakePresetDelegate& de
     return manager;
 }
 
+inline void waitForCategoryCheck (PresetManager& manager)
+{
+    for (auto& task : manager.pendingTasks)
+        if (task.valid())
+            task.wait();
+}
+
 inline std::vector<juce::String> presetNames (const std::vector<Preset*>& presets)
 {
     std::vector<juce::String> names;

@@ -1,9 +1,7 @@
-// First: it sets how this file is compiled.
-#include "engine/dsp/VectorDispatch.h"
-
 #include "engine/dsp/BiFilterStage.h"
+#include "engine/dsp/VectorLevel.h"
 
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <bit>
 #include <cstdint>

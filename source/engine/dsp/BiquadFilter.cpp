@@ -216,46 +216,6 @@ void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buff
     }
 }
 
-namespace
-{
-using DoublePair = double __attribute__ ((vector_size (16)));
-using FloatPair = float __attribute__ ((vector_size (8)));
-
-// BiquadSectionDetail::recursion for two channels side by side, lane by lane the same operations
-// in the same order (so each channel gets the bits it gets on its own), and every section of a
-// sample before the next sample, so that the sections' chains overlap. Between sections the
-// sample is rounded to float, as the section-by-section recursion stores it in the buffer.
-template <int Sections, typename Design>
-void pairRecursion (const Design& d, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept
-{
-    const DoublePair b0 = { d.b0, d.b0 }, b1 = { d.b1, d.b1 }, b2 = { d.b2, d.b2 }, a1 = { d.a1, d.a1 }, a2 = { d.a2, d.a2 };
-    DoublePair w1[Sections], w2[Sections];
-    for (int s = 0; s < Sections; ++s)
-    {
-        w1[s] = z1[s];
-        w2[s] = z2[s];
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        FloatPair x = { left[i], right[i] };
-        for (int s = 0; s < Sections; ++s)
-        {
-            const DoublePair in = __builtin_convertvector (x, DoublePair);
-            const DoublePair y = b0 * in + w1[s];
-            w1[s] = b1 * in - a1 * y + w2[s];
-            w2[s] = b2 * in - a2 * y;
-            x = __builtin_convertvector (y, FloatPair);
-        }
-        left[i] = x[0];
-        right[i] = x[1];
-    }
-    for (int s = 0; s < Sections; ++s)
-    {
-        z1[s] = w1[s];
-        z2[s] = w2[s];
-    }
-}
-} // namespace
 
 void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel,
                                   int count, int sections, int length, bool startsCell, bool endsCell) noexcept
@@ -293,6 +253,7 @@ void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs
     // A stereo pair of one or two sections (every filter of the chain) runs its channels side by side.
     if (count == 2 && (sections == 1 || sections == 2))
     {
+        using BiquadSectionDetail::DoublePair;
         DoublePair z1[2], z2[2];
         for (int s = 0; s < sections; ++s)
         {
@@ -302,9 +263,9 @@ void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs
             z2[s] = DoublePair { cellStates[wordOf (0, s) + 1], cellStates[wordOf (1, s) + 1] };
         }
         if (sections == 1)
-            pairRecursion<1> (design, z1, z2, buffers[0], buffers[1], length);
+            BiquadSectionDetail::pairRecursion<1> (design, z1, z2, buffers[0], buffers[1], length);
         else
-            pairRecursion<2> (design, z1, z2, buffers[0], buffers[1], length);
+            BiquadSectionDetail::pairRecursion<2> (design, z1, z2, buffers[0], buffers[1], length);
         for (int s = 0; s < sections; ++s)
             for (int c = 0; c < 2; ++c)
             {

@@ -26,6 +26,44 @@ inline void recursion (const Design& d, double& z1, double& z2, float* x, int n)
     }
 }
 
+using DoublePair = double __attribute__ ((vector_size (16)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+// recursion for two channels side by side, lane by lane the same operations in the same order (so
+// each channel gets the bits it gets on its own), and every section of a sample before the next
+// sample, so that the sections' chains overlap. Between sections the sample is rounded to float,
+// as the section-by-section recursion stores it in the buffer.
+template <int Sections, typename Design>
+[[gnu::always_inline]] inline void pairRecursion (const Design& d, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    const DoublePair b0 = { d.b0, d.b0 }, b1 = { d.b1, d.b1 }, b2 = { d.b2, d.b2 }, a1 = { d.a1, d.a1 }, a2 = { d.a2, d.a2 };
+    DoublePair w1[Sections], w2[Sections];
+    for (int s = 0; s < Sections; ++s)
+    {
+        w1[s] = z1[s];
+        w2[s] = z2[s];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        FloatPair x = { left[i], right[i] };
+        for (int s = 0; s < Sections; ++s)
+        {
+            const DoublePair in = __builtin_convertvector (x, DoublePair);
+            const DoublePair y = b0 * in + w1[s];
+            w1[s] = b1 * in - a1 * y + w2[s];
+            w2[s] = b2 * in - a2 * y;
+            x = __builtin_convertvector (y, FloatPair);
+        }
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+    for (int s = 0; s < Sections; ++s)
+    {
+        z1[s] = w1[s];
+        z2[s] = w2[s];
+    }
+}
+
 // A cascade's samples from done on (after its last whole block) through the plain recursion,
 // then its state words stored back in float. A channel whose input is not its buffer has its rest
 // read from the input first.

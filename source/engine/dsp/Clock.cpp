@@ -1,6 +1,6 @@
 #include "engine/dsp/Clock.h"
 
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 
 #include <bit>
 #include <cstdint>

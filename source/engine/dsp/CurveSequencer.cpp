@@ -1,9 +1,7 @@
-// First: it sets how this file is compiled.
-#include "engine/dsp/VectorDispatch.h"
-
 #include "engine/dsp/CurveSequencer.h"
+#include "engine/dsp/VectorLevel.h"
 
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 
 #include <array>
 #include <bit>

@@ -1,7 +1,5 @@
-// First: it sets how this file is compiled.
-#include "engine/dsp/VectorDispatch.h"
-
 #include "engine/dsp/EnvelopeFollower.h"
+#include "engine/dsp/VectorLevel.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "engine/dsp/Sequencer.h"
 
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 
 Sequencer::Sequencer() : values ((size_t) kMaxSteps, 0.0f) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TransportState.h"
+#include "engine/dsp/TransportState.h"
 #include "engine/dsp/Clock.h"
 #include "engine/dsp/CurveSequencer.h"
 

@@ -1,11 +1,12 @@
-// First: it sets how this file is compiled.
-#include "engine/dsp/VectorDispatch.h"
-
 #include "engine/dsp/TableWaveshaper.h"
+#include "engine/dsp/VectorLevel.h"
 
 #include "engine/dsp/TableWaveshaperLanes.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -68,30 +69,136 @@ inline float readPosition (float x, float amount, bool bipolar) noexcept
 }
 
 // The whole shaper one sample at a time: every sample reads the two frames around its position
-// (the only ones with a weight above 0), each with the weight 1 - |position - frame|.
-TARVEL_VECTORISED (void, shapeScalar, (float* buffer, const float* positions, const float* folds, const Frames& f, int n), (buffer,
-                   positions, folds, f, n))
+// (the only ones with a weight above 0), each with the weight 1 - |position - frame|. The channels
+// share the position, so the frames and their weights are worked out once for all of them.
+template <int Channels>
+[[gnu::always_inline]] inline void shapeScalarLoop (float* const* buffers, const float* positions, const float* folds, const Frames& f,
+                                                    int n) noexcept
 {
     const float lastIndex = (float) (f.frameLength - 1);
     const int lastPair = f.frameLength - 2;
     const float lastFrameValue = (float) f.lastFrame;
+    const float* const table = f.table;
+    const int frameLength = f.frameLength, lastFrame = f.lastFrame;
+    const bool bipolar = f.bipolar;
+    float* channel[Channels];
+    for (int c = 0; c < Channels; ++c)
+        channel[c] = buffers[c];
     for (int i = 0; i < n; ++i)
     {
-        const float p = readPosition (buffer[i], folds[i], f.bipolar);
         const float pos = DspMath::finiteOr (positions[i], 0.0f) * lastFrameValue;
         const float inside = pos < 0.0f ? 0.0f : (pos > lastFrameValue ? lastFrameValue : pos);
         const int a = (int) inside;
-        const int b = a < f.lastFrame ? a + 1 : a;
+        const int b = a < lastFrame ? a + 1 : a;
         const float da = std::abs (pos - (float) a), db = std::abs (pos - (float) b);
         const float wa = 1.0f - (da < 1.0f ? da : 1.0f);
         // At the last frame there is no second one: its weight is multiplied by 0.
         const float wb = (float) (b - a) * (1.0f - (db < 1.0f ? db : 1.0f));
-        const float la = interpolate (f.table, a * f.frameLength, p, lastIndex, lastPair);
-        const float lb = interpolate (f.table, b * f.frameLength, p, lastIndex, lastPair);
-        buffer[i] = la * wa + lb * wb;
+        for (int c = 0; c < Channels; ++c)
+        {
+            const float p = readPosition (channel[c][i], folds[i], bipolar);
+            const float la = interpolate (table, a * frameLength, p, lastIndex, lastPair);
+            const float lb = interpolate (table, b * frameLength, p, lastIndex, lastPair);
+            channel[c][i] = la * wa + lb * wb;
+        }
     }
 }
 
+void shapeScalar (float* const* buffers, int channels, const float* positions, const float* folds, const Frames& f, int n) noexcept
+{
+    if (channels == 2)
+        shapeScalarLoop<2> (buffers, positions, folds, f, n);
+    else
+        for (int c = 0; c < channels; ++c)
+            shapeScalarLoop<1> (buffers + c, positions, folds, f, n);
+}
+
+// The one-sample loop four samples at a time in the vectors every x86-64 processor has (the
+// compiler does not vectorise the table reads, so they are read lane by lane): the same
+// operations in the same order, so the same bits. Returns how many samples it shaped.
+using Floats4 = float __attribute__ ((vector_size (16)));
+using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
+
+[[gnu::always_inline]] inline Floats4 magnitudeOf (Floats4 x) noexcept
+{
+    return std::bit_cast<Floats4> (std::bit_cast<Ints4> (x) & 0x7fffffff);
+}
+
+// interpolate in frames a and b at the same positions p: the index and weight are worked out once.
+[[gnu::always_inline]] inline void interpolateFour (const float* table, Ints4 offsetA, Ints4 offsetB, Floats4 p, float lastIndex,
+                                                    int lastPair, Floats4& la, Floats4& lb) noexcept
+{
+    p = p < lastIndex ? p : lastIndex;
+    p = p > 0.0f ? p : 0.0f;
+    Ints4 index = __builtin_convertvector (p, Ints4);
+    index = index < lastPair ? index : lastPair;
+    const Floats4 t = p - __builtin_convertvector (index, Floats4);
+    std::int32_t atA[4], atB[4];
+    const Ints4 fromA = offsetA + index, fromB = offsetB + index;
+    std::memcpy (atA, &fromA, sizeof (atA));
+    std::memcpy (atB, &fromB, sizeof (atB));
+    float firstA[4], secondA[4], firstB[4], secondB[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        firstA[j] = table[atA[j]];
+        secondA[j] = table[atA[j] + 1];
+        firstB[j] = table[atB[j]];
+        secondB[j] = table[atB[j] + 1];
+    }
+    Floats4 a0, a1, b0, b1;
+    std::memcpy (&a0, firstA, sizeof (a0));
+    std::memcpy (&a1, secondA, sizeof (a1));
+    std::memcpy (&b0, firstB, sizeof (b0));
+    std::memcpy (&b1, secondB, sizeof (b1));
+    const Floats4 u = 1.0f - t;
+    la = a0 * u + t * a1;
+    lb = b0 * u + t * b1;
+}
+
+template <int Channels>
+int shapeFourLanes (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n) noexcept
+{
+    const float lastIndex = (float) (f.frameLength - 1);
+    const int lastPair = f.frameLength - 2;
+    const float lastFrameValue = (float) f.lastFrame;
+    const float largest = std::numeric_limits<float>::max();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Floats4 position, fold;
+        std::memcpy (&position, positions + i, sizeof (position));
+        std::memcpy (&fold, folds + i, sizeof (fold));
+        // finiteOr (position, 0): a NaN fails the comparison as well.
+        const Floats4 pos = (magnitudeOf (position) <= largest ? position : 0.0f) * lastFrameValue;
+        const Floats4 inside = pos < 0.0f ? 0.0f : (pos > lastFrameValue ? lastFrameValue : pos);
+        const Ints4 a = __builtin_convertvector (inside, Ints4);
+        const Ints4 b = a < f.lastFrame ? a + 1 : a;
+        const Floats4 da = magnitudeOf (pos - __builtin_convertvector (a, Floats4));
+        const Floats4 db = magnitudeOf (pos - __builtin_convertvector (b, Floats4));
+        const Floats4 wa = 1.0f - (da < 1.0f ? da : 1.0f);
+        const Floats4 wb = __builtin_convertvector (b - a, Floats4) * (1.0f - (db < 1.0f ? db : 1.0f));
+        const Ints4 offsetA = a * f.frameLength, offsetB = b * f.frameLength;
+        const Floats4 k = 0.98f * fold;
+        for (int c = 0; c < Channels; ++c)
+        {
+            Floats4 x;
+            std::memcpy (&x, buffers[c] + i, sizeof (x));
+            // readPosition: clampFinite, then the fold curve.
+            Floats4 s = x >= -1.0f ? (x <= 1.0f ? x : 1.0f) : -1.0f;
+            if (! f.bipolar)
+                s = 0.5f * s + 0.5f;
+            s = s * (1.0f - k) / (1.0f + k - 2.0f * k * magnitudeOf (s));
+            if (! f.bipolar)
+                s = 2.0f * s - 1.0f;
+            const Floats4 p = 1023.5f * s + 1023.5f;
+            Floats4 la, lb;
+            interpolateFour (f.table, offsetA, offsetB, p, lastIndex, lastPair, la, lb);
+            const Floats4 out = la * wa + lb * wb;
+            std::memcpy (buffers[c] + i, &out, sizeof (out));
+        }
+    }
+    return i;
+}
 
 template <int Channels>
 void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, TableShaperLanes lanes) noexcept
@@ -103,9 +210,17 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
         const bool wide = gathers == TableShaperVectors::Gathers::sixteen && lanes == TableShaperLanes::widest;
         done = TableShaperVectors::shape (buffers, Channels, positions, folds, f, n, wide);
     }
+    else if (lanes != TableShaperLanes::one)
+    {
+        done = shapeFourLanes<Channels> (buffers, positions, folds, f, n);
+    }
     if (done < n)
+    {
+        float* rest[Channels];
         for (int c = 0; c < Channels; ++c)
-            shapeScalar (buffers[c] + done, positions + done, folds + done, f, n - done);
+            rest[c] = buffers[c] + done;
+        shapeScalar (rest, Channels, positions + done, folds + done, f, n - done);
+    }
 }
 } // namespace
 

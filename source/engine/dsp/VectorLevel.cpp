@@ -34,11 +34,14 @@ VectorLevel environmentCap() noexcept
     return VectorLevel::avx512;
 }
 
-// -1 until first asked for; constant-initialised, so it is there before any static constructor.
-std::atomic<int> activeLevel { -1 };
+} // namespace
 
-int initialLevel() noexcept
+// -1 until first asked for; constant-initialised, so it is there before any static constructor.
+std::atomic<int> VectorLevelDetail::activeLevel { -1 };
+
+int VectorLevelDetail::initialLevel() noexcept
 {
+    using VectorLevelDetail::activeLevel;
     const int level = (int) lower (supportedVectorLevel(), environmentCap());
     int expected = -1;
     // Another thread may have set it (a cap, or the same first reading) in the meantime.
@@ -47,6 +50,8 @@ int initialLevel() noexcept
     return level;
 }
 
+namespace
+{
 // Read the environment when the library starts rather than on the first call, which may come
 // from the audio thread.
 [[maybe_unused]] const int startupLevel = (int) activeVectorLevel();
@@ -58,16 +63,10 @@ VectorLevel supportedVectorLevel() noexcept
     return supported;
 }
 
-VectorLevel activeVectorLevel() noexcept
-{
-    const int level = activeLevel.load (std::memory_order_relaxed);
-    return (VectorLevel) (level >= 0 ? level : initialLevel());
-}
-
 VectorLevel setVectorLevelCap (VectorLevel cap) noexcept
 {
     const VectorLevel level = lower (supportedVectorLevel(), cap);
-    activeLevel.store ((int) level, std::memory_order_relaxed);
+    VectorLevelDetail::activeLevel.store ((int) level, std::memory_order_relaxed);
     return level;
 }
 

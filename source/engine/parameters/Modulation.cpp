@@ -1,14 +1,12 @@
-// First: it sets how this file is compiled.
-#include "engine/dsp/VectorDispatch.h"
-
 #include "engine/parameters/Modulation.h"
+#include "engine/dsp/VectorLevel.h"
 
 #include "engine/dsp/ProcessBlock.h"
 #include "engine/dsp/VectorPrimitives.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterBufferList.h"
 #include "engine/parameters/ParameterList.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <array>
 #include <bit>

@@ -1,5 +1,7 @@
 #include "engine/parameters/Quessel2ParameterList.h"
 
+#include "engine/dsp/RangeConverters.h"
+
 #include "engine/parameters/Modulation.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "engine/parameters/ParameterList.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/parameters/StandardParameterRanges.h"
 
 #include <string>
 #include <vector>

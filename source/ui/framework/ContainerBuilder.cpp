@@ -102,6 +102,6 @@ UIContainer* ContainerBuilder::build (ParameterBase* parameter, std::string labe
             return new DropdownListContainer (parameter, std::move (label), std::move (items), std::move (itemColours));
 
         default:
-            return buildViewContainer (parameter, label, kind, extraParameters);
+            return nullptr;
     }
 }

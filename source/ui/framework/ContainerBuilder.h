@@ -55,9 +55,9 @@ class ContainerBuilder
 public:
     virtual ~ContainerBuilder() {}
 
-    // Null for a kind outside 0...32 and for a view kind whose view is not built yet. A kind that
-    // reads more extra parameters than it is given throws std::out_of_range before it builds
-    // anything.
+    // The framework's own kinds. Null for a kind outside 0...32 and for the view library's kinds
+    // (8 to 12 and 17 to 32), which ViewContainerBuilder adds. A kind that reads more extra
+    // parameters than it is given throws std::out_of_range before it builds anything.
     virtual UIContainer* build (ParameterBase* parameter, std::string label, int kind, std::vector<ParameterBase*> extraParameters,
                                 std::vector<std::string> items, std::vector<std::uint32_t> itemColours);
 };
@@ -69,7 +69,3 @@ public:
 std::pair<FilterHandleParameters, FilterHandleParameters> sortFilterHandles (ParameterBase* parameter,
                                                                            const std::vector<ParameterBase*>& extraParameters);
 
-// The containers of the view library (kinds 8 to 12 and 17 to 32): each view wires its kind in
-// here (ViewContainerKinds.cpp). Null for a kind whose view does not exist yet.
-UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& label, int kind,
-                                 const std::vector<ParameterBase*>& extraParameters);

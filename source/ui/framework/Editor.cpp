@@ -9,13 +9,28 @@
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
 #include "ui/framework/look/DesignFont.h"
-#include "ui/shell/ControlEditorOverlay.h"
-#include "ui/shell/PluginHeader.h"
 
 #include <algorithm>
 #include <cmath>
 
-Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder)
+namespace
+{
+// Editors open in the process (message thread only): what only editors draw with is released
+// when the last one closes.
+int openEditors = 0;
+
+// Caches of the process that only editors fill, and that the next editor rebuilds on its first
+// paint: the glyphs the software renderer keeps as edge tables, and the decoded pictures of
+// JUCE's image cache no one holds any more (the browser's folder picture). Typefaces stay: they
+// are made once per process.
+void releaseWhatOnlyEditorsUse()
+{
+    juce::RenderingHelpers::SoftwareRendererSavedState::clearGlyphCache();
+    juce::ImageCache::releaseUnusedImages();
+}
+} // namespace
+
+Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, ContainerBuilder* builder, const EditorChrome& chrome)
     : juce::AudioProcessorEditor (*processorToUse),
       processor (processorToUse),
       bindings (std::make_unique<ParameterBindings> (processorToUse->parameters, *processorToUse->kernel->parameterList)),
@@ -25,7 +40,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     std::unique_ptr<ContainerBuilder> builderOwner (builder);
     useEmbeddedTypefaceByDefault();
 
-    controlEditorOverlay = std::make_unique<ControlEditorOverlay>();
+    controlEditorOverlay = chrome.createValueEditor();
     controlEditorOverlay->setUndoManager (&processor->undoManager);
 
     pageSelector = std::make_unique<PageSelector>();
@@ -46,19 +61,18 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     presetManager = dynamic_cast<PresetManager*> (processor->presetManager.get());
     design->initialise (processor->productIdentifier);
     const auto& artwork = design->headerArtwork;
-    ownedHeader = std::make_unique<PluginHeader> (artwork.headerIcon, artwork.headerImage, artwork.aboutImage, artwork.logo,
-                                                  artwork.presetCategories, artwork.showsPresetPackInfo, artwork.productIdentifier);
+    ownedHeader = chrome.createHeader (artwork);
     design->header = ownedHeader.get();
     header = ownedHeader.get();
 
     if (presetManager != nullptr)
-        header->presetBrowser->categoriesSelector.setSelectedCategories (presetManager->categoryFilter);
+        header->setSelectedCategories (presetManager->categoryFilter);
 
     buildContainers (*builderOwner);
 
-    header->presetManager = presetManager;
+    header->setPresetManager (presetManager);
     header->setPresetName (presetManager != nullptr ? presetManager->getShownPresetName() : juce::String ("DEFAULT"));
-    header->delegate = this;
+    header->setDelegate (this);
 
     builderOwner.reset();
 
@@ -71,7 +85,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 
     subscribeRules();
 
-    addAndMakeVisible (*header);
+    addAndMakeVisible (header->getComponent());
 
     std::vector<std::string> names;
     for (auto* page : design->pages)
@@ -89,14 +103,15 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
         pageSelected (shown);
     }
 
-    overlays = { controlEditorOverlay.get(), header->presetBrowser, header->overlaysManager->aboutOverlay.get(),
-                 header->overlaysManager->alertOverlay.get() };
+    overlays = { &controlEditorOverlay->getComponent() };
+    for (auto* overlay : header->getOverlays())
+        overlays.push_back (overlay);
     for (auto* overlay : overlays)
         addChildComponent (*overlay);
 
     if (presetManager != nullptr)
     {
-        header->presetBrowser->setDirectoryList (presetManager->directories);
+        header->setDirectoryList (presetManager->directories);
         header->setPresetList (presetManager->getFilteredPresets());
     }
 
@@ -112,6 +127,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 
     refreshPresetList();
     constructionFinished = true;
+    ++openEditors;
 }
 
 Editor::~Editor()
@@ -138,6 +154,9 @@ Editor::~Editor()
     ownedHeader.reset();
     pageSelector.reset();
     controlEditorOverlay.reset();
+
+    if (constructionFinished && --openEditors == 0)
+        releaseWhatOnlyEditorsUse();
 }
 
 std::vector<Section*> Editor::allSections() const
@@ -394,17 +413,15 @@ void Editor::resized()
     const float sh = r * metrics.pageSelectorHeight;
     const float kh = r * metrics.keyboardHeight;
 
-    header->setBounds (0, 0, truncateToPixels (width), truncateToPixels (hh));
+    header->getComponent().setBounds (0, 0, truncateToPixels (width), truncateToPixels (hh));
     for (auto* page : design->pages)
         page->setBounds (0, truncateToPixels (sh + hh), truncateToPixels (width), truncateToPixels (height - hh - sh - kh));
     if (design->pages.size() >= 2)
         pageSelector->setBounds (0, truncateToPixels (hh), truncateToPixels (width), truncateToPixels (sh));
 
     const juce::Rectangle<int> overlayArea (0, juce::roundToInt (hh), juce::roundToInt (width), juce::roundToInt (height - hh - kh));
-    controlEditorOverlay->setBounds (overlayArea);
-    header->presetBrowser->setBounds (overlayArea);
-    header->overlaysManager->aboutOverlay->setBounds (overlayArea);
-    header->overlaysManager->alertOverlay->setBounds (overlayArea);
+    for (auto* overlay : overlays)
+        overlay->setBounds (overlayArea);
 
     if (constructionFinished)
     {
@@ -426,8 +443,7 @@ void Editor::timerCallback()
             header->setPresetName (presetManager->getShownPresetName());
     }
 
-    header->undoButton.setEnabled (processor->undoManager.canUndo());
-    header->redoButton.setEnabled (processor->undoManager.canRedo());
+    header->setUndoRedoEnabled (processor->undoManager.canUndo(), processor->undoManager.canRedo());
 
     // Changes first, so that the containers and rules they reach show them on this tick.
     bindings->deliverPending();
@@ -508,7 +524,7 @@ void Editor::refreshPresetList()
         return;
     header->setPresetList (presetManager->getFilteredPresets());
     if (presetManager->selectedPreset != nullptr)
-        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+        header->selectPresetInBrowser (presetManager->selectedPreset);
 }
 
 void Editor::showControlEditor (std::vector<ControlEditorItem> items)
@@ -524,8 +540,8 @@ void Editor::showControlEditor (std::vector<ControlEditorItem> items)
     if (rows.empty())
         return;
     // The overlay has two rows: items beyond them are not shown (and never indexed).
-    if (rows.size() > controlEditorOverlay->rows.size())
-        rows.resize (controlEditorOverlay->rows.size());
+    if (rows.size() > controlEditorOverlay->getNumRows())
+        rows.resize (controlEditorOverlay->getNumRows());
     controlEditorOverlay->open (std::move (rows));
 }
 
@@ -561,7 +577,7 @@ void Editor::loadPreset (Preset* preset)
     if (presetManager->loadPreset (preset))
     {
         if (presetManager->selectedPreset != nullptr)
-            header->presetBrowser->selectPreset (presetManager->selectedPreset);
+            header->selectPresetInBrowser (presetManager->selectedPreset);
         return;
     }
     if (preset == presetManager->currentPreset)
@@ -569,7 +585,7 @@ void Editor::loadPreset (Preset* preset)
     // Nothing was loaded: say why, and take a preset whose file is gone off the list.
     const auto problem = presetManager->explainLoadFailure (preset);
     refreshPresetList();
-    header->overlaysManager->showAlert (problem);
+    header->showAlert (problem);
 }
 
 void Editor::savePreset (Preset* preset)
@@ -587,13 +603,13 @@ void Editor::savePresetAs (juce::String name, std::vector<juce::String> categori
     const auto saved = presetManager->savePreset (name, categories);
     if (saved.failed())
     {
-        header->overlaysManager->showAlert (saved.getErrorMessage());
+        header->showAlert (saved.getErrorMessage());
         return;
     }
     header->setPresetList (presetManager->getFilteredPresets());
     // The user preset just written, never a factory preset of the same name.
     if (presetManager->selectUserPresetByName (name, true) && presetManager->selectedPreset != nullptr)
-        header->presetBrowser->selectPreset (presetManager->selectedPreset);
+        header->selectPresetInBrowser (presetManager->selectedPreset);
     header->setPresetName (presetManager->getShownPresetName());
 }
 
@@ -605,7 +621,7 @@ void Editor::deletePreset (Preset* preset)
     refreshPresetList();
     header->setPresetName (presetManager->getShownPresetName());
     if (deleted.failed())
-        header->overlaysManager->showAlert (deleted.getErrorMessage());
+        header->showAlert (deleted.getErrorMessage());
 }
 
 void Editor::setCategoryFilter (std::vector<juce::String> categories)
@@ -631,7 +647,7 @@ void Editor::favouritesChanged()
     const auto saved = presetManager->saveFavourites();
     refreshPresetList();
     if (saved.failed())
-        header->overlaysManager->showAlert (saved.getErrorMessage());
+        header->showAlert (saved.getErrorMessage());
 }
 
 void Editor::randomise()

@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/framework/ContainerBuilder.h"
+#include "ui/framework/EditorChrome.h"
 #include "ui/framework/PageSelector.h"
 #include "ui/framework/ParameterBindings.h"
 #include "ui/framework/PluginDesign.h"
@@ -15,9 +16,7 @@
 #include <memory>
 #include <vector>
 
-class ControlEditorOverlay;
 class Page;
-class PluginHeader;
 class PresetManager;
 class Section;
 
@@ -41,8 +40,9 @@ class Editor : public juce::AudioProcessorEditor,
                public DesignMetricsProvider
 {
 public:
-    // Takes ownership of the design; deletes the builder before it returns. Message thread.
-    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder);
+    // Takes ownership of the design; deletes the builder before it returns; the chrome makes the
+    // header and the value editor, which the editor owns. Message thread.
+    Editor (PluginProcessor* processor, PluginDesign* design, ContainerBuilder* builder, const EditorChrome& chrome);
     ~Editor() override;
 
     void paint (juce::Graphics& g) override;
@@ -90,11 +90,11 @@ public:
     std::map<int, UIContainer*> containers;
     // Owned.
     PluginDesign* design = nullptr;
-    std::unique_ptr<ControlEditorOverlay> controlEditorOverlay;
+    std::unique_ptr<ValueEditorPanel> controlEditorOverlay;
     // The processor's preset library; null for a processor without one (no preset actions).
     PresetManager* presetManager = nullptr;
     // The design's header (the editor made it from the design's artwork and owns it).
-    PluginHeader* header = nullptr;
+    EditorHeader* header = nullptr;
     std::unique_ptr<PageSelector> pageSelector;
     // The value editor, the browser, the about panel and the alert: the children Escape closes.
     std::vector<juce::Component*> overlays;
@@ -111,7 +111,7 @@ private:
     void chooseSize();
     std::vector<Section*> allSections() const;
 
-    std::unique_ptr<PluginHeader> ownedHeader;
+    std::unique_ptr<EditorHeader> ownedHeader;
     std::vector<VisibilitySwitch*> visibilitySwitches;
     std::vector<ParameterBindings::Subscription> ruleSubscriptions;
     // Message thread only: each rule's last result, and the rules that grey each control.

@@ -12,7 +12,7 @@
 
 class Page;
 class Section;
-class PluginHeader;
+class EditorHeader;
 class UIContainer;
 
 // One control of a design: which container to build for a parameter, and how.
@@ -162,7 +162,7 @@ public:
     // Not owned: the concrete design owns its pages and sections.
     std::vector<Page*> pages;
     std::map<int, ControlDescription> controlDescriptions;
-    PluginHeader* header = nullptr;
+    EditorHeader* header = nullptr;
     int width = 1000;
     int height = 500;
     float minScale = 0.8f;

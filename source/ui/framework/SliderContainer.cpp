@@ -105,7 +105,8 @@ bool SliderContainer::refreshModulation()
     lookAndFeel.shapePath.clear();
     lookAndFeel.modulationPath.clear();
     // Only the mark moved: the title, the value and the rest of the control stay as drawn.
-    slider->repaint (lookAndFeel.modulationArea (*slider));
+    for (const auto& area : lookAndFeel.modulationChangedArea (*slider))
+        slider->repaint (area);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ControlEditorItem.h"
+#include "ui/framework/EditorChrome.h"
 #include "ui/framework/look/PresetButtonLookAndFeel.h"
 #include "ui/shell/Overlay.h"
 
@@ -11,13 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// One shown parameter of the value editor: the host parameter and the container's item.
-struct ControlEditorRow
-{
-    juce::RangedAudioParameter* target = nullptr;
-    ControlEditorItem item { {}, nullptr };
-};
 
 class ControlEditorParameterDelegate
 {
@@ -78,17 +72,19 @@ private:
 
 // The value editor: one or two rows on an opaque panel over the pages, opened by a right-click
 // on a control; a press beside the panel closes it without changing anything.
-class ControlEditorOverlay : public Overlay, public ControlEditorParameterDelegate
+class ControlEditorOverlay : public Overlay, public ValueEditorPanel, public ControlEditorParameterDelegate
 {
 public:
     ControlEditorOverlay();
 
     // Shows the given rows (at most two, those with a target) and opens the overlay with the
     // focus in the first value field. Returns false, leaving everything as it was, without rows.
-    bool open (std::vector<ControlEditorRow> newRows);
+    bool open (std::vector<ControlEditorRow> newRows) override;
 
+    juce::Component& getComponent() override { return *this; }
+    std::size_t getNumRows() const override { return rows.size(); }
     void editingFinished() override;
-    void setUndoManager (juce::UndoManager* manager);
+    void setUndoManager (juce::UndoManager* manager) override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -126,13 +126,45 @@ PluginHeader::PluginHeader (const juce::XmlElement* headerIcon, juce::Image head
     // in the background so the editor never waits for the network.
     newVersionButton.setVisible (false);
     UpdateCheck::checkInBackground (updateServer, productIdentifier, this,
-                                    [this] (bool newer) { newVersionButton.setVisible (newer); });
+                                    [this] (bool newer) { newVersionButton.setVisible (newer); },
+                                    UpdateCheck::headerTimeoutMs.load());
 }
 
 PluginHeader::~PluginHeader()
 {
     for (auto* button : { &versionButton, &newVersionButton, &presetNameButton })
         button->setLookAndFeel (nullptr);
+}
+
+std::vector<juce::Component*> PluginHeader::getOverlays()
+{
+    return { presetBrowser, overlaysManager->aboutOverlay.get(), overlaysManager->alertOverlay.get() };
+}
+
+void PluginHeader::setDirectoryList (std::vector<PresetDirectory*> directories)
+{
+    presetBrowser->setDirectoryList (std::move (directories));
+}
+
+void PluginHeader::setSelectedCategories (std::vector<juce::String> categories)
+{
+    presetBrowser->categoriesSelector.setSelectedCategories (std::move (categories));
+}
+
+void PluginHeader::selectPresetInBrowser (Preset* preset)
+{
+    presetBrowser->selectPreset (preset);
+}
+
+void PluginHeader::setUndoRedoEnabled (bool canUndo, bool canRedo)
+{
+    undoButton.setEnabled (canUndo);
+    redoButton.setEnabled (canRedo);
+}
+
+void PluginHeader::showAlert (juce::String message)
+{
+    overlaysManager->showAlert (message);
 }
 
 void PluginHeader::setPresetList (std::vector<Preset*> presets)
@@ -190,6 +222,9 @@ void PluginHeader::toggleAboutOverlay()
 void PluginHeader::togglePresetBrowser()
 {
     overlaysManager->toggle (presetBrowser);
+    // Opened: what other processes changed in the user's presets is listed.
+    if (presetBrowser->isVisible() && presetManager != nullptr)
+        presetManager->refreshUserPresets();
     if (! presetBrowser->isVisible() && delegate != nullptr)
         delegate->presetBrowserClosed();
 }

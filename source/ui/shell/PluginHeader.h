@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/framework/EditorChrome.h"
 #include "ui/framework/PluginHeaderDelegate.h"
 #include "ui/framework/look/PresetButtonLookAndFeel.h"
 #include "ui/shell/OverlaysManager.h"
@@ -26,7 +27,7 @@ public:
 // notice), the preset area with previous, name and next, dice, undo and redo, and the maker's
 // logo. It owns the about panel and the preset browser and turns every browser request into a
 // call of the editor's PluginHeaderDelegate.
-class PluginHeader : public juce::Component, public PresetBrowserDelegate
+class PluginHeader : public juce::Component, public EditorHeader, public PresetBrowserDelegate
 {
 public:
     // The update check asks updateServer in the background; an empty address asks nobody.
@@ -35,8 +36,18 @@ public:
                   std::string productIdentifier, juce::String updateServer = UpdateCheck::configuredServer());
     ~PluginHeader() override;
 
-    void setPresetList (std::vector<Preset*> presets);
-    void setPresetName (juce::String name);
+    juce::Component& getComponent() override { return *this; }
+    // The preset browser, the about panel and the alert.
+    std::vector<juce::Component*> getOverlays() override;
+    void setPresetManager (PresetManager* manager) override { presetManager = manager; }
+    void setDelegate (PluginHeaderDelegate* newDelegate) override { delegate = newDelegate; }
+    void setPresetList (std::vector<Preset*> presets) override;
+    void setPresetName (juce::String name) override;
+    void setDirectoryList (std::vector<PresetDirectory*> directories) override;
+    void setSelectedCategories (std::vector<juce::String> categories) override;
+    void selectPresetInBrowser (Preset* preset) override;
+    void setUndoRedoEnabled (bool canUndo, bool canRedo) override;
+    void showAlert (juce::String message) override;
 
     void resized() override;
 

@@ -59,9 +59,9 @@ void PresetPackInfoView::setDirectory (PresetDirectory* directory)
     auto& presets = directory->presets;
     presets.erase (std::remove (presets.begin(), presets.end(), nullptr), presets.end());
 
-    if (directory->image.isValid())
+    if (const auto picture = directory->getImage(); picture.isValid())
     {
-        image.setImage (directory->image);
+        image.setImage (picture);
         image.setVisible (true);
     }
     else

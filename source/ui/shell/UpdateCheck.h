@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,9 @@ juce::URL makeInstallPageUrl (const juce::String& website, const juce::String& p
 bool isNewerVersionAvailable (const juce::String& server, const std::string& productIdentifier, int timeoutMs);
 
 inline constexpr int defaultTimeoutMs = 2000;
+// The timeout of the header's check. A test that must tell a header waiting for a silent server
+// from one built slowly on a busy machine makes it far longer than building can take.
+inline std::atomic<int> headerTimeoutMs { defaultTimeoutMs };
 
 // Runs the check on a thread of its own and calls onResult on the message thread with the
 // answer, but only while owner still exists. An empty server calls nothing and starts nothing.

@@ -1,7 +1,7 @@
 #include "ui/views/DoubleFilterView.h"
 
 #include "engine/dsp/ProcessBlock.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/look/CommonLookAndFeel.h"
 #include "ui/framework/look/DesignFont.h"

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/BiquadCoefficients.h"
 #include "engine/dsp/ProcessBlock.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
 #include "ui/views/DisplaySlots.h"

@@ -1,6 +1,6 @@
 #include "ui/views/PhaserView.h"
 
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"

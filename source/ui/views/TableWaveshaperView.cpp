@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -223,12 +224,147 @@ juce::RectangleList<int> TableWaveshaperWindow::takeChangedArea()
     return area;
 }
 
+void TableWaveshaperWindow::buildGridPath (float w, float h)
+{
+    gridPath.clear();
+    for (const float x : { w / 2.0f, w / 4.0f, 3.0f * w / 4.0f })
+    {
+        gridPath.startNewSubPath (x, 0.0f);
+        gridPath.lineTo (x, h);
+    }
+    for (const float y : { h / 2.0f, h / 4.0f, 3.0f * h / 4.0f })
+    {
+        gridPath.startNewSubPath (0.0f, y);
+        gridPath.lineTo (w, y);
+    }
+}
+
+bool TableWaveshaperWindow::StrokeLayer::matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const
+{
+    return built && bounds == area && thickness == strokeThickness && origin == deviceOrigin;
+}
+
+void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
+                                                juce::Point<int> deviceOrigin)
+{
+    pieces.clear();
+    bounds = area;
+    thickness = strokeThickness;
+    origin = deviceOrigin;
+    built = true;
+    if (area.isEmpty())
+        return;
+
+    // Stroked as Graphics::strokePath strokes, and placed where the window lies in the editor's
+    // picture before the origin is taken off again (exactly, in whole pixels): every edge falls
+    // on the same fraction of a pixel as when the stroke is drawn there, so the pixels are the
+    // same.
+    juce::Path stroked;
+    strokeOf (strokeThickness).createStrokedPath (stroked, path, {}, 1.0f);
+    stroked.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
+    const int w = area.getWidth();
+    const int h = area.getHeight();
+    juce::Image full (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    {
+        juce::Graphics layer (full);
+        layer.setOrigin (-deviceOrigin);
+        layer.setColour (colour);
+        layer.fillPath (stroked);
+    }
+
+    // Bands of rows, and in each the runs of columns that hold drawn pixels (short gaps joined).
+    constexpr int bandHeight = 16;
+    constexpr int joinGap = 8;
+    const juce::Image::BitmapData data (full, juce::Image::BitmapData::readOnly);
+    std::vector<char> used ((std::size_t) w);
+    for (int top = 0; top < h; top += bandHeight)
+    {
+        const int rows = std::min (bandHeight, h - top);
+        std::fill (used.begin(), used.end(), 0);
+        for (int y = top; y < top + rows; ++y)
+            for (int x = 0; x < w; ++x)
+                if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getAlpha() != 0)
+                    used[(std::size_t) x] = 1;
+        int x = 0;
+        while (x < w)
+        {
+            if (used[(std::size_t) x] == 0)
+            {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            int last = x;
+            for (int next = x + 1; next < w && next <= last + joinGap; ++next)
+                if (used[(std::size_t) next] != 0)
+                    last = next;
+            const int width = last - first + 1;
+            // Only the rows of the run that hold drawn pixels.
+            const auto rowUsed = [&] (int y)
+            {
+                for (int c = first; c <= last; ++c)
+                    if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (c, y))->getAlpha() != 0)
+                        return true;
+                return false;
+            };
+            int y0 = top, y1 = top + rows - 1;
+            while (! rowUsed (y0))
+                ++y0;
+            while (! rowUsed (y1))
+                --y1;
+            const int height = y1 - y0 + 1;
+            juce::Image piece (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+            {
+                const juce::Image::BitmapData out (piece, juce::Image::BitmapData::writeOnly);
+                for (int r = 0; r < height; ++r)
+                    std::memcpy (out.getLinePointer (r), data.getPixelPointer (first, y0 + r), (std::size_t) width * (std::size_t) data.pixelStride);
+            }
+            pieces.push_back ({ std::move (piece), { first, y0 } });
+            x = last + 1;
+        }
+    }
+}
+
+void TableWaveshaperWindow::StrokeLayer::draw (juce::Graphics& g) const
+{
+    // An image is drawn with the opacity of the current colour.
+    g.setColour (juce::Colours::black);
+    for (const auto& piece : pieces)
+        if (g.clipRegionIntersects ({ piece.at.x, piece.at.y, piece.image.getWidth(), piece.image.getHeight() }))
+            g.drawImageAt (piece.image, piece.at.x, piece.at.y);
+}
+
 void TableWaveshaperWindow::paint (juce::Graphics& g)
 {
     const DesignMetrics& metrics = DesignMetrics::of (*this);
     const float t = getLineThickness (metrics);
     const float w = (float) getWidth();
     const float h = (float) getHeight();
+    const juce::Colour gridColour (0xff808080);
+    const juce::Colour curveColour (Palette::white);
+
+    // The grid and the outline come from kept pixels when the picture is drawn at its own scale,
+    // as on screen and in snapshots; scaled, they are stroked.
+    const bool fromKeptPixels = keepStaticPixels && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    juce::Point<int> origin;
+    if (fromKeptPixels)
+        origin = getTopLevelComponent()->getLocalPoint (this, juce::Point<int>());
+    const auto drawStatic = [&] (StrokeLayer& layer, const juce::Path& path, juce::Colour colour)
+    {
+        const float thickness = 0.5f * t;
+        if (! fromKeptPixels)
+        {
+            g.setColour (colour);
+            g.strokePath (path, strokeOf (thickness));
+            return;
+        }
+        if (! layer.matches (getLocalBounds(), thickness, origin))
+        {
+            ++staticLayerBuilds;
+            layer.build (path, thickness, colour, getLocalBounds(), origin);
+        }
+        layer.draw (g);
+    };
 
     if (threeD)
     {
@@ -247,20 +383,8 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
     else
     {
         if (gridPath.isEmpty())
-        {
-            for (const float x : { w / 2.0f, w / 4.0f, 3.0f * w / 4.0f })
-            {
-                gridPath.startNewSubPath (x, 0.0f);
-                gridPath.lineTo (x, h);
-            }
-            for (const float y : { h / 2.0f, h / 4.0f, 3.0f * h / 4.0f })
-            {
-                gridPath.startNewSubPath (0.0f, y);
-                gridPath.lineTo (w, y);
-            }
-        }
-        g.setColour (juce::Colour (0xff808080));
-        g.strokePath (gridPath, strokeOf (0.5f * t));
+            buildGridPath (w, h);
+        drawStatic (gridLayer, gridPath, gridColour);
     }
 
     if (positionPath.isEmpty())
@@ -268,17 +392,20 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
         ++pathBuilds;
         addFrameCurve (lastPosition, positionPath);
     }
-    g.setColour (juce::Colour (Palette::white));
+    g.setColour (curveColour);
     g.strokePath (positionPath, strokeOf (1.5f * t));
 
+    // The outline in the curve's white, over the curve.
     juce::Path outline;
     outline.addRectangle (0.0f, 0.0f, w, h);
-    g.strokePath (outline, strokeOf (0.5f * t));
+    drawStatic (outlineLayer, outline, curveColour);
 }
 
 void TableWaveshaperWindow::resized()
 {
     gridPath.clear();
+    gridLayer = {};
+    outlineLayer = {};
     framesPath.clear();
     positionPath.clear();
 }

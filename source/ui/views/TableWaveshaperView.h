@@ -86,10 +86,40 @@ public:
     std::vector<float> curves;
     // How many times a curve path has been built; a refresh with nothing changed builds none.
     std::uint64_t pathBuilds = 0;
+    // How many times the grid and the outline were drawn into their kept pixels; only a new
+    // size, line thickness or place in the window builds them again.
+    std::uint64_t staticLayerBuilds = 0;
+    // False draws the grid and the outline as strokes every time (the pictures compare both).
+    bool keepStaticPixels = true;
 
 private:
+    // A stroke that stays as it is while the window keeps its size and place (the grid, the
+    // outline), kept as the pixels it draws: stroking a path across the whole window costs a
+    // pass over the window's height for every rectangle of a repainted region, copying its pixels
+    // only what lies in the region. Only the strips that hold drawn pixels are kept, and they do
+    // not overlap, so that each pixel is laid over the background exactly once, as the stroke
+    // would.
+    struct StrokeLayer
+    {
+        struct Piece
+        {
+            juce::Image image;
+            juce::Point<int> at;
+        };
+        std::vector<Piece> pieces;
+        juce::Rectangle<int> bounds;
+        juce::Point<int> origin;
+        float thickness = -1.0f;
+        bool built = false;
+
+        void build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area, juce::Point<int> deviceOrigin);
+        bool matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const;
+        void draw (juce::Graphics& g) const;
+    };
+
     void assignFromPosition (juce::Point<int> position);
     void copyCurves();
+    void buildGridPath (float w, float h);
 
     // Every curve the window draws now (the frame curves in 3D, then the current curve).
     std::vector<std::vector<juce::Point<float>>> curvesToDraw() const;
@@ -99,6 +129,9 @@ private:
     juce::Rectangle<int> shownBounds;
     bool shownThreeD = false;
     bool shownOnce = false;
+
+    StrokeLayer gridLayer;
+    StrokeLayer outlineLayer;
 
     std::atomic<bool> ownTableChanged { true };
     std::atomic<bool> ownFoldChanged { false };

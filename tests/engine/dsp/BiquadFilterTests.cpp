@@ -1,6 +1,6 @@
 #include "engine/dsp/BiFilterStage.h"
 #include "engine/dsp/BiquadFilter.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "TransportFixtures.h"
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/SequencerStage.h"
 
 #include <gtest/gtest.h>

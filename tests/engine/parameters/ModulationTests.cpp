@@ -2,6 +2,7 @@
 #include "engine/parameters/ParameterBufferList.h"
 #include "engine/parameters/Quessel2ParameterList.h"
 #include "engine/dsp/AllocationCounter.h"
+#include "engine/dsp/RangeConverters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterList.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "engine/parameters/ValueText.h"
 
 #include <gtest/gtest.h>

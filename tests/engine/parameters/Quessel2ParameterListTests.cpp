@@ -1,3 +1,4 @@
+#include "engine/dsp/RangeConverters.h"
 #include "engine/parameters/Modulation.h"
 #include "engine/parameters/Quessel2ParameterList.h"
 

@@ -1,6 +1,6 @@
 #include "ContainerTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/DoubleSliderContainer.h"
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/LEDContainer.h"
@@ -27,7 +27,7 @@ protected:
     }
     ParameterBase* entry (int index) { return processor->entryAt (index); }
 
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
 };
 } // namespace
 
@@ -77,6 +77,22 @@ TEST_F (ContainerBuilderTest, KindsOutsideTheTableAndViewsNotYetBuiltGiveNothing
         EXPECT_EQ (build (entry (TestIndex::Drive), kind), nullptr) << kind;
     // An XY pad with no extra at all is a fault of the description: nothing is built.
     EXPECT_THROW (build (entry (TestIndex::Drive), ContainerKind::XYMidi), std::out_of_range);
+}
+
+// The framework's own factory knows none of the view library's kinds: the views add them
+// (ViewContainerBuilder), so the framework builds without them.
+TEST_F (ContainerBuilderTest, FrameworkFactoryLeavesViewKindsToTheViews)
+{
+    ContainerBuilder frameworkOnly;
+    std::vector<ParameterBase*> extras (16, entry (TestIndex::Mix));
+    for (int kind = ContainerKind::XYControl; kind <= ContainerKind::SampleView; ++kind)
+    {
+        if (kind > ContainerKind::DoubleFilter && kind < ContainerKind::MultiOscilloscope)
+            continue;
+        EXPECT_EQ (std::unique_ptr<UIContainer> (frameworkOnly.build (entry (TestIndex::Drive), "label", kind, extras, {}, {})), nullptr) << kind;
+    }
+    EXPECT_NE (build (entry (TestIndex::Drive), ContainerKind::XYControl, { entry (TestIndex::Mix) }), nullptr);
+    EXPECT_NE (std::unique_ptr<UIContainer> (frameworkOnly.build (entry (TestIndex::Drive), "label", ContainerKind::Knob, {}, {}, {})), nullptr);
 }
 
 TEST_F (ContainerBuilderTest, TooFewExtrasThrowBeforeBuilding)

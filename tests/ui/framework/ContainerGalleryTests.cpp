@@ -1,6 +1,6 @@
 #include "ContainerTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/DoubleSliderContainer.h"
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/LEDContainer.h"
@@ -58,7 +58,7 @@ protected:
     std::vector<Built> buildGallery()
     {
         std::vector<Built> built;
-        ContainerBuilder builder;
+        ViewContainerBuilder builder;
         for (const auto& e : galleryEntries())
         {
             std::vector<ParameterBase*> extras;

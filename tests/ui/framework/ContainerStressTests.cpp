@@ -1,6 +1,6 @@
 #include "ContainerTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/LEDContainer.h"
 #include "ui/framework/PeakMeterContainer.h"
 
@@ -43,7 +43,7 @@ TEST_F (ContainerStress, AutomationAndPublishingWhileTheEditorRefreshesAndPaints
         { ContainerKind::DropdownList, Shape, {}, {} },
     };
 
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::vector<std::unique_ptr<UIContainer>> containers;
     for (const auto& s : specs)
     {

@@ -1,7 +1,10 @@
 #include "EditorTestSupport.h"
+#include "support/ShellParts.h"
 
 #include "presets/PresetManager.h"
 #include "ui/shell/PluginHeader.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 using namespace TestIndex;
 
@@ -32,7 +35,7 @@ protected:
     {
         home = std::make_unique<TemporaryHome>();
         processor = std::make_unique<PresetEditorProcessor>();
-        editor = std::make_unique<Editor> (processor.get(), new EditorTestDesign(), new ContainerBuilder());
+        editor = std::make_unique<Editor> (processor.get(), new EditorTestDesign(), new ViewContainerBuilder(), ShellChrome());
     }
     void TearDown() override
     {
@@ -50,7 +53,7 @@ protected:
     std::vector<juce::String> listed() const
     {
         std::vector<juce::String> names;
-        for (auto* preset : editor->header->presetList)
+        for (auto* preset : shellHeader (*editor).presetList)
             names.push_back (preset->name);
         return names;
     }
@@ -65,8 +68,8 @@ TEST_F (EditorPresetTest, SavingLoadingSearchingAndDeletingGoThroughThePresetLib
 {
     auto& library = processor->library();
     EXPECT_EQ (editor->presetManager, &library);
-    EXPECT_EQ (editor->header->presetManager, &library);
-    EXPECT_EQ (editor->header->delegate, editor.get());
+    EXPECT_EQ (shellHeader (*editor).presetManager, &library);
+    EXPECT_EQ (shellHeader (*editor).delegate, editor.get());
 
     auto* mix = processor->parameters.getParameter ("Mix");
     mix->setValueNotifyingHost (mix->convertTo0to1 (70.0f));
@@ -80,13 +83,13 @@ TEST_F (EditorPresetTest, SavingLoadingSearchingAndDeletingGoThroughThePresetLib
 
     library.presetChanged = true;
     editor->timerCallback();
-    EXPECT_EQ (editor->header->presetNameButton.getButtonText(), "MY TONE");
+    EXPECT_EQ (shellHeader (*editor).presetNameButton.getButtonText(), "MY TONE");
     EXPECT_FALSE (library.presetChanged.load());
 
     // A parameter change marks the preset modified; the next tick shows it.
     mix->setValueNotifyingHost (mix->convertTo0to1 (20.0f));
     editor->timerCallback();
-    EXPECT_EQ (editor->header->presetNameButton.getButtonText(), "*MY TONE");
+    EXPECT_EQ (shellHeader (*editor).presetNameButton.getButtonText(), "*MY TONE");
 
     // Saved under another name, then the first preset loaded back. A save rescans the user
     // presets, so the first preset is looked up again rather than kept as a pointer.
@@ -102,7 +105,7 @@ TEST_F (EditorPresetTest, SavingLoadingSearchingAndDeletingGoThroughThePresetLib
     EXPECT_EQ (library.currentPreset, saved);
     EXPECT_NEAR (mix->convertFrom0to1 (mix->getValue()), 70.0f, 0.01f);
     editor->timerCallback();
-    EXPECT_EQ (editor->header->presetNameButton.getButtonText(), "MY TONE");
+    EXPECT_EQ (shellHeader (*editor).presetNameButton.getButtonText(), "MY TONE");
 
     editor->setSearchText ("zzz");
     EXPECT_TRUE (listed().empty());

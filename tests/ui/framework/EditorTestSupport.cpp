@@ -1,4 +1,6 @@
 #include "EditorTestSupport.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 #include <array>
 
@@ -68,7 +70,7 @@ void EditorTest::TearDown()
 
 Editor& EditorTest::open()
 {
-    editorUnderTest = std::make_unique<Editor> (processor.get(), new EditorTestDesign(), new ContainerBuilder());
+    editorUnderTest = std::make_unique<Editor> (processor.get(), new EditorTestDesign(), new ViewContainerBuilder(), ShellChrome());
     return *editorUnderTest;
 }
 

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/ShellParts.h"
 
 #include "ui/framework/DropdownListContainer.h"
 #include "ui/framework/LEDContainer.h"
@@ -6,6 +7,8 @@
 #include "ui/framework/look/DesignFont.h"
 #include "ui/shell/ControlEditorOverlay.h"
 #include "ui/shell/PluginHeader.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 #include <limits>
 
@@ -39,14 +42,14 @@ TEST_F (EditorTest, FrameAndCellsAreLaidOutByTheDesign)
     EXPECT_NEAR (e.metrics.pageSelectorHeight, 34.72222f, 1.0e-4f);
     EXPECT_NEAR (e.metrics.contentFraction, 0.8333333f, 1.0e-6f);
 
-    EXPECT_EQ (e.header->getBounds(), juce::Rectangle<int> (0, 0, 1000, 48));
+    EXPECT_EQ (shellHeader (e).getBounds(), juce::Rectangle<int> (0, 0, 1000, 48));
     EXPECT_EQ (e.pageSelector->getBounds(), juce::Rectangle<int> (0, 48, 1000, 34));
     EXPECT_TRUE (e.pageSelector->isVisible());
     EXPECT_EQ (design().tone->getBounds(), juce::Rectangle<int> (0, 83, 1000, 416));
-    EXPECT_EQ (e.controlEditorOverlay->getBounds(), juce::Rectangle<int> (0, 49, 1000, 451));
-    EXPECT_EQ (e.header->presetBrowser->getBounds(), juce::Rectangle<int> (0, 49, 1000, 451));
-    EXPECT_FALSE (e.controlEditorOverlay->isVisible());
-    EXPECT_FALSE (e.header->presetBrowser->isVisible());
+    EXPECT_EQ (shellValueEditor (e).getBounds(), juce::Rectangle<int> (0, 49, 1000, 451));
+    EXPECT_EQ (shellHeader (e).presetBrowser->getBounds(), juce::Rectangle<int> (0, 49, 1000, 451));
+    EXPECT_FALSE (shellValueEditor (e).isVisible());
+    EXPECT_FALSE (shellHeader (e).presetBrowser->isVisible());
 
     EXPECT_EQ (design().drive->getBounds(), juce::Rectangle<int> (0, 0, 500, 416));
     EXPECT_EQ (design().filter->getBounds(), juce::Rectangle<int> (500, 0, 500, 416));
@@ -244,10 +247,10 @@ TEST_F (EditorTest, ResizesWithinTheLimitsAtTwoToOneAndReopensAtTheLastSize)
     EXPECT_EQ (dragged.getHeight(), 750);
 
     e.setSize (1500, 750);
-    EXPECT_EQ (e.header->getBounds(), juce::Rectangle<int> (0, 0, 1500, 72));
+    EXPECT_EQ (shellHeader (e).getBounds(), juce::Rectangle<int> (0, 0, 1500, 72));
     EXPECT_EQ (e.pageSelector->getBounds(), juce::Rectangle<int> (0, 72, 1500, 52));
     EXPECT_EQ (design().tone->getBounds(), juce::Rectangle<int> (0, 125, 1500, 625));
-    EXPECT_EQ (e.controlEditorOverlay->getBounds(), juce::Rectangle<int> (0, 73, 1500, 677));
+    EXPECT_EQ (shellValueEditor (e).getBounds(), juce::Rectangle<int> (0, 73, 1500, 677));
     EXPECT_NEAR (design().drive->titleHeight, 38.194f * 1.5f, 0.01f);
     EXPECT_FLOAT_EQ (processor->editorWidth, 1500.0f);
     EXPECT_FLOAT_EQ (processor->editorHeight, 750.0f);
@@ -267,7 +270,7 @@ TEST_F (EditorTest, TwoEditorsAtDifferentSizesEachDrawAtTheirOwnSize)
 {
     auto& small = open();
     ContainerTestProcessor otherProcessor;
-    Editor large (&otherProcessor, new EditorTestDesign(), new ContainerBuilder());
+    Editor large (&otherProcessor, new EditorTestDesign(), new ViewContainerBuilder(), ShellChrome());
     large.setSize (1500, 750);
 
     // Laying out and painting the small editor after the large one was resized uses its own
@@ -304,26 +307,26 @@ TEST_F (EditorTest, RightClickOpensTheValueEditorWithTheContainersRows)
 {
     auto& e = open();
     rightClick (container (Drive));
-    ASSERT_TRUE (e.controlEditorOverlay->isVisible());
-    ASSERT_EQ (e.controlEditorOverlay->rowData.size(), 1u);
-    EXPECT_EQ (e.controlEditorOverlay->rowData[0].target, &processor->host (Drive));
-    EXPECT_TRUE (e.controlEditorOverlay->rows[0]->isVisible());
-    EXPECT_FALSE (e.controlEditorOverlay->rows[1]->isVisible());
-    e.controlEditorOverlay->setVisible (false);
+    ASSERT_TRUE (shellValueEditor (e).isVisible());
+    ASSERT_EQ (shellValueEditor (e).rowData.size(), 1u);
+    EXPECT_EQ (shellValueEditor (e).rowData[0].target, &processor->host (Drive));
+    EXPECT_TRUE (shellValueEditor (e).rows[0]->isVisible());
+    EXPECT_FALSE (shellValueEditor (e).rows[1]->isVisible());
+    shellValueEditor (e).setVisible (false);
 
     // Three rows asked for: two shown, the third never reached.
     e.showControlEditor ({ ControlEditorItem ("A", processor->parameterAt (Drive)), ControlEditorItem ("B", processor->parameterAt (Mix)),
                            ControlEditorItem ("C", processor->parameterAt (Mode)) });
-    ASSERT_TRUE (e.controlEditorOverlay->isVisible());
-    ASSERT_EQ (e.controlEditorOverlay->rowData.size(), 2u);
-    EXPECT_EQ (e.controlEditorOverlay->rowData[1].target, &processor->host (Mix));
-    EXPECT_TRUE (e.controlEditorOverlay->rows[1]->isVisible());
-    e.controlEditorOverlay->setVisible (false);
+    ASSERT_TRUE (shellValueEditor (e).isVisible());
+    ASSERT_EQ (shellValueEditor (e).rowData.size(), 2u);
+    EXPECT_EQ (shellValueEditor (e).rowData[1].target, &processor->host (Mix));
+    EXPECT_TRUE (shellValueEditor (e).rows[1]->isVisible());
+    shellValueEditor (e).setVisible (false);
 
     // Nothing with a host parameter: no overlay.
     e.showControlEditor ({ ControlEditorItem ("none", nullptr) });
     e.showControlEditor ({});
-    EXPECT_FALSE (e.controlEditorOverlay->isVisible());
+    EXPECT_FALSE (shellValueEditor (e).isVisible());
 }
 
 TEST_F (EditorTest, UndoAndRedoButtonsFollowTheUndoManager)
@@ -332,31 +335,31 @@ TEST_F (EditorTest, UndoAndRedoButtonsFollowTheUndoManager)
     processor->flush();
     processor->undoManager.clearUndoHistory();
     tick();
-    EXPECT_FALSE (e.header->undoButton.isEnabled());
-    EXPECT_FALSE (e.header->redoButton.isEnabled());
+    EXPECT_FALSE (shellHeader (e).undoButton.isEnabled());
+    EXPECT_FALSE (shellHeader (e).redoButton.isEnabled());
     e.undo(); // nothing to undo: nothing happens
     tick();
-    EXPECT_FALSE (e.header->undoButton.isEnabled());
+    EXPECT_FALSE (shellHeader (e).undoButton.isEnabled());
 
     processor->undoManager.beginNewTransaction();
     processor->setPlain (Mix, 80.0f);
     processor->flush();
     tick();
-    EXPECT_TRUE (e.header->undoButton.isEnabled());
-    EXPECT_FALSE (e.header->redoButton.isEnabled());
+    EXPECT_TRUE (shellHeader (e).undoButton.isEnabled());
+    EXPECT_FALSE (shellHeader (e).redoButton.isEnabled());
 
     e.undo();
     processor->flush();
     tick();
     EXPECT_NEAR (processor->plain (Mix), 50.0f, 0.01f);
-    EXPECT_FALSE (e.header->undoButton.isEnabled());
-    EXPECT_TRUE (e.header->redoButton.isEnabled());
+    EXPECT_FALSE (shellHeader (e).undoButton.isEnabled());
+    EXPECT_TRUE (shellHeader (e).redoButton.isEnabled());
 
     e.redo();
     processor->flush();
     tick();
     EXPECT_NEAR (processor->plain (Mix), 80.0f, 0.01f);
-    EXPECT_TRUE (e.header->undoButton.isEnabled());
+    EXPECT_TRUE (shellHeader (e).undoButton.isEnabled());
 }
 
 TEST_F (EditorTest, ClosingStopsPublishingAndRemovesTheListeners)
@@ -448,7 +451,7 @@ TEST_F (EditorTest, OnePageHasNoSelectorAndARateBelowOneStopsTheTimer)
     auto* design = new EditorTestDesign();
     design->singlePage = true;
     design->refreshRate = 0;
-    editorUnderTest = std::make_unique<Editor> (processor.get(), design, new ContainerBuilder());
+    editorUnderTest = std::make_unique<Editor> (processor.get(), design, new ViewContainerBuilder(), ShellChrome());
     auto& e = *editorUnderTest;
     EXPECT_FLOAT_EQ (e.metrics.pageSelectorHeight, 0.0f);
     EXPECT_NEAR (e.metrics.contentFraction, 0.9027778f, 1.0e-6f);
@@ -478,8 +481,34 @@ public:
 
 TEST_F (EditorTest, ADescriptionWithTooFewExtrasIsLeftOutAndTheEditorStillOpens)
 {
-    editorUnderTest = std::make_unique<Editor> (processor.get(), new DesignWithTooFewExtras(), new ContainerBuilder());
+    editorUnderTest = std::make_unique<Editor> (processor.get(), new DesignWithTooFewExtras(), new ViewContainerBuilder(), ShellChrome());
     EXPECT_EQ (editorUnderTest->containers.count (Routes), 0u);
     EXPECT_EQ (editorUnderTest->containers.count (Drive), 1u);
     tick();
+}
+
+// Closing the last editor releases the decoded pictures JUCE's image cache keeps only for
+// editors (the next editor decodes them again); a picture something still holds stays.
+TEST_F (EditorTest, ClosingTheLastEditorReleasesCachedPicturesNoOneHolds)
+{
+    open();
+    const auto pngOf = [] (juce::Colour colour)
+    {
+        juce::Image image (juce::Image::ARGB, 8, 8, true);
+        image.clear (image.getBounds(), colour);
+        juce::MemoryOutputStream stream;
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+        return stream.getMemoryBlock();
+    };
+    const auto unheldFile = pngOf (juce::Colours::red), heldFile = pngOf (juce::Colours::green);
+    // The cache knows a picture from memory by the address of its bytes.
+    const auto hashOf = [] (const juce::MemoryBlock& file) { return (juce::int64) (juce::pointer_sized_int) file.getData(); };
+    ASSERT_TRUE (juce::ImageCache::getFromMemory (unheldFile.getData(), (int) unheldFile.getSize()).isValid());
+    const auto held = juce::ImageCache::getFromMemory (heldFile.getData(), (int) heldFile.getSize());
+    ASSERT_TRUE (juce::ImageCache::getFromHashCode (hashOf (unheldFile)).isValid());
+
+    editorUnderTest.reset();
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode (hashOf (unheldFile)).isValid());
+    EXPECT_TRUE (juce::ImageCache::getFromHashCode (hashOf (heldFile)).isValid());
+    EXPECT_TRUE (held.isValid());
 }

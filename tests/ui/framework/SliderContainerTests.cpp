@@ -204,6 +204,62 @@ TEST_F (SliderTest, AModulationChangeRepaintsOnlyTheMarksArea)
     }
 }
 
+// A linear slider's mark that moves repaints only the spans its ends moved through, not the
+// strip across the whole track (where the value text sits): every changed pixel lies inside,
+// when the mark moves a little, crosses the value position, appears and goes.
+TEST_F (SliderTest, AMovingMarkRepaintsOnlyTheSpanItsEndsMoved)
+{
+    SliderContainer upright (processor->parameterAt (TestIndex::Drive), "drive", {});
+    SliderContainer lying (processor->parameterAt (TestIndex::Drive), "drive", {});
+    lying.slider->setSliderStyle (juce::Slider::LinearHorizontal);
+    place (upright, 60, 200, 120);
+    place (lying, 200, 60, 200);
+    auto* flag = processor->testKernel().modulatedFlags[TestIndex::Drive];
+    auto* slot = processor->slot (TestIndex::Drive);
+    const juce::Colour background (0xff202020);
+
+    const struct
+    {
+        const char* what;
+        float from, to;
+        bool shownBefore, shownAfter;
+        // The most the repaint may reach along the track, as a share of its length (0: no limit).
+        float reach;
+    } cases[] { { "a small move", 0.60f, 0.62f, true, true, 0.05f },
+                { "across the value position", 0.05f, 0.95f, true, true, 0.0f },
+                { "back a little", 0.95f, 0.94f, true, true, 0.05f },
+                { "the mark goes", 0.94f, 0.70f, true, false, 0.0f },
+                { "the mark comes back", 0.70f, 0.72f, false, true, 0.0f } };
+    for (auto* control : { &upright, &lying })
+    {
+        SCOPED_TRACE (control == &lying ? "lying" : "upright");
+        const bool horizontal = control == &lying;
+        const float length = (float) (horizontal ? control->slider->getWidth() : control->slider->getHeight());
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            flag->store (c.shownBefore ? 1 : 0);
+            slot->store (c.from);
+            control->refresh();
+            const auto before = renderComponent (*control, background);
+            const auto areas = repaintsOf (*control, [&]
+                                           {
+                                               flag->store (c.shownAfter ? 1 : 0);
+                                               slot->store (c.to);
+                                               control->refresh();
+                                           });
+            const auto after = renderComponent (*control, background);
+            ASSERT_GT (pixelsChangedOutside (before, after, {}), 0) << "the mark changed";
+            EXPECT_EQ (pixelsChangedOutside (before, after, areas), 0);
+            if (c.reach > 0.0f)
+            {
+                const auto bounds = areas.getBounds();
+                EXPECT_LE ((float) (horizontal ? bounds.getWidth() : bounds.getHeight()), c.reach * length + 4.0f) << bounds.toString();
+            }
+        }
+    }
+}
+
 // A published position outside the control's range is shown at its end; one that is not finite
 // shows no mark, and painting stays sound either way.
 TEST_F (SliderTest, ModulationOutsideTheRangeOrNotFiniteStaysOnTheControl)

@@ -1,4 +1,4 @@
-#include "Quessel2EditorTestSupport.h"
+#include "../product/Quessel2EditorTestSupport.h"
 
 #include "ui/framework/look/DesignFont.h"
 

@@ -123,9 +123,10 @@ TEST (PluginHeaderUpdateNotice, TheLocalServerDecidesWithoutTheHeaderWaiting)
     };
     const Case cases[] = { { "1.3.0", false, true }, { "1.2.0", false, false }, { "1.1.0", false, false },
                            { "garbage", false, false }, { "2.0.0", true, false } };
-    // What building the shell takes with no server at all: on a busy machine it can take over a
-    // second, so the bound is that plus a margin well under the check's 2-second timeout, which a
-    // header waiting for the silent server would spend in full.
+    // A header that waited for the silent server would spend the check's whole timeout, here a
+    // minute: far more than building the shell takes on any machine, however busy, so the bound
+    // tells waiting from slowness. Building without a server first gives the baseline.
+    const auto savedTimeout = UpdateCheck::headerTimeoutMs.exchange (60000);
     double baseline = 0.0;
     for (int i = 0; i < 2; ++i)
     {
@@ -139,12 +140,27 @@ TEST (PluginHeaderUpdateNotice, TheLocalServerDecidesWithoutTheHeaderWaiting)
         ASSERT_TRUE (server.isListening());
         const auto start = juce::Time::getMillisecondCounterHiRes();
         ShellFixture shell (500.0f, server.address());
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, baseline + 1000.0) << "the header waited for the server";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, baseline + 20000.0) << "the header waited for the server";
         EXPECT_FALSE (shell.header->newVersionButton.isVisible());
-        waitForUpdateChecks();
+        if (c.silent)
+        {
+            // The server holds the request until it closes, after the shell: the check is still
+            // waiting and the notice stays hidden.
+            for (int waited = 0; waited < 10000 && server.requestCount() == 0; waited += 10)
+                pump (10);
+            pump (20);
+            EXPECT_GT (UpdateCheck::runningChecks(), 0);
+        }
+        else
+        {
+            waitForUpdateChecks();
+        }
         EXPECT_EQ (shell.header->newVersionButton.isVisible(), c.notice) << c.body;
         EXPECT_EQ (server.requestCount(), 1);
     }
+    UpdateCheck::headerTimeoutMs = savedTimeout;
+    waitForUpdateChecks();
+    EXPECT_EQ (UpdateCheck::runningChecks(), 0) << "closing the silent server ends its check";
 }
 
 TEST (PluginHeaderUpdateNotice, AHeaderClosedBeforeTheAnswerIsNotTouched)

@@ -128,7 +128,9 @@ TEST (UpdateCheckServer, TheBackgroundCheckNeverBlocksAndAnswersOnlyALivingOwner
         const auto start = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (UpdateCheck::checkInBackground (server.address(), "qndltarvel", &owner,
                                                      [&] (bool newer) { ++calls; answer = newer; }, 1000));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+        // A start that waited for the silent server would spend the whole 1,000 ms timeout; the
+        // bound sits well under that and well over what starting a thread takes on a busy machine.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
         waitForChecks();
         EXPECT_EQ (calls, 1);
         EXPECT_FALSE (answer);

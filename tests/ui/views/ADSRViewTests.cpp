@@ -1,6 +1,6 @@
 #include "ModViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/ADSRView.h"
 
 namespace
@@ -132,7 +132,7 @@ TEST_F (ADSRViewTest, DraggingASliderSetsItsParameterAndTheShape)
 
 TEST_F (ADSRViewTest, FactoryBuildsKindTwentyFour)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::vector<ParameterBase*> extras { mod->entryAt (ModIndex::Decay), mod->entryAt (ModIndex::Sustain), mod->entryAt (ModIndex::Release) };
     std::unique_ptr<UIContainer> built (builder.build (mod->entryAt (ModIndex::Attack), "env", ContainerKind::ADSR, extras, {}, {}));
     auto* adsr = dynamic_cast<ADSRContainer*> (built.get());

@@ -1,6 +1,6 @@
 #include "EffectsViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/CompressorViews.h"
 #include "ui/views/MultibandCompressorView.h"
 
@@ -225,7 +225,7 @@ TEST_F (CompressorViewTest, DoubleCompressorDrawsItsConstructionCurveAndLevel)
 
 TEST_F (CompressorViewTest, FactoryBuildsTheCompressorKinds)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     auto* display = fx->entryAt (FxIndex::CompDisplay);
     std::unique_ptr<UIContainer> single (builder.build (display, "comp", ContainerKind::CompressorView,
                                                        { fx->entryAt (FxIndex::CompThreshold), fx->entryAt (FxIndex::CompSlope) }, {}, {}));

@@ -1,6 +1,7 @@
 #include "ProductViewFixture.h"
 
 #include "ui/views/CurveSequencer.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 #include <array>
 #include <limits>
@@ -78,7 +79,7 @@ TEST_F (CurveSequencerTest, FactoryBindsSixteenValuesAndCurvesWithFooter)
     std::vector<ParameterBase*> extras;
     for (int k = 1; k < 16; ++k)
         extras.push_back (entry (valueIndex (k)));
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> plainSteps (builder.build (entry (valueIndex (0)), "", ContainerKind::CurveSequencer, extras, {}, {}));
     auto* noCurves = dynamic_cast<CurveSequencerContainer*> (plainSteps.get());
     ASSERT_NE (noCurves, nullptr);

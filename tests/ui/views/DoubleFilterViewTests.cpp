@@ -1,7 +1,7 @@
 #include "ProductViewFixture.h"
 
 #include "engine/dsp/BiquadCoefficients.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "ui/views/DoubleFilterView.h"
 
 #include <complex>

@@ -2,8 +2,9 @@
 #include "ProductViewFixture.h"
 
 #include "engine/dsp/BiquadCoefficients.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
 #include "ui/views/FilterPadView.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 #include <cmath>
 #include <complex>
@@ -232,7 +233,7 @@ protected:
 TEST_F (FilterPadOnTheProductTest, ModulatedCurvePeaksAtTheFrequencyTheKernelPublishes)
 {
     namespace P = Quessel2ParameterIndex;
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     pad.reset (builder.build (entry (P::Filter1Freq), "filter", ContainerKind::Filter, { entry (P::Filter1Res) }, {}, {}));
     auto* filter = dynamic_cast<FilterContainer*> (pad.get());
     ASSERT_NE (filter, nullptr);

@@ -1,6 +1,6 @@
 #include "ModViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/FireflyView.h"
 
 #include <limits>
@@ -133,7 +133,7 @@ TEST_F (FireflyViewTest, LaysItselfOutWithoutAParentOrADisplaySlot)
 
 TEST_F (FireflyViewTest, FactoryBuildsKindTwentyFive)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> built (builder.build (mod->entryAt (ModIndex::Firefly), "firefly", ContainerKind::FireflyView, {}, {}, {}));
     auto* firefly = dynamic_cast<FireflyViewContainer*> (built.get());
     ASSERT_NE (firefly, nullptr);

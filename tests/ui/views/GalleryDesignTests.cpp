@@ -20,6 +20,8 @@
 #include "ui/views/WavetableView.h"
 #include "ui/views/XYControlView.h"
 #include "ui/views/XYMidiPad.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 #include <map>
 #include <set>
@@ -64,7 +66,7 @@ protected:
 
     Editor& open()
     {
-        galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ContainerBuilder());
+        galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ViewContainerBuilder(), ShellChrome());
         return *galleryEditor;
     }
     GalleryDesign& design() { return static_cast<GalleryDesign&> (*galleryEditor->design); }

@@ -5,6 +5,8 @@
 #include "ui/framework/Editor.h"
 #include "ui/views/GranulizerView.h"
 #include "ui/views/MultiOscilloscopeView.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,7 +37,7 @@ protected:
 // must see no race, and nothing may crash.
 TEST_F (GalleryEditorStress, DisplaySlotsAndAutomationWhileTheGalleryEditorTicksPaintsAndCloses)
 {
-    galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ContainerBuilder());
+    galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ViewContainerBuilder(), ShellChrome());
     auto& e = *galleryEditor;
     feeds.handOver (e);
     feeds.publishDisplayValues (*fx);
@@ -156,7 +158,7 @@ TEST_F (GalleryEditorStress, EditorsOpenAndCloseWhileAutomationRuns)
 
     for (int round = 0; round < 8; ++round)
     {
-        galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ContainerBuilder());
+        galleryEditor = std::make_unique<Editor> (fx.get(), new GalleryDesign(), new ViewContainerBuilder(), ShellChrome());
         feeds.handOver (*galleryEditor);
         galleryEditor->pageSelected (round % (int) galleryEditor->design->pages.size());
         // The automation writes while each editor is open, however the threads are scheduled.

@@ -1,6 +1,6 @@
 #include "ModViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/GranulizerView.h"
 
 #include <cmath>
@@ -152,7 +152,7 @@ TEST_F (GranulizerViewTest, GridIsBuiltOncePerSizeAndBothLayersShareTheContentAr
 
 TEST_F (GranulizerViewTest, FactoryBuildsKindEighteen)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> built (builder.build (mod->entryAt (ModIndex::Grains), "grains", ContainerKind::GranulizerView, {}, {}, {}));
     auto* granulizer = dynamic_cast<GranulizerViewContainer*> (built.get());
     ASSERT_NE (granulizer, nullptr);

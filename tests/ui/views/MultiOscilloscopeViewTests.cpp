@@ -1,6 +1,6 @@
 #include "ModViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/MultiOscilloscopeView.h"
 
 namespace
@@ -97,7 +97,10 @@ TEST_F (MultiOscilloscopeViewTest, CurvesSpanTheirAmplitudeAndAOnePixelHeightFla
 TEST_F (MultiOscilloscopeViewTest, RunsOnItsOwnTimer)
 {
     const float before = view->view->elapsedMs;
-    pump (200);
+    // The view's own timer must fire; on a busy machine the first tick can come late, so wait
+    // for it (the bound only stops a view whose timer never runs).
+    for (int waited = 0; waited < 10000 && view->view->elapsedMs <= before; waited += 20)
+        pump (20);
     EXPECT_GT (view->view->elapsedMs, before);
     auto image = renderComponent (*view, juce::Colours::black);
     // The frame and some curve pixels are drawn.
@@ -106,7 +109,7 @@ TEST_F (MultiOscilloscopeViewTest, RunsOnItsOwnTimer)
 
 TEST_F (MultiOscilloscopeViewTest, FactoryBuildsKindSeventeen)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> built (builder.build (mod->entryAt (ModIndex::Scope), "scope", ContainerKind::MultiOscilloscope, {}, {}, {}));
     auto* scope = dynamic_cast<MultiOscilloscopeContainer*> (built.get());
     ASSERT_NE (scope, nullptr);

@@ -1,6 +1,6 @@
 #include "EffectsViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/MutableContainer.h"
 
 #include <thread>
@@ -146,7 +146,7 @@ TEST_F (MutableContainerTest, ScaleSwitchSetsNormalisedValuesAndTheFactoryNeedsT
     view->scaleButtons->refresh();
     EXPECT_TRUE (buttons[1]->getToggleState()) << "0.4 lies nearest to Major";
 
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> built (builder.build (fx->entryAt (FxIndex::MutableA), "mutable", ContainerKind::Mutable,
                                                       { fx->entryAt (FxIndex::MutableB), fx->entryAt (FxIndex::MutableC) }, {}, {}));
     auto* mutableContainer = dynamic_cast<MutableContainer*> (built.get());

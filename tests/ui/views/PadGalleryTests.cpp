@@ -4,6 +4,7 @@
 #include "ui/views/FilterPadView.h"
 #include "ui/views/TimeStopPad.h"
 #include "ui/views/XYMidiPad.h"
+#include "ui/views/ViewContainerBuilder.h"
 
 #include <set>
 
@@ -21,7 +22,7 @@ TEST_F (PadGalleryTest, EveryPadKindIsPlacedBuiltAndPainted)
     GalleryDesign design;
     const auto descriptions = design.createControlDescriptions();
     const std::set<int> padKinds { ContainerKind::XYControl, ContainerKind::Filter, ContainerKind::XYMidi, ContainerKind::TimeStopXYControl };
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::vector<std::unique_ptr<UIContainer>> views;
     std::set<int> placed;
     for (const auto& row : GalleryDesign::rows())

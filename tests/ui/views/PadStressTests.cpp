@@ -1,7 +1,7 @@
 #include "PadViewTestSupport.h"
 
-#include "engine/parameters/RangeConverters.h"
-#include "ui/framework/ContainerBuilder.h"
+#include "engine/dsp/RangeConverters.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/XYControlView.h"
 
 #include <atomic>
@@ -29,7 +29,7 @@ TEST_F (PadStress, AutomationAndDisplaySlotsWhilePadsRefreshDragAndPaint)
                            { ContainerKind::Filter, Cutoff, { Resonance } },
                            { ContainerKind::XYMidi, PadX, { PadY, Hold } },
                            { ContainerKind::TimeStopXYControl, PadX, { PadY, Freeze } } };
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::vector<std::unique_ptr<UIContainer>> containers;
     for (const auto& s : specs)
     {

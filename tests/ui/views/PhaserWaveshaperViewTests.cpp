@@ -1,6 +1,6 @@
 #include "EffectsViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/PhaserView.h"
 #include "ui/views/WaveshaperView.h"
 
@@ -263,7 +263,7 @@ TEST_F (WaveshaperViewTest, DragsMoveBothParametersAndTheRightButtonOpensTheValu
     EXPECT_EQ (editor->requests[0][0].parameter, fx->parameterAt (FxIndex::PhaserMix));
 
     // Built without drag parameters: draws, moves nothing, shows no marker.
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> bare (builder.build (fx->entryAt (FxIndex::PhaserMix), "bare", ContainerKind::WaveshaperView, {}, {}, {}));
     auto* shaper = dynamic_cast<WaveshaperViewContainer*> (bare.get());
     ASSERT_NE (shaper, nullptr);

@@ -5,7 +5,7 @@
 
 #include "engine/parameters/ParameterList.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/ContainerSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<UIContainer> buildFilterGraph() const
     {
         namespace P = Quessel2ParameterIndex;
-        ContainerBuilder builder;
+        ViewContainerBuilder builder;
         return std::unique_ptr<UIContainer> (builder.build (entry (P::FilterViewParameter), "", ContainerKind::DoubleFilter,
                                                             { entry (P::Filter2Freq), entry (P::Filter2Res), entry (P::Filter2Gain),
                                                               entry (P::Filter1Freq), entry (P::Filter1Res), entry (P::Filter1Gain) },
@@ -72,7 +72,7 @@ protected:
             extras.push_back (entry (P::SequencerStep01Value + 2 * k));
         for (int k = 0; k < 16; ++k)
             extras.push_back (entry (P::SequencerStep01Curve + 2 * k));
-        ContainerBuilder builder;
+        ViewContainerBuilder builder;
         return std::unique_ptr<UIContainer> (builder.build (entry (P::SequencerStep01Value), "", ContainerKind::CurveSequencer, extras, {}, {}));
     }
 

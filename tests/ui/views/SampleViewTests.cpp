@@ -1,7 +1,7 @@
 #include "EffectsViewTestSupport.h"
 #include "SampleViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/look/DesignFont.h"
 
 #include <cstring>
@@ -729,7 +729,7 @@ TEST_F (SampleViewTest, QuietTicksRepaintNothing)
 
 TEST_F (SampleViewTest, FactoryBuildsTheSampleView)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::vector<ParameterBase*> extras;
     for (auto* p : sampler->sampleParameters())
         extras.push_back (p);

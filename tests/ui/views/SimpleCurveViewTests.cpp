@@ -1,6 +1,6 @@
 #include "TableViewsTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/SimpleCurveView.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ protected:
     // The first LFO's time shape, as the product shows it; extras as the factory takes them.
     std::unique_ptr<SimpleCurveContainer> makeView (std::vector<ParameterBase*> extras = {}, float w = 200.0f, float h = 160.0f)
     {
-        ContainerBuilder builder;
+        ViewContainerBuilder builder;
         std::unique_ptr<UIContainer> built (builder.build (parameterAt (P::Lfo1TimeShape), "Time shape", ContainerKind::SimpleCurve, extras, {}, {}));
         std::unique_ptr<SimpleCurveContainer> view (dynamic_cast<SimpleCurveContainer*> (built.release()));
         EXPECT_NE (view, nullptr);

@@ -1,6 +1,6 @@
 #include "ModViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/StepSequencerView.h"
 
 namespace
@@ -151,7 +151,7 @@ TEST_F (StepSequencerViewTest, BarHeightFollowsTheValueAndARefreshWithNothingCha
 
 TEST_F (StepSequencerViewTest, FactoryBuildsKindNineteenFromSixteenParameters)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::vector<ParameterBase*> extras;
     for (int i = 1; i <= 15; ++i)
         extras.push_back (mod->entryAt (ModIndex::Step0 + i));

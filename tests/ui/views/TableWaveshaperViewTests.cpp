@@ -1,6 +1,6 @@
 #include "TableViewsTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
 
@@ -69,7 +69,7 @@ protected:
 
 TEST_F (TableWaveshaperViewTest, FactoryBuildsBothKindsFromTheirParameters)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> table (builder.build (parameterAt (P::WaveshaperPosition), "Position", ContainerKind::TableWaveshaperView,
                                                        { parameterAt (P::WaveshaperFold), parameterAt (P::FoldMode) }, {}, {}));
     auto* view = dynamic_cast<TableWaveshaperViewContainer*> (table.get());
@@ -344,6 +344,7 @@ TEST_F (TableWaveshaperViewTest, RefreshRepaintsAndRebuildsOnlyOnChanges)
     // A position change rebuilds only the current curve.
     setPlain (P::WaveshaperPosition, 60.0f);
     runBlocks (20);
+    deliver();
     view->refresh();
     EXPECT_GT (repaints.count, 0);
     EXPECT_FLOAT_EQ (window.lastPosition, 0.6f);
@@ -359,6 +360,7 @@ TEST_F (TableWaveshaperViewTest, RefreshRepaintsAndRebuildsOnlyOnChanges)
     setPlain (P::WaveshaperFold, 70.0f);
     runBlocks (20);
     repaints.count = 0;
+    deliver();
     view->refresh();
     EXPECT_GT (repaints.count, 0);
     EXPECT_TRUE (window.positionPath.isEmpty());
@@ -447,6 +449,60 @@ TEST_F (TableWaveshaperViewTest, AMovingCurveRepaintsOnlyTheBandsItCrosses)
     view->viewModeButton->setToggleState (false, juce::sendNotificationSync);
     const auto areas = repaintsOf (window, [&] { view->refresh(); });
     EXPECT_TRUE (areas.containsRectangle (window.getLocalBounds()));
+}
+
+// The grid and the outline are drawn once per size into kept pixels, and what a paint lays
+// down from them is exactly what stroking them draws: in a whole picture, in 2D and 3D, and in a
+// repaint of only the bands a moving curve crossed.
+TEST_F (TableWaveshaperViewTest, TheGridAndOutlineComeFromKeptPixelsThatMatchTheirStrokes)
+{
+    auto view = makeView (420.0f, 260.0f);
+    auto& window = *view->window;
+    loadTable (8, [] (int f, int i) { return (0.3f + 0.08f * (float) f) * std::sin (6.2831853f * (float) i / 2048.0f); });
+    const juce::Colour background (Palette::background);
+    for (const bool threeD : { false, true })
+    {
+        SCOPED_TRACE (threeD ? "3D" : "2D");
+        view->viewModeButton->setToggleState (threeD, juce::sendNotificationSync);
+        setPlain (P::WaveshaperPosition, 30.0f);
+        runBlocks (20);
+        view->refresh();
+        window.keepStaticPixels = false;
+        const auto stroked = renderComponent (*view, background);
+        window.keepStaticPixels = true;
+        const auto kept = renderComponent (*view, background);
+        EXPECT_EQ (pixelsChangedOutside (stroked, kept, {}), 0);
+    }
+
+    // Curves that move and paints that follow reuse them; a new size builds them again.
+    view->viewModeButton->setToggleState (false, juce::sendNotificationSync);
+    view->refresh();
+    const auto before = renderComponent (*view, background);
+    const auto builds = window.staticLayerBuilds;
+    setPlain (P::WaveshaperPosition, 34.0f);
+    runBlocks (20);
+    const auto areas = repaintsOf (window, [&] { view->refresh(); });
+    ASSERT_FALSE (areas.isEmpty());
+    const auto after = renderComponent (*view, background);
+    EXPECT_EQ (window.staticLayerBuilds, builds);
+
+    // Repainting only those bands over the earlier picture gives the window's whole new picture
+    // (the switches and sliders of the view are not what this is about).
+    auto repainted = before.createCopy();
+    {
+        juce::Graphics g (repainted);
+        auto region = areas;
+        region.offsetAll (window.getPosition());
+        g.reduceClipRegion (region);
+        g.fillAll (background);
+        view->paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (pixelsChangedOutside (after.getClippedImage (window.getBounds()), repainted.getClippedImage (window.getBounds()), {}), 0);
+    EXPECT_EQ (window.staticLayerBuilds, builds);
+
+    view->setSize (380, 240);
+    renderComponent (*view, background);
+    EXPECT_GT (window.staticLayerBuilds, builds);
 }
 
 // The pictures of the view: factory tables at a few folds in both fold modes, 2D and 3D, at the

@@ -1,6 +1,6 @@
 #include "EffectsViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/WavetableView.h"
 
 #include <cmath>
@@ -194,7 +194,7 @@ TEST_F (WavetableViewTest, MouseSetsPositionAndSecondInOneUndoStep)
     view->setGreyedOut (true);
     EXPECT_TRUE (view->positionSlider->greyedOut && view->secondSlider->greyedOut && view->viewModeLookAndFeel.greyedOut);
 
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     std::unique_ptr<UIContainer> built (builder.build (fx->entryAt (FxIndex::TablePosition), "table", ContainerKind::WavetableView,
                                                       { fx->entryAt (FxIndex::TableSecond) }, {}, {}));
     ASSERT_NE (dynamic_cast<WavetableViewContainer*> (built.get()), nullptr);

@@ -1,6 +1,6 @@
 #include "PadViewTestSupport.h"
 
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/views/FilterPadView.h"
 #include "ui/views/TimeStopPad.h"
@@ -223,7 +223,7 @@ TEST_F (XYPadTest, PuckShowsWhileDraggingAndStaysInsideThePad)
 
 TEST_F (XYPadTest, FactoryBuildsEveryPadKind)
 {
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     auto* x = pads->entryAt (PadIndex::PadX);
     auto* y = pads->entryAt (PadIndex::PadY);
     std::unique_ptr<UIContainer> plain (builder.build (x, "pad", ContainerKind::XYControl, { y }, {}, {}));

@@ -1,5 +1,6 @@
 #include "engine/dsp/FastMath.h"
-#include "engine/parameters/RangeConverters.h"
+#include "engine/dsp/RangeConverters.h"
+#include "engine/parameters/ParameterTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -145,20 +146,4 @@ TEST (RangeConverters, CubicOneValueEqualsTheBufferForm)
     cubicToNormalised (0.015625f, 40.0f, buffer.data(), (int) buffer.size());
     for (size_t i = 0; i < values.size(); ++i)
         ASSERT_EQ (cubicToNormalisedValue (0.015625f, 40.0f, values[i]), buffer[i]) << values[i];
-}
-
-TEST (RangeConverters, StandardRangesCarryTheirConverters)
-{
-    const StandardParameterRanges r;
-    EXPECT_EQ (r.frequency.toPlain, frequencyFromNormalised);
-    EXPECT_EQ (r.frequency.flags, (int) ParameterFlags::DisplayPlain);
-    EXPECT_EQ (r.frequencyCubic.toNormalised, cubicToNormalised);
-    EXPECT_EQ (r.frequencyCubic.flags, (int) ParameterFlags::LinearFrequency);
-    EXPECT_EQ (r.rate.toPlain, cubicFromNormalised);
-    EXPECT_EQ (r.timeMilliseconds.maximum, 16000.0f);
-    EXPECT_EQ (r.percentScaled.scale, 0.01f);
-    EXPECT_EQ (r.bipolarPercentScaled.minimum, -100.0f);
-    EXPECT_EQ (r.onOffStepped.flags, (int) ParameterFlags::Stepped);
-    EXPECT_EQ (r.decibels.flags, (int) ParameterFlags::DisplayPlain);
-    EXPECT_EQ (r.percent.toPlain, nullptr);
 }

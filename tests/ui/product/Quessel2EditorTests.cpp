@@ -1,4 +1,5 @@
 #include "Quessel2EditorTestSupport.h"
+#include "support/ShellParts.h"
 
 #include "presets/TableEntry.h"
 #include "ui/framework/PeakMeterContainer.h"
@@ -455,28 +456,28 @@ TEST_F (Quessel2EditorTest, RightClickOpensTheValueEditorWithTheControlsRows)
         const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), centre,
                                       juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::MouseInputSource::defaultPressure,
                                       0.0f, 0.0f, 0.0f, 0.0f, &target, &target, time, centre, time, 1, false);
-        editor->controlEditorOverlay->setVisible (false);
-        editor->controlEditorOverlay->rowData.clear();
+        shellValueEditor (*editor).setVisible (false);
+        shellValueEditor (*editor).rowData.clear();
         target.mouseDown (press);
     };
     const auto ids = [this]
     {
         std::vector<juce::String> result;
-        for (const auto& row : editor->controlEditorOverlay->rowData)
+        for (const auto& row : shellValueEditor (*editor).rowData)
             result.push_back (row.target->getParameterID());
         return result;
     };
 
     rightClick (*editor->containers.at (P::InputGain));
-    EXPECT_TRUE (editor->controlEditorOverlay->isVisible());
+    EXPECT_TRUE (shellValueEditor (*editor).isVisible());
     EXPECT_EQ (ids(), (std::vector<juce::String> { "InputGain" }));
 
     rightClick (*editor->containers.at (P::WaveshaperPosition));
-    EXPECT_TRUE (editor->controlEditorOverlay->isVisible());
+    EXPECT_TRUE (shellValueEditor (*editor).isVisible());
     EXPECT_EQ (ids(), (std::vector<juce::String> { "WaveshaperPosition", "WaveshaperFold" }));
 
     rightClick (*editor->containers.at (P::SequencerReset));
-    EXPECT_FALSE (editor->controlEditorOverlay->isVisible());
+    EXPECT_FALSE (shellValueEditor (*editor).isVisible());
 }
 
 // Without any registered table the drop-down is empty and its pending selection selects

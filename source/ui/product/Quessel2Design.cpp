@@ -1,4 +1,4 @@
-#include "ui/shell/Quessel2Design.h"
+#include "ui/product/Quessel2Design.h"
 
 #include "engine/parameters/Quessel2ParameterIndex.h"
 #include "ui/framework/ContainerBuilder.h"

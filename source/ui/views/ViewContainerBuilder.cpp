@@ -1,4 +1,5 @@
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
+
 #include "ui/views/CompressorViews.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
@@ -19,10 +20,10 @@
 #include "ui/views/WavetableView.h"
 #include "ui/views/XYMidiPad.h"
 
-// The view library's containers are wired in here, one case per kind, as their views are
-// built; each reads its extra parameters with at() so that too few of them throw
-// std::out_of_range before anything is constructed. Until then a view kind builds nothing and
-// the editor leaves its parameter without a control.
+namespace
+{
+// One case per view kind; each reads its extra parameters with at() so that too few of them
+// throw std::out_of_range before anything is constructed. Null for any other kind.
 UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& label, int kind, const std::vector<ParameterBase*>& extraParameters)
 {
     auto asParameter = [] (ParameterBase* entry) { return dynamic_cast<Parameter*> (entry); };
@@ -157,4 +158,13 @@ UIContainer* buildViewContainer (ParameterBase* parameter, const std::string& la
         default:
             return nullptr;
     }
+}
+} // namespace
+
+UIContainer* ViewContainerBuilder::build (ParameterBase* parameter, std::string label, int kind, std::vector<ParameterBase*> extraParameters,
+                                          std::vector<std::string> items, std::vector<std::uint32_t> itemColours)
+{
+    if (auto* container = buildViewContainer (parameter, label, kind, extraParameters))
+        return container;
+    return ContainerBuilder::build (parameter, std::move (label), kind, std::move (extraParameters), std::move (items), std::move (itemColours));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/parameters/ParameterRange.h"
-
 // Note numbers follow the MIDI convention: note 69 = 440 Hz, 12 notes per octave.
 float noteToFrequency (float note) noexcept;
 float frequencyToNote (float hertz) noexcept;
@@ -19,25 +17,3 @@ void cubicFromNormalised (float minimum, float maximum, float* data, int count) 
 void cubicToNormalised (float minimum, float maximum, float* data, int count) noexcept;
 // cubicToNormalised of one value, to the bit, without the passes over a buffer.
 float cubicToNormalisedValue (float minimum, float maximum, float value) noexcept;
-
-// The framework's ready-made range records.
-struct StandardParameterRanges
-{
-    StandardParameterRanges();
-
-    ParameterRange onOff, onOffStepped;
-    ParameterRange unitInterval, unitIntervalStepped;
-    ParameterRange bipolarUnit, bipolarUnitStepped;
-    ParameterRange percent, percentStepped, bipolarPercent;
-    ParameterRange percentScaled, bipolarPercentScaled, bipolarPercentStepped;
-    ParameterRange halfBipolarUnit;
-    ParameterRange integerPlusMinus2, integerPlusMinus12;
-    ParameterRange halfBipolarPercent;
-    ParameterRange innerUnitInterval;
-    ParameterRange degrees;
-    ParameterRange frequencyCubic;
-    ParameterRange decibels;
-    ParameterRange rate;
-    ParameterRange frequency;
-    ParameterRange timeMilliseconds;
-};

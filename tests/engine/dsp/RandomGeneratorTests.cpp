@@ -1,4 +1,4 @@
-#include "engine/RandomGenerator.h"
+#include "engine/dsp/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 

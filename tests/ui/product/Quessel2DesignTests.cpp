@@ -1,8 +1,8 @@
 #include "engine/parameters/Quessel2ParameterList.h"
-#include "ui/framework/ContainerBuilder.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
-#include "ui/shell/Quessel2Design.h"
+#include "ui/product/Quessel2Design.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +223,7 @@ TEST (Quessel2Design, EveryDescriptionBuildsFromTheParameterList)
 {
     DesignFixture f;
     Quessel2ParameterList list;
-    ContainerBuilder builder;
+    ViewContainerBuilder builder;
     for (const auto& [index, description] : f.design.createControlDescriptions())
     {
         std::vector<ParameterBase*> extras;

@@ -5,8 +5,8 @@
 
 #include "ui/framework/Page.h"
 #include "ui/framework/Section.h"
-#include "ui/shell/Quessel2Design.h"
-#include "ui/shell/Quessel2Editor.h"
+#include "ui/product/Quessel2Design.h"
+#include "ui/product/Quessel2Editor.h"
 
 #include <gtest/gtest.h>
 

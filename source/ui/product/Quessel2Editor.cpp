@@ -1,4 +1,4 @@
-#include "ui/shell/Quessel2Editor.h"
+#include "ui/product/Quessel2Editor.h"
 
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
@@ -8,7 +8,9 @@
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/PeakMeterContainer.h"
 #include "ui/framework/RadioContainer.h"
-#include "ui/shell/Quessel2Design.h"
+#include "ui/product/Quessel2Design.h"
+#include "ui/shell/ShellChrome.h"
+#include "ui/views/ViewContainerBuilder.h"
 #include "ui/views/CurveSequencer.h"
 #include "ui/views/DoubleFilterView.h"
 #include "ui/views/TableWaveshaperView.h"
@@ -51,7 +53,7 @@ std::vector<DropdownItem> Quessel2Editor::tableDropdownItems (const std::vector<
 }
 
 Quessel2Editor::Quessel2Editor (Quessel2Processor* processorToUse)
-    : Editor (processorToUse, new Quessel2Design(), new ContainerBuilder()),
+    : Editor (processorToUse, new Quessel2Design(), new ViewContainerBuilder(), ShellChrome()),
       quesselProcessor (processorToUse),
       kernel (&processorToUse->getKernel())
 {

@@ -1,5 +1,6 @@
 #include "Quessel2EditorTestSupport.h"
-#include "ShellTestSupport.h"
+#include "support/ShellParts.h"
+#include "../shell/ShellTestSupport.h"
 
 #include "platform/SafeFileWriter.h"
 #include "presets/PresetManager.h"
@@ -77,10 +78,10 @@ protected:
         Quessel2EditorTest::TearDown();
     }
 
-    PluginHeader& header() { return *editor->header; }
-    PresetBrowser& browser() { return *editor->header->presetBrowser; }
+    PluginHeader& header() { return shellHeader (*editor); }
+    PresetBrowser& browser() { return *shellHeader (*editor).presetBrowser; }
     PresetManager& library() { return *editor->presetManager; }
-    AlertOverlay& alert() { return *editor->header->overlaysManager->alertOverlay; }
+    AlertOverlay& alert() { return *shellHeader (*editor).overlaysManager->alertOverlay; }
     juce::File presetsFolder() const { return root.getChildFile ("Documents/QANDEL/QANDEL Tarvel/Presets"); }
     juce::String storedFavourites() const
     {
@@ -326,40 +327,35 @@ TEST_F (Quessel2EditorPresetFlows, ReturnOpensNothingAndEscapeClosesTheFrontOver
 
     press (header().presetNameButton);
     ASSERT_FALSE (browser().isVisible());
-    auto& about = *editor->header->overlaysManager->aboutOverlay;
+    auto& about = *shellHeader (*editor).overlaysManager->aboutOverlay;
 
     editor->showControlEditor ({ ControlEditorItem ("DRY/WET", parameterAt (P::DryWet)) });
-    auto& valueEditor = *editor->controlEditorOverlay;
+    auto& valueEditor = shellValueEditor (*editor);
     ASSERT_TRUE (valueEditor.isVisible());
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     ASSERT_NE (focused, nullptr);
-    // Return applies the value and closes the value editor; a second Return goes wherever the
-    // focus went and must open nothing.
-    for (int i = 0; i < 2; ++i)
+    // A key goes to the focused component, then up its parents until one takes it.
+    const auto pressFromFocus = [this] (int keyCode)
     {
         auto* target = juce::Component::getCurrentlyFocusedComponent();
         if (target == nullptr)
             target = editor.get();
         for (auto* c = target; c != nullptr; c = c->getParentComponent())
-            if (c->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)))
+            if (c->keyPressed (juce::KeyPress (keyCode)))
                 break;
         pumpMessages();
-    }
+    };
+    // Return applies the value and closes the value editor; a second Return goes wherever the
+    // focus went and must open nothing.
+    pressFromFocus (juce::KeyPress::returnKey);
+    pressFromFocus (juce::KeyPress::returnKey);
     EXPECT_FALSE (valueEditor.isVisible());
     EXPECT_FALSE (about.isVisible());
     EXPECT_FALSE (browser().isVisible());
     for (auto* button : std::initializer_list<juce::Button*> { &header().iconButton, &header().versionButton, &header().presetNameButton })
         EXPECT_FALSE (button->getWantsKeyboardFocus()) << button->getName();
 
-    const auto escapeFromFocus = [this] {
-        auto* target = juce::Component::getCurrentlyFocusedComponent();
-        if (target == nullptr)
-            target = editor.get();
-        for (auto* c = target; c != nullptr; c = c->getParentComponent())
-            if (c->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)))
-                break;
-        pumpMessages();
-    };
+    const auto escapeFromFocus = [&] { pressFromFocus (juce::KeyPress::escapeKey); };
 
     header().toggleAboutOverlay();
     ASSERT_TRUE (about.isVisible());
@@ -390,8 +386,8 @@ TEST_F (Quessel2EditorPresetFlows, TheOverlayOpenedLastIsInFront)
 {
     press (header().presetNameButton);
     ASSERT_FALSE (browser().isVisible());
-    auto& valueEditor = *editor->controlEditorOverlay;
-    auto& about = *editor->header->overlaysManager->aboutOverlay;
+    auto& valueEditor = shellValueEditor (*editor);
+    auto& about = *shellHeader (*editor).overlaysManager->aboutOverlay;
     const auto inFront = [this] (juce::Component& over, juce::Component& under) {
         return editor->getIndexOfChildComponent (&over) > editor->getIndexOfChildComponent (&under);
     };
@@ -423,7 +419,7 @@ TEST_F (Quessel2EditorPresetFlows, TheOverlayOpenedLastIsInFront)
     ASSERT_TRUE (about.isVisible());
     EXPECT_TRUE (inFront (about, valueEditor));
 
-    editor->header->overlaysManager->showAlert ("Could not save \"X\": the disk is full.");
+    shellHeader (*editor).overlaysManager->showAlert ("Could not save \"X\": the disk is full.");
     EXPECT_TRUE (inFront (alert(), about));
     EXPECT_TRUE (inFront (alert(), valueEditor));
     EXPECT_EQ (alert().getBounds(), browser().getBounds()) << "the alert covers the overlay area";

@@ -1,0 +1,36 @@
+#include "presets/PresetFileListing.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+std::vector<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension)
+{
+    std::vector<juce::File> files;
+    const auto parent = folder.getFullPathName() + "/";
+    DIR* directory = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (directory == nullptr)
+        return files;
+    // As JUCE's iterator matches: fnmatch without regard to case, a leading dot matched by "*".
+    const auto wildcard = ("*." + extension).toStdString();
+    while (const auto* entry = ::readdir (directory))
+    {
+        if (::fnmatch (wildcard.c_str(), entry->d_name, FNM_CASEFOLD) != 0)
+            continue;
+        const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+        const juce::String path = parent + name;
+        // Only a folder, or a link to one, is left out; as with the iterator, an entry that
+        // cannot be looked at (a broken link) counts as a file.
+        if (entry->d_type == DT_DIR)
+            continue;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info {};
+            if (::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+                continue;
+        }
+        files.emplace_back (path);
+    }
+    ::closedir (directory);
+    return files;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// The files of folder (not its sub-folders) that juce::RangedDirectoryIterator lists for
+// "*.<extension>" and File::findFiles, in the order the folder gives them, found without the
+// iterator's two file-system calls per entry: with a thousand presets in the folder and dozens of
+// instances created one after the other, those calls were most of an instance's creation.
+std::vector<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension);

@@ -1,0 +1,131 @@
+#include "presets/SharedPresetLibrary.h"
+
+#include "presets/FactoryResources.h"
+#include "presets/PresetParser.h"
+#include "platform/UntrustedXml.h"
+
+#include <algorithm>
+
+#if JUCE_LINUX || JUCE_MAC
+ #include <sys/stat.h>
+#endif
+
+SharedPresetLibrary::FileStamp SharedPresetLibrary::stampOf (const juce::String& path)
+{
+    FileStamp stamp;
+#if JUCE_LINUX
+    struct stat info {};
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.modifiedNs = (std::int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = (std::int64_t) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.size = (std::int64_t) info.st_size;
+    stamp.identity = (std::uint64_t) info.st_ino;
+#else
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return stamp;
+    stamp.exists = true;
+    stamp.modifiedNs = file.getLastModificationTime().toMilliseconds() * 1000000;
+    stamp.changedNs = file.getCreationTime().toMilliseconds() * 1000000;
+    stamp.size = file.getSize();
+#endif
+    return stamp;
+}
+
+std::shared_ptr<SharedPresetLibrary> SharedPresetLibrary::get()
+{
+    // Held only weakly here: the instances own it, and the last one to go releases it.
+    static std::mutex creation;
+    static std::weak_ptr<SharedPresetLibrary> current;
+    const std::lock_guard<std::mutex> hold (creation);
+    auto library = current.lock();
+    if (library == nullptr)
+    {
+        library = std::make_shared<SharedPresetLibrary>();
+        current = library;
+    }
+    return library;
+}
+
+std::optional<std::vector<juce::String>> SharedPresetLibrary::findCategories (const juce::String& path, const FileStamp& stamp)
+{
+    if (! stamp.exists)
+        return std::nullopt;
+    const std::lock_guard<std::mutex> hold (lock);
+    const auto found = userFiles.find (path);
+    if (found == userFiles.end() || ! (found->second.stamp == stamp))
+        return std::nullopt;
+    return found->second.categories;
+}
+
+std::optional<std::vector<juce::String>> SharedPresetLibrary::findLastCategories (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    const auto found = userFiles.find (path);
+    if (found == userFiles.end())
+        return std::nullopt;
+    return found->second.categories;
+}
+
+void SharedPresetLibrary::storeCategories (const juce::String& path, const FileStamp& stamp, std::vector<juce::String> categories)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    if (! stamp.exists)
+    {
+        userFiles.erase (path);
+        return;
+    }
+    userFiles[path] = { stamp, std::move (categories) };
+}
+
+std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> reading (readLock);
+    // Stamped before it is read: a change while it is read makes the next stamp differ.
+    const auto stamp = stampOf (path);
+    if (auto known = findCategories (path, stamp))
+        return std::move (*known);
+    const auto document = UntrustedXml::parseFile (juce::File (path));
+    auto categories = PresetParser::readCategories (document.get());
+    storeCategories (path, stamp, categories);
+    ++userFilesRead;
+    return categories;
+}
+
+juce::Image SharedPresetLibrary::getUserPresetsImage()
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    if (! userPresetsImage.isValid())
+        userPresetsImage = juce::ImageFileFormat::loadFrom (FactoryResources::userPresetsImage, FactoryResources::userPresetsImageSize);
+    return userPresetsImage;
+}
+
+void SharedPresetLibrary::addListener (Listener* listener)
+{
+    const std::lock_guard<std::mutex> hold (listenersLock);
+    listeners.push_back (listener);
+}
+
+void SharedPresetLibrary::removeListener (Listener* listener)
+{
+    const std::lock_guard<std::mutex> hold (listenersLock);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void SharedPresetLibrary::userPresetSaved (Listener* from, const juce::String& path, const std::vector<juce::String>& categories)
+{
+    const std::lock_guard<std::mutex> hold (listenersLock);
+    for (auto* listener : listeners)
+        if (listener != from)
+            listener->userPresetSaved (path, categories);
+}
+
+void SharedPresetLibrary::userPresetRemoved (Listener* from, const juce::String& path)
+{
+    const std::lock_guard<std::mutex> hold (listenersLock);
+    for (auto* listener : listeners)
+        if (listener != from)
+            listener->userPresetRemoved (path);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+// What every instance of the process shares of the preset library, so that a second instance
+// reads nothing the first has read already (the factory archive is shared through
+// FactoryArchive):
+// - the categories of the user's preset files, each kept with the file's stamp (modification
+//   time, size and file identity) and read again only when the stamp changes;
+// - the USER picture, decoded once, when an editor first shows it;
+// - the instances to tell when one of them saves or deletes a user preset.
+//
+// One object per process, made when the first instance asks and released with the last, so a
+// host that unloads the module leaves nothing behind. Every member may be called from any thread.
+class SharedPresetLibrary
+{
+public:
+    // What tells two versions of a file apart without reading it.
+    struct FileStamp
+    {
+        bool exists = false;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+        std::int64_t size = 0;
+        std::uint64_t identity = 0;
+        bool operator== (const FileStamp&) const = default;
+    };
+    static FileStamp stampOf (const juce::String& path);
+
+    // An instance told of another instance's saves and deletes (on the saving thread: keep it short).
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void userPresetSaved (const juce::String& path, const std::vector<juce::String>& categories) = 0;
+        virtual void userPresetRemoved (const juce::String& path) = 0;
+    };
+
+    static std::shared_ptr<SharedPresetLibrary> get();
+
+    // The categories read from the file when it had this stamp; none when it has changed since,
+    // or was never read.
+    std::optional<std::vector<juce::String>> findCategories (const juce::String& path, const FileStamp& stamp);
+    void storeCategories (const juce::String& path, const FileStamp& stamp, std::vector<juce::String> categories);
+    // The categories last read from the file, whatever it holds now (the check corrects them).
+    std::optional<std::vector<juce::String>> findLastCategories (const juce::String& path);
+    // The file's categories, read from it only when no instance has read it as it is now. One
+    // file is read at a time in the process, so instances checking at once read each file once.
+    std::vector<juce::String> readCategories (const juce::String& path);
+
+    // The USER directory's picture, decoded on the first call.
+    juce::Image getUserPresetsImage();
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    // Tells every other listener; `from` may be nullptr.
+    void userPresetSaved (Listener* from, const juce::String& path, const std::vector<juce::String>& categories);
+    void userPresetRemoved (Listener* from, const juce::String& path);
+
+    // How many user files were parsed for their categories in this process's library.
+    std::atomic<int> userFilesRead { 0 };
+
+private:
+    struct Entry
+    {
+        FileStamp stamp;
+        std::vector<juce::String> categories;
+    };
+    std::mutex lock;
+    std::mutex readLock;
+    struct PathHash
+    {
+        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
+    };
+    // Hashed: the paths share the long prefix of the presets folder.
+    std::unordered_map<juce::String, Entry, PathHash> userFiles;
+    juce::Image userPresetsImage;
+    std::mutex listenersLock;
+    std::vector<Listener*> listeners;
+};

@@ -294,7 +294,7 @@ TEST_F (DoubleFilterViewTest, NonFiniteHostValuesPlaceTheHandleAtANeutralSetting
     setFilters ({ 1, 0, 1000, 0, 0 }, { 1, 0, 1000, 0, 0 });
     applyStatesAndTypes();
     render();
-    const int neutralX = view().first.hitX.load(), neutralY = view().first.hitY.load();
+    const int neutralX = view().first.hitX, neutralY = view().first.hitY;
     // A host may hand NaN to a parameter (JUCE's range passes it on); the handle's pixel
     // position is an int.
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -304,8 +304,8 @@ TEST_F (DoubleFilterViewTest, NonFiniteHostValuesPlaceTheHandleAtANeutralSetting
     view().setFilterStates (true, BiquadFilterType::LowPass, true, BiquadFilterType::HighPass);
     graph->refresh();
     render();
-    EXPECT_NEAR (view().first.hitX.load(), neutralX, 1);
-    EXPECT_NEAR (view().first.hitY.load(), neutralY, 1);
+    EXPECT_NEAR (view().first.hitX, neutralX, 1);
+    EXPECT_NEAR (view().first.hitY, neutralY, 1);
     juce::Path::Iterator it (view().responsePath);
     while (it.next())
         ASSERT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1));
@@ -331,14 +331,14 @@ TEST (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
     graph.attach (*bindings);
     ASSERT_NE (graph.view->first.toggle, nullptr);
     ASSERT_NE (graph.view->second.toggle, nullptr);
-    EXPECT_TRUE (graph.view->first.enabled.load());   // Power defaults to on
-    EXPECT_FALSE (graph.view->second.enabled.load()); // Sync to off
+    EXPECT_TRUE (graph.view->first.enabled);   // Power defaults to on
+    EXPECT_FALSE (graph.view->second.enabled); // Sync to off
 
     processor.setPlain (TestIndex::Power, 0.0f);
     processor.setPlain (TestIndex::Sync, 1.0f);
     bindings->deliverPending();
-    EXPECT_FALSE (graph.view->first.enabled.load());
-    EXPECT_TRUE (graph.view->second.enabled.load());
+    EXPECT_FALSE (graph.view->first.enabled);
+    EXPECT_TRUE (graph.view->second.enabled);
     graph.refresh();
     auto image = renderComponent (graph, juce::Colour (Palette::background));
     EXPECT_FALSE (graph.view->second.handlePath.isEmpty());

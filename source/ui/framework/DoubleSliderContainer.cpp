@@ -5,8 +5,8 @@
 #include "ui/framework/look/DesignFont.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 DoubleSliderView::DoubleSliderView()
 {

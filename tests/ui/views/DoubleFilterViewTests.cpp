@@ -345,6 +345,30 @@ TEST (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
     EXPECT_TRUE (graph.view->first.handlePath.isEmpty());
 }
 
+// One switch named by both filters is followed once and turns both.
+TEST (DoubleFilterSwitches, ASwitchBothFiltersShareTurnsBoth)
+{
+    TemporaryHome home;
+    ContainerTestProcessor processor;
+    TestEditorHost editor;
+    FilterHandleParameters a, b;
+    a.frequency = processor.parameterAt (TestIndex::LowFreq);
+    b.frequency = processor.parameterAt (TestIndex::HighFreq);
+    a.enable = b.enable = processor.parameterAt (TestIndex::Power);
+    DoubleFilterContainer graph (a, b, "");
+    editor.addAndMakeVisible (graph);
+    graph.setBounds (10, 10, 600, 300);
+    const auto bindings = makeBindings (processor);
+    graph.attach (*bindings);
+    for (const bool on : { false, true, false })
+    {
+        processor.setPlain (TestIndex::Power, on ? 1.0f : 0.0f);
+        bindings->deliverPending();
+        EXPECT_EQ (graph.view->first.enabled, on);
+        EXPECT_EQ (graph.view->second.enabled, on);
+    }
+}
+
 // Pictures of the graph at the three editor sizes with the engine running: both filters Pre and
 // Post, every type, and Filter 2 swept by an LFO (the fainter curve and the labels follow it).
 TEST_F (DoubleFilterViewTest, PicturesAtEveryEditorSizeWithTheEngineRunning)

@@ -311,61 +311,65 @@ TEST_F (DoubleFilterViewTest, NonFiniteHostValuesPlaceTheHandleAtANeutralSetting
         ASSERT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1));
 }
 
-// A filter switch that is a boolean host parameter drives the toggles and the enabled flags of
-// both records.
-TEST (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
+namespace
 {
+// A graph over the test processor's two frequencies, each filter switched by the parameter given.
+class DoubleFilterSwitches : public testing::Test
+{
+protected:
+    void attachGraph (int firstSwitch, int secondSwitch)
+    {
+        FilterHandleParameters a, b;
+        a.frequency = processor.parameterAt (TestIndex::LowFreq);
+        a.enable = processor.parameterAt (firstSwitch);
+        b.frequency = processor.parameterAt (TestIndex::HighFreq);
+        b.enable = processor.parameterAt (secondSwitch);
+        graph = std::make_unique<DoubleFilterContainer> (a, b, "");
+        editor.addAndMakeVisible (*graph);
+        graph->setBounds (10, 10, 600, 300);
+        graph->attach (*bindings);
+    }
+
     TemporaryHome home;
     ContainerTestProcessor processor;
     TestEditorHost editor;
-    FilterHandleParameters a, b;
-    a.frequency = processor.parameterAt (TestIndex::LowFreq);
-    a.enable = processor.parameterAt (TestIndex::Power);
-    b.frequency = processor.parameterAt (TestIndex::HighFreq);
-    b.enable = processor.parameterAt (TestIndex::Sync);
+    std::unique_ptr<ParameterBindings> bindings = makeBindings (processor);
+    std::unique_ptr<DoubleFilterContainer> graph;
+};
+} // namespace
+
+// A filter switch that is a boolean host parameter drives the toggles and the enabled flags of
+// both records.
+TEST_F (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
+{
     ASSERT_NE (dynamic_cast<juce::AudioParameterBool*> (&processor.host (TestIndex::Power)), nullptr);
-    DoubleFilterContainer graph (a, b, "");
-    editor.addAndMakeVisible (graph);
-    graph.setBounds (10, 10, 600, 300);
-    const auto bindings = makeBindings (processor);
-    graph.attach (*bindings);
-    ASSERT_NE (graph.view->first.toggle, nullptr);
-    ASSERT_NE (graph.view->second.toggle, nullptr);
-    EXPECT_TRUE (graph.view->first.enabled);   // Power defaults to on
-    EXPECT_FALSE (graph.view->second.enabled); // Sync to off
+    attachGraph (TestIndex::Power, TestIndex::Sync);
+    ASSERT_NE (graph->view->first.toggle, nullptr);
+    ASSERT_NE (graph->view->second.toggle, nullptr);
+    EXPECT_TRUE (graph->view->first.enabled);   // Power defaults to on
+    EXPECT_FALSE (graph->view->second.enabled); // Sync to off
 
     processor.setPlain (TestIndex::Power, 0.0f);
     processor.setPlain (TestIndex::Sync, 1.0f);
     bindings->deliverPending();
-    EXPECT_FALSE (graph.view->first.enabled);
-    EXPECT_TRUE (graph.view->second.enabled);
-    graph.refresh();
-    auto image = renderComponent (graph, juce::Colour (Palette::background));
-    EXPECT_FALSE (graph.view->second.handlePath.isEmpty());
-    EXPECT_TRUE (graph.view->first.handlePath.isEmpty());
+    EXPECT_FALSE (graph->view->first.enabled);
+    EXPECT_TRUE (graph->view->second.enabled);
+    graph->refresh();
+    auto image = renderComponent (*graph, juce::Colour (Palette::background));
+    EXPECT_FALSE (graph->view->second.handlePath.isEmpty());
+    EXPECT_TRUE (graph->view->first.handlePath.isEmpty());
 }
 
 // One switch named by both filters is followed once and turns both.
-TEST (DoubleFilterSwitches, ASwitchBothFiltersShareTurnsBoth)
+TEST_F (DoubleFilterSwitches, ASwitchBothFiltersShareTurnsBoth)
 {
-    TemporaryHome home;
-    ContainerTestProcessor processor;
-    TestEditorHost editor;
-    FilterHandleParameters a, b;
-    a.frequency = processor.parameterAt (TestIndex::LowFreq);
-    b.frequency = processor.parameterAt (TestIndex::HighFreq);
-    a.enable = b.enable = processor.parameterAt (TestIndex::Power);
-    DoubleFilterContainer graph (a, b, "");
-    editor.addAndMakeVisible (graph);
-    graph.setBounds (10, 10, 600, 300);
-    const auto bindings = makeBindings (processor);
-    graph.attach (*bindings);
+    attachGraph (TestIndex::Power, TestIndex::Power);
     for (const bool on : { false, true, false })
     {
         processor.setPlain (TestIndex::Power, on ? 1.0f : 0.0f);
         bindings->deliverPending();
-        EXPECT_EQ (graph.view->first.enabled, on);
-        EXPECT_EQ (graph.view->second.enabled, on);
+        EXPECT_EQ (graph->view->first.enabled, on);
+        EXPECT_EQ (graph->view->second.enabled, on);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 DoubleSliderView::DoubleSliderView()
 {
@@ -44,8 +45,8 @@ void DoubleSliderView::mouseDown (const juce::MouseEvent& event)
     ContainerSupport::beginUndoTransaction (treeState);
     const float c = (float) event.position.x / (float) std::max (1, getWidth());
     dragStart = c;
-    const float first = firstPosition.load();
-    const float second = secondPosition.load();
+    const float first = firstPosition;
+    const float second = secondPosition;
     const float d1 = std::abs (c - first);
     const float d2 = std::abs (c - second);
     if (first < c && c < second && d1 > 0.05f && d2 > 0.05f)
@@ -85,12 +86,12 @@ void DoubleSliderView::applyPosition (const juce::MouseEvent& event)
 
     if (dragMode == 0)
     {
-        firstPosition.store (b);
+        firstPosition = b;
         setFrom (firstHostParameter, b, *firstBounds);
     }
     else if (dragMode == 1)
     {
-        secondPosition.store (b);
+        secondPosition = b;
         setFrom (secondHostParameter, b, *secondBounds);
     }
     else
@@ -98,8 +99,8 @@ void DoubleSliderView::applyPosition (const juce::MouseEvent& event)
         const float delta = dragStart - b;
         const float first = std::clamp (dragStartFirst - delta, 0.0f, 1.0f);
         const float second = std::clamp (dragStartSecond - delta, 0.0f, 1.0f);
-        firstPosition.store (first);
-        secondPosition.store (second);
+        firstPosition = first;
+        secondPosition = second;
         setFrom (firstHostParameter, first, *firstBounds);
         setFrom (secondHostParameter, second, *secondBounds);
     }
@@ -116,8 +117,8 @@ void DoubleSliderView::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth();
     const float h = (float) getHeight();
-    const float x1 = w * firstPosition.load();
-    const float x2 = w * secondPosition.load();
+    const float x1 = w * firstPosition;
+    const float x2 = w * secondPosition;
 
     g.setColour (colourAt (0));
     g.fillRect (0.0f, 0.0f, x1, h);
@@ -180,13 +181,13 @@ void DoubleSliderContainer::attach (ParameterBindings& bindings)
     auto* shown = view.get();
     const auto showFirst = [shown] (float value)
     {
-        shown->firstPosition.store (DoubleSliderView::positionOf (value, *shown->firstBounds));
-        shown->needsRepaint.store (true);
+        shown->firstPosition = DoubleSliderView::positionOf (value, *shown->firstBounds);
+        shown->needsRepaint = true;
     };
     const auto showSecond = [shown] (float value)
     {
-        shown->secondPosition.store (DoubleSliderView::positionOf (value, *shown->secondBounds));
-        shown->needsRepaint.store (true);
+        shown->secondPosition = DoubleSliderView::positionOf (value, *shown->secondBounds);
+        shown->needsRepaint = true;
     };
     firstSubscription = bindings.subscribe (view->firstBounds->parameterID, showFirst);
     secondSubscription = bindings.subscribe (view->secondBounds->parameterID, showSecond);
@@ -198,7 +199,7 @@ void DoubleSliderContainer::attach (ParameterBindings& bindings)
 
 void DoubleSliderContainer::refresh()
 {
-    if (view->needsRepaint.exchange (false))
+    if (std::exchange (view->needsRepaint, false))
         view->repaint();
 }
 

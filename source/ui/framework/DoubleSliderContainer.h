@@ -3,7 +3,6 @@
 #include "ui/framework/UIContainer.h"
 #include "ui/framework/UIView.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +27,8 @@ public:
     std::unique_ptr<ParameterBounds> firstBounds, secondBounds;
     juce::RangedAudioParameter* firstHostParameter = nullptr;
     juce::RangedAudioParameter* secondHostParameter = nullptr;
-    // Written by the container's tree listener on any thread, read here on the message thread.
-    std::atomic<float> firstPosition { 0.0f }, secondPosition { 0.0f };
+    // Set by the mouse and by delivered changes of the two parameters.
+    float firstPosition = 0.0f, secondPosition = 0.0f;
     float dragStart = 0.0f;
     float dragStartFirst = 0.0f, dragStartSecond = 0.0f;
     juce::AudioProcessorValueTreeState* treeState = nullptr;
@@ -37,7 +36,7 @@ public:
     Parameter* secondParameter = nullptr;
     // 0 first marker, 1 second marker, 2 the band between them, 3 nothing.
     int dragMode = 3;
-    std::atomic<bool> needsRepaint { false };
+    bool needsRepaint = false;
     // Left part, band, right part.
     std::vector<std::uint32_t> colours { 0xff54bd61, 0xff00b8f8, 0xffff6759 };
     std::unique_ptr<juce::Label> firstLabel, secondLabel;

@@ -179,14 +179,14 @@ void Quessel2Editor::subscribeFilterGraph()
         feedSubscriptions.push_back (bindings->subscribe (index, [view, store] (float value)
                                                           {
                                                               store (roundToInt (value));
-                                                              view->needsRepaint.store (true, std::memory_order_release);
+                                                              view->needsRepaint = true;
                                                           }));
     };
     const auto choice = [] (int rounded) { return (std::size_t) std::clamp (rounded, 0, 2); };
-    follow (P::Filter1State, [view] (int rounded) { view->second.enabled.store (rounded != 0); });
-    follow (P::Filter2State, [view] (int rounded) { view->first.enabled.store (rounded != 0); });
-    follow (P::Filter1Type, [view, choice] (int rounded) { view->second.typeCode.store (filterTypeCodeTable[0][choice (rounded)]); });
-    follow (P::Filter2Type, [view, choice] (int rounded) { view->first.typeCode.store (filterTypeCodeTable[1][choice (rounded)]); });
+    follow (P::Filter1State, [view] (int rounded) { view->second.enabled = rounded != 0; });
+    follow (P::Filter2State, [view] (int rounded) { view->first.enabled = rounded != 0; });
+    follow (P::Filter1Type, [view, choice] (int rounded) { view->second.typeCode = filterTypeCodeTable[0][choice (rounded)]; });
+    follow (P::Filter2Type, [view, choice] (int rounded) { view->first.typeCode = filterTypeCodeTable[1][choice (rounded)]; });
 }
 
 void Quessel2Editor::subscribeStepGrid()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -96,7 +97,7 @@ void CurveSequencerStepFooter::paint (juce::Graphics& g)
 void CurveSequencerStepFooter::drawCurveIcon (juce::Graphics& g)
 {
     const ScopedDesignMetrics metrics (DesignMetrics::of (*this));
-    const auto path = iconPath (curveType.load (std::memory_order_relaxed), (float) getWidth(), (float) getHeight());
+    const auto path = iconPath (curveType, (float) getWidth(), (float) getHeight());
     if (path.isEmpty())
         return;
     g.setColour (greyedOut ? juce::Colour (0x66ffffff) : juce::Colours::white);
@@ -131,30 +132,30 @@ void CurveSequencerStep::attach (ParameterBindings& bindings)
         curveSubscription = bindings.subscribe (curveBounds->parameterID, [this] (float v) { showCurveType (v); });
     valueTreeState = &state;
     if (valueParameter != nullptr)
-        value.store (ContainerSupport::plainValueOf (*valueParameter));
+        value = ContainerSupport::plainValueOf (*valueParameter);
     if (curveParameter != nullptr)
     {
         const int type = ContainerSupport::roundToInt (ContainerSupport::plainValueOf (*curveParameter));
-        curveType.store (type);
-        footer->curveType.store (type);
+        curveType = type;
+        footer->curveType = type;
     }
-    dirty.store (true, std::memory_order_release);
+    dirty = true;
 }
 
 void CurveSequencerStep::showValue (float newValue)
 {
     // A host may send NaN: the step keeps its level rather than drawing a NaN curve.
     if (std::isfinite (newValue))
-        value.store ((newValue - valueMin) / (valueMax - valueMin), std::memory_order_relaxed);
-    dirty.store (true, std::memory_order_release);
+        value = (newValue - valueMin) / (valueMax - valueMin);
+    dirty = true;
 }
 
 void CurveSequencerStep::showCurveType (float newValue)
 {
     const int type = ContainerSupport::roundToInt (newValue);
-    curveType.store (type, std::memory_order_relaxed);
-    footer->curveType.store (type, std::memory_order_relaxed);
-    dirty.store (true, std::memory_order_release);
+    curveType = type;
+    footer->curveType = type;
+    dirty = true;
 }
 
 void CurveSequencerStep::resized()
@@ -166,17 +167,17 @@ void CurveSequencerStep::resized()
 
 float CurveSequencerStep::startLevel() const
 {
-    return curveType.load (std::memory_order_relaxed) == CurveType::RampDown ? 1.0f : value.load (std::memory_order_relaxed);
+    return curveType == CurveType::RampDown ? 1.0f : value;
 }
 
 float CurveSequencerStep::endLevel() const
 {
-    switch (curveType.load (std::memory_order_relaxed))
+    switch (curveType)
     {
         case CurveType::LineToNext:
         case CurveType::EaseToNext: return nextStartLevel;
         case CurveType::RampUp: return 1.0f;
-        default: return value.load (std::memory_order_relaxed);
+        default: return value;
     }
 }
 
@@ -186,7 +187,7 @@ juce::Path CurveSequencerStep::curvePath() const
     const float S = startLevel(), E = endLevel();
     juce::Path path;
     path.startNewSubPath (0.0f, (1.0f - S) * H);
-    if (curveType.load (std::memory_order_relaxed) == CurveType::EaseToNext)
+    if (curveType == CurveType::EaseToNext)
         for (int i = 0; i <= 20; ++i)
         {
             const float u = (float) i / 20.0f;
@@ -218,7 +219,7 @@ void CurveSequencerStep::drawRandomness (juce::Graphics& g)
         return;
     const float H = curveArea.getHeight(), W = curveArea.getWidth();
     const float t = getLineThickness();
-    const float y = (1.0f - value.load (std::memory_order_relaxed)) * H;
+    const float y = (1.0f - value) * H;
     juce::Path bar;
     bar.startNewSubPath (W / 2.0f, y + 0.5f * randomness * H);
     bar.lineTo (W / 2.0f, y - 0.5f * randomness * H);
@@ -425,15 +426,15 @@ void CurveSequencerGrid::mouseDrag (const juce::MouseEvent& event)
     {
         if (i == pressedStep || pressedStep < 0 || pressedStep >= (int) steps.size())
             return;
-        const int type = steps[(size_t) pressedStep]->curveType.load();
-        step.curveType.store (type);
-        step.footer->curveType.store (type);
+        const int type = steps[(size_t) pressedStep]->curveType;
+        step.curveType = type;
+        step.footer->curveType = type;
         setPlain (step.curveParameter, (float) type);
         return;
     }
     const float H = (float) getHeight() * stepAreaFraction;
     const float v = snappedValue (juce::jlimit (0.0f, 1.0f, (H - p.y) / H));
-    step.value.store (v);
+    step.value = v;
     setPlain (step.valueParameter, step.valueMin + (step.valueMax - step.valueMin) * v);
 }
 
@@ -447,9 +448,9 @@ void CurveSequencerGrid::mouseUp (const juce::MouseEvent& event)
         if (stepAt (p.x) == pressedStep)
         {
             auto& step = *steps[(size_t) pressedStep];
-            const int type = (step.curveType.load() + 1) % 5;
-            step.curveType.store (type);
-            step.footer->curveType.store (type);
+            const int type = (step.curveType + 1) % 5;
+            step.curveType = type;
+            step.footer->curveType = type;
             setPlain (step.curveParameter, (float) type);
         }
     }
@@ -546,7 +547,7 @@ void CurveSequencerContainer::refresh()
                 if (playheadStep != nullptr && playheadStep != s)
                 {
                     playheadStep->playheadPhase = -1.0f;
-                    playheadStep->dirty.store (true);
+                    playheadStep->dirty = true;
                 }
                 const float phase = (float) ((double) pos - fl);
                 // Bitwise, so a NaN level does not count as a change on every tick.
@@ -554,17 +555,17 @@ void CurveSequencerContainer::refresh()
                 {
                     s->playheadPhase = phase;
                     s->level = level;
-                    s->dirty.store (true);
+                    s->dirty = true;
                 }
                 playheadStep = s;
             }
         }
     }
     for (auto& step : steps)
-        if (step->dirty.exchange (false, std::memory_order_acquire))
+        if (std::exchange (step->dirty, false))
         {
             repaintStep (*step);
-            stepValueChanged (step->index, step->value.load (std::memory_order_relaxed));
+            stepValueChanged (step->index, step->value);
         }
 }
 
@@ -575,7 +576,7 @@ void CurveSequencerContainer::stepValueChanged (int index, float value)
         return;
     const int p = (index + length - 1) % length;
     auto& previous = *steps[(size_t) p];
-    const float next = steps[(size_t) index]->curveType.load() == CurveType::RampDown ? 1.0f : value;
+    const float next = steps[(size_t) index]->curveType == CurveType::RampDown ? 1.0f : value;
     if (previous.nextStartLevel != next)
     {
         previous.nextStartLevel = next;
@@ -586,7 +587,7 @@ void CurveSequencerContainer::stepValueChanged (int index, float value)
 void CurveSequencerContainer::chainLevels()
 {
     for (int j = 0; j < length; ++j)
-        stepValueChanged (j, steps[(size_t) j]->value.load());
+        stepValueChanged (j, steps[(size_t) j]->value);
 }
 
 void CurveSequencerContainer::setFeedbackSlot (const std::atomic<float>* slot)

@@ -40,8 +40,8 @@ public:
     // The icon of a curve type in a footer of this size; empty for an unknown type.
     static juce::Path iconPath (int type, float w, float h);
 
-    // Written by parameter listeners on any thread.
-    std::atomic<int> curveType { 0 };
+    // Set by the step when its curve type changes.
+    int curveType = 0;
     juce::Colour colour { 0xff00b8f8 };
     bool greyedOut = false;
 };
@@ -76,16 +76,16 @@ public:
     juce::RangedAudioParameter* curveParameter = nullptr;
     std::unique_ptr<CurveSequencerStepFooter> footer;
     float fillBaseline = 0.0f;
-    std::atomic<float> value { 0.5f };
+    float value = 0.5f;
     float randomness = 0.0f;
     float nextStartLevel = 0.5f;
     const float valueMin = 0.0f, valueMax = 1.0f;
-    std::atomic<int> curveType { 0 };
+    int curveType = 0;
     Parameter* valueDescription = nullptr;
     Parameter* curveDescription = nullptr;
     float playheadPhase = -1.0f;
     float level = -1.0f;
-    std::atomic<bool> dirty { false };
+    bool dirty = false;
     const int index;
     bool greyedOut = false;
     juce::Colour colour { 0xff00b8f8 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -103,23 +104,23 @@ void DoubleFilterView::setParameterFromPosition (float position, juce::RangedAud
     ContainerSupport::setPlainValue (*parameter, value);
 }
 
-void DoubleFilterView::parameterValueChanged (const juce::String& parameterID, float newValue)
+void DoubleFilterView::parameterValueChanged (bool switchesFirst, bool switchesSecond, float newValue)
 {
-    // A delivered change (message thread): compared without making a string.
-    for (auto* filter : { &first, &second })
-        if (filter->enableBounds != nullptr && parameterID == juce::StringRef (filter->enableBounds->parameterID.c_str()))
-            filter->enabled.store (isEnableOn (newValue));
-    // Hit points follow on the message thread, from the parameters' values, at the next refresh.
-    needsRepaint.store (true, std::memory_order_release);
+    if (switchesFirst)
+        first.enabled = isEnableOn (newValue);
+    if (switchesSecond)
+        second.enabled = isEnableOn (newValue);
+    // Hit points follow from the parameters' values at the next refresh.
+    needsRepaint = true;
 }
 
 void DoubleFilterView::setFilterStates (bool firstOn, int firstType, bool secondOn, int secondType)
 {
-    first.enabled.store (firstOn);
-    first.typeCode.store (firstType);
-    second.enabled.store (secondOn);
-    second.typeCode.store (secondType);
-    needsRepaint.store (true, std::memory_order_release);
+    first.enabled = firstOn;
+    first.typeCode = firstType;
+    second.enabled = secondOn;
+    second.typeCode = secondType;
+    needsRepaint = true;
 }
 
 juce::Point<float> DoubleFilterView::handleCentre (const Filter& filter) const
@@ -129,7 +130,7 @@ juce::Point<float> DoubleFilterView::handleCentre (const Filter& filter) const
     const float r = juce::jlimit (-decibelRange, decibelRange, valueOf (filter.resonanceParameter, 0.0f));
     const float g = juce::jlimit (-decibelRange, decibelRange, valueOf (filter.gainParameter, 0.0f));
     // A bell's handle rides on its gain, which is where the peak of its curve is.
-    const float v = filter.typeCode.load() == BiquadFilterType::Bell ? g : r;
+    const float v = filter.typeCode == BiquadFilterType::Bell ? g : r;
     const float x = w * std::log2 (f / baseFrequency) / (float) octaveCount;
     const float y = h - (h / (2.0f * decibelRange)) * (v + decibelRange);
     return { x, y };
@@ -140,8 +141,8 @@ void DoubleFilterView::updateHitPoints()
     for (auto* filter : { &first, &second })
     {
         const auto c = handleCentre (*filter);
-        filter->hitX.store ((int) c.x);
-        filter->hitY.store ((int) c.y);
+        filter->hitX = (int) c.x;
+        filter->hitY = (int) c.y;
     }
 }
 
@@ -158,7 +159,7 @@ void DoubleFilterView::refreshModulation()
             if (std::memcmp (&v, &last, sizeof (float)) != 0)
             {
                 last = v;
-                needsRepaint.store (true, std::memory_order_relaxed);
+                needsRepaint = true;
                 modulatedPath.clear();
                 responsePath.clear();
             }
@@ -167,7 +168,7 @@ void DoubleFilterView::refreshModulation()
         check (filter->resonanceSlot, filter->lastResonance);
         check (filter->gainSlot, filter->lastGain);
     }
-    if (needsRepaint.exchange (false, std::memory_order_acquire))
+    if (std::exchange (needsRepaint, false))
     {
         responsePath.clear();
         updateHitPoints();
@@ -177,7 +178,7 @@ void DoubleFilterView::refreshModulation()
 
 void DoubleFilterView::updateHandleLabel (Filter& filter, float frequency, float value)
 {
-    const auto colour = filter.enabled.load() ? juce::Colour (0xffffffff) : juce::Colour (0xff808080);
+    const auto colour = filter.enabled ? juce::Colour (0xffffffff) : juce::Colour (0xff808080);
     filter.label->setColour (juce::Label::textColourId, colour);
     char text[64];
     std::snprintf (text, sizeof (text), "%.0f Hz\n%.1f dB", (double) frequency, (double) value);
@@ -223,8 +224,8 @@ juce::Path DoubleFilterView::computeResponsePath (CurveInput a, CurveInput b)
         const float f = std::min (std::max (DspMath::finiteOr (inputs[k].frequency, 1000.0f), baseFrequency), maxFilterFrequency);
         const float r = juce::jlimit (-decibelRange, decibelRange, DspMath::finiteOr (inputs[k].resonance, 0.0f));
         updateHandleLabel (*filters[k], f, r);
-        coefficients[k].compute (f, r, DspMath::finiteOr (inputs[k].gain, 0.0f), filters[k]->typeCode.load());
-        if (filters[k]->enabled.load())
+        coefficients[k].compute (f, r, DspMath::finiteOr (inputs[k].gain, 0.0f), filters[k]->typeCode);
+        if (filters[k]->enabled)
             sections[k] = &coefficients[k];
     }
 
@@ -252,7 +253,7 @@ void DoubleFilterView::paint (juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight();
     const float t = getLineThickness();
     const bool modulated = first.frequencySlot != nullptr;
-    const bool anyEnabled = first.enabled.load() || second.enabled.load();
+    const bool anyEnabled = first.enabled || second.enabled;
 
     if (responsePath.isEmpty())
     {
@@ -265,11 +266,11 @@ void DoubleFilterView::paint (juce::Graphics& g)
                           valueOf (filter.gainParameter, 0.0f) };
         }
         const float d = 0.45f * getDesignFont().getHeight();
-        const bool both = first.enabled.load() && second.enabled.load();
+        const bool both = first.enabled && second.enabled;
         for (auto* filter : filters)
         {
             filter->handlePath.clear();
-            if (! filter->enabled.load())
+            if (! filter->enabled)
                 continue;
             float diameter = d;
             if (mouseInside)
@@ -372,7 +373,7 @@ void DoubleFilterView::mouseMove (const juce::MouseEvent& event)
     const auto p = event.getEventRelativeTo (this).getPosition();
     auto squared = [p] (const Filter& f)
     {
-        const int dx = p.x - f.hitX.load(), dy = p.y - f.hitY.load();
+        const int dx = p.x - f.hitX, dy = p.y - f.hitY;
         return (float) (dx * dx + dy * dy);
     };
     const bool hovered = squared (first) < squared (second);
@@ -390,12 +391,12 @@ void DoubleFilterView::mouseDown (const juce::MouseEvent& event)
     dragging = true;
     ContainerSupport::beginUndoTransaction (valueTreeState);
     const auto p = event.getPosition();
-    const bool firstOn = first.enabled.load(), secondOn = second.enabled.load();
+    const bool firstOn = first.enabled, secondOn = second.enabled;
     if (firstOn && secondOn)
     {
         auto squared = [p] (const Filter& f)
         {
-            const int dx = p.x - f.hitX.load(), dy = p.y - f.hitY.load();
+            const int dx = p.x - f.hitX, dy = p.y - f.hitY;
             return (float) (dx * dx + dy * dy);
         };
         draggingFirst = squared (second) > squared (first);
@@ -431,12 +432,12 @@ void DoubleFilterView::dragHandle (juce::Point<float> position)
     const float py = juce::jlimit (0.0f, 1.0f, 1.0f - position.y / h);
     auto& filter = draggingFirst ? first : second;
     setParameterFromPosition (px, filter.frequencyParameter, filter.frequencyBounds.get());
-    if (filter.gainParameter != nullptr && filter.typeCode.load() == BiquadFilterType::Bell)
+    if (filter.gainParameter != nullptr && filter.typeCode == BiquadFilterType::Bell)
         setParameterFromPosition (py, filter.gainParameter, filter.gainBounds.get());
     else
         setParameterFromPosition (py, filter.resonanceParameter, filter.resonanceBounds.get());
-    filter.hitX.store ((int) juce::jlimit (-1.0e6f, 1.0e6f, position.x));
-    filter.hitY.store ((int) juce::jlimit (-1.0e6f, 1.0e6f, position.y));
+    filter.hitX = (int) juce::jlimit (-1.0e6f, 1.0e6f, position.x);
+    filter.hitY = (int) juce::jlimit (-1.0e6f, 1.0e6f, position.y);
     responsePath.clear();
     repaint();
 }
@@ -468,18 +469,22 @@ void DoubleFilterContainer::attach (ParameterBindings& bindings)
         filter->gainParameter = ContainerSupport::hostParameterOf (treeState, p.gain);
         filter->enableParameter = ContainerSupport::hostParameterOf (treeState, p.enable);
         for (auto* bounds : { filter->frequencyBounds.get(), filter->resonanceBounds.get(), filter->gainBounds.get(), filter->enableBounds.get() })
-            if (bounds != nullptr && treeState.getParameter (bounds->parameterID) != nullptr
-                && std::find (subscribedIDs.begin(), subscribedIDs.end(), bounds->parameterID) == subscribedIDs.end())
-            {
-                subscribedIDs.push_back (bounds->parameterID);
-                auto* shown = view.get();
-                subscriptions.push_back (bindings.subscribe (bounds->parameterID, [shown, id = juce::String (bounds->parameterID)] (float value)
-                                                             { shown->parameterValueChanged (id, value); }));
-            }
+        {
+            const int index = bounds != nullptr ? bindings.indexOf (bounds->parameterID) : -1;
+            // A parameter both filters name is followed once.
+            if (index < 0 || std::find (subscribedIndices.begin(), subscribedIndices.end(), index) != subscribedIndices.end())
+                continue;
+            subscribedIndices.push_back (index);
+            const auto switches = [&bindings, index] (const DoubleFilterView::Filter& f)
+            { return f.enableBounds != nullptr && bindings.indexOf (f.enableBounds->parameterID) == index; };
+            auto* shown = view.get();
+            subscriptions.push_back (bindings.subscribe (index, [shown, first = switches (v.first), second = switches (v.second)] (float value)
+                                                         { shown->parameterValueChanged (first, second, value); }));
+        }
         if (filter->toggle != nullptr)
             filter->toggle->attach (bindings);
         if (filter->enableParameter != nullptr)
-            filter->enabled.store (isEnableOn (ContainerSupport::plainValueOf (*filter->enableParameter)));
+            filter->enabled = isEnableOn (ContainerSupport::plainValueOf (*filter->enableParameter));
         filter->frequencySlot = ContainerSupport::displaySlotOf (kernel, p.frequency);
         filter->resonanceSlot = ContainerSupport::displaySlotOf (kernel, p.resonance);
         filter->gainSlot = ContainerSupport::displaySlotOf (kernel, p.gain);

@@ -16,9 +16,8 @@
 // The graph of two filters in series over a log-frequency axis (12 Hz across 11 octaves, +-24 dB),
 // with one draggable handle per filter: frequency across, resonance (gain for a bell) up and down.
 //
-// Threads: parameterValueChanged may run on the audio thread; it only stores atomics and sets
-// needsRepaint last. Everything else runs on the message thread; the curves are rebuilt on the
-// first paint after a change, never in the timer.
+// Threads: message thread only; parameter changes arrive through the editor's bindings. The
+// curves are rebuilt on the first paint after a change, never in the timer.
 class DoubleFilterView : public UIView
 {
 public:
@@ -30,10 +29,11 @@ public:
     virtual void setParameterFromPosition (float position, juce::RangedAudioParameter* parameter, const ParameterBounds* bounds);
     virtual float positionFromValue (float value, const ParameterBounds& bounds) const;
 
-    // Any thread.
-    void parameterValueChanged (const juce::String& parameterID, float newValue);
+    // A delivered change of one of the view's parameters: the handles and curves follow at the
+    // next refresh. A parameter that is a filter's switch also sets whether that filter is on.
+    void parameterValueChanged (bool switchesFirst, bool switchesSecond, float newValue);
     // What the owner knows of the filters that the view's parameters do not say: which are
-    // switched on and which BiquadFilterType each runs. Any thread; drawn at the next refresh.
+    // switched on and which BiquadFilterType each runs. Drawn at the next refresh.
     void setFilterStates (bool firstOn, int firstType, bool secondOn, int secondType);
     // Message thread, on every editor tick: compares the display slots with what was drawn.
     void refreshModulation();
@@ -66,10 +66,10 @@ public:
         std::atomic<float>* resonanceSlot = nullptr;
         std::atomic<float>* gainSlot = nullptr;
         float lastFrequency = 0.0f, lastResonance = 0.0f, lastGain = 0.0f;
-        // Written by listeners and by the product editor from any thread.
-        std::atomic<bool> enabled { false };
-        std::atomic<int> typeCode { 0 };
-        std::atomic<int> hitX { 0 }, hitY { 0 };
+        // Set by delivered changes of the switch and by the product editor.
+        bool enabled = false;
+        int typeCode = 0;
+        int hitX = 0, hitY = 0;
         juce::Path handlePath;
         juce::Colour handleColour;
         std::unique_ptr<juce::Label> label;
@@ -81,8 +81,8 @@ public:
     static constexpr float baseFrequency = 12.0f;
     static constexpr std::uint64_t octaveCount = 11;
     static constexpr float decibelRange = 24.0f;
-    // Set after the fields it announces; taken by refreshModulation.
-    std::atomic<bool> needsRepaint { false };
+    // Set by every change the view must show; taken by refreshModulation.
+    bool needsRepaint = false;
     bool dragging = false;
     bool draggingFirst = false;
     bool mouseInside = false;
@@ -126,7 +126,7 @@ public:
     std::unique_ptr<DoubleFilterView> view;
 
 private:
-    std::vector<std::string> subscribedIDs;
+    std::vector<int> subscribedIndices;
     std::vector<ParameterBindings::Subscription> subscriptions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleFilterContainer)

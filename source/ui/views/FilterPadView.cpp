@@ -12,6 +12,7 @@
 #include <complex>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 FilterView::FilterView()
 {
@@ -25,10 +26,7 @@ FilterView::FilterView()
 
 FilterView::~FilterView() = default;
 
-FilterContainer::~FilterContainer()
-{
-    stopListeningToAxes();
-}
+FilterContainer::~FilterContainer() = default;
 
 void FilterView::resized()
 {
@@ -56,7 +54,7 @@ void FilterView::refresh()
     };
     follow (xDisplay, lastXDisplay);
     follow (yDisplay, lastYDisplay);
-    if (dirty.exchange (false))
+    if (std::exchange (dirty, false))
     {
         responsePath.clear();
         modulatedPath.clear();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -188,10 +189,6 @@ MultibandCompressorBandContainer::MultibandCompressorBandContainer (Parameter* l
 
 MultibandCompressorBandContainer::~MultibandCompressorBandContainer()
 {
-    if (listenedTree != nullptr)
-        for (auto* p : { lowerParameter, upperParameter })
-            if (p != nullptr)
-                listenedTree->removeParameterListener (juce::String (p->identifier), this);
     view.reset();
 }
 
@@ -199,18 +196,13 @@ void MultibandCompressorBandContainer::attach (ParameterBindings& bindings)
 {
     auto& treeState = bindings.state;
     view->valueTreeState = &treeState;
-    listenedTree = &treeState;
+    subscriptions.clear();
     for (auto* p : { lowerParameter, upperParameter })
-        if (p != nullptr)
-            treeState.addParameterListener (juce::String (p->identifier), this);
+        if (p != nullptr && ContainerSupport::hostParameterOf (treeState, p) != nullptr)
+            subscriptions.push_back (bindings.subscribe (p->identifier, [this] (float) { needsRepaint = true; }));
     // A band without both thresholds in the tree draws its frame and meters but cannot be moved.
     view->lowerParameter = lowerParameter != nullptr ? ContainerSupport::hostParameterOf (treeState, lowerParameter) : nullptr;
     view->upperParameter = upperParameter != nullptr ? ContainerSupport::hostParameterOf (treeState, upperParameter) : nullptr;
-}
-
-void MultibandCompressorBandContainer::parameterChanged (const juce::String&, float)
-{
-    needsRepaint.store (true);
 }
 
 void MultibandCompressorBandContainer::refresh()
@@ -226,7 +218,7 @@ void MultibandCompressorBandContainer::refresh()
             changed = true;
         }
     }
-    if (needsRepaint.exchange (false))
+    if (std::exchange (needsRepaint, false))
         changed = true;
     if (changed)
         view->repaint();

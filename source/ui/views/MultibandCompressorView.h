@@ -53,14 +53,13 @@ private:
     bool hasParameters() const { return lowerParameter != nullptr && upperParameter != nullptr; }
 };
 
-class MultibandCompressorBandContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class MultibandCompressorBandContainer : public UIContainer
 {
 public:
     MultibandCompressorBandContainer (Parameter* lower, Parameter* upper, std::string bandName);
     ~MultibandCompressorBandContainer() override;
 
     void attach (ParameterBindings& bindings) override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
     void refresh() override;
     void resized() override;
     void setColour (std::uint32_t argb) override;
@@ -72,11 +71,11 @@ public:
     Parameter* upperParameter = nullptr;
     // The band's two display floats (marker, bar); empty when the kernel publishes fewer.
     DisplayRun displaySlot;
-    // Set by the listener on whatever thread moves a threshold; taken by refresh.
-    std::atomic<bool> needsRepaint { false };
+    // Set when a change of a threshold is delivered; taken by refresh.
+    bool needsRepaint = false;
 
 private:
-    juce::AudioProcessorValueTreeState* listenedTree = nullptr;
+    std::vector<ParameterBindings::Subscription> subscriptions;
 };
 
 class MultibandCompressorContainer : public UIContainer

@@ -2,6 +2,7 @@
 
 #include "ui/framework/ContainerSupport.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 MutableContainer::MutableContainer (std::vector<Parameter*> parameterList, std::string containerName)
@@ -34,21 +35,12 @@ MutableContainer::MutableContainer (std::vector<Parameter*> parameterList, std::
         child->setColour (accentColour.getARGB());
     }
     parameters = std::move (parameterList);
-    pendingValues = std::make_unique<std::atomic<float>[]> (parameters.size());
-    pendingFlags = std::make_unique<std::atomic<bool>[]> (parameters.size());
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        pendingValues[i].store (0.0f);
-        pendingFlags[i].store (false);
-    }
+    pendingValues.assign (parameters.size(), 0.0f);
+    pendingFlags.assign (parameters.size(), false);
 }
 
 MutableContainer::~MutableContainer()
 {
-    if (valueTreeState != nullptr)
-        for (auto* p : parameters)
-            if (p != nullptr)
-                valueTreeState->removeParameterListener (juce::String (p->identifier), this);
     rows.clear();
     onOffButton.reset();
     scaleButtons.reset();
@@ -69,24 +61,22 @@ void MutableContainer::attach (ParameterBindings& bindings)
     onOffButton->attach (bindings);
     scaleButtons->attach (bindings);
     treeParameters.clear();
-    for (auto* p : parameters)
+    subscriptions.clear();
+    for (size_t i = 0; i < parameters.size(); ++i)
     {
+        auto* p = parameters[i];
         auto* host = p != nullptr ? ContainerSupport::hostParameterOf (treeState, p) : nullptr;
         treeParameters.push_back (host);
-        if (host != nullptr)
-            treeState.addParameterListener (juce::String (p->identifier), this);
+        // A parameter named twice moves the first of its rows only.
+        const bool named = std::any_of (parameters.begin(), parameters.begin() + (std::ptrdiff_t) i,
+                                        [p] (const Parameter* earlier) { return earlier != nullptr && earlier->identifier == p->identifier; });
+        if (host != nullptr && ! named)
+            subscriptions.push_back (bindings.subscribe (p->identifier, [this, i] (float value)
+                                                         {
+                                                             pendingValues[i] = value;
+                                                             pendingFlags[i] = true;
+                                                         }));
     }
-}
-
-void MutableContainer::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    for (size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i] != nullptr && parameterID == juce::StringRef (parameters[i]->identifier.c_str()))
-        {
-            pendingValues[i].store (newValue, std::memory_order_relaxed);
-            pendingFlags[i].store (true, std::memory_order_release);
-            return;
-        }
 }
 
 const MutableRowEntry* MutableContainer::entryOf (int row) const
@@ -104,9 +94,10 @@ void MutableContainer::refresh()
 {
     for (size_t i = 0; i < parameters.size(); ++i)
     {
-        if (! pendingFlags[i].exchange (false, std::memory_order_acquire))
+        if (! pendingFlags[i])
             continue;
-        float v = pendingValues[i].load (std::memory_order_relaxed);
+        pendingFlags[i] = false;
+        float v = pendingValues[i];
         // Changes for a parameter without a row or a description are dropped.
         if (i >= rows.size() || rows[i] == nullptr || rows[i]->component == nullptr)
             continue;

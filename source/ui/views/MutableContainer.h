@@ -6,7 +6,6 @@
 #include "ui/framework/SliderContainer.h"
 #include "ui/framework/UIContainer.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +40,7 @@ struct MutableRow
 // Alternative controls for up to three parameters (a slider and a knob each, a scale switch and
 // an on/off switch for the second), of which the owner shows a subset as rows stacked by weight.
 // Row i shows parameter i and is described by entry i of the current mode's row descriptions.
-class MutableContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class MutableContainer : public UIContainer
 {
 public:
     using RowSpecs = std::map<std::string, std::vector<MutableRowEntry*>>;
@@ -56,8 +55,6 @@ public:
     void attach (ParameterBindings& bindings) override;
     void setColour (std::uint32_t argb) override;
     void refresh() override;
-    // Any thread: remembers the newest value of the parameter for the next refresh.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // The row at a height (the index after the last below them); -1 without rows or weight.
     int rowAt (float y) const;
@@ -79,9 +76,9 @@ public:
     std::vector<juce::RangedAudioParameter*> treeParameters;
 
 private:
-    // One slot per parameter, so the queue can never grow: the listener stores the value, then
-    // raises the flag; refresh takes the flag first, then the value. A parameter that changes
-    // several times between two ticks shows its newest value.
-    std::unique_ptr<std::atomic<float>[]> pendingValues;
-    std::unique_ptr<std::atomic<bool>[]> pendingFlags;
+    // One slot per parameter: a delivered change stores the value and raises the flag, refresh
+    // takes both. A parameter that changes several times between two ticks shows its newest value.
+    std::vector<float> pendingValues;
+    std::vector<bool> pendingFlags;
+    std::vector<ParameterBindings::Subscription> subscriptions;
 };

@@ -2,7 +2,9 @@
 
 #include "ui/framework/ContainerSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 SampleViewContainer::SampleViewContainer (ParameterBase* main, std::vector<Parameter*> parameters, std::string name)
     : UIContainer (main, std::move (name))
@@ -17,12 +19,7 @@ SampleViewContainer::SampleViewContainer (ParameterBase* main, std::vector<Param
     fileChooser = std::make_unique<juce::FileChooser> ("Load sample", juce::File(), sampleView->formatManager.getWildcardForAllFormats());
 }
 
-SampleViewContainer::~SampleViewContainer()
-{
-    if (tree != nullptr)
-        for (auto& id : listenedIds)
-            tree->removeParameterListener (id, this);
-}
+SampleViewContainer::~SampleViewContainer() = default;
 
 void SampleViewContainer::resized()
 {
@@ -48,22 +45,23 @@ void SampleViewContainer::attach (ParameterBindings& bindings)
 {
     auto& treeState = bindings.state;
     tree = &treeState;
-    // Every record exists before the first listener is registered: a listener may run on the
-    // audio thread at once, and must never see the vector grow.
-    for (auto* parameter : sampleParameters)
+    subscriptions.clear();
+    pendingChanges.assign ((std::size_t) entryCount, PendingChange {});
+    std::vector<int> followed;
+    for (int entry = 0; entry < entryCount; ++entry)
     {
-        auto record = std::make_unique<PendingChange>();
-        record->parameterIndex = parameter != nullptr ? parameter->index : -1;
-        pendingChanges.push_back (std::move (record));
-    }
-    for (auto* parameter : sampleParameters)
-    {
-        const juce::String id (parameter != nullptr ? parameter->identifier : std::string());
-        if (id.isNotEmpty() && tree->getParameter (id) != nullptr && std::find (listenedIds.begin(), listenedIds.end(), id) == listenedIds.end())
-        {
-            tree->addParameterListener (id, this);
-            listenedIds.push_back (id);
-        }
+        auto* parameter = sampleParameters[(std::size_t) entry];
+        const int index = parameter != nullptr ? bindings.indexOf (parameter->identifier) : -1;
+        // A parameter named by two entries moves the first of them only.
+        if (index < 0 || std::find (followed.begin(), followed.end(), index) != followed.end())
+            continue;
+        followed.push_back (index);
+        subscriptions.push_back (bindings.subscribe (index, [this, entry] (float value)
+                                                     {
+                                                         auto& record = pendingChanges[(std::size_t) entry];
+                                                         record.value = queuedValue (entry, value);
+                                                         record.pending = true;
+                                                     }));
     }
     startTarget = ContainerSupport::hostParameterOf (treeState, sampleParameters[startEntry]);
     endTarget = ContainerSupport::hostParameterOf (treeState, sampleParameters[endEntry]);
@@ -73,21 +71,6 @@ void SampleViewContainer::attach (ParameterBindings& bindings)
         if (auto* host = ContainerSupport::hostParameterOf (treeState, sampleParameters[(std::size_t) entry]))
             apply (entry, queuedValue (entry, ContainerSupport::plainValueOf (*host)));
     updateModeDisplay();
-}
-
-void SampleViewContainer::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    for (int entry = 0; entry < entryCount && entry < (int) pendingChanges.size(); ++entry)
-    {
-        auto* parameter = sampleParameters[(std::size_t) entry];
-        if (parameter != nullptr && parameterID == juce::StringRef (parameter->identifier.c_str()))
-        {
-            auto& record = *pendingChanges[(std::size_t) entry];
-            record.value.store (queuedValue (entry, newValue), std::memory_order_relaxed);
-            record.pending.store (true, std::memory_order_release);
-            return;
-        }
-    }
 }
 
 void SampleViewContainer::apply (int entry, float value)
@@ -122,10 +105,10 @@ void SampleViewContainer::refresh()
     bool modeChanged = false;
     for (int entry = 0; entry < (int) pendingChanges.size(); ++entry)
     {
-        auto& record = *pendingChanges[(std::size_t) entry];
-        if (! record.pending.exchange (false, std::memory_order_acquire))
+        auto& record = pendingChanges[(std::size_t) entry];
+        if (! std::exchange (record.pending, false))
             continue;
-        apply (entry, record.value.load (std::memory_order_relaxed));
+        apply (entry, record.value);
         modeChanged = modeChanged || entry >= modeEntry;
     }
     if (modeChanged)

@@ -4,17 +4,14 @@
 #include "ui/views/SampleView.h"
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <vector>
 
 // A sample view bound to eight parameters of a sample player: reverse, level, start, end, marker,
-// mode, marker switch and fade. Parameter changes are queued by the listener (any thread) and
-// applied on the editor's tick; dragging the start, end and marker cursors writes their
+// mode, marker switch and fade. Parameter changes delivered by the editor's bindings wait for
+// the next tick (the newest per entry) and are applied there; dragging the start, end and marker cursors writes their
 // parameters, one undoable change per drag.
-class SampleViewContainer : public UIContainer,
-                            public SampleControlViewDelegate,
-                            public juce::AudioProcessorValueTreeState::Listener
+class SampleViewContainer : public UIContainer, public SampleControlViewDelegate
 {
 public:
     static constexpr int entryCount = 8;
@@ -25,7 +22,6 @@ public:
 
     void resized() override;
     void attach (ParameterBindings& bindings) override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
     void refresh() override;
     void updateModeDisplay();
 
@@ -38,13 +34,12 @@ public:
     // The value an entry's parameter change queues, from the parameter's plain value.
     static float queuedValue (int entry, float plainValue);
 
-    // One per entry: the listener stores the value, then raises pending (release); the tick
-    // exchanges pending (acquire) before it reads the value.
+    // One per entry: a delivered change stores the queued value and raises pending; the tick
+    // takes both.
     struct PendingChange
     {
-        int parameterIndex = 0;
-        std::atomic<float> value { 0.0f };
-        std::atomic<bool> pending { false };
+        float value = 0.0f;
+        bool pending = false;
     };
 
     std::unique_ptr<SampleView> sampleView;
@@ -56,12 +51,12 @@ public:
     int mode = 0;
     int markerOn = 0;
     float fade = 0.0f;
-    std::vector<std::unique_ptr<PendingChange>> pendingChanges;
+    std::vector<PendingChange> pendingChanges;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
     void apply (int entry, float value);
     void moveTarget (juce::RangedAudioParameter* target, float position);
     juce::RangedAudioParameter* targetOf (int cursorIndex) const;
-    std::vector<juce::String> listenedIds;
+    std::vector<ParameterBindings::Subscription> subscriptions;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -52,7 +53,7 @@ bool SimpleCurveView::showsModulatedCurve() const
 
 const juce::Path& SimpleCurveView::curvePath (CachedCurve& cache, float k)
 {
-    const bool isBipolar = bipolar.load (std::memory_order_relaxed);
+    const bool isBipolar = bipolar;
     if (cache.valid && sameBits (cache.k, k) && cache.bipolar == isBipolar && cache.bounds == getLocalBounds())
         return cache.path;
 
@@ -100,7 +101,7 @@ void SimpleCurveView::paint (juce::Graphics& g)
     if (dotSlot != nullptr && dotValue >= -1.0f && dotValue <= 1.0f)
     {
         const float input = inverse (dotValue, drawnBend (k));
-        const bool isBipolar = bipolar.load (std::memory_order_relaxed);
+        const bool isBipolar = bipolar;
         const juce::Point<float> centre = isBipolar ? juce::Point<float> (w * (input + 1.0f) / 2.0f, (1.0f - dotValue) / 2.0f * h)
                                                     : juce::Point<float> (w * input, (1.0f - dotValue) * h);
         const float diameter = 5.0f * t;
@@ -123,13 +124,13 @@ void SimpleCurveView::resized()
 void SimpleCurveView::mouseEnter (const juce::MouseEvent&)
 {
     hovered = true;
-    needsRedraw.store (true, std::memory_order_release);
+    needsRedraw = true;
 }
 
 void SimpleCurveView::mouseExit (const juce::MouseEvent&)
 {
     hovered = false;
-    needsRedraw.store (true, std::memory_order_release);
+    needsRedraw = true;
 }
 
 void SimpleCurveView::mouseDown (const juce::MouseEvent& event)
@@ -181,13 +182,6 @@ SimpleCurveContainer::SimpleCurveContainer (Parameter* curve, std::string contai
 
 SimpleCurveContainer::~SimpleCurveContainer()
 {
-    // The listeners go before what they write to.
-    if (treeState != nullptr)
-    {
-        treeState->removeParameterListener (curveID, this);
-        if (selectorID.isNotEmpty())
-            treeState->removeParameterListener (selectorID, this);
-    }
     bipolarSelector.reset();
     view.reset();
 }
@@ -195,19 +189,20 @@ SimpleCurveContainer::~SimpleCurveContainer()
 void SimpleCurveContainer::attach (ParameterBindings& bindings)
 {
     auto& state = bindings.state;
-    if (treeState != nullptr)
+    if (std::exchange (attached, true))
         return;
-    treeState = &state;
     view->valueTreeState = &state;
     DSPKernel* kernel = ContainerSupport::kernelOf (state);
+    auto* shown = view.get();
 
     if (parameter != nullptr)
     {
-        curveID = juce::String (parameter->identifier);
-        state.addParameterListener (curveID, this);
         view->parameter = ContainerSupport::hostParameterOf (state, parameter);
         if (view->parameter != nullptr)
+        {
+            curveSubscription = bindings.subscribe (parameter->identifier, [shown] (float) { shown->needsRedraw = true; });
             view->defaultValue = plainOf (*view->parameter, view->parameter->getDefaultValue());
+        }
         view->modulationSlot = ContainerSupport::displaySlotOf (kernel, parameter);
         view->modulatedFlag = ContainerSupport::modulatedFlagOf (kernel, parameter);
     }
@@ -217,20 +212,17 @@ void SimpleCurveContainer::attach (ParameterBindings& bindings)
     if (bipolarSelector != nullptr && bipolarSelector->parameter != nullptr)
     {
         bipolarSelector->attach (bindings);
-        selectorID = juce::String (bipolarSelector->parameter->identifier);
-        state.addParameterListener (selectorID, this);
         if (auto* selector = ContainerSupport::hostParameterOf (state, bipolarSelector->parameter))
-            view->bipolar.store (ContainerSupport::roundToInt (selector->getValue()) != 0, std::memory_order_relaxed);
+        {
+            selectorSubscription = bindings.subscribe (bipolarSelector->parameter->identifier, [shown] (float value)
+                                                       {
+                                                           shown->bipolar = ContainerSupport::roundToInt (value) != 0;
+                                                           shown->needsRedraw = true;
+                                                       });
+            view->bipolar = ContainerSupport::roundToInt (selector->getValue()) != 0;
+        }
     }
-    view->needsRedraw.store (true, std::memory_order_release);
-}
-
-void SimpleCurveContainer::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    // Any thread: only the view's flags, the redraw flag last so that its reader sees the rest.
-    if (parameterID == selectorID && selectorID.isNotEmpty())
-        view->bipolar.store (ContainerSupport::roundToInt (newValue) != 0, std::memory_order_relaxed);
-    view->needsRedraw.store (true, std::memory_order_release);
+    view->needsRedraw = true;
 }
 
 void SimpleCurveContainer::setColour (std::uint32_t argb)
@@ -267,7 +259,7 @@ void SimpleCurveContainer::resized()
 void SimpleCurveContainer::refresh()
 {
     SimpleCurveView& v = *view;
-    bool redraw = v.needsRedraw.exchange (false, std::memory_order_acquire);
+    bool redraw = std::exchange (v.needsRedraw, false);
 
     if (v.dotSlot != nullptr)
     {

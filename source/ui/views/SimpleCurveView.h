@@ -43,9 +43,9 @@ public:
     // in the slot counts as modulation.
     const std::atomic<std::uint8_t>* modulatedFlag = nullptr;
     const std::atomic<float>* dotSlot = nullptr;
-    // Set from any thread (the tree listener) and by the mouse; taken by the next refresh.
-    std::atomic<bool> needsRedraw { true };
-    std::atomic<bool> bipolar { false };
+    // Set by delivered changes of k or the selector and by the mouse; taken by the next refresh.
+    bool needsRedraw = true;
+    bool bipolar = false;
     float lastModulationInput = 0.0f;
     float modulatedValue = 0.0f;
     // A modulated value has been taken from the slot while a modulator targets k.
@@ -74,8 +74,8 @@ private:
 };
 
 // The container of a curve view, with an optional unipolar/bipolar selector at the bottom right
-// of its content area. Listens to k (and the selector) so that changes from any thread redraw.
-class SimpleCurveContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+// of its content area. Follows k (and the selector) through the editor's bindings.
+class SimpleCurveContainer : public UIContainer
 {
 public:
     SimpleCurveContainer (Parameter* curve, std::string containerName, ParameterUI* dots, Parameter* bipolarChoice);
@@ -86,13 +86,12 @@ public:
     void setGreyedOut (bool shouldBeGreyed) override;
     void resized() override;
     void refresh() override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     std::unique_ptr<SimpleCurveView> view;
     std::unique_ptr<RadioContainer> bipolarSelector;
     ParameterUI* dotsParameter = nullptr;
 
 private:
-    juce::AudioProcessorValueTreeState* treeState = nullptr;
-    juce::String curveID, selectorID;
+    bool attached = false;
+    ParameterBindings::Subscription curveSubscription, selectorSubscription;
 };

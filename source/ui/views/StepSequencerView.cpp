@@ -4,17 +4,14 @@
 #include "ui/framework/look/DesignFont.h"
 
 #include <cmath>
+#include <utility>
 
 StepSequencerStep::StepSequencerStep (ParameterBase* stepParameter, std::string stepName)
     : UIContainer (stepParameter, std::move (stepName))
 {
 }
 
-StepSequencerStep::~StepSequencerStep()
-{
-    if (valueTreeState != nullptr && parameter != nullptr)
-        valueTreeState->removeParameterListener (juce::String (parameter->identifier), this);
-}
+StepSequencerStep::~StepSequencerStep() = default;
 
 void StepSequencerStep::attach (ParameterBindings& bindings)
 {
@@ -22,13 +19,9 @@ void StepSequencerStep::attach (ParameterBindings& bindings)
     valueTreeState = &treeState;
     if (parameter == nullptr)
         return;
-    treeState.addParameterListener (juce::String (parameter->identifier), this);
     hostParameter = ContainerSupport::hostParameterOf (treeState, parameter);
-}
-
-void StepSequencerStep::parameterChanged (const juce::String&, float)
-{
-    changed.store (true, std::memory_order_release);
+    if (hostParameter != nullptr)
+        subscription = bindings.subscribe (parameter->identifier, [this] (float) { changed = true; });
 }
 
 float StepSequencerStep::normalisedValue() const
@@ -42,7 +35,7 @@ float StepSequencerStep::normalisedValue() const
 
 void StepSequencerStep::refresh()
 {
-    const bool flagged = changed.exchange (false, std::memory_order_acq_rel);
+    const bool flagged = std::exchange (changed, false);
     const float value = normalisedValue();
     if (flagged || value != lastDrawn)
         repaint();
@@ -53,8 +46,8 @@ void StepSequencerStep::paint (juce::Graphics& g)
     const ScopedDesignMetrics metrics (DesignMetrics::of (*this));
     const float w = (float) getWidth();
     const float h = (float) getHeight();
-    // Cleared before the value is read: a change arriving after the read flags the next refresh.
-    changed.store (false, std::memory_order_release);
+    // What is drawn now includes every change delivered so far.
+    changed = false;
     const float v = normalisedValue();
     lastDrawn = v;
 

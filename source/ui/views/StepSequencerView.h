@@ -2,7 +2,6 @@
 
 #include "ui/framework/UIContainer.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,16 +9,14 @@
 // One bar of the step sequencer: its parameter's value as a bar rising from the bottom. A click
 // switches it between the range's minimum and maximum, a vertical drag sets it from the pointer's
 // height, a right-click opens the value editor for it.
-class StepSequencerStep : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class StepSequencerStep : public UIContainer
 {
 public:
     StepSequencerStep (ParameterBase* stepParameter, std::string stepName);
     ~StepSequencerStep() override;
 
     void attach (ParameterBindings& bindings) override;
-    // Runs on whatever thread set the parameter: only notes that the bar must be redrawn.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-    // Repaints when the value moved since the bar was last drawn (or a listener said so).
+    // Repaints when the value moved since the bar was last drawn (or a change was delivered).
     void refresh() override;
 
     void paint (juce::Graphics& g) override;
@@ -40,7 +37,8 @@ public:
 private:
     void setNormalised (float normalised);
 
-    std::atomic<bool> changed { false };
+    bool changed = false;
+    ParameterBindings::Subscription subscription;
     float lastDrawn = -1.0f;
     // The step listens to itself through UIContainer, so each event arrives twice: the release
     // of one press must act once.

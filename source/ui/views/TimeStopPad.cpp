@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -65,7 +66,7 @@ float TimeStopXYControlView::thirdValue() const
 
 void TimeStopXYControlView::refresh()
 {
-    if (dirty.exchange (false) || pulsing)
+    if (std::exchange (dirty, false) || pulsing)
     {
         repaint();
         ++pulseCounter;
@@ -202,16 +203,13 @@ TimeStopXYControlContainer::TimeStopXYControlContainer (Parameter* x, Parameter*
     view->thirdBounds = std::make_unique<ParameterBounds> (third);
 }
 
-TimeStopXYControlContainer::~TimeStopXYControlContainer()
-{
-    stopListeningToAxes();
-    stopListeningTo (view->thirdBounds->parameterID);
-}
+TimeStopXYControlContainer::~TimeStopXYControlContainer() = default;
 
 void TimeStopXYControlContainer::attach (ParameterBindings& bindings)
 {
     auto& treeState = bindings.state;
     XYControlContainer<TimeStopXYControlView>::attach (bindings);
     view->thirdHostParameter = ContainerSupport::hostParameterOf (treeState, view->thirdBounds->parameterID);
-    listenTo (view->thirdBounds->parameterID);
+    auto* shown = view.get();
+    subscribe (bindings, view->thirdHostParameter, [shown] (float) { shown->dirty = true; });
 }

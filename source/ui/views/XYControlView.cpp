@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 XYControlView::XYControlView() = default;
 XYControlView::~XYControlView() = default;
 
 void XYControlView::refresh()
 {
-    if (dirty.exchange (false))
+    if (std::exchange (dirty, false))
         repaint();
 }
 
@@ -30,16 +31,24 @@ float XYControlView::positionFromValue (float value, float, const ParameterBound
     return (value - bounds.minimum) / (bounds.maximum - bounds.minimum);
 }
 
-void XYControlView::parameterValueChanged (const juce::String& parameterID, float value)
+void XYControlView::axisValueChanged (bool xAxis, float value)
 {
-    // May run on the audio thread: compared without making a string. A value that is not finite
-    // (a host may send NaN) is no position: the point stays where it is.
+    dirty = true;
+    // A value that is not finite (a host may send NaN) is no position: the point stays where it is.
     if (! std::isfinite (value))
         return;
-    if (xBounds != nullptr && parameterID == juce::StringRef (xBounds->parameterID.c_str()))
-        xPosition = positionFromValue (value, xPosition, *xBounds);
-    else if (yBounds != nullptr && parameterID == juce::StringRef (yBounds->parameterID.c_str()))
-        yPosition = positionFromValue (value, yPosition, *yBounds);
+    const auto* bounds = xAxis ? xBounds.get() : yBounds.get();
+    if (bounds == nullptr)
+        return;
+    // The tree reports the value through its own float conversions: within a millionth of the
+    // range it is the value written.
+    auto& written = xAxis ? xWritten : yWritten;
+    const bool ownWrite = std::abs (value - written) <= 1.0e-6f * std::abs (bounds->maximum - bounds->minimum);
+    written = std::numeric_limits<float>::quiet_NaN();
+    if (ownWrite)
+        return;
+    auto& position = xAxis ? xPosition : yPosition;
+    position = positionFromValue (value, position, *bounds);
 }
 
 void XYControlView::readPositions()
@@ -56,10 +65,18 @@ void XYControlView::readPositions()
 
 void XYControlView::writeBothParameters()
 {
-    if (xBounds != nullptr)
+    // The values come back through the bindings at the next tick: what the host parameter holds
+    // after the write is what will arrive.
+    if (xBounds != nullptr && xHostParameter != nullptr)
+    {
         setParameterFromPosition (xPosition, xHostParameter, *xBounds);
-    if (yBounds != nullptr)
+        xWritten = ContainerSupport::plainValueOf (*xHostParameter);
+    }
+    if (yBounds != nullptr && yHostParameter != nullptr)
+    {
         setParameterFromPosition (yPosition, yHostParameter, *yBounds);
+        yWritten = ContainerSupport::plainValueOf (*yHostParameter);
+    }
 }
 
 void XYControlView::dragTo (const juce::MouseEvent& event)
@@ -69,12 +86,7 @@ void XYControlView::dragTo (const juce::MouseEvent& event)
     const auto p = event.getEventRelativeTo (this).getPosition();
     xPosition = std::clamp ((float) p.x / (float) getWidth(), 0.0f, 1.0f);
     yPosition = std::clamp (1.0f - (float) p.y / (float) getHeight(), 0.0f, 1.0f);
-    // The writes echo through the container's listener into the positions: keep what the mouse
-    // said, not the value's round trip through the parameter.
-    const float x = xPosition, y = yPosition;
     writeBothParameters();
-    xPosition = x;
-    yPosition = y;
     repaint();
 }
 
@@ -125,8 +137,6 @@ void XYControlView::mouseUp (const juce::MouseEvent& event)
         xPosition = defaultX;
         yPosition = defaultY;
         writeBothParameters();
-        xPosition = defaultX;
-        yPosition = defaultY;
         repaint();
     }
     dragging = false;

@@ -7,14 +7,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string>
 
 // A pad that moves one point over a rectangle: the horizontal position sets one parameter, the
 // vertical position another. Positions run 0...1, left to right and bottom to top.
 //
-// Threads: the positions and the dirty flag are written by parameter listeners on any thread
-// and read on the message thread, so they are atomics; everything else is message-thread only.
+// Threads: message thread only. Parameter changes arrive through the editor's bindings.
 class XYControlView : public UIView
 {
 public:
@@ -28,8 +28,9 @@ public:
     // The position of a plain value on an axis (linear between the bounds).
     virtual float positionFromValue (float value, float referencePosition, const ParameterBounds& bounds);
 
-    // A listener's report of a plain value: moves the matching position; other IDs move nothing.
-    void parameterValueChanged (const juce::String& parameterID, float value);
+    // A delivered plain value of the x or y parameter: moves that axis's position. A value this
+    // pad wrote itself leaves the position where the mouse put it.
+    void axisValueChanged (bool xAxis, float value);
     // Positions from the host parameters' current values, through their normalisable ranges.
     void readPositions();
     void dragTo (const juce::MouseEvent& event);
@@ -53,9 +54,9 @@ public:
     // The kernel's display slots of the two axes (read by subclasses only).
     std::atomic<float>* xDisplay = nullptr;
     std::atomic<float>* yDisplay = nullptr;
-    std::atomic<bool> dirty { false };
-    std::atomic<float> xPosition { 0.0f };
-    std::atomic<float> yPosition { 0.0f };
+    bool dirty = false;
+    float xPosition = 0.0f;
+    float yPosition = 0.0f;
     float defaultX = 0.0f;
     float defaultY = 0.0f;
     bool dragging = false;
@@ -63,7 +64,7 @@ public:
     bool puckOnlyWhileDragging = true;
     // Tint the whole pad by the positions; without it a crosshair goes through the puck.
     bool showAxisTint = true;
-    std::atomic<bool> hold { false };
+    bool hold = false;
     float lastXDisplay = 0.0f;
     float lastYDisplay = 0.0f;
     bool hovered = false;
@@ -72,14 +73,20 @@ protected:
     // Writes both parameters from the current positions, x first.
     void writeBothParameters();
 
+private:
+    // The plain values this pad last wrote to each axis (NaN: none): their delivery comes back
+    // after the pad moved its position itself and must not move it again.
+    float xWritten = std::numeric_limits<float>::quiet_NaN();
+    float yWritten = std::numeric_limits<float>::quiet_NaN();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYControlView)
 };
 
-// The container of one pad view: binds the two axis parameters to it, listens to them on the
-// tree state and places the view in its content area. A right-click opens the value editor with
-// both axes, x first.
+// The container of one pad view: binds the two axis parameters to it, follows them through the
+// editor's bindings and places the view in its content area. A right-click opens the value
+// editor with both axes, x first.
 template <class View>
-class XYControlContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+class XYControlContainer : public UIContainer
 {
 public:
     XYControlContainer (Parameter* x, Parameter* y, std::string containerName) : UIContainer (x, std::move (containerName))
@@ -93,27 +100,20 @@ public:
         view->yBounds = std::make_unique<ParameterBounds> (y);
     }
 
-    ~XYControlContainer() override { stopListeningToAxes(); }
-
     void attach (ParameterBindings& bindings) override
     {
         auto& treeState = bindings.state;
-        // An axis whose ID is not in the tree stays inert: no writes, no listener.
+        // An axis whose ID is not in the tree stays inert: no writes, nothing followed.
         view->xHostParameter = ContainerSupport::hostParameterOf (treeState, view->xBounds->parameterID);
         view->yHostParameter = ContainerSupport::hostParameterOf (treeState, view->yBounds->parameterID);
         view->readPositions();
         view->state = &treeState;
-        listenTo (view->xBounds->parameterID);
-        listenTo (view->yBounds->parameterID);
+        auto* shown = view.get();
+        subscribe (bindings, view->xHostParameter, [shown] (float value) { shown->axisValueChanged (true, value); });
+        subscribe (bindings, view->yHostParameter, [shown] (float value) { shown->axisValueChanged (false, value); });
         auto* kernel = ContainerSupport::kernelOf (treeState);
         view->xDisplay = ContainerSupport::displaySlotOf (kernel, view->xParameter);
         view->yDisplay = ContainerSupport::displaySlotOf (kernel, view->yParameter);
-    }
-
-    void parameterChanged (const juce::String& parameterID, float newValue) override
-    {
-        view->parameterValueChanged (parameterID, newValue);
-        view->dirty = true;
     }
 
     void refresh() override { view->refresh(); }
@@ -152,23 +152,13 @@ public:
     std::unique_ptr<View> view;
 
 protected:
-    void listenTo (const std::string& parameterID)
+    // Calls back on every delivered change of a host parameter (none without one).
+    void subscribe (ParameterBindings& bindings, juce::RangedAudioParameter* host, ParameterBindings::Callback callback)
     {
-        if (view->state != nullptr && ContainerSupport::hostParameterOf (*view->state, parameterID) != nullptr)
-            view->state->addParameterListener (juce::String (parameterID), this);
+        if (host != nullptr)
+            subscriptions.push_back (bindings.subscribe (host->getParameterID().toStdString(), std::move (callback)));
     }
-    void stopListeningTo (const std::string& parameterID)
-    {
-        if (view->state != nullptr)
-            view->state->removeParameterListener (juce::String (parameterID), this);
-    }
-    // The tree calls the listener from whichever thread moves a parameter, and that call goes
-    // through this object's virtual table. A derived container calls this first thing in its own
-    // destructor: once its destructor body has ended, the object is partly torn down and its
-    // virtual table is being rewritten, so no call may still arrive. Removing twice is harmless.
-    void stopListeningToAxes()
-    {
-        stopListeningTo (view->xBounds->parameterID);
-        stopListeningTo (view->yBounds->parameterID);
-    }
+
+private:
+    std::vector<ParameterBindings::Subscription> subscriptions;
 };

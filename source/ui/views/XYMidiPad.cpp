@@ -14,18 +14,12 @@ XYMidiContainer::XYMidiContainer (Parameter* x, Parameter* y, Parameter* holdPar
 {
     if (holdParameter == nullptr)
         return;
-    holdID = holdParameter->identifier;
     holdButton = std::make_unique<OnOffContainer> (holdParameter, containerName, std::vector<std::string> { "HOLD", "HOLD" });
     holdButton->hideTitle();
     addAndMakeVisible (*holdButton);
 }
 
-XYMidiContainer::~XYMidiContainer()
-{
-    stopListeningToAxes();
-    if (holdButton != nullptr)
-        stopListeningTo (holdID);
-}
+XYMidiContainer::~XYMidiContainer() = default;
 
 void XYMidiContainer::attach (ParameterBindings& bindings)
 {
@@ -34,29 +28,17 @@ void XYMidiContainer::attach (ParameterBindings& bindings)
     if (holdButton == nullptr)
         return;
     holdButton->attach (bindings);
-    listenTo (holdID);
-    if (auto* holdHost = ContainerSupport::hostParameterOf (treeState, holdID))
-        view->setHold (ContainerSupport::roundToInt (holdHost->getValue()) != 0);
-}
-
-void XYMidiContainer::parameterChanged (const juce::String& parameterID, float newValue)
-{
-    XYControlContainer<XYMidiView>::parameterChanged (parameterID, newValue);
-    if (holdButton == nullptr || parameterID != juce::StringRef (holdID.c_str()))
+    auto* holdHost = ContainerSupport::hostParameterOf (treeState, holdButton->parameter);
+    if (holdHost == nullptr)
         return;
-    const bool on = ContainerSupport::roundToInt (newValue) != 0;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        view->setHold (on);
-    else
-        pendingHold = on ? 1 : 0;
-}
-
-void XYMidiContainer::refresh()
-{
-    const int pending = pendingHold.exchange (-1);
-    if (pending >= 0)
-        view->setHold (pending != 0);
-    XYControlContainer<XYMidiView>::refresh();
+    // Changes arrive on the message thread, so the spring-back's writes never race the mouse.
+    auto* shown = view.get();
+    subscribe (bindings, holdHost, [shown] (float value)
+               {
+                   shown->setHold (ContainerSupport::roundToInt (value) != 0);
+                   shown->dirty = true;
+               });
+    view->setHold (ContainerSupport::roundToInt (holdHost->getValue()) != 0);
 }
 
 void XYMidiContainer::setColour (std::uint32_t argb)

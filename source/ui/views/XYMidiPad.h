@@ -3,7 +3,6 @@
 #include "ui/framework/OnOffContainer.h"
 #include "ui/views/XYControlView.h"
 
-#include <atomic>
 
 // The pad with its puck always shown, a crosshair in place of the tint, and a point that holds on
 // release; without hold it springs back to the centre.
@@ -22,17 +21,9 @@ public:
     ~XYMidiContainer() override;
 
     void attach (ParameterBindings& bindings) override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void refresh() override;
     void setColour (std::uint32_t argb) override;
     void setGreyedOut (bool shouldBeGreyed) override;
     void resized() override;
 
     std::unique_ptr<OnOffContainer> holdButton;
-
-private:
-    // A hold change heard off the message thread waits here for the next refresh: the spring-back
-    // writes parameters and must not race the mouse. -1: nothing pending; 0 or 1: the new hold.
-    std::atomic<int> pendingHold { -1 };
-    std::string holdID;
 };

@@ -190,7 +190,7 @@ TEST_F (ContainerGallery, EveryKindInEveryStateAtThreeEditorHeights)
             {
                 const auto strip = renderComponent (*band->view);
                 const int y = strip.getHeight() - 3;
-                EXPECT_EQ (strip.getPixelAt (1 + (int) (strip.getWidth() * band->view->firstPosition.load() / 2), y).getARGB(), Palette::accentGreen);
+                EXPECT_EQ (strip.getPixelAt (1 + (int) (strip.getWidth() * band->view->firstPosition / 2), y).getARGB(), Palette::accentGreen);
                 EXPECT_EQ (strip.getPixelAt (strip.getWidth() - 3, y).getARGB(), Palette::accentRed);
             }
         }

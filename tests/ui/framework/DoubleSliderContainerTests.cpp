@@ -42,8 +42,8 @@ protected:
 
 TEST_F (DoubleSliderTest, AttachStartsTheMarkersAtTheHostValues)
 {
-    EXPECT_NEAR (slider->view->firstPosition.load(), DoubleSliderView::positionOf (200.0f, *slider->view->firstBounds), 1e-5f);
-    EXPECT_NEAR (slider->view->secondPosition.load(), DoubleSliderView::positionOf (5000.0f, *slider->view->secondBounds), 1e-5f);
+    EXPECT_NEAR (slider->view->firstPosition, DoubleSliderView::positionOf (200.0f, *slider->view->firstBounds), 1e-5f);
+    EXPECT_NEAR (slider->view->secondPosition, DoubleSliderView::positionOf (5000.0f, *slider->view->secondBounds), 1e-5f);
     // A logarithmic axis: 632 Hz (the geometric middle of 20 and 20000) sits half way.
     EXPECT_NEAR (DoubleSliderView::positionOf (632.4555f, *slider->view->firstBounds), 0.5f, 1e-4f);
 }
@@ -93,8 +93,8 @@ TEST_F (DoubleSliderTest, BandDragStopsAMarkerAtTheEnd)
     setPositions (0.1f, 0.5f);
     slider->view->mouseDown (at (0.3f));
     slider->view->mouseDrag (at (0.1f));
-    EXPECT_NEAR (slider->view->firstPosition.load(), 0.0f, 1e-4f);
-    EXPECT_NEAR (slider->view->secondPosition.load(), 0.3f, 2e-3f);
+    EXPECT_NEAR (slider->view->firstPosition, 0.0f, 1e-4f);
+    EXPECT_NEAR (slider->view->secondPosition, 0.3f, 2e-3f);
     slider->view->mouseUp (at (0.1f));
 }
 
@@ -131,7 +131,7 @@ TEST_F (DoubleSliderTest, HostChangesShowAtTheNextRefreshWithRoundedReadouts)
     deliver();
     slider->refresh();
     EXPECT_GT (repaints.count, before);
-    EXPECT_NEAR (slider->view->firstPosition.load(), DoubleSliderView::positionOf (439.6f, *slider->view->firstBounds), 1e-5f);
+    EXPECT_NEAR (slider->view->firstPosition, DoubleSliderView::positionOf (439.6f, *slider->view->firstBounds), 1e-5f);
 
     editor->setCachedComponentImage (nullptr);
     renderComponent (*slider);

@@ -343,23 +343,23 @@ TEST_F (Quessel2EditorTest, ListenerFeedsTheStepGridQueueAndTheFilterGraph)
         setPlain (index, value);
         editor->bindings->deliverPending();
     };
-    graph.needsRepaint.store (false);
+    graph.needsRepaint = false;
     setAndDeliver (P::Filter1Type, 2); // "Notch"
-    EXPECT_EQ (graph.second.typeCode.load(), 3);
-    EXPECT_TRUE (graph.needsRepaint.exchange (false));
+    EXPECT_EQ (graph.second.typeCode, 3);
+    EXPECT_TRUE (std::exchange (graph.needsRepaint, false));
     setAndDeliver (P::Filter2Type, 0); // "LowPass"
-    EXPECT_EQ (graph.first.typeCode.load(), 0);
+    EXPECT_EQ (graph.first.typeCode, 0);
     setAndDeliver (P::Filter2Type, 1); // "Bell"
-    EXPECT_EQ (graph.first.typeCode.load(), 4);
+    EXPECT_EQ (graph.first.typeCode, 4);
     setAndDeliver (P::Filter1Type, 0); // "HighPass"
-    EXPECT_EQ (graph.second.typeCode.load(), 1);
+    EXPECT_EQ (graph.second.typeCode, 1);
     setAndDeliver (P::Filter2State, 2);
-    EXPECT_TRUE (graph.first.enabled.load());
+    EXPECT_TRUE (graph.first.enabled);
     setAndDeliver (P::Filter1State, 0);
-    EXPECT_FALSE (graph.second.enabled.load());
-    graph.needsRepaint.store (false);
+    EXPECT_FALSE (graph.second.enabled);
+    graph.needsRepaint = false;
     setAndDeliver (P::DryWet, 30);
-    EXPECT_FALSE (graph.needsRepaint.load()); // other parameters leave the graph alone
+    EXPECT_FALSE (graph.needsRepaint); // other parameters leave the graph alone
 }
 
 // A listener value that is not a number (a host may set anything) reads as 0 everywhere the
@@ -383,8 +383,8 @@ TEST_F (Quessel2EditorTest, NonFiniteListenerValuesReadAsZero)
                                             std::pair { (int) P::SequencerRandomness, 25.0f }, std::pair { (int) P::SequencerGridSnap, 1.0f } })
             editor->bindings->markChanged (index, known);
         tick();
-        ASSERT_TRUE (graph.first.enabled.load());
-        ASSERT_TRUE (graph.second.enabled.load());
+        ASSERT_TRUE (graph.first.enabled);
+        ASSERT_TRUE (graph.second.enabled);
         ASSERT_EQ (editor->sequencerSettings.length, 5);
         ASSERT_FLOAT_EQ (editor->sequencerSettings.randomness, 0.25f);
 
@@ -394,10 +394,10 @@ TEST_F (Quessel2EditorTest, NonFiniteListenerValuesReadAsZero)
         tick();
 
         // Filter 1 is the graph's second filter; choice 0 is each filter's first type.
-        EXPECT_FALSE (graph.second.enabled.load()) << value;
-        EXPECT_FALSE (graph.first.enabled.load()) << value;
-        EXPECT_EQ (graph.second.typeCode.load(), Quessel2Editor::filterTypeCodeTable[0][0]) << value;
-        EXPECT_EQ (graph.first.typeCode.load(), Quessel2Editor::filterTypeCodeTable[1][0]) << value;
+        EXPECT_FALSE (graph.second.enabled) << value;
+        EXPECT_FALSE (graph.first.enabled) << value;
+        EXPECT_EQ (graph.second.typeCode, Quessel2Editor::filterTypeCodeTable[0][0]) << value;
+        EXPECT_EQ (graph.first.typeCode, Quessel2Editor::filterTypeCodeTable[1][0]) << value;
 
         const auto& s = editor->sequencerSettings;
         EXPECT_EQ (s.length, 1) << value; // 0 steps is raised to the shortest sequence

@@ -130,7 +130,7 @@ TEST_F (CurveSequencerTest, FooterClicksCycleTypesAndFooterDragsCopyThem)
         grid().mouseUp (mouseEvent (grid(), footerOf (5), left()));
         deliver();
         EXPECT_EQ (ContainerSupport::roundToInt (plain (curveIndex (5))), expected);
-        EXPECT_EQ (step (5).footer->curveType.load(), expected);
+        EXPECT_EQ (step (5).footer->curveType, expected);
     }
     // Type 2 on step 5, then drag its type from its footer over steps 6 to 8: no cycling.
     setPlain (curveIndex (5), 2.0f);
@@ -292,7 +292,7 @@ TEST_F (CurveSequencerTest, IdleRefreshRepaintsNothing)
 TEST_F (CurveSequencerTest, NonFiniteStepValuesFromTheHostKeepTheLevel)
 {
     auto& s = step (3);
-    const float before = s.value.load();
+    const float before = s.value;
     ASSERT_TRUE (std::isfinite (before));
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
@@ -300,7 +300,7 @@ TEST_F (CurveSequencerTest, NonFiniteStepValuesFromTheHostKeepTheLevel)
         bindings->markChanged (bindings->indexOf (s.valueBounds->parameterID), bad);
         deliver();
     }
-    EXPECT_FLOAT_EQ (s.value.load(), before);
+    EXPECT_FLOAT_EQ (s.value, before);
     deliver();
     sequencer->refresh();
     // The iterator keeps a reference: the path must outlive it.

@@ -294,7 +294,7 @@ TEST_F (DoubleFilterViewTest, NonFiniteHostValuesPlaceTheHandleAtANeutralSetting
     setFilters ({ 1, 0, 1000, 0, 0 }, { 1, 0, 1000, 0, 0 });
     applyStatesAndTypes();
     render();
-    const int neutralX = view().first.hitX.load(), neutralY = view().first.hitY.load();
+    const int neutralX = view().first.hitX, neutralY = view().first.hitY;
     // A host may hand NaN to a parameter (JUCE's range passes it on); the handle's pixel
     // position is an int.
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -304,45 +304,73 @@ TEST_F (DoubleFilterViewTest, NonFiniteHostValuesPlaceTheHandleAtANeutralSetting
     view().setFilterStates (true, BiquadFilterType::LowPass, true, BiquadFilterType::HighPass);
     graph->refresh();
     render();
-    EXPECT_NEAR (view().first.hitX.load(), neutralX, 1);
-    EXPECT_NEAR (view().first.hitY.load(), neutralY, 1);
+    EXPECT_NEAR (view().first.hitX, neutralX, 1);
+    EXPECT_NEAR (view().first.hitY, neutralY, 1);
     juce::Path::Iterator it (view().responsePath);
     while (it.next())
         ASSERT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1));
 }
 
-// A filter switch that is a boolean host parameter drives the toggles and the enabled flags of
-// both records.
-TEST (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
+namespace
 {
+// A graph over the test processor's two frequencies, each filter switched by the parameter given.
+class DoubleFilterSwitches : public testing::Test
+{
+protected:
+    void attachGraph (int firstSwitch, int secondSwitch)
+    {
+        FilterHandleParameters a, b;
+        a.frequency = processor.parameterAt (TestIndex::LowFreq);
+        a.enable = processor.parameterAt (firstSwitch);
+        b.frequency = processor.parameterAt (TestIndex::HighFreq);
+        b.enable = processor.parameterAt (secondSwitch);
+        graph = std::make_unique<DoubleFilterContainer> (a, b, "");
+        editor.addAndMakeVisible (*graph);
+        graph->setBounds (10, 10, 600, 300);
+        graph->attach (*bindings);
+    }
+
     TemporaryHome home;
     ContainerTestProcessor processor;
     TestEditorHost editor;
-    FilterHandleParameters a, b;
-    a.frequency = processor.parameterAt (TestIndex::LowFreq);
-    a.enable = processor.parameterAt (TestIndex::Power);
-    b.frequency = processor.parameterAt (TestIndex::HighFreq);
-    b.enable = processor.parameterAt (TestIndex::Sync);
+    std::unique_ptr<ParameterBindings> bindings = makeBindings (processor);
+    std::unique_ptr<DoubleFilterContainer> graph;
+};
+} // namespace
+
+// A filter switch that is a boolean host parameter drives the toggles and the enabled flags of
+// both records.
+TEST_F (DoubleFilterSwitches, BooleanEnableParametersFollowTheHost)
+{
     ASSERT_NE (dynamic_cast<juce::AudioParameterBool*> (&processor.host (TestIndex::Power)), nullptr);
-    DoubleFilterContainer graph (a, b, "");
-    editor.addAndMakeVisible (graph);
-    graph.setBounds (10, 10, 600, 300);
-    const auto bindings = makeBindings (processor);
-    graph.attach (*bindings);
-    ASSERT_NE (graph.view->first.toggle, nullptr);
-    ASSERT_NE (graph.view->second.toggle, nullptr);
-    EXPECT_TRUE (graph.view->first.enabled.load());   // Power defaults to on
-    EXPECT_FALSE (graph.view->second.enabled.load()); // Sync to off
+    attachGraph (TestIndex::Power, TestIndex::Sync);
+    ASSERT_NE (graph->view->first.toggle, nullptr);
+    ASSERT_NE (graph->view->second.toggle, nullptr);
+    EXPECT_TRUE (graph->view->first.enabled);   // Power defaults to on
+    EXPECT_FALSE (graph->view->second.enabled); // Sync to off
 
     processor.setPlain (TestIndex::Power, 0.0f);
     processor.setPlain (TestIndex::Sync, 1.0f);
     bindings->deliverPending();
-    EXPECT_FALSE (graph.view->first.enabled.load());
-    EXPECT_TRUE (graph.view->second.enabled.load());
-    graph.refresh();
-    auto image = renderComponent (graph, juce::Colour (Palette::background));
-    EXPECT_FALSE (graph.view->second.handlePath.isEmpty());
-    EXPECT_TRUE (graph.view->first.handlePath.isEmpty());
+    EXPECT_FALSE (graph->view->first.enabled);
+    EXPECT_TRUE (graph->view->second.enabled);
+    graph->refresh();
+    auto image = renderComponent (*graph, juce::Colour (Palette::background));
+    EXPECT_FALSE (graph->view->second.handlePath.isEmpty());
+    EXPECT_TRUE (graph->view->first.handlePath.isEmpty());
+}
+
+// One switch named by both filters is followed once and turns both.
+TEST_F (DoubleFilterSwitches, ASwitchBothFiltersShareTurnsBoth)
+{
+    attachGraph (TestIndex::Power, TestIndex::Power);
+    for (const bool on : { false, true, false })
+    {
+        processor.setPlain (TestIndex::Power, on ? 1.0f : 0.0f);
+        bindings->deliverPending();
+        EXPECT_EQ (graph->view->first.enabled, on);
+        EXPECT_EQ (graph->view->second.enabled, on);
+    }
 }
 
 // Pictures of the graph at the three editor sizes with the engine running: both filters Pre and

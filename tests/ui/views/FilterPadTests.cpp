@@ -50,6 +50,7 @@ TEST_F (FilterPadTest, ReadoutShowsTheParametersClampedToTheDrawnRange)
     {
         pads->setPlain (PadIndex::Cutoff, c.cutoff);
         pads->setPlain (PadIndex::Resonance, c.resonance);
+        deliver();
         pad->refresh();
         paintNow();
         EXPECT_EQ (view().readout->getText(), c.text);
@@ -210,9 +211,10 @@ TEST_F (FilterPadTest, NonFiniteValuesDrawANeutralResponse)
     }
     EXPECT_EQ (verticesOf (view().computeResponsePath (nan, nan)), neutral);
 
-    // Through the listener: the point keeps its place.
+    // Through the bindings: the point keeps its place.
     const float x = view().xPosition;
-    pad->parameterChanged ("Cutoff", nan);
+    viewBindings->markChanged (viewBindings->indexOf ("Cutoff"), nan);
+    deliver();
     EXPECT_FLOAT_EQ (view().xPosition, x);
 }
 

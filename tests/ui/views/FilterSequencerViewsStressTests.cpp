@@ -13,9 +13,9 @@ class FilterSequencerViewsStress : public ProductViewTest
 };
 
 // Audio runs with every modulator on and aimed at the filters, a third thread moves filter and
-// step parameters (and the filter states and types, as the product editor's listener does),
-// while the message thread refreshes, paints and drags both views. Under ThreadSanitizer any
-// unsynchronised hand-over shows up as a report.
+// step parameters (the filter states and types too), while the message thread delivers the
+// changes, hands the states and types to the graph as the product editor does, refreshes, paints
+// and drags both views. Under ThreadSanitizer any unsynchronised hand-over shows up as a report.
 TEST_F (FilterSequencerViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationRun)
 {
     auto filterContainer = buildFilterGraph();
@@ -64,7 +64,6 @@ TEST_F (FilterSequencerViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationR
         }
     });
     std::thread automation ([&] {
-        auto& view = *graph->view;
         for (int i = 0; running; ++i)
         {
             auto set = [this] (int index, float normalised) { host (index).setValueNotifyingHost (normalised); };
@@ -73,8 +72,8 @@ TEST_F (FilterSequencerViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationR
             set (P::Filter2Gain, (float) (i % 17) / 16.0f);
             set (P::SequencerStep01Value + 2 * (i % 16), (float) (i % 11) / 10.0f);
             set (P::SequencerStep01Curve + 2 * (i % 16), (float) (i % 5) / 4.0f);
-            // What the product editor's listener stores when states and types change.
-            view.setFilterStates (i % 7 != 0, BiquadFilterType::LowPass, true, i % 3 == 0 ? BiquadFilterType::Bell : BiquadFilterType::HighPass);
+            set (P::Filter2State, i % 7 != 0 ? 1.0f : 0.0f);
+            set (P::Filter1Type, (float) (i % 3) / 2.0f);
             ++changes;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
@@ -82,8 +81,14 @@ TEST_F (FilterSequencerViewsStress, ViewsRefreshAndPaintWhileAudioAndAutomationR
 
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    const auto on = [this] (int index) { return ContainerSupport::roundToInt (plain (index)) != 0; };
+    const auto type = [this] (int index)
+    { return ContainerSupport::roundToInt (plain (index)) == 1 ? BiquadFilterType::Bell : BiquadFilterType::HighPass; };
     for (int tick = 0; tick < 150; ++tick)
     {
+        deliver();
+        // The graph's first filter is filter 2, its second filter 1.
+        graph->view->setFilterStates (on (P::Filter2State), BiquadFilterType::LowPass, on (P::Filter1State), type (P::Filter1Type));
         graph->refresh();
         sequencer->refresh();
         {

@@ -150,6 +150,7 @@ TEST_F (MultibandViewTest, BandsShareTheWidthAndReadTheirOwnDisplayFloats)
 
     // A threshold moved by the host repaints at the next tick, once.
     fx->setPlain (FxIndex::HighUpper, -3.0f);
+    deliver();
     view->refresh();
     EXPECT_GT (repaints.count, 0);
     repaints.count = 0;

@@ -94,6 +94,7 @@ TEST_F (MutableContainerTest, QueuedChangesSetValueTextsAndGreyTargetsAtTheNextR
     addRow (view->onOffButton.get(), 1);
     fx->setPlain (FxIndex::MutableA, 0.5f);
     fx->setPlain (FxIndex::MutableB, 0.5f);
+    deliver();
     EXPECT_EQ (view->sliders[0]->lookAndFeel.fixedText, "") << "nothing before the refresh";
     view->refresh();
     EXPECT_EQ (view->sliders[0]->lookAndFeel.fixedText, "5.0 dB");
@@ -102,10 +103,12 @@ TEST_F (MutableContainerTest, QueuedChangesSetValueTextsAndGreyTargetsAtTheNextR
 
     // Row 0 greys row 2 while its parameter is exactly 0.
     fx->setPlain (FxIndex::MutableA, 0.0f);
+    deliver();
     view->refresh();
     EXPECT_TRUE (view->onOffButton->greyedOut);
     EXPECT_EQ (view->sliders[0]->lookAndFeel.fixedText, "0.0 dB");
     fx->setPlain (FxIndex::MutableA, 0.01f);
+    deliver();
     view->refresh();
     EXPECT_FALSE (view->onOffButton->greyedOut);
 
@@ -113,16 +116,19 @@ TEST_F (MutableContainerTest, QueuedChangesSetValueTextsAndGreyTargetsAtTheNextR
     // text to set: both are passed over.
     fx->setPlain (FxIndex::MutableB, 0.0f);
     fx->setPlain (FxIndex::MutableC, 0.3f);
+    deliver();
     view->refresh();
     // Changes for parameters with no row are dropped.
     view->rows.resize (1);
     fx->setPlain (FxIndex::MutableB, 0.9f);
+    deliver();
     view->refresh();
     EXPECT_EQ (view->knobs[1]->lookAndFeel.fixedText, "0.0 %");
 
     // No rows at all: nothing is laid out and nothing divides by a zero weight.
     view->rows.clear();
     fx->setPlain (FxIndex::MutableA, 0.7f);
+    deliver();
     view->refresh();
     renderComponent (*view);
     EXPECT_EQ (view->rowAt (10), -1);
@@ -173,6 +179,7 @@ TEST_F (MutableContainerTest, PicturesAtThreeSizes)
         view->setBounds (editor->units (10), editor->units (10), editor->units (120), editor->units (220));
         fx->setPlain (FxIndex::MutableA, 0.3f + height / 2000.0f);
         fx->setPlain (FxIndex::MutableB, 0.45f + height / 10000.0f);
+        deliver();
         view->refresh();
         pump();
         writeViewPicture (renderComponent (*view, juce::Colour (Palette::background)), "mutable-" + juce::String ((int) height));

@@ -67,6 +67,7 @@ TEST_F (PadStress, AutomationAndDisplaySlotsWhilePadsRefreshDragAndPaint)
     int ticks = 0;
     while (juce::Time::getMillisecondCounter() < end || ticks < 20 || rounds.load() <= 100)
     {
+        deliver();
         for (auto& c : containers)
         {
             auto* view = c->getChildComponent (c->getNumChildComponents() > 1 ? 1 : 0);
@@ -92,6 +93,7 @@ TEST_F (PadStress, AutomationAndDisplaySlotsWhilePadsRefreshDragAndPaint)
 
     // Quiet again: the plain pad's stored position is the last automated x.
     pads->setPlain (PadX, 0.3f);
+    deliver();
     auto* plain = dynamic_cast<XYControlContainer<XYControlView>*> (containers[0].get());
     ASSERT_NE (plain, nullptr);
     EXPECT_FLOAT_EQ (plain->view->xPosition, 0.3f);

@@ -3,7 +3,7 @@
 #include <thread>
 
 // Host automation moves every bound parameter from a second thread while the editor's tick
-// applies the queued values and the view repaints.
+// delivers the marked changes, applies them and the view repaints.
 namespace
 {
 class SampleViewStressTest : public ContainerTest
@@ -32,12 +32,14 @@ TEST_F (SampleViewStressTest, ParameterChangesCrossToTheTickWithoutARace)
     juce::Image image (juce::Image::ARGB, 400, 200, true);
     for (int tick = 0; tick < 300; ++tick)
     {
+        samplerBindings->deliverPending();
         container.refresh();
         juce::Graphics g (image);
         container.paintEntireComponent (g, false);
     }
     running = false;
     automation.join();
+    samplerBindings->deliverPending();
     container.refresh();
     editor->removeChildComponent (&container);
     // The last values the second thread set are the ones shown.

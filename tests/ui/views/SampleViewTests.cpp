@@ -48,6 +48,12 @@ protected:
         ContainerTest::TearDown();
     }
     SampleView& view() { return *container->sampleView; }
+    // What the editor's timer does: hands the changes to the subscribers, then refreshes.
+    void tick()
+    {
+        samplerBindings->deliverPending();
+        container->refresh();
+    }
     SampleControlView& controls() { return *view().window->controlView; }
     juce::File write (const juce::String& name, const juce::MemoryBlock& bytes)
     {
@@ -223,7 +229,7 @@ TEST_F (SampleViewTest, CursorsAndLinesScaleWithTheirEditor)
         editor->setEditorHeight (height);
         container->setBounds (editor->units (10), editor->units (10), editor->units (400), editor->units (200));
         showSample (view(), sample);
-        container->refresh();
+        tick();
         const float t = getLineThickness (editor->metrics);
         auto& start = *controls().cursors[0];
         EXPECT_EQ (start.getWidth(), (int) (t * controls().cursorWidthFactor)) << height;
@@ -620,7 +626,7 @@ TEST_F (SampleViewTest, ChangesApplyOnTheTickInTableOrderLatestWins)
         sampler->setPlain (k.index, k.plain);
     auto& c = controls();
     EXPECT_FLOAT_EQ (c.cursors[0]->position, 0.1f); // nothing until the tick
-    container->refresh();
+    tick();
     EXPECT_NEAR (c.cursors[0]->position, 0.2f, 1e-4f);
     EXPECT_NEAR (c.cursors[1]->position, 0.7f, 1e-4f);
     EXPECT_NEAR (c.cursors[2]->position, 0.55f, 1e-4f);
@@ -632,7 +638,7 @@ TEST_F (SampleViewTest, ChangesApplyOnTheTickInTableOrderLatestWins)
         EXPECT_FALSE (waveform->repaintPending); // repainted by the tick
     }
     sampler->setPlain (Level, 0.0f);
-    container->refresh();
+    tick();
     EXPECT_FLOAT_EQ (view().window->waveforms[0]->gain, 1.0f);
 }
 
@@ -649,7 +655,7 @@ TEST_F (SampleViewTest, ModeDecidesTheMarkerRegion)
     {
         sampler->setPlain (Mode, k.mode);
         sampler->setPlain (MarkerOn, k.markerOn);
-        container->refresh();
+        tick();
         EXPECT_EQ (controls().markerRegionShown, k.shown) << k.mode << "/" << k.markerOn;
         EXPECT_EQ (controls().cursors[2]->isVisible(), k.shown) << k.mode << "/" << k.markerOn;
         EXPECT_FLOAT_EQ (controls().fade, k.fade) << k.mode << "/" << k.markerOn;
@@ -660,7 +666,7 @@ TEST_F (SampleViewTest, NonFiniteValuesFromTheHostChangeNothing)
 {
     using namespace SampleIndex;
     sampler->setPlain (MarkerOn, 0);
-    container->refresh();
+    tick();
     ASSERT_FALSE (controls().markerRegionShown);
     // NaN or infinity must not reach the int conversions of the mode switches or the pixel
     // positions of the cursors and the selection.
@@ -668,8 +674,8 @@ TEST_F (SampleViewTest, NonFiniteValuesFromTheHostChangeNothing)
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (auto k : { Mode, MarkerOn, Start, End, Marker, Level, Fade, Reverse })
         for (float value : { nan, inf })
-            container->parameterChanged (juce::String (sampler->parameterAt (k)->identifier), value);
-    container->refresh();
+            samplerBindings->markChanged (samplerBindings->indexOf (sampler->parameterAt (k)->identifier), value);
+    tick();
     auto& c = controls();
     EXPECT_FALSE (c.markerRegionShown);
     EXPECT_FALSE (c.cursors[2]->isVisible());
@@ -700,7 +706,7 @@ TEST_F (SampleViewTest, CursorDragWritesItsParameterAsOneUndoStep)
     release (start, { 5000.0f, 10.0f });
     sampler->parameters.copyState();
     EXPECT_FLOAT_EQ (sampler->plain (Start), 100.0f); // beyond the right edge: 100
-    container->refresh();
+    tick();
     EXPECT_FLOAT_EQ (start.position, 1.0f);
     // Start past end: nothing reorders them and the selection is empty.
     EXPECT_GT (view().window->waveforms[0]->sampleStart, view().window->waveforms[0]->sampleEnd);
@@ -719,11 +725,11 @@ TEST_F (SampleViewTest, CursorDragWritesItsParameterAsOneUndoStep)
 
 TEST_F (SampleViewTest, QuietTicksRepaintNothing)
 {
-    container->refresh();
+    tick();
     auto& repaints = countRepaints();
     repaints.count = 0;
     for (int i = 0; i < 5; ++i)
-        container->refresh();
+        tick();
     EXPECT_EQ (repaints.count, 0);
 }
 
@@ -752,7 +758,7 @@ TEST_F (SampleViewTest, PicturesAtThreeSizes)
         showSample (view(), sample);
         view().window->readHeads->readHeads = { { 0.33f, 1.0f }, { 0.62f, 0.5f } };
         view().window->readHeads->grainDots = { { 0, 0.45f, 0.3f, 0.9f }, { 0, 0.5f, -0.5f, 0.6f }, { 1, 0.58f, 0.1f, 0.8f }, { 1, 0.66f, -0.2f, 0.4f } };
-        container->refresh();
+        tick();
         const auto image = renderComponent (*container, juce::Colour (Palette::background));
         writeViewPicture (image, "sample-view-" + juce::String ((int) height));
         // The start cursor's upright in its red at its position, middle height.

@@ -104,8 +104,8 @@ TEST_F (SimpleCurveViewTest, CurvePassesThroughItsPointsUnipolarAndBipolar)
     {
         SCOPED_TRACE (testing::Message() << "k " << c.k << (c.bipolar ? " bipolar" : " unipolar") << " at " << c.u);
         setPlain (P::Lfo1TimeShape, c.k);
-        view->view->bipolar.store (c.bipolar);
-        view->view->needsRedraw.store (true);
+        view->view->bipolar = c.bipolar;
+        view->view->needsRedraw = true;
         view->refresh();
         const auto image = paintView (*view);
         EXPECT_GT (brightnessAt (image, c.u, c.onY), 180);
@@ -224,6 +224,7 @@ TEST_F (SimpleCurveViewTest, RefreshRepaintsOnlyWhatChanged)
 
     std::thread automation ([this] { setPlain (P::Lfo1TimeShape, 0.4f); });
     automation.join();
+    deliver();
     view->refresh();
     EXPECT_GT (repaints.count, 0);
     paintView (*view);
@@ -260,7 +261,8 @@ TEST_F (SimpleCurveViewTest, DotLiesOnTheCurveAtTheModulatorsOutput)
     EXPECT_GT (brightnessAt (image, 0.75f, 0.5f), 350);
 
     setPlain (P::FoldMode, 1.0f);
-    EXPECT_TRUE (v.bipolar.load());
+    deliver();
+    EXPECT_TRUE (v.bipolar);
     view->refresh();
     image = paintView (*view);
     EXPECT_GT (brightnessAt (image, 0.875f, 0.25f), 350);

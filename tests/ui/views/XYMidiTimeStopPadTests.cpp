@@ -55,8 +55,9 @@ TEST_F (XYMidiPadTest, HoldDecidesWhetherTheReleaseSpringsToTheCentre)
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.75f);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadY), 5.0f);
 
-    // Switching hold off springs back at once, through the parameter.
+    // Switching hold off springs back as the change is delivered, through the parameter.
     pads->setPlain (PadIndex::Hold, 0.0f);
+    deliver();
     EXPECT_FALSE (v.hold);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.5f);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadY), 0.0f);
@@ -70,6 +71,7 @@ TEST_F (XYMidiPadTest, HoldDecidesWhetherTheReleaseSpringsToTheCentre)
 
     // Switching hold on changes nothing else.
     pads->setPlain (PadIndex::Hold, 1.0f);
+    deliver();
     EXPECT_TRUE (v.hold);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.5f);
 }
@@ -108,6 +110,7 @@ TEST_F (XYMidiPadTest, WithoutAHoldParameterThePadHoldsForEver)
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.2f);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadY), -5.0f);
     pads->setPlain (PadIndex::Hold, 0.0f);
+    deliver();
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.2f) << "no switch, no listener on the hold parameter";
     pad->setGreyedOut (true);
     pad->setColour (0xffff6759);
@@ -144,33 +147,43 @@ TEST_F (XYMidiPadTest, HoldHeardOffTheMessageThreadSpringsBackAtTheNextTick)
     std::thread automation ([&] { pads->setPlain (PadIndex::Hold, 0.0f); });
     automation.join();
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.9f) << "not written from the automation thread";
+    deliver();
     pad->refresh();
     EXPECT_FALSE (pad->view->hold);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.5f);
 }
 
-TEST_F (XYMidiPadTest, ListenerCallsOffTheMessageThreadAllocateNothing)
+TEST_F (XYMidiPadTest, ChangesOffTheMessageThreadAllocateNothing)
 {
-    // Under automation the tree calls the listener on the audio thread: the axis and hold IDs
-    // must be matched without building strings.
+    // Under automation the tree reports changes on the audio thread: the axis and hold parameters
+    // are marked there without building strings or allocating.
     auto pad = makePad (true);
     placePad (*pad, 200, 160);
-    const juce::String x ("PadX"), y ("PadY"), hold ("Hold"), other ("Cutoff");
-    long allocations = -1;
-    std::thread automation ([&] {
-        ScopedAllocationCounter counter;
-        pad->parameterChanged (x, 0.75f);
-        pad->parameterChanged (y, -5.0f);
-        pad->parameterChanged (hold, 0.0f);
-        pad->parameterChanged (other, 1.0f);
-        allocations = counter.count();
-    });
-    automation.join();
-    EXPECT_EQ (allocations, 0);
+    auto& bindings = *viewBindings;
+    const int x = bindings.indexOf ("PadX"), y = bindings.indexOf ("PadY"), hold = bindings.indexOf ("Hold"), other = bindings.indexOf ("Cutoff");
+    auto markOnAutomationThread = [&] (std::initializer_list<std::pair<int, float>> changes)
+    {
+        long allocations = -1;
+        std::thread automation ([&] {
+            ScopedAllocationCounter counter;
+            for (const auto& [index, value] : changes)
+                bindings.markChanged (index, value);
+            allocations = counter.count();
+        });
+        automation.join();
+        return allocations;
+    };
+
+    EXPECT_EQ (markOnAutomationThread ({ { x, 0.75f }, { y, -5.0f }, { other, 1.0f } }), 0);
+    deliver();
     EXPECT_FLOAT_EQ (pad->view->xPosition, 0.75f);
     EXPECT_FLOAT_EQ (pad->view->yPosition, 0.25f);
+
+    EXPECT_EQ (markOnAutomationThread ({ { hold, 0.0f } }), 0);
+    EXPECT_TRUE (pad->view->hold) << "nothing changes before the editor's tick";
+    deliver();
     pad->refresh();
-    EXPECT_FALSE (pad->view->hold) << "the hold change still arrives at the next tick";
+    EXPECT_FALSE (pad->view->hold) << "the hold change arrives at the next tick";
 }
 
 TEST_F (XYMidiPadTest, PicturesAtThreeSizesWithThePuck)
@@ -202,7 +215,8 @@ TEST_F (TimeStopPadTest, PressSetsTheThirdParameterAndReleaseClearsItKeepingTheA
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::Freeze), 1.0f) << "a boolean third parameter works";
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.25f);
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadY), 5.0f);
-    EXPECT_TRUE (v.dirty) << "the listener hears the third parameter";
+    deliver();
+    EXPECT_TRUE (v.dirty) << "the bindings deliver the third parameter";
     renderComponent (v);
     EXPECT_EQ (v.timeLabel->getText(), "1512ms") << "0.75 x 1950 + 50";
     v.mouseDrag (left (v, { 150, 100 }));
@@ -214,6 +228,11 @@ TEST_F (TimeStopPadTest, PressSetsTheThirdParameterAndReleaseClearsItKeepingTheA
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadX), 0.75f) << "the axes keep the last drag";
     EXPECT_FLOAT_EQ (pads->plain (PadIndex::PadY), -10.0f);
     EXPECT_FLOAT_EQ (v.xPosition, 0.0f);
+    // The drag's own writes arrive after the release: the drawing stays at rest.
+    deliver();
+    pad->refresh();
+    EXPECT_FLOAT_EQ (v.xPosition, 0.0f);
+    EXPECT_FLOAT_EQ (v.yPosition, 0.0f);
     renderComponent (v);
     EXPECT_TRUE (v.timeLabel->getText().isEmpty());
 

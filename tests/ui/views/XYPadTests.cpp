@@ -148,6 +148,8 @@ TEST_F (XYPadTest, ParameterChangesMovePositionsAndRepaintOnlyAtTheNextTick)
     EXPECT_EQ (repaints.count, 0) << "a tick with nothing changed repaints nothing";
 
     pads->setPlain (PadIndex::PadY, 5.0f);
+    EXPECT_FLOAT_EQ (v.yPosition, 0.5f) << "nothing moves before the bindings deliver";
+    deliver();
     EXPECT_FLOAT_EQ (v.yPosition, 0.75f);
     EXPECT_TRUE (v.dirty);
     EXPECT_EQ (repaints.count, 0);
@@ -155,14 +157,12 @@ TEST_F (XYPadTest, ParameterChangesMovePositionsAndRepaintOnlyAtTheNextTick)
     EXPECT_GT (repaints.count, 0);
     EXPECT_FALSE (v.dirty);
 
-    // Another ID moves nothing but still marks the view dirty.
-    pad->parameterChanged ("Cutoff", 300.0f);
+    // Another parameter moves nothing and marks nothing.
+    pads->setPlain (PadIndex::Cutoff, 300.0f);
+    deliver();
     EXPECT_FLOAT_EQ (v.xPosition, 0.25f);
     EXPECT_FLOAT_EQ (v.yPosition, 0.75f);
-    EXPECT_TRUE (v.dirty);
-    // The comparison is case-sensitive.
-    pad->parameterChanged ("padx", 1.0f);
-    EXPECT_FLOAT_EQ (v.xPosition, 0.25f);
+    EXPECT_FALSE (v.dirty);
 
     // Hover marks dirty for the next tick.
     pad->refresh();

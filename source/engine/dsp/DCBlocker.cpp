@@ -132,6 +132,73 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
     }
 }
 
+// blockGroupsOf written for AVX2, where the compiler's own version of the eight-lane vectors
+// shuffles them through the stack. Each group is two vectors of four (samples 0-3 and 4-7); the
+// operations on each lane and their order are blockGroupsOf's, zero lanes included, so the bits
+// are too.
+// The lanes of v moved up by one, the last lane of before entering at the bottom.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d upOne (__m256d before, __m256d v) noexcept
+{
+    return _mm256_shuffle_pd (_mm256_permute2f128_pd (before, v, 0x21), v, 0x5);
+}
+
+template <int Channels>
+__attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+{
+    const double r2 = r1 * r1, r4 = r2 * r2;
+    alignas (32) double powerValues[8];
+    double p = r1;
+    for (int k = 0; k < 8; ++k, p *= r1)
+        powerValues[k] = p;
+    const __m256d powersLow = _mm256_load_pd (powerValues), powersHigh = _mm256_load_pd (powerValues + 4);
+    const __m256d f1 = _mm256_set1_pd (r1), f2 = _mm256_set1_pd (r2), f4 = _mm256_set1_pd (r4), zero = _mm256_setzero_pd();
+    // The last step's low half reads only zeros: r4 times a zero lane.
+    const __m256d f4OfZero = _mm256_mul_pd (f4, zero);
+
+    __m256d y[Channels], lastHigh[Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        y[c] = _mm256_set1_pd (yState[c]);
+        lastHigh[c] = _mm256_set1_pd ((double) xState[c]);
+    }
+
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* block = x[c] + 8 * g;
+            const __m256d low = _mm256_cvtps_pd (_mm_loadu_ps (block));
+            const __m256d high = _mm256_cvtps_pd (_mm_loadu_ps (block + 4));
+            __m256d eLow = _mm256_sub_pd (low, upOne (lastHigh[c], low));
+            __m256d eHigh = _mm256_sub_pd (high, upOne (low, high));
+
+            const __m256d s1Low = upOne (zero, eLow), s1High = upOne (eLow, eHigh);
+            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (f1, s1Low));
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f1, s1High));
+
+            const __m256d s2Low = _mm256_permute2f128_pd (zero, eLow, 0x21), s2High = _mm256_permute2f128_pd (eLow, eHigh, 0x21);
+            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (f2, s2Low));
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f2, s2High));
+
+            const __m256d s4High = eLow;
+            eLow = _mm256_add_pd (eLow, f4OfZero);
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f4, s4High));
+
+            const __m256d outLow = _mm256_add_pd (_mm256_mul_pd (powersLow, y[c]), eLow);
+            const __m256d outHigh = _mm256_add_pd (_mm256_mul_pd (powersHigh, y[c]), eHigh);
+            y[c] = _mm256_permute4x64_pd (outHigh, 0xff);
+            lastHigh[c] = high;
+            _mm_storeu_ps (block, _mm256_cvtpd_ps (outLow));
+            _mm_storeu_ps (block + 4, _mm256_cvtpd_ps (outHigh));
+        }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        yState[c] = _mm256_cvtsd_f64 (y[c]);
+        if (groups > 0)
+            xState[c] = (float) _mm256_cvtsd_f64 (_mm256_permute4x64_pd (lastHigh[c], 0xff));
+    }
+}
+
 bool wideGroups() noexcept
 {
     return activeVectorLevel() == VectorLevel::avx512;
@@ -148,6 +215,15 @@ void blockGroups (float* const* x, int channels, int groups, double r1, double* 
         else
             for (int c = 0; c < channels; ++c)
                 blockGroupsWide<1> (x + c, groups, r1, yState + c, xState + c);
+        return;
+    }
+    if (activeVectorLevel() == VectorLevel::avx2)
+    {
+        if (channels == 2)
+            blockGroupsAvx2<2> (x, groups, r1, yState, xState);
+        else
+            for (int c = 0; c < channels; ++c)
+                blockGroupsAvx2<1> (x + c, groups, r1, yState + c, xState + c);
         return;
     }
 #endif

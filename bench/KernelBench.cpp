@@ -82,6 +82,14 @@ void runKernel (benchmark::State& state, bool withFilters)
     kernel.outputBusChannels = { outs };
     kernel.transport.isPlaying = true;
 
+    // Half a second first, so the ramps of the settings above are over and the timed (or counted)
+    // blocks are the steady state.
+    for (int done = 0; done < (int) sampleRate / 2; done += blockSize)
+    {
+        kernel.process (blockSize, 0, 0);
+        kernel.transport.ppqPosition += (double) blockSize / sampleRate * 2.0;
+    }
+
     for (auto _ : state)
     {
         kernel.process (blockSize, 0, 0);

@@ -348,8 +348,15 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         QandelDSP::Lfo2Parameters& parameters = lfoParameters[(size_t) l];
         parameters.freeRate = ParameterInput::fromBuffer (parameterBuffer (slots.freeRate));
         parameters.syncRate = ParameterInput::fromBuffer (parameterBuffer (slots.syncRate));
-        parameters.timeOffset = ParameterInput::fromBuffer (parameterBuffer (slots.timeOffset));
-        parameters.timeShape = ParameterInput::fromBuffer (parameterBuffer (slots.timeShape));
+        // A time offset or shape held at 0 (as they mostly are) moves no phase: the LFO gets no
+        // buffer for it, and neither adds zeros to its phases nor scans a buffer to find them.
+        const auto unlessHeldAtZero = [this] (int index)
+        {
+            const BlockRead read = blockReadOf (*bufferList, index);
+            return read.holds && read.value == 0.0f ? ParameterInput::constant (0.0f) : ParameterInput::fromBuffer (read.buffer);
+        };
+        parameters.timeOffset = unlessHeldAtZero (slots.timeOffset);
+        parameters.timeShape = unlessHeldAtZero (slots.timeShape);
         // A smoothing time that holds still is taken as one value (the smoother would scan for it).
         parameters.smooth = steadyInputOf (*bufferList, slots.smooth);
         lfos[(size_t) l]->process (out.output.data(), n, 0, parameters);

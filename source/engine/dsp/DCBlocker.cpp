@@ -26,7 +26,9 @@ using Vec8f = float __attribute__ ((vector_size (32)));
 // doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
 // to float, is the next step's y1: the only chain from one step to the next is its multiply and
 // add. Several channels run side by side, so their chains overlap. In double the regrouping stays well inside the float recursion's own
-// rounding.
+// rounding. On x86-64 the versions below, written for each vector level, run instead, with this
+// function's operations lane for lane: the compiler's own versions of the eight-lane vectors
+// shuffled them through the stack.
 template <int Channels>
 [[gnu::always_inline]] inline void blockGroupsOf (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
@@ -73,8 +75,8 @@ template <int Channels>
     }
 }
 
-TARVEL_VECTORISED (void, blockGroupsClones, (float* const* x, int channels, int groups, double r1, double* yState, float* xState), (x,
-                   channels, groups, r1, yState, xState))
+#if ! TARVEL_DC_WIDE
+void blockGroupsPlain (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
 {
     if (channels == 2)
         blockGroupsOf<2> (x, groups, r1, yState, xState);
@@ -82,6 +84,7 @@ TARVEL_VECTORISED (void, blockGroupsClones, (float* const* x, int channels, int 
         for (int c = 0; c < channels; ++c)
             blockGroupsOf<1> (x + c, groups, r1, yState + c, xState + c);
 }
+#endif
 
 #if TARVEL_DC_WIDE
 // blockGroupsOf written for AVX-512, where the compiler's own version converts in halves and
@@ -132,6 +135,140 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
     }
 }
 
+// blockGroupsOf written for AVX2, where the compiler's own version of the eight-lane vectors
+// shuffles them through the stack. Each group is two vectors of four (samples 0-3 and 4-7); the
+// operations on each lane and their order are blockGroupsOf's, zero lanes included, so the bits
+// are too.
+// The lanes of v moved up by one, the last lane of before entering at the bottom.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d upOne (__m256d before, __m256d v) noexcept
+{
+    return _mm256_shuffle_pd (_mm256_permute2f128_pd (before, v, 0x21), v, 0x5);
+}
+
+template <int Channels>
+__attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+{
+    const double r2 = r1 * r1, r4 = r2 * r2;
+    alignas (32) double powerValues[8];
+    double p = r1;
+    for (int k = 0; k < 8; ++k, p *= r1)
+        powerValues[k] = p;
+    const __m256d powersLow = _mm256_load_pd (powerValues), powersHigh = _mm256_load_pd (powerValues + 4);
+    const __m256d f1 = _mm256_set1_pd (r1), f2 = _mm256_set1_pd (r2), f4 = _mm256_set1_pd (r4), zero = _mm256_setzero_pd();
+    // The last step's low half reads only zeros: r4 times a zero lane.
+    const __m256d f4OfZero = _mm256_mul_pd (f4, zero);
+
+    __m256d y[Channels], lastHigh[Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        y[c] = _mm256_set1_pd (yState[c]);
+        lastHigh[c] = _mm256_set1_pd ((double) xState[c]);
+    }
+
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* block = x[c] + 8 * g;
+            const __m256d low = _mm256_cvtps_pd (_mm_loadu_ps (block));
+            const __m256d high = _mm256_cvtps_pd (_mm_loadu_ps (block + 4));
+            __m256d eLow = _mm256_sub_pd (low, upOne (lastHigh[c], low));
+            __m256d eHigh = _mm256_sub_pd (high, upOne (low, high));
+
+            const __m256d s1Low = upOne (zero, eLow), s1High = upOne (eLow, eHigh);
+            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (f1, s1Low));
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f1, s1High));
+
+            const __m256d s2Low = _mm256_permute2f128_pd (zero, eLow, 0x21), s2High = _mm256_permute2f128_pd (eLow, eHigh, 0x21);
+            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (f2, s2Low));
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f2, s2High));
+
+            const __m256d s4High = eLow;
+            eLow = _mm256_add_pd (eLow, f4OfZero);
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f4, s4High));
+
+            const __m256d outLow = _mm256_add_pd (_mm256_mul_pd (powersLow, y[c]), eLow);
+            const __m256d outHigh = _mm256_add_pd (_mm256_mul_pd (powersHigh, y[c]), eHigh);
+            y[c] = _mm256_permute4x64_pd (outHigh, 0xff);
+            lastHigh[c] = high;
+            _mm_storeu_ps (block, _mm256_cvtpd_ps (outLow));
+            _mm_storeu_ps (block + 4, _mm256_cvtpd_ps (outHigh));
+        }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        yState[c] = _mm256_cvtsd_f64 (y[c]);
+        if (groups > 0)
+            xState[c] = (float) _mm256_cvtsd_f64 (_mm256_permute4x64_pd (lastHigh[c], 0xff));
+    }
+}
+
+// blockGroupsOf for the x86-64 baseline (SSE2), four vectors of two per group, for the same reason
+// and with the same operations lane for lane.
+template <int Channels>
+void blockGroupsSse2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+{
+    const double r2 = r1 * r1, r4 = r2 * r2;
+    alignas (16) double powerValues[8];
+    double p = r1;
+    for (int k = 0; k < 8; ++k, p *= r1)
+        powerValues[k] = p;
+    __m128d powers[4];
+    for (int q = 0; q < 4; ++q)
+        powers[q] = _mm_load_pd (powerValues + 2 * q);
+    const __m128d f1 = _mm_set1_pd (r1), f2 = _mm_set1_pd (r2), f4 = _mm_set1_pd (r4), zero = _mm_setzero_pd();
+    const __m128d f2OfZero = _mm_mul_pd (f2, zero), f4OfZero = _mm_mul_pd (f4, zero);
+    // The lanes of v moved up by one, the last lane of before entering at the bottom.
+    const auto upOne = [] (__m128d before, __m128d v) { return _mm_shuffle_pd (before, v, 1); };
+
+    __m128d y[Channels], lastPair[Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        y[c] = _mm_set1_pd (yState[c]);
+        lastPair[c] = _mm_set1_pd ((double) xState[c]);
+    }
+
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* block = x[c] + 8 * g;
+            const __m128 in0 = _mm_loadu_ps (block), in1 = _mm_loadu_ps (block + 4);
+            const __m128d v[4] = { _mm_cvtps_pd (in0), _mm_cvtps_pd (_mm_movehl_ps (in0, in0)), _mm_cvtps_pd (in1),
+                                   _mm_cvtps_pd (_mm_movehl_ps (in1, in1)) };
+            __m128d e[4];
+            e[0] = _mm_sub_pd (v[0], upOne (lastPair[c], v[0]));
+            for (int q = 1; q < 4; ++q)
+                e[q] = _mm_sub_pd (v[q], upOne (v[q - 1], v[q]));
+
+            __m128d s[4] = { upOne (zero, e[0]), upOne (e[0], e[1]), upOne (e[1], e[2]), upOne (e[2], e[3]) };
+            for (int q = 0; q < 4; ++q)
+                e[q] = _mm_add_pd (e[q], _mm_mul_pd (f1, s[q]));
+
+            // Two lanes up is the vector before; four lanes up, the one before that.
+            for (int q = 3; q >= 1; --q)
+                e[q] = _mm_add_pd (e[q], _mm_mul_pd (f2, e[q - 1]));
+            e[0] = _mm_add_pd (e[0], f2OfZero);
+            for (int q = 3; q >= 2; --q)
+                e[q] = _mm_add_pd (e[q], _mm_mul_pd (f4, e[q - 2]));
+            e[1] = _mm_add_pd (e[1], f4OfZero);
+            e[0] = _mm_add_pd (e[0], f4OfZero);
+
+            __m128d out[4];
+            for (int q = 0; q < 4; ++q)
+                out[q] = _mm_add_pd (_mm_mul_pd (powers[q], y[c]), e[q]);
+            y[c] = _mm_unpackhi_pd (out[3], out[3]);
+            lastPair[c] = v[3];
+            _mm_storeu_ps (block, _mm_movelh_ps (_mm_cvtpd_ps (out[0]), _mm_cvtpd_ps (out[1])));
+            _mm_storeu_ps (block + 4, _mm_movelh_ps (_mm_cvtpd_ps (out[2]), _mm_cvtpd_ps (out[3])));
+        }
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        yState[c] = _mm_cvtsd_f64 (y[c]);
+        if (groups > 0)
+            xState[c] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (lastPair[c], lastPair[c]));
+    }
+}
+
 bool wideGroups() noexcept
 {
     return activeVectorLevel() == VectorLevel::avx512;
@@ -150,8 +287,23 @@ void blockGroups (float* const* x, int channels, int groups, double r1, double* 
                 blockGroupsWide<1> (x + c, groups, r1, yState + c, xState + c);
         return;
     }
+    if (activeVectorLevel() == VectorLevel::avx2)
+    {
+        if (channels == 2)
+            blockGroupsAvx2<2> (x, groups, r1, yState, xState);
+        else
+            for (int c = 0; c < channels; ++c)
+                blockGroupsAvx2<1> (x + c, groups, r1, yState + c, xState + c);
+        return;
+    }
+    if (channels == 2)
+        blockGroupsSse2<2> (x, groups, r1, yState, xState);
+    else
+        for (int c = 0; c < channels; ++c)
+            blockGroupsSse2<1> (x + c, groups, r1, yState + c, xState + c);
+#else
+    blockGroupsPlain (x, channels, groups, r1, yState, xState);
 #endif
-    blockGroupsClones (x, channels, groups, r1, yState, xState);
 }
 } // namespace
 

@@ -75,8 +75,10 @@ void CurveSequencerStage::processCurves (float* out, int numSamples, const float
     clock.stepsPerBeat = s;
     sequencer.stepsPerBeat = s;
 
-    std::fill (triggerBuffer.begin(), triggerBuffer.begin() + n, 0.0f);
+    // The clock writes only where it fires: the buffer needs clearing only after a block it fired in.
+    std::fill (triggerBuffer.begin(), triggerBuffer.begin() + firedSamples, 0.0f);
     clock.process (triggerBuffer.data(), n, 0);
+    firedSamples = clock.pulses > 0 ? n : 0;
 
     sequencer.songLocked = mode == 1;
     if (sequencer.songLocked && (! playing || sequencer.currentStep < 0))

@@ -89,4 +89,6 @@ public:
 
 private:
     float smoothingMs = 1.0f;
+    // How many of the trigger buffer's first samples the last block may have left a pulse in.
+    int firedSamples = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <vector>
@@ -378,4 +379,43 @@ TEST (Smooth, HeldInputsSettleExactlyAsTheRecursionDoes)
                 EXPECT_EQ (std::bit_cast<std::uint32_t> (smooth.previous[0]), std::bit_cast<std::uint32_t> (y)) << c.name;
             }
     }
+}
+
+// The processor hands a time offset and a time shape held at 0 to the LFO as no buffer at all:
+// every waveform in every sync mode gives what buffers of zeros give.
+TEST (Lfo2, ZeroOffsetAndShapeAsNoBufferGiveTheSamplesOfZeroBuffers)
+{
+    const int n = 4096;
+    const std::vector<float> rate (n, 3.0f), bars (n, 0.25f), zeros (n, 0.0f);
+    for (const int mode : { QandelDSP::Lfo2::Free, QandelDSP::Lfo2::Sync, QandelDSP::Lfo2::Beat })
+        for (const int waveform : { (int) QandelDSP::OscillatorWaveform::Cosine, (int) QandelDSP::OscillatorWaveform::Triangle,
+                                    (int) QandelDSP::OscillatorWaveform::Square })
+        {
+            std::vector<float> outs[2];
+            for (int withBuffers = 0; withBuffers < 2; ++withBuffers)
+            {
+                QandelDSP::Lfo2 lfo;
+                lfo.smoothEnabled = true;
+                lfo.filterEnabled = true;
+                lfo.syncMode = mode;
+                lfo.oscillator.waveform = waveform;
+                lfo.prepare (1, 48000.0);
+                lfo.beatPhasor.playing = true;
+                outs[withBuffers].resize (n);
+                for (int at = 0; at < n; at += 64)
+                {
+                    QandelDSP::Lfo2Parameters p;
+                    p.freeRate = ParameterInput::fromBuffer (rate.data() + at);
+                    p.syncRate = ParameterInput::fromBuffer (bars.data() + at);
+                    p.smooth = ParameterInput::constant (2.0f);
+                    p.timeOffset = withBuffers ? ParameterInput::fromBuffer (zeros.data() + at) : ParameterInput::constant (0.0f);
+                    p.timeShape = withBuffers ? ParameterInput::fromBuffer (zeros.data() + at) : ParameterInput::constant (0.0f);
+                    lfo.beatPhasor.beatPosition = 2.0 * at / 48000.0;
+                    lfo.setGridPosition (at % 64);
+                    lfo.process (outs[withBuffers].data() + at, 64, 0, p);
+                }
+            }
+            EXPECT_EQ (outs[0], outs[1]) << "mode " << mode << " waveform " << waveform;
+            EXPECT_NE (outs[0][(size_t) n - 1], 0.0f) << "mode " << mode << " waveform " << waveform;
+        }
 }

@@ -72,6 +72,28 @@ TARVEL_VECTORISED (void, addInNoteRange, (const float* from, float* b, const flo
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span); });
 }
 
+// The same for a destination that holds still: every sample's position in the range is the one
+// worked out for the first, so the division is made once (the same bits as dividing per sample).
+TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float* source, const float* amount, float amountValue, int n,
+                   float lo, float hi), (note, b, source, amount, amountValue, n, lo, hi))
+{
+    const float m = 0.01f;
+    const float span = hi - lo;
+    note = note < lo ? lo : note;
+    note = note > hi ? hi : note;
+    const float position = (note - lo) / span;
+    forEachAmount (n, amount, amountValue,
+                   [&] (int i, float a)
+                   {
+                       float x = position + source[i] * m * a;
+                       x = x < 0.0f ? 0.0f : x;
+                       x = x > 1.0f ? 1.0f : x;
+                       float v = x * span + lo;
+                       v = v < lo ? lo : v;
+                       b[i] = v > hi ? hi : v;
+                   });
+}
+
 // A linear destination: the sum and the clamp.
 [[gnu::always_inline]] inline float linearSum (float v, float s, float a, float depth, float lo, float hi) noexcept
 {
@@ -303,7 +325,10 @@ void ModulationRouting::route (int numSamples, const float* source, float* scrat
             noteRangeMinimum = entry.minimum;
             noteRangeMaximum = entry.maximum;
         }
-        addInNoteRange (current, b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
+        if (holdsStillNow (current))
+            addInNoteRangeAbout (firstOfCurrent(), b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
+        else
+            addInNoteRange (current, b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         return;
     }
 

@@ -31,11 +31,11 @@ std::array<std::unique_ptr<ModulationDestinationList>, 4> destinationListCache;
 std::mutex destinationListCacheLock;
 
 // The routing's one-pass forms. Each does what the general path's passes do, operation for
-// operation in the same order, so the results are the same to the bit. Each reads the
-// destination's current values from one buffer and writes them to another, which may be the same:
-// the first routing of a block into a parameter reads its smoothed values and writes its private
-// copy in the same pass. The per-sample steps are inlined, so the in-place and the separate loops
-// of every compiled version compute the same.
+// operation in the same order, so that it stays within float rounding of it (the linear and the
+// cubic forms to the bit). Each reads the destination's current values from one buffer and writes
+// them to another, which may be the same: the first routing of a block into a parameter reads its
+// smoothed values and writes its private copy in the same pass. Sample i is read before it is
+// written, so one loop serves both (the compiler checks the overlap once per call).
 
 // A musical frequency in note numbers, summed in its normalised note range.
 [[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span) noexcept
@@ -65,41 +65,33 @@ template <typename Step>
             step (i, amountValue);
 }
 
-TARVEL_VECTORISED (void, addInNoteRange, (float* b, const float* source, const float* amount, float amountValue, int n, float lo, float hi),
-                   (b, source, amount, amountValue, n, lo, hi))
-{
-    const float span = hi - lo;
-    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (b[i], source[i], a, lo, hi, span); });
-}
-
-TARVEL_VECTORISED (void, addInNoteRangeFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount,
-                   float amountValue, int n, float lo, float hi), (from, b, source, amount, amountValue, n, lo, hi))
+TARVEL_VECTORISED (void, addInNoteRange, (const float* from, float* b, const float* source, const float* amount, float amountValue, int n,
+                   float lo, float hi), (from, b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span); });
 }
 
 // The same for a destination that holds still: every sample's position in the range is the one
-// worked out for the first, so the division is made once.
-[[gnu::always_inline]] inline float aboutNoteRangePosition (float position, float s, float a, float lo, float hi, float span) noexcept
-{
-    const float m = 0.01f;
-    float x = position + s * m * a;
-    x = x < 0.0f ? 0.0f : x;
-    x = x > 1.0f ? 1.0f : x;
-    float note = x * span + lo;
-    note = note < lo ? lo : note;
-    return note > hi ? hi : note;
-}
-
+// worked out for the first, so the division is made once (the same bits as dividing per sample).
 TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float* source, const float* amount, float amountValue, int n,
                    float lo, float hi), (note, b, source, amount, amountValue, n, lo, hi))
 {
+    const float m = 0.01f;
     const float span = hi - lo;
     note = note < lo ? lo : note;
     note = note > hi ? hi : note;
     const float position = (note - lo) / span;
-    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = aboutNoteRangePosition (position, source[i], a, lo, hi, span); });
+    forEachAmount (n, amount, amountValue,
+                   [&] (int i, float a)
+                   {
+                       float x = position + source[i] * m * a;
+                       x = x < 0.0f ? 0.0f : x;
+                       x = x > 1.0f ? 1.0f : x;
+                       float v = x * span + lo;
+                       v = v < lo ? lo : v;
+                       b[i] = v > hi ? hi : v;
+                   });
 }
 
 // A linear destination: the sum and the clamp.
@@ -110,23 +102,10 @@ TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float
     return v > hi ? hi : v;
 }
 
-TARVEL_VECTORISED (void, addLinear, (float* b, const float* source, const float* amount, float amountValue, int n, float depth, float lo,
-                   float hi), (b, source, amount, amountValue, n, depth, lo, hi))
-{
-    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (b[i], source[i], a, depth, lo, hi); });
-}
-
-TARVEL_VECTORISED (void, addLinearFrom, (const float* __restrict from, float* __restrict b, const float* source, const float* amount,
-                   float amountValue, int n, float depth, float lo, float hi), (from, b, source, amount, amountValue, n, depth, lo, hi))
+TARVEL_VECTORISED (void, addLinear, (const float* from, float* b, const float* source, const float* amount, float amountValue, int n,
+                   float depth, float lo, float hi), (from, b, source, amount, amountValue, n, depth, lo, hi))
 {
     forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (from[i], source[i], a, depth, lo, hi); });
-}
-
-// The same from a value that holds still through the block, so that it is not read per sample.
-TARVEL_VECTORISED (void, addLinearAbout, (float value, float* b, const float* source, const float* amount, float amountValue, int n,
-                   float depth, float lo, float hi), (value, b, source, amount, amountValue, n, depth, lo, hi))
-{
-    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = linearSum (value, source[i], a, depth, lo, hi); });
 }
 
 // Whether a destination holds still through the block, in this file's compiled versions.
@@ -287,6 +266,16 @@ TARVEL_VECTORISED (bool, isConstantZero, (const float* data, int numSamples), (d
 
 void ModulationRouting::apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
 {
+    route (numSamples, source, scratch, list, true);
+}
+
+void ModulationRouting::applyGeneral (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
+{
+    route (numSamples, source, scratch, list, false);
+}
+
+void ModulationRouting::route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass) const noexcept
+{
     if (list == nullptr || destination <= 0 || destination >= (int) list->destinations.size() || numSamples <= 0 || amount == nullptr)
         return;
 
@@ -324,7 +313,7 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
     // A musical frequency arrives as note numbers, and its converters go to Hz and back to note
     // numbers on both sides of the sum: in the note domain the round trips cancel, so the whole
     // routing runs there (the same values up to float rounding, without four exp/log passes).
-    if (entry.noteDomain && entry.toNormalised == frequencyToNormalised && entry.toPlain == frequencyFromNormalised
+    if (onePass && entry.noteDomain && entry.toNormalised == frequencyToNormalised && entry.toPlain == frequencyFromNormalised
         && entry.minimum > 0.0f && entry.maximum > entry.minimum)
     {
         // The range's ends in note numbers, worked out again only when the range changes.
@@ -338,29 +327,22 @@ void ModulationRouting::apply (int numSamples, const float* source, float* scrat
         }
         if (holdsStillNow (current))
             addInNoteRangeAbout (firstOfCurrent(), b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
-        else if (current == b)
-            addInNoteRange (b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         else
-            addInNoteRangeFrom (current, b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
+            addInNoteRange (current, b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
         return;
     }
 
     // A linear destination (no converters, not stepped) needs only the sum and the clamp: one
     // pass with the general path's operations in its order, instead of five passes over b.
-    if (! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
+    if (onePass && ! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
     {
-        if (steady)
-            addLinearAbout (firstOfCurrent(), b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
-        else if (current == b)
-            addLinear (b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
-        else
-            addLinearFrom (current, b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
+        addLinear (current, b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
         return;
     }
 
     // A cubic destination: into the normalised domain (once when the destination holds still),
     // then one pass.
-    if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
+    if (onePass && ! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
     {
         const bool constantBase = holdsStillNow (current);
         float base = 0.0f;

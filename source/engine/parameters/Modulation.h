@@ -89,6 +89,10 @@ struct ModulationRouting
 
     // Audio thread; allocation-free. scratch holds at least numSamples floats.
     void apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
+    // The same through the general passes alone (convert in, sum, convert out, round, clamp),
+    // without the one-pass forms apply takes for musical frequencies, linear and cubic
+    // destinations: the reference those forms are held to.
+    void applyGeneral (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
 
     // Kept by apply: a destination that holds still is converted into its modulation domain once
     // for as long as its value does not change (the value converted last, its bits and entry).
@@ -100,6 +104,9 @@ struct ModulationRouting
     mutable const ModulationDestination* noteRangeEntry = nullptr;
     mutable float noteRangeMinimum = 0.0f, noteRangeMaximum = 0.0f;
     mutable float noteRangeLo = 0.0f, noteRangeHi = 0.0f;
+
+private:
+    void route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass) const noexcept;
 };
 
 // True when the smallest and the largest of the values are equal.

@@ -499,3 +499,72 @@ TEST_F (RoutingFixture, HeldAmountGivesThePerSampleBits)
                         << id << " amount " << c.amount << ": a held amount must still move the parameter";
             }
 }
+
+// The one-pass forms (musical frequencies in note numbers, linear and cubic destinations) against
+// the general passes, for destinations that move or hold still, routed from the smoothed values or
+// in place, with the amount read per sample or held: the linear and cubic forms give the general
+// path's bits; the note form, which skips the round trip through Hz, stays within its rounding.
+TEST_F (RoutingFixture, OnePassFormsMatchTheGeneralPath)
+{
+    struct Kind
+    {
+        const char* id;
+        float tolerance; // in the destination's units; 0 asks for the same bits
+    };
+    const Kind kinds[] = { { "Filter1Freq", 2.0e-3f }, { "Filter2Freq", 2.0e-3f }, { "DryWet", 0.0f }, { "InputGain", 0.0f },
+                           { "WaveshaperFold", 0.0f }, { "Lfo1FreeRate", 0.0f }, { "Lfo1Smooth", 0.0f } };
+    for (const Kind& kind : kinds)
+        for (const bool moving : { true, false })
+            for (const bool inPlace : { false, true })
+                for (const bool held : { false, true })
+                {
+                    Parameter& p = *parameters.findParameter (kind.id);
+                    const int index = p.index;
+                    for (int i = 0; i < blockSize; ++i)
+                        source[(size_t) i] = (float) std::sin (0.41 * i + 0.3);
+                    // Large enough that some samples reach each end of the range.
+                    for (int i = 0; i < blockSize; ++i)
+                        amount[(size_t) i] = held ? 70.0f : 20.0f + 1.5f * (float) i;
+
+                    std::vector<float> results[2];
+                    for (const bool general : { false, true })
+                    {
+                        // Ramps from low in the range to high in it (a musical frequency's range
+                        // in note numbers, as its buffers hold it).
+                        const bool notes = kind.tolerance > 0.0f;
+                        const float lo = notes ? frequencyToNote (p.minimum) : p.minimum * p.scale;
+                        const float hi = notes ? frequencyToNote (p.maximum) : p.maximum * p.scale;
+                        p.value->set (lo + 0.2f * (hi - lo), 0);
+                        parameters.fillBuffers (blockSize, &buffers);
+                        if (moving)
+                            p.value->set (lo + 0.9f * (hi - lo), blockSize);
+                        parameters.fillBuffers (blockSize, &buffers);
+                        ParameterBuffer& entry = *buffers.entries[(size_t) index];
+                        entry.copied[0] = false;
+                        if (inPlace)
+                            buffers.getBuffer (0, index);
+                        ModulationRouting routing;
+                        routing.destination = position (kind.id);
+                        routing.amount = amount.data();
+                        routing.amountHolds = held;
+                        routing.heldAmount = amount[0];
+                        if (general)
+                            routing.applyGeneral (blockSize, source.data(), scratch.data(), &sequencerList);
+                        else
+                            routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+                        const float* routed = buffers.readBuffer (0, index);
+                        results[general ? 1 : 0].assign (routed, routed + blockSize);
+                    }
+                    ASSERT_NE (results[0].front(), results[0].back()) << kind.id << ": the routing must move the parameter";
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto where = ::testing::Message() << kind.id << (moving ? " moving" : " still") << (inPlace ? " in place" : "")
+                                                                << (held ? " held" : "") << " sample " << i;
+                        if (kind.tolerance == 0.0f)
+                            ASSERT_EQ (std::bit_cast<std::uint32_t> (results[0][(size_t) i]), std::bit_cast<std::uint32_t> (results[1][(size_t) i]))
+                                << where << ": " << results[0][(size_t) i] << " vs " << results[1][(size_t) i];
+                        else
+                            ASSERT_NEAR (results[0][(size_t) i], results[1][(size_t) i], kind.tolerance) << where;
+                    }
+                }
+}

@@ -50,7 +50,21 @@ target_sources(tarvel PRIVATE ${TARVEL_SOURCES})
 # Lets the compiler vectorise loops with comparisons and square roots. Neither option changes a
 # result: they only drop floating-point exception flags and errno, which nothing reads. Keeping
 # a*b+c unfused makes the vector versions chosen at run time compute exactly what the others do.
-set_source_files_properties(${TARVEL_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno;-ffp-contract=off")
+set(TARVEL_SOURCE_OPTIONS "-fno-trapping-math;-fno-math-errno;-ffp-contract=off")
+# Grouped for a unity build (cmake/TarvelUnityBuild.cmake): every source but the update check,
+# which is compiled with a definition of its own, and the DSP blocks, which read no JUCE header,
+# so each compiles in a second or two and grouping them saves little; alone, their vector code
+# cannot meet another source's names.
+set(groupable_sources ${TARVEL_SOURCES})
+list(FILTER groupable_sources INCLUDE REGEX "\\.cpp$")
+list(FILTER groupable_sources EXCLUDE REGEX "/UpdateCheck\\.cpp$|/source/engine/dsp/")
+tarvel_group_sources(tarvel ${CMAKE_SOURCE_DIR}/source grouped_sources
+    SOURCES ${groupable_sources} OPTIONS ${TARVEL_SOURCE_OPTIONS})
+set(single_sources ${TARVEL_SOURCES})
+if(grouped_sources)
+    list(REMOVE_ITEM single_sources ${grouped_sources})
+endif()
+set_source_files_properties(${single_sources} PROPERTIES COMPILE_OPTIONS "${TARVEL_SOURCE_OPTIONS}")
 
 target_include_directories(tarvel PUBLIC
     ${CMAKE_SOURCE_DIR}/source

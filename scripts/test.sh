@@ -64,6 +64,7 @@ configure_and_build() {
     local stage="$1" dir="$2"; shift 2
     local configure=() targets=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
+    configure+=(-DTARVEL_UNITY_BUILD=ON)
     shift
     targets=("$@")
     cmake -S . -B "$dir" -G Ninja "${configure[@]}" >/dev/null || return 1

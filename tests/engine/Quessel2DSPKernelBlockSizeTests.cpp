@@ -4,6 +4,7 @@
 // counted from the last reset, never from where a host block starts.
 
 #include "engine/Quessel2DSPKernel.h"
+#include "support/ModulationDestinations.h"
 #include "engine/DSPKernel.h"
 #include "support/MusicMaterial.h"
 
@@ -21,14 +22,6 @@ namespace
 {
 constexpr double rate = MusicMaterial::sampleRate;
 constexpr int fourSeconds = (int) (4.0 * rate);
-
-int destinationOf (const ModulationDestinationList& list, const std::string& id)
-{
-    for (size_t i = 0; i < list.destinations.size(); ++i)
-        if (list.destinations[i].parameterID == id)
-            return (int) i;
-    return -1;
-}
 
 enum class Modulator
 {

@@ -1,4 +1,5 @@
 #include "KernelTestFixture.h"
+#include "support/ModulationDestinations.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@ namespace
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float largest = std::numeric_limits<float>::max();
-
-int destinationOf (const ModulationDestinationList& list, const std::string& id)
-{
-    for (size_t i = 0; i < list.destinations.size(); ++i)
-        if (list.destinations[i].parameterID == id)
-            return (int) i;
-    return 0;
-}
 
 // Every module on and routed, as the kernel benchmark runs it: the envelope follower moves the
 // fold and the filter, so a non-finite input reaches the modulation as well as the audio.

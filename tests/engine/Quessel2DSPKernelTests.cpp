@@ -1,4 +1,5 @@
 #include "engine/KernelTestFixture.h"
+#include "support/ModulationDestinations.h"
 #include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/AllocationCounter.h"
 
@@ -18,13 +19,6 @@ float loudSine (int, int i) { return 0.9f * std::sin (0.05f * (float) i); }
 double dbToGain (double dB) { return std::pow (10.0, dB / 20.0); }
 
 // Position of a parameter ID in a modulator's destination list.
-int destinationOf (const ModulationDestinationList& list, const std::string& id)
-{
-    for (size_t i = 0; i < list.destinations.size(); ++i)
-        if (list.destinations[i].parameterID == id)
-            return (int) i;
-    return -1;
-}
 } // namespace
 
 TEST (Quessel2DSPKernel, ConstructionAppliesEveryDefault)

@@ -5,6 +5,7 @@
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
 
 const juce::Font& uiFont()
 {
@@ -54,9 +54,9 @@ juce::Path CurveSequencerStepFooter::iconPath (int type, float w, float h)
             break;
         case CurveType::LineToNext:
             p.startNewSubPath (left, middle - r);
-            p.addCentredArc (left, middle, r, r, 0.0f, 0.0f, -pi, false);
+            p.addCentredArc (left, middle, r, r, 0.0f, 0.0f, -std::numbers::pi_v<float>, false);
             p.startNewSubPath (right, middle + r);
-            p.addCentredArc (right, middle, r, r, 0.0f, pi, 0.0f, false);
+            p.addCentredArc (right, middle, r, r, 0.0f, std::numbers::pi_v<float>, 0.0f, false);
             p.startNewSubPath (right, middle);
             p.lineTo (left, middle);
             break;
@@ -70,14 +70,14 @@ juce::Path CurveSequencerStepFooter::iconPath (int type, float w, float h)
             break;
         case CurveType::EaseToNext:
             p.startNewSubPath (left, bottom - r);
-            p.addCentredArc (left, bottom, r, r, 0.0f, 0.0f, -pi, false);
+            p.addCentredArc (left, bottom, r, r, 0.0f, 0.0f, -std::numbers::pi_v<float>, false);
             p.startNewSubPath (right, top + r);
-            p.addCentredArc (right, top, r, r, 0.0f, pi, 0.0f, false);
+            p.addCentredArc (right, top, r, r, 0.0f, std::numbers::pi_v<float>, 0.0f, false);
             p.startNewSubPath (left, bottom);
             for (int i = 0; i <= 10; ++i)
             {
                 const float u = (float) i / 10.0f;
-                p.lineTo (left + (right - left) * u, bottom + (top - bottom) * (0.5f + 0.5f * std::sin (pi * u - pi / 2.0f)));
+                p.lineTo (left + (right - left) * u, bottom + (top - bottom) * (0.5f + 0.5f * std::sin (std::numbers::pi_v<float> * u - std::numbers::pi_v<float> / 2.0f)));
             }
             p.lineTo (right, top);
             break;
@@ -191,7 +191,7 @@ juce::Path CurveSequencerStep::curvePath() const
         for (int i = 0; i <= 20; ++i)
         {
             const float u = (float) i / 20.0f;
-            const float e = 0.5f + 0.5f * std::sin (pi * u - pi / 2.0f);
+            const float e = 0.5f + 0.5f * std::sin (std::numbers::pi_v<float> * u - std::numbers::pi_v<float> / 2.0f);
             path.lineTo (u * W, ((1.0f - e) * (1.0f - S) + e * (1.0f - E)) * H);
         }
     path.lineTo (W, (1.0f - E) * H);

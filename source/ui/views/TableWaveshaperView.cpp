@@ -28,7 +28,7 @@ float drawableValue (float v) noexcept
 
 // Display values are compared by their bits, so that a NaN the kernel keeps publishing counts
 // as one change and not as a change on every tick.
-bool sameBits (float a, float b) noexcept
+bool sameFloatBits (float a, float b) noexcept
 {
     return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
 }
@@ -486,7 +486,7 @@ bool TableWaveshaperWindow::takeDisplayChanges()
     }
 
     const float position = positionSlot != nullptr ? positionSlot->load (std::memory_order_relaxed) : 0.0f;
-    if (! sameBits (position, lastPosition))
+    if (! sameFloatBits (position, lastPosition))
     {
         positionPath.clear();
         lastPosition = position;
@@ -494,7 +494,7 @@ bool TableWaveshaperWindow::takeDisplayChanges()
     }
 
     const float fold = foldSlot != nullptr ? foldSlot->load (std::memory_order_relaxed) : 0.0f;
-    if (! sameBits (fold, lastFold))
+    if (! sameFloatBits (fold, lastFold))
     {
         positionPath.clear();
         framesPath.clear();

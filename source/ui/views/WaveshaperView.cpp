@@ -4,12 +4,12 @@
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float pi = 3.14159265f;
 }
 
 float WaveshaperWindow::shape (float x, int i) const
@@ -32,7 +32,7 @@ float WaveshaperWindow::shape (float x, int i) const
             const float k = (float) (10.0 * (double) a + 0.5);
             return x > 0.0f ? 1.0f - std::exp (-k * x) : std::exp (k * x) - 1.0f;
         }
-        case 4: return std::sin (x * pi / 2.0f);
+        case 4: return std::sin (x * std::numbers::pi_v<float> / 2.0f);
         case 5: return left || right ? 1.0f : 2.0f * x * x - 1.0f;
         case 6: return left || right ? clamped : 4.0f * x * x * x - 3.0f * x;
         case 7: return left || right ? 1.0f : 8.0f * x * x * x * x - 8.0f * x * x + 1.0f;

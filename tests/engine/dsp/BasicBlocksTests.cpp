@@ -4,6 +4,7 @@
 #include "engine/dsp/Gain.h"
 #include "engine/dsp/PeakMeter.h"
 
+#include <numbers>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,7 +16,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 }
 
 TEST (Gain, ConstantAndPerSampleDecibels)
@@ -331,7 +331,7 @@ TEST (PeakMeter, LevelsOfSineSilenceAndAHeldPeak)
     PeakMeter meter;
     std::vector<float> sine (4096);
     for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = (float) std::sin (2.0 * kPi * 1000.0 * (double) i / 48000.0);
+        sine[i] = (float) std::sin (2.0 * std::numbers::pi * 1000.0 * (double) i / 48000.0);
     meter.process (sine.data(), 4096, 0);
     EXPECT_NEAR (meter.levels[0], 100.0, 1.0e-3);
 

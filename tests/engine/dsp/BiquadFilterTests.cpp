@@ -2,6 +2,7 @@
 #include "engine/dsp/BiquadFilter.h"
 #include "engine/dsp/RangeConverters.h"
 
+#include <numbers>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,14 +15,13 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 using Complex = std::complex<double>;
 
 // Analog prototype of each design, evaluated on the bilinear-warped axis: the digital response at
 // f equals H(s) at s = j tan(pi f / fs) / tan(pi f0 / fs).
 double analyticMagnitude (int type, double f0, double resonance, double gain, double f, double fs)
 {
-    const Complex s (0.0, std::tan (kPi * f / fs) / std::tan (kPi * f0 / fs));
+    const Complex s (0.0, std::tan (std::numbers::pi * f / fs) / std::tan (std::numbers::pi * f0 / fs));
     const double Q = std::pow (10.0, resonance / 20.0);
     const double d = type == BiquadFilterType::Bell ? gain : resonance;
     const double V = std::pow (10.0, std::abs (d) / 20.0);
@@ -68,15 +68,15 @@ double measuredGain (BiquadFilter& filter, double f, double fs, const BiquadFilt
     {
         const int n = std::min (4096, settle + measure - start);
         for (int i = 0; i < n; ++i)
-            block[(size_t) i] = (float) std::sin (2.0 * kPi * f * (start + i) / fs);
+            block[(size_t) i] = (float) std::sin (2.0 * std::numbers::pi * f * (start + i) / fs);
         filter.process (block.data(), n, 0, p);
         for (int i = 0; i < n; ++i)
         {
             const int t = start + i;
             if (t >= settle)
             {
-                sumSin += block[(size_t) i] * std::sin (2.0 * kPi * f * t / fs);
-                sumCos += block[(size_t) i] * std::cos (2.0 * kPi * f * t / fs);
+                sumSin += block[(size_t) i] * std::sin (2.0 * std::numbers::pi * f * t / fs);
+                sumCos += block[(size_t) i] * std::cos (2.0 * std::numbers::pi * f * t / fs);
             }
         }
     }
@@ -226,7 +226,7 @@ TEST (BiquadFilter, CoefficientChangesEvery64SamplesKeepTheFilterMemory)
     {
         if (i % 64 == 0)
         {
-            const double K = std::tan (kPi * frequency[(size_t) i] / fs), K2 = K * K;
+            const double K = std::tan (std::numbers::pi * frequency[(size_t) i] / fs), K2 = K * K;
             const double norm = 1.0 / (1.0 + K + K2);
             b0 = K2 * norm;
             b1 = 2.0 * b0;

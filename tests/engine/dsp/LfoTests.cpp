@@ -1,5 +1,6 @@
 #include "engine/dsp/Lfo2.h"
 
+#include <numbers>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 QandelDSP::Lfo2Parameters freeParameters (const std::vector<float>& rate, const std::vector<float>& zeros)
 {
@@ -31,7 +31,7 @@ TEST (Lfo2, WaveformsOverOneCycle)
         double (*reference) (double);
     };
     const Case cases[] = {
-        { QandelDSP::OscillatorWaveform::Cosine, [] (double p) { return std::sin (2.0 * kPi * p); } },
+        { QandelDSP::OscillatorWaveform::Cosine, [] (double p) { return std::sin (2.0 * std::numbers::pi * p); } },
         { QandelDSP::OscillatorWaveform::Triangle, [] (double p) { return p < 0.25 ? 4 * p : (p < 0.75 ? 2 - 4 * p : 4 * p - 4); } },
         { QandelDSP::OscillatorWaveform::Saw, [] (double p) { return 2 * p - 1; } },
         { QandelDSP::OscillatorWaveform::InverseSaw, [] (double p) { return 1 - 2 * p; } },
@@ -66,7 +66,7 @@ TEST (Lfo2, AmountBiasAndClamp)
     std::vector<float> out (n);
     lfo.process (out.data(), n, 0, p);
     for (int i = 0; i < n; ++i)
-        ASSERT_NEAR (out[(size_t) i], std::clamp (3.0 * std::sin (2.0 * kPi * 2.5 * i / 1000.0) + 0.5, -1.0, 1.0), 1.0e-4) << i;
+        ASSERT_NEAR (out[(size_t) i], std::clamp (3.0 * std::sin (2.0 * std::numbers::pi * 2.5 * i / 1000.0) + 0.5, -1.0, 1.0), 1.0e-4) << i;
 }
 
 TEST (Lfo2, SyncRatesQuantiseTripletsUnlessAllowed)
@@ -224,13 +224,13 @@ TEST (Oscillator, BandLimitedTablesFollowTheirHarmonicSums)
     ASSERT_EQ (tables.saw.size(), 752640u);
     // Row 1 of the saw table is one sine; row 3 of the triangle is sin x - sin 3x / 9, normalised.
     for (int i = 0; i < 1024; i += 64)
-        EXPECT_NEAR (tables.saw[1024 + (size_t) i], std::sin (2.0 * kPi * i / 1024.0), 1.0e-6);
+        EXPECT_NEAR (tables.saw[1024 + (size_t) i], std::sin (2.0 * std::numbers::pi * i / 1024.0), 1.0e-6);
     double peak = 0.0;
     for (int i = 0; i < 1024; ++i)
-        peak = std::max (peak, std::abs (std::sin (2.0 * kPi * i / 1024.0) - std::sin (6.0 * kPi * i / 1024.0) / 9.0));
+        peak = std::max (peak, std::abs (std::sin (2.0 * std::numbers::pi * i / 1024.0) - std::sin (6.0 * std::numbers::pi * i / 1024.0) / 9.0));
     for (int i = 0; i < 1024; i += 32)
         EXPECT_NEAR (tables.triangle[3 * 1024 + (size_t) i],
-                     (std::sin (2.0 * kPi * i / 1024.0) - std::sin (6.0 * kPi * i / 1024.0) / 9.0) / peak, 1.0e-6);
+                     (std::sin (2.0 * std::numbers::pi * i / 1024.0) - std::sin (6.0 * std::numbers::pi * i / 1024.0) / 9.0) / peak, 1.0e-6);
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ (tables.saw[(size_t) i], 0.0f);
 
@@ -272,7 +272,7 @@ TEST (Lfo2, AmountBiasOrNeitherThenClampWithNaNAsZero)
         lfo.process (out.data(), n, 0, p);
         for (int i = 0; i < n; ++i)
         {
-            double v = std::sin (2.0 * kPi * 3.0 * i / fs);
+            double v = std::sin (2.0 * std::numbers::pi * 3.0 * i / fs);
             if (c.useAmount)
                 v *= amount[(size_t) i];
             if (c.useBias)

@@ -1,6 +1,7 @@
 #include "engine/dsp/TableWaveshaper.h"
 #include "engine/dsp/Waveshaper.h"
 
+#include <numbers>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 double clampUnit (double x) { return std::clamp (x, -1.0, 1.0); }
 
@@ -26,7 +26,7 @@ double referenceCurve (int type, double x, double a)
             const double k = 10.0 * a + 0.5;
             return (1.0 - std::exp (-k * std::max (x, 0.0))) + (std::exp (k * std::min (x, 0.0)) - 1.0);
         }
-        case WaveshaperType::Sine: return std::sin (x * kPi / 2.0);
+        case WaveshaperType::Sine: return std::sin (x * std::numbers::pi / 2.0);
         case WaveshaperType::Chebyshev2: return clampUnit (2 * x * x - 1);
         case WaveshaperType::Chebyshev3: return clampUnit (4 * std::pow (x, 3) - 3 * x);
         case WaveshaperType::Chebyshev4: return clampUnit (8 * std::pow (x, 4) - 8 * x * x + 1);
@@ -37,7 +37,7 @@ double referenceCurve (int type, double x, double a)
         {
             const double d = 1.0 + 6.0 * a;
             return std::atan (d * x) / ((1.0 + 0.1 * a) * std::atan (d)) * (1.0 - 0.15 * a * (1.0 + std::atan (2.0 * x + 1.0) / std::atan (2.0)))
-                   + 0.26 * a * (1.0 - std::cos (6.0 * kPi * std::clamp (x, 0.0, 1.0 / 3.0)));
+                   + 0.26 * a * (1.0 - std::cos (6.0 * std::numbers::pi * std::clamp (x, 0.0, 1.0 / 3.0)));
         }
         default: return x;
     }
@@ -110,10 +110,10 @@ TEST (Waveshaper, FoldExamplesAndChebyshevHarmonics)
         shaper.type = WaveshaperType::Chebyshev2 + (k - 2);
         std::vector<float> c (200);
         for (int i = 0; i < 200; ++i)
-            c[(size_t) i] = (float) std::cos (2.0 * kPi * i / 200.0);
+            c[(size_t) i] = (float) std::cos (2.0 * std::numbers::pi * i / 200.0);
         shaper.process (c.data(), 200, 0, {});
         for (int i = 0; i < 200; ++i)
-            ASSERT_NEAR (c[(size_t) i], std::cos (2.0 * kPi * k * i / 200.0), 1.0e-4) << k << " " << i;
+            ASSERT_NEAR (c[(size_t) i], std::cos (2.0 * std::numbers::pi * k * i / 200.0), 1.0e-4) << k << " " << i;
     }
 }
 
@@ -132,8 +132,8 @@ TEST (Waveshaper, OffsetRippleAndHighPass)
                       ParameterInput::fromBuffer (offset.data()) });
     for (int i = 0; i < n; ++i)
     {
-        const double s = std::sin ((x[(size_t) i] + 0.1) * kPi / 2.0);
-        const double expected = s + 0.3 * 0.5 * std::sin (5.0 * kPi * s * (5.0 * 0.2 + 0.1));
+        const double s = std::sin ((x[(size_t) i] + 0.1) * std::numbers::pi / 2.0);
+        const double expected = s + 0.3 * 0.5 * std::sin (5.0 * std::numbers::pi * s * (5.0 * 0.2 + 0.1));
         EXPECT_NEAR (y[(size_t) i], expected, 2.0e-5) << i;
     }
 

@@ -274,7 +274,7 @@ TEST (PageLayout, EmptyAndZeroWeightPagesStayEmpty)
 
 namespace
 {
-struct RecordingDelegate : PageSelectorDelegate
+struct RecordingPageDelegate : PageSelectorDelegate
 {
     void pageSelected (int index) override { selected.push_back (index); }
     std::vector<int> selected;
@@ -299,7 +299,7 @@ TEST (PageSelectorTest, ButtonsShareTheStripAndReportClicks)
     // Before the delegate is set a click reports nothing.
     selector.buttons[0]->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    RecordingDelegate delegate;
+    RecordingPageDelegate delegate;
     selector.delegate = &delegate;
     // Each click reports its own page once, not also the page the radio group turns off.
     for (int i : { 1, 3, 3 })

@@ -18,11 +18,6 @@ namespace P = Quessel2ParameterIndex;
 
 namespace
 {
-void writeProductPicture (const juce::Image& image, const juce::String& name)
-{
-    writePictureTo ("pictures/product-editor", image, name);
-}
-
 // A host's event loop sleeps until the next event arrives. JUCE's runDispatchLoopUntil instead
 // polls every millisecond, which costs the message thread several per cent of a core of its own
 // and would be counted against the editor; the measurement runs the host's way.

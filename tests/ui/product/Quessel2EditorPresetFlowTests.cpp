@@ -17,11 +17,6 @@ namespace P = Quessel2ParameterIndex;
 
 namespace
 {
-void writeProductPicture (const juce::Image& image, const juce::String& name)
-{
-    writePictureTo ("pictures/product-editor", image, name);
-}
-
 void pumpMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);

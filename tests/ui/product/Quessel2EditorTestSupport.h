@@ -12,6 +12,12 @@
 
 #include <memory>
 
+// Writes a picture of the product editor under the build folder's pictures/product-editor.
+inline void writeProductPicture (const juce::Image& image, const juce::String& name)
+{
+    writePictureTo ("pictures/product-editor", image, name);
+}
+
 // The product's processor with the factory tables in a temporary home, prepared, and its editor.
 class Quessel2EditorTest : public ProductProcessorTest
 {

@@ -93,7 +93,7 @@ const std::vector<GalleryRow>& GalleryDesign::rows()
         { Dynamics, Tail, "double compressor", ContainerKind::DoubleCompressorView, {} },
         { Multiband, BandDisplay, "", ContainerKind::MultibandCompressor, { LowLower, LowUpper, MidLower, MidUpper, HighLower, HighUpper } },
         { Phaser, PhaserMix, "", ContainerKind::PhaserView, { PhaserFrequency } },
-        { Waveshaper, ShapeDrive, "", ContainerKind::WaveshaperView, { ShapeDrive, ShapeBias } },
+        { GallerySectionIndex::Waveshaper, ShapeDrive, "", ContainerKind::WaveshaperView, { ShapeDrive, ShapeBias } },
         { Wavetable, TablePosition, "", ContainerKind::WavetableView, { TableSecond } },
         { Mutable, MutableA, "", ContainerKind::Mutable, { MutableB, MutableC } },
         { Steps, SeqStep0, "", ContainerKind::StepSequencer,

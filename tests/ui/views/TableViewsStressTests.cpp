@@ -1,4 +1,5 @@
 #include "TableViewsTestSupport.h"
+#include "support/ModulationDestinations.h"
 
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
@@ -10,13 +11,6 @@
 
 namespace
 {
-int destinationOf (const ModulationDestinationList& list, const std::string& id)
-{
-    for (size_t i = 0; i < list.destinations.size(); ++i)
-        if (list.destinations[i].parameterID == id)
-            return (int) i;
-    return 0;
-}
 } // namespace
 
 class TableViewsStress : public TableViewsTest

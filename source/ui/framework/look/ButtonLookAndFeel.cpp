@@ -3,12 +3,12 @@
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/ToggleButtonIcons.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
 
 // The caption box: centred vertically, never lower than a tenth of the button.
 void drawCaption (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -126,7 +126,7 @@ void ButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
         const auto centre = box.getCentre();
         path.startNewSubPath (centre);
         path.lineTo (centre.x, y0);
-        path.addCentredArc (centre.x, centre.y, 0.5f * boxW, 0.5f * boxH, 0.0f, pi / 5.0f, 9.0f * pi / 5.0f, true);
+        path.addCentredArc (centre.x, centre.y, 0.5f * boxW, 0.5f * boxH, 0.0f, std::numbers::pi_v<float> / 5.0f, 9.0f * std::numbers::pi_v<float> / 5.0f, true);
     }
     else if (recordSymbol)
     {

@@ -1,8 +1,9 @@
 #include "ui/framework/look/IconPath.h"
 
+#include <numbers>
+
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
 }
 
 // Every symbol is built for a box at the origin and then moved to the box's position.
@@ -18,7 +19,7 @@ juce::Path UndoPath::getPath (float x, float y, float w, float h) const
 
     p.startNewSubPath (cx - 0.2f * h, 0.3f * h);
     p.lineTo (cx, 0.3f * h);
-    p.addCentredArc (cx, 0.5f * h, 0.2f * h, 0.2f * h, 0.0f, 0.0f, pi, false);
+    p.addCentredArc (cx, 0.5f * h, 0.2f * h, 0.2f * h, 0.0f, 0.0f, std::numbers::pi_v<float>, false);
     p.lineTo (cx - 0.14f * h, 0.7f * h);
     p.applyTransform (juce::AffineTransform::translation (x, y));
     return p;
@@ -37,7 +38,7 @@ juce::Path DicePath::getPath (float x, float y, float w, float h) const
     for (const auto& pip : { juce::Point<float> (cx, cy), { cx - d, cy - d }, { cx - d, cy + d }, { cx + d, cy - d }, { cx + d, cy + d } })
     {
         p.startNewSubPath (pip);
-        p.addCentredArc (pip.x, pip.y, r, r, 0.0f, 0.0f, 2.0f * pi, false);
+        p.addCentredArc (pip.x, pip.y, r, r, 0.0f, 0.0f, 2.0f * std::numbers::pi_v<float>, false);
     }
     p.applyTransform (juce::AffineTransform::translation (x, y));
     return p;

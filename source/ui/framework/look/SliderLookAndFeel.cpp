@@ -3,12 +3,12 @@
 #include "engine/parameters/Parameter.h"
 #include "ui/framework/look/DesignFont.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
 const juce::Colour white (Palette::white);
 } // namespace
 
@@ -242,10 +242,10 @@ void SliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     {
         // A ring open over 36 degrees with a small ring inside the opening, both turned to the value.
         const float ringRadius = r - doubleMargin;
-        valuePath.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, -0.9f * pi, 0.9f * pi, true);
+        valuePath.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, -0.9f * std::numbers::pi_v<float>, 0.9f * std::numbers::pi_v<float>, true);
         const float pointer = 0.18f * ringRadius;
         valuePath.addEllipse (cx - 0.5f * pointer, cy + ringRadius - 2.0f * pointer, pointer, pointer);
-        valuePath.applyTransform (juce::AffineTransform::rotation (angle - pi, cx, cy));
+        valuePath.applyTransform (juce::AffineTransform::rotation (angle - std::numbers::pi_v<float>, cx, cy));
 
         if (showModulation)
         {

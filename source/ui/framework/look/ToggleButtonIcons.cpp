@@ -45,7 +45,7 @@ void dot (juce::Graphics& g, juce::Point<float> centre, float radius)
     g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
 }
 
-void triangle (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
+void fillTriangle (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
 {
     juce::Path p;
     p.addTriangle (a, b, c);
@@ -167,7 +167,7 @@ bool addToggleButtonIcon (juce::Graphics& g, juce::Path& path, const juce::Strin
         path.lineTo (f.right, f.middle);
         path.startNewSubPath (f.right, f.top);
         path.lineTo (f.right, f.bottom);
-        triangle (g, { f.right, f.middle }, { f.right - a, f.middle - a }, { f.right - a, f.middle + a });
+        fillTriangle (g, { f.right, f.middle }, { f.right - a, f.middle - a }, { f.right - a, f.middle + a });
     }
     else if (name == "forward/forward" || name == "forward/backward")
     {
@@ -177,18 +177,18 @@ bool addToggleButtonIcon (juce::Graphics& g, juce::Path& path, const juce::Strin
         const float y2 = f.middle + a;
         path.startNewSubPath (f.left, y1);
         path.lineTo (f.right - t, y1);
-        triangle (g, { f.right, y1 }, { f.right - a, f.middle }, { f.right - a, f.middle - 2.0f * a });
+        fillTriangle (g, { f.right, y1 }, { f.right - a, f.middle }, { f.right - a, f.middle - 2.0f * a });
         if (name == "forward/forward")
         {
             path.startNewSubPath (f.left, y2);
             path.lineTo (f.right - t, y2);
-            triangle (g, { f.right, y2 }, { f.right - a, f.middle }, { f.right - a, f.middle + 2.0f * a });
+            fillTriangle (g, { f.right, y2 }, { f.right - a, f.middle }, { f.right - a, f.middle + 2.0f * a });
         }
         else
         {
             path.startNewSubPath (f.left + t, y2);
             path.lineTo (f.right, y2);
-            triangle (g, { f.left, y2 }, { f.left + a, f.middle }, { f.left + a, f.middle + 2.0f * a });
+            fillTriangle (g, { f.left, y2 }, { f.left + a, f.middle }, { f.left + a, f.middle + 2.0f * a });
         }
     }
     else

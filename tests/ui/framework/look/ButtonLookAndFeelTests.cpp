@@ -7,7 +7,6 @@ using namespace looktest;
 
 namespace
 {
-const juce::Colour accent (Palette::accentBlue);
 const juce::Colour black (0xff000000);
 
 // One toggle in an editor stand-in, drawn through its own look-and-feel. The look-and-feel is

@@ -10,7 +10,6 @@ using namespace looktest;
 
 namespace
 {
-const juce::Colour accent (Palette::accentBlue);
 const juce::Colour background (Palette::background);
 
 juce::Image blank (int w, int h)

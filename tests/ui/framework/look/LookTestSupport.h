@@ -14,6 +14,9 @@ namespace looktest
 // The three editor heights every picture is rendered at; the design is 1000 x 500 units.
 inline constexpr float editorHeights[] = { 400.0f, 500.0f, 750.0f };
 
+// The accent the controls are drawn in.
+inline const juce::Colour accent (Palette::accentBlue);
+
 // Metrics of an editor built 500 pixels high (four pages, no keyboard space) and resized to
 // `height`: the frame of the worked examples.
 inline DesignMetrics editorMetrics (float height)

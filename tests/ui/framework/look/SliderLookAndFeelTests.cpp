@@ -12,7 +12,6 @@ using namespace looktest;
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
-const juce::Colour accent (Palette::accentBlue);
 constexpr float startAngle = 1.25f * pi, endAngle = 2.75f * pi;
 
 // One slider in an editor stand-in, drawn through its own look-and-feel (declared first, so it

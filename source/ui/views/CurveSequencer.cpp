@@ -44,6 +44,14 @@ juce::Path CurveSequencerStepFooter::iconPath (int type, float w, float h)
     const float left = (w - d) / 2.0f, right = left + d;
     const float r = d / 5.0f;
     juce::Path p;
+    // The half dots at a curve's two ends: the left one below leftY, the right one above rightY.
+    const auto addEndDots = [&] (float leftY, float rightY)
+    {
+        p.startNewSubPath (left, leftY - r);
+        p.addCentredArc (left, leftY, r, r, 0.0f, 0.0f, -std::numbers::pi_v<float>, false);
+        p.startNewSubPath (right, rightY + r);
+        p.addCentredArc (right, rightY, r, r, 0.0f, std::numbers::pi_v<float>, 0.0f, false);
+    };
     switch (type)
     {
         case CurveType::Hold:
@@ -53,10 +61,7 @@ juce::Path CurveSequencerStepFooter::iconPath (int type, float w, float h)
             p.lineTo (right, bottom);
             break;
         case CurveType::LineToNext:
-            p.startNewSubPath (left, middle - r);
-            p.addCentredArc (left, middle, r, r, 0.0f, 0.0f, -std::numbers::pi_v<float>, false);
-            p.startNewSubPath (right, middle + r);
-            p.addCentredArc (right, middle, r, r, 0.0f, std::numbers::pi_v<float>, 0.0f, false);
+            addEndDots (middle, middle);
             p.startNewSubPath (right, middle);
             p.lineTo (left, middle);
             break;
@@ -69,10 +74,7 @@ juce::Path CurveSequencerStepFooter::iconPath (int type, float w, float h)
             p.lineTo (right, bottom);
             break;
         case CurveType::EaseToNext:
-            p.startNewSubPath (left, bottom - r);
-            p.addCentredArc (left, bottom, r, r, 0.0f, 0.0f, -std::numbers::pi_v<float>, false);
-            p.startNewSubPath (right, top + r);
-            p.addCentredArc (right, top, r, r, 0.0f, std::numbers::pi_v<float>, 0.0f, false);
+            addEndDots (bottom, top);
             p.startNewSubPath (left, bottom);
             for (int i = 0; i <= 10; ++i)
             {

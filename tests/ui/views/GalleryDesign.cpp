@@ -20,6 +20,10 @@
 
 namespace
 {
+// In a namespace of their own: the functions that use the names say so, and the names meet no
+// other source's.
+namespace GallerySections
+{
 enum GallerySectionIndex : int
 {
     Dynamics,
@@ -36,6 +40,7 @@ enum GallerySectionIndex : int
     Pads,
     Sample
 };
+} // namespace GallerySections
 
 template <typename Container>
 Container* containerAs (Editor& editor, int index)
@@ -88,12 +93,13 @@ const std::vector<GallerySection>& GalleryDesign::sections()
 const std::vector<GalleryRow>& GalleryDesign::rows()
 {
     using namespace FxIndex;
+    using namespace GallerySections;
     static const std::vector<GalleryRow> table {
         { Dynamics, CompDisplay, "compressor", ContainerKind::CompressorView, { CompThreshold, CompSlope } },
         { Dynamics, Tail, "double compressor", ContainerKind::DoubleCompressorView, {} },
         { Multiband, BandDisplay, "", ContainerKind::MultibandCompressor, { LowLower, LowUpper, MidLower, MidUpper, HighLower, HighUpper } },
         { Phaser, PhaserMix, "", ContainerKind::PhaserView, { PhaserFrequency } },
-        { GallerySectionIndex::Waveshaper, ShapeDrive, "", ContainerKind::WaveshaperView, { ShapeDrive, ShapeBias } },
+        { GallerySections::Waveshaper, ShapeDrive, "", ContainerKind::WaveshaperView, { ShapeDrive, ShapeBias } },
         { Wavetable, TablePosition, "", ContainerKind::WavetableView, { TableSecond } },
         { Mutable, MutableA, "", ContainerKind::Mutable, { MutableB, MutableC } },
         { Steps, SeqStep0, "", ContainerKind::StepSequencer,

@@ -265,7 +265,7 @@ void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs
         if (sections == 1)
             BiquadSectionDetail::pairRecursion<1> (design, z1, z2, buffers[0], buffers[1], length);
         else
-            BiquadSectionDetail::pairRecursion<2> (design, z1, z2, buffers[0], buffers[1], length);
+            BiquadSectionDetail::twoSectionPair ({ design.b0, design.b1, design.b2, design.a1, design.a2 }, z1, z2, buffers[0], buffers[1], length);
         for (int s = 0; s < sections; ++s)
             for (int c = 0; c < 2; ++c)
             {

@@ -180,7 +180,7 @@ TARVEL_VECTORISED (void, portableCascade, (const BiquadSectionDesign& d, int sec
         if (sections == 1)
             BiquadSectionDetail::pairRecursion<1> (d, z1, z2, buffers[0], buffers[1], n);
         else
-            BiquadSectionDetail::pairRecursion<2> (d, z1, z2, buffers[0], buffers[1], n);
+            BiquadSectionDetail::skewedPairRecursion (d, z1, z2, buffers[0], buffers[1], n);
         for (int s = 0; s < sections; ++s)
             for (int c = 0; c < 2; ++c)
             {
@@ -199,6 +199,17 @@ TARVEL_VECTORISED (void, portableCascade, (const BiquadSectionDesign& d, int sec
             state[0] = (float) z1;
             state[1] = (float) z2;
         }
+}
+
+TARVEL_VECTORISED (void, twoSectionPairAt, (const BiquadSectionDetail::Taps& t, BiquadSectionDetail::DoublePair* z1,
+                   BiquadSectionDetail::DoublePair* z2, float* left, float* right, int n), (t, z1, z2, left, right, n))
+{
+    BiquadSectionDetail::skewedPairRecursion (t, z1, z2, left, right, n);
+}
+
+void BiquadSectionDetail::twoSectionPair (const Taps& t, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    twoSectionPairAt (t, z1, z2, left, right, n);
 }
 
 namespace

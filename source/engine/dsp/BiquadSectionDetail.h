@@ -64,6 +64,70 @@ template <int Sections, typename Design>
     }
 }
 
+using DoubleQuad = double __attribute__ ((vector_size (32)));
+using FloatQuad = float __attribute__ ((vector_size (16)));
+
+// pairRecursion<2> with the second section one sample behind the first: the lanes hold (left, right)
+// of the first section at sample i and (left, right) of the second at sample i - 1, so one step of
+// four lanes does the work of both sections of both channels, and the second section's input is
+// the first section's output of the step before, rounded to float as the buffer would hold it. Each
+// lane runs the operations of its channel and section in the recursion's order, so the bits are
+// the recursion's.
+template <typename Design>
+[[gnu::always_inline]] inline void skewedPairRecursion (const Design& d, DoublePair* z1, DoublePair* z2, float* left, float* right,
+                                                        int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const DoubleQuad b0 = { d.b0, d.b0, d.b0, d.b0 }, b1 = { d.b1, d.b1, d.b1, d.b1 }, b2 = { d.b2, d.b2, d.b2, d.b2 };
+    const DoubleQuad a1 = { d.a1, d.a1, d.a1, d.a1 }, a2 = { d.a2, d.a2, d.a2, d.a2 };
+    DoubleQuad w1 = { z1[0][0], z1[0][1], z1[1][0], z1[1][1] };
+    DoubleQuad w2 = { z2[0][0], z2[0][1], z2[1][0], z2[1][1] };
+    const auto step = [&] (FloatQuad x) noexcept
+    {
+        const DoubleQuad in = __builtin_convertvector (x, DoubleQuad);
+        const DoubleQuad y = b0 * in + w1;
+        w1 = b1 * in - a1 * y + w2;
+        w2 = b2 * in - a2 * y;
+        return __builtin_convertvector (y, FloatQuad);
+    };
+
+    // The first sample through the first section only: the second section's lanes keep their state.
+    DoubleQuad kept1 = w1, kept2 = w2;
+    FloatQuad y = step (FloatQuad { left[0], right[0], 0.0f, 0.0f });
+    w1 = __builtin_shufflevector (w1, kept1, 0, 1, 6, 7);
+    w2 = __builtin_shufflevector (w2, kept2, 0, 1, 6, 7);
+    for (int i = 1; i < n; ++i)
+    {
+        const FloatQuad x = { left[i], right[i], y[0], y[1] };
+        y = step (x);
+        left[i - 1] = y[2];
+        right[i - 1] = y[3];
+    }
+    // The last sample through the second section only.
+    kept1 = w1;
+    kept2 = w2;
+    y = step (FloatQuad { 0.0f, 0.0f, y[0], y[1] });
+    w1 = __builtin_shufflevector (kept1, w1, 0, 1, 6, 7);
+    w2 = __builtin_shufflevector (kept2, w2, 0, 1, 6, 7);
+    left[n - 1] = y[2];
+    right[n - 1] = y[3];
+
+    z1[0] = DoublePair { w1[0], w1[1] };
+    z1[1] = DoublePair { w1[2], w1[3] };
+    z2[0] = DoublePair { w2[0], w2[1] };
+    z2[1] = DoublePair { w2[2], w2[3] };
+}
+
+// The five taps the recursions read.
+struct Taps
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+// skewedPairRecursion built for the processor's instruction set.
+void twoSectionPair (const Taps& taps, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept;
+
 // A cascade's samples from done on (after its last whole block) through the plain recursion,
 // then its state words stored back in float. A channel whose input is not its buffer has its rest
 // read from the input first.

@@ -67,51 +67,71 @@ template <int Sections, typename Design>
 using DoubleQuad = double __attribute__ ((vector_size (32)));
 using FloatQuad = float __attribute__ ((vector_size (16)));
 
-// pairRecursion<2> with the second section one sample behind the first: the lanes hold (left, right)
-// of the first section at sample i and (left, right) of the second at sample i - 1, so one step of
-// four lanes does the work of both sections of both channels, and the second section's input is
-// the first section's output of the step before, rounded to float as the buffer would hold it. Each
-// lane runs the operations of its channel and section in the recursion's order, so the bits are
-// the recursion's.
+// pairRecursion<2> with the second section two samples behind the first: the lanes hold (left,
+// right) of the first section at sample t and (left, right) of the second at sample t - 2, so one
+// step of four lanes does the work of both sections of both channels, and the second section's
+// input is the first section's output of two steps before, rounded to float as the buffer would
+// hold it. Each lane runs the operations of its channel and section in the recursion's order, so
+// the bits are the recursion's. Two samples rather than one keep the rounding and the lane moves
+// between the sections off the chain one step waits for, which then is the recursion's own.
 template <typename Design>
 [[gnu::always_inline]] inline void skewedPairRecursion (const Design& d, DoublePair* z1, DoublePair* z2, float* left, float* right,
                                                         int n) noexcept
 {
+    constexpr int kLag = 2;
     if (n <= 0)
         return;
     const DoubleQuad b0 = { d.b0, d.b0, d.b0, d.b0 }, b1 = { d.b1, d.b1, d.b1, d.b1 }, b2 = { d.b2, d.b2, d.b2, d.b2 };
     const DoubleQuad a1 = { d.a1, d.a1, d.a1, d.a1 }, a2 = { d.a2, d.a2, d.a2, d.a2 };
     DoubleQuad w1 = { z1[0][0], z1[0][1], z1[1][0], z1[1][1] };
     DoubleQuad w2 = { z2[0][0], z2[0][1], z2[1][0], z2[1][1] };
-    const auto step = [&] (FloatQuad x) noexcept
+    // The first section's outputs of the last two steps, rounded to float as the buffer holds them.
+    DoublePair last {}, beforeLast {};
+    FloatQuad out {};
+    const auto step = [&] (FloatPair x) noexcept
     {
-        const DoubleQuad in = __builtin_convertvector (x, DoubleQuad);
+        const DoubleQuad in = __builtin_shufflevector (__builtin_convertvector (x, DoublePair), beforeLast, 0, 1, 2, 3);
         const DoubleQuad y = b0 * in + w1;
         w1 = b1 * in - a1 * y + w2;
         w2 = b2 * in - a2 * y;
-        return __builtin_convertvector (y, FloatQuad);
+        out = __builtin_convertvector (y, FloatQuad);
+        beforeLast = last;
+        last = __builtin_convertvector (__builtin_shufflevector (out, out, 0, 1), DoublePair);
+    };
+    // A step at the edges, where one section has no sample: its lanes run on zeros and keep their state.
+    const auto edgeStep = [&] (int t) noexcept
+    {
+        const bool first = t < n, second = t >= kLag;
+        const DoubleQuad kept1 = w1, kept2 = w2;
+        step (first ? FloatPair { left[t], right[t] } : FloatPair {});
+        if (! first)
+        {
+            w1 = __builtin_shufflevector (kept1, w1, 0, 1, 6, 7);
+            w2 = __builtin_shufflevector (kept2, w2, 0, 1, 6, 7);
+        }
+        if (! second)
+        {
+            w1 = __builtin_shufflevector (w1, kept1, 0, 1, 6, 7);
+            w2 = __builtin_shufflevector (w2, kept2, 0, 1, 6, 7);
+        }
+        else
+        {
+            left[t - kLag] = out[2];
+            right[t - kLag] = out[3];
+        }
     };
 
-    // The first sample through the first section only: the second section's lanes keep their state.
-    DoubleQuad kept1 = w1, kept2 = w2;
-    FloatQuad y = step (FloatQuad { left[0], right[0], 0.0f, 0.0f });
-    w1 = __builtin_shufflevector (w1, kept1, 0, 1, 6, 7);
-    w2 = __builtin_shufflevector (w2, kept2, 0, 1, 6, 7);
-    for (int i = 1; i < n; ++i)
+    int t = 0;
+    for (; t < kLag; ++t)
+        edgeStep (t);
+    for (; t < n; ++t)
     {
-        const FloatQuad x = { left[i], right[i], y[0], y[1] };
-        y = step (x);
-        left[i - 1] = y[2];
-        right[i - 1] = y[3];
+        step (FloatPair { left[t], right[t] });
+        left[t - kLag] = out[2];
+        right[t - kLag] = out[3];
     }
-    // The last sample through the second section only.
-    kept1 = w1;
-    kept2 = w2;
-    y = step (FloatQuad { 0.0f, 0.0f, y[0], y[1] });
-    w1 = __builtin_shufflevector (kept1, w1, 0, 1, 6, 7);
-    w2 = __builtin_shufflevector (kept2, w2, 0, 1, 6, 7);
-    left[n - 1] = y[2];
-    right[n - 1] = y[3];
+    for (; t < n + kLag; ++t)
+        edgeStep (t);
 
     z1[0] = DoublePair { w1[0], w1[1] };
     z1[1] = DoublePair { w1[2], w1[3] };

@@ -145,7 +145,8 @@ struct Taps
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
 
-// skewedPairRecursion built for the processor's instruction set.
+// Two sections of a stereo pair for the vector level in use: skewedPairRecursion where vectors hold
+// four doubles, pairRecursion<2> elsewhere. The same bits either way.
 void twoSectionPair (const Taps& taps, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept;
 
 // A cascade's samples from done on (after its last whole block) through the plain recursion,

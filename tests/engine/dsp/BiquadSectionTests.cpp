@@ -641,8 +641,8 @@ TEST (BiquadCascade, RunOfDesignsGivesTheBitsOfOneCallPerDesign)
     }
 }
 
-// A stereo pair of two sections runs with the second section a sample behind the first, four
-// lanes at a time. For every filter type, every length from 1 to 300 and a state carried from
+// A stereo pair of two sections runs with the second section two samples behind the first, four
+// lanes at a time (where the vector level has them; built here for the standard level too). For every filter type, every length from 1 to 300 and a state carried from
 // call to call, each channel must get the bits of the plain recursion run section by section,
 // from the pair function itself and from the portable cascade (which keeps the state in float
 // between calls). The input holds a NaN and an infinity, which must reach the same outputs.
@@ -663,6 +663,7 @@ TEST (BiquadCascade, TwoSectionPairGivesTheBitsOfTheRecursionSectionBySection)
         std::uint32_t seed = 777u + (std::uint32_t) type;
         // Pair function: states in double throughout. Reference: the same in plain recursions.
         BiquadSectionDetail::DoublePair z1[2] = { { 0.25, -0.5 }, { 0.125, 0.0625 } }, z2[2] = { { -0.03, 0.02 }, { 0.01, -0.04 } };
+        BiquadSectionDetail::DoublePair s1[2] = { z1[0], z1[1] }, s2[2] = { z2[0], z2[1] }; // the skewed steps called directly
         double r1[2][2] = { { 0.25, -0.5 }, { 0.125, 0.0625 } }, r2[2][2] = { { -0.03, 0.02 }, { 0.01, -0.04 } }; // [section][channel]
         // Portable cascade: states in float between calls, states[channel * 2 + section].
         float cascadeStates[4][2] = { { 0.5f, -0.25f }, { 0.125f, 0.0f }, { -0.75f, 0.5f }, { 0.0f, 0.375f } };
@@ -686,8 +687,9 @@ TEST (BiquadCascade, TwoSectionPairGivesTheBitsOfTheRecursionSectionBySection)
             if (n == 151)
                 input[1][150] = std::numeric_limits<float>::infinity();
 
-            std::vector<float> pair[2] = { input[0], input[1] }, cascade[2] = { input[0], input[1] }, reference[2] = { input[0], input[1] },
+            std::vector<float> skewed[2] = { input[0], input[1] }, pair[2] = { input[0], input[1] }, cascade[2] = { input[0], input[1] }, reference[2] = { input[0], input[1] },
                                cascadeReference[2] = { input[0], input[1] };
+            BiquadSectionDetail::skewedPairRecursion (taps, s1, s2, skewed[0].data(), skewed[1].data(), n);
             BiquadSectionDetail::twoSectionPair (taps, z1, z2, pair[0].data(), pair[1].data(), n);
             float* states[4] = { cascadeStates[0], cascadeStates[1], cascadeStates[2], cascadeStates[3] };
             float* buffers[2] = { cascade[0].data(), cascade[1].data() };
@@ -707,6 +709,8 @@ TEST (BiquadCascade, TwoSectionPairGivesTheBitsOfTheRecursionSectionBySection)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
                 {
+                    ASSERT_TRUE (sameBits (skewed[ch][(size_t) i], reference[ch][(size_t) i]))
+                        << "skewed steps, type " << type << ", length " << n << ", channel " << ch << ", sample " << i;
                     ASSERT_TRUE (sameBits (pair[ch][(size_t) i], reference[ch][(size_t) i]))
                         << "type " << type << ", length " << n << ", channel " << ch << ", sample " << i;
                     ASSERT_TRUE (sameBits (cascade[ch][(size_t) i], cascadeReference[ch][(size_t) i]))
@@ -716,6 +720,8 @@ TEST (BiquadCascade, TwoSectionPairGivesTheBitsOfTheRecursionSectionBySection)
                 for (int s = 0; s < 2; ++s)
                 {
                     ASSERT_EQ (std::bit_cast<std::uint64_t> (z1[s][ch]), std::bit_cast<std::uint64_t> (r1[s][ch])) << type << " " << n;
+                    ASSERT_EQ (std::bit_cast<std::uint64_t> (s1[s][ch]), std::bit_cast<std::uint64_t> (r1[s][ch])) << type << " " << n;
+                    ASSERT_EQ (std::bit_cast<std::uint64_t> (s2[s][ch]), std::bit_cast<std::uint64_t> (r2[s][ch])) << type << " " << n;
                     ASSERT_EQ (std::bit_cast<std::uint64_t> (z2[s][ch]), std::bit_cast<std::uint64_t> (r2[s][ch])) << type << " " << n;
                     for (int w = 0; w < 2; ++w)
                         ASSERT_TRUE (sameBits (cascadeStates[ch * 2 + s][w], referenceStates[ch * 2 + s][w])) << type << " " << n;
@@ -726,7 +732,7 @@ TEST (BiquadCascade, TwoSectionPairGivesTheBitsOfTheRecursionSectionBySection)
                     if (! std::isfinite (r1[s][ch]) || ! std::isfinite (r2[s][ch]) || ! std::isfinite (referenceStates[ch * 2 + s][0])
                         || ! std::isfinite (referenceStates[ch * 2 + s][1]))
                     {
-                        z1[s][ch] = z2[s][ch] = r1[s][ch] = r2[s][ch] = 0.0;
+                        z1[s][ch] = z2[s][ch] = s1[s][ch] = s2[s][ch] = r1[s][ch] = r2[s][ch] = 0.0;
                         cascadeStates[ch * 2 + s][0] = cascadeStates[ch * 2 + s][1] = 0.0f;
                         referenceStates[ch * 2 + s][0] = referenceStates[ch * 2 + s][1] = 0.0f;
                     }

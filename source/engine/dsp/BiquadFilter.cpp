@@ -217,8 +217,11 @@ void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buff
 }
 
 
-void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel,
-                                  int count, int sections, int length, bool startsCell, bool endsCell) noexcept
+// Built per vector level: the recursions' steps are chains of scalar or two-lane operations, which
+// take fewer instructions with the three-operand forms of the wider levels.
+TARVEL_VECTORISED_MEMBER (void, BiquadFilter, runPartOfCell, (const Taps& design, const float* const* inputs, float* const* buffers,
+                          int firstChannel, int count, int sections, int length, bool startsCell, bool endsCell),
+                          (design, inputs, buffers, firstChannel, count, sections, length, startsCell, endsCell))
 {
     // The recursion the block steps compute, in double precision, with the state kept in double
     // until the cell ends: rounding it to float after every short block would add noise that a

@@ -217,8 +217,11 @@ void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buff
 }
 
 
-void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel,
-                                  int count, int sections, int length, bool startsCell, bool endsCell) noexcept
+// Built per vector level: the recursions' steps are chains of scalar or two-lane operations, which
+// take fewer instructions with the three-operand forms of the wider levels.
+TARVEL_VECTORISED_MEMBER (void, BiquadFilter, runPartOfCell, (const Taps& design, const float* const* inputs, float* const* buffers,
+                          int firstChannel, int count, int sections, int length, bool startsCell, bool endsCell),
+                          (design, inputs, buffers, firstChannel, count, sections, length, startsCell, endsCell))
 {
     // The recursion the block steps compute, in double precision, with the state kept in double
     // until the cell ends: rounding it to float after every short block would add noise that a
@@ -265,7 +268,7 @@ void BiquadFilter::runPartOfCell (const Taps& design, const float* const* inputs
         if (sections == 1)
             BiquadSectionDetail::pairRecursion<1> (design, z1, z2, buffers[0], buffers[1], length);
         else
-            BiquadSectionDetail::pairRecursion<2> (design, z1, z2, buffers[0], buffers[1], length);
+            BiquadSectionDetail::twoSectionPair ({ design.b0, design.b1, design.b2, design.a1, design.a2 }, z1, z2, buffers[0], buffers[1], length);
         for (int s = 0; s < sections; ++s)
             for (int c = 0; c < 2; ++c)
             {

@@ -122,6 +122,9 @@ private:
     // when it starts the cell, back into it when it ends the cell.
     void runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
                         int sections, int length, bool startsCell, bool endsCell) noexcept;
+    TARVEL_VECTORISED_MEMBER_DECLARATIONS (void, runPartOfCell, (const Taps& design, const float* const* inputs, float* const* buffers,
+                                                                 int firstChannel, int count, int sections, int length, bool startsCell,
+                                                                 bool endsCell))
     // The block from a chunk start on, cut into chunks of updateInterval samples.
     void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
                         const BiquadFilterParameters& parameters) noexcept;

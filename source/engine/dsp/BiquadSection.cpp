@@ -180,7 +180,7 @@ TARVEL_VECTORISED (void, portableCascade, (const BiquadSectionDesign& d, int sec
         if (sections == 1)
             BiquadSectionDetail::pairRecursion<1> (d, z1, z2, buffers[0], buffers[1], n);
         else
-            BiquadSectionDetail::pairRecursion<2> (d, z1, z2, buffers[0], buffers[1], n);
+            BiquadSectionDetail::twoSectionPair ({ d.b0, d.b1, d.b2, d.a1, d.a2 }, z1, z2, buffers[0], buffers[1], n);
         for (int s = 0; s < sections; ++s)
             for (int c = 0; c < 2; ++c)
             {
@@ -200,6 +200,43 @@ TARVEL_VECTORISED (void, portableCascade, (const BiquadSectionDesign& d, int sec
             state[1] = (float) z2;
         }
 }
+
+// Four lanes of double pay where the processor has 256-bit vectors; the standard version's vectors
+// hold two, and four-lane steps split in halves spill their state to memory every sample, so it
+// keeps the sections' pair steps.
+#if TARVEL_VECTOR_LEVELS
+namespace
+{
+[[gnu::noinline]] void twoSectionPairStandard (const BiquadSectionDetail::Taps& t, BiquadSectionDetail::DoublePair* z1,
+                                               BiquadSectionDetail::DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    BiquadSectionDetail::pairRecursion<2> (t, z1, z2, left, right, n);
+}
+
+TARVEL_TARGET_AVX2 void twoSectionPairAvx2 (const BiquadSectionDetail::Taps& t, BiquadSectionDetail::DoublePair* z1,
+                                            BiquadSectionDetail::DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    BiquadSectionDetail::skewedPairRecursion (t, z1, z2, left, right, n);
+}
+
+TARVEL_TARGET_AVX512 void twoSectionPairAvx512 (const BiquadSectionDetail::Taps& t, BiquadSectionDetail::DoublePair* z1,
+                                                BiquadSectionDetail::DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    BiquadSectionDetail::skewedPairRecursion (t, z1, z2, left, right, n);
+}
+} // namespace
+
+void BiquadSectionDetail::twoSectionPair (const Taps& t, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    TARVEL_VECTOR_LEVEL_SWITCH (twoSectionPairStandard (t, z1, z2, left, right, n), twoSectionPairAvx2 (t, z1, z2, left, right, n),
+                                twoSectionPairAvx512 (t, z1, z2, left, right, n))
+}
+#else
+void BiquadSectionDetail::twoSectionPair (const Taps& t, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept
+{
+    pairRecursion<2> (t, z1, z2, left, right, n);
+}
+#endif
 
 namespace
 {

@@ -64,6 +64,91 @@ template <int Sections, typename Design>
     }
 }
 
+using DoubleQuad = double __attribute__ ((vector_size (32)));
+using FloatQuad = float __attribute__ ((vector_size (16)));
+
+// pairRecursion<2> with the second section two samples behind the first: the lanes hold (left,
+// right) of the first section at sample t and (left, right) of the second at sample t - 2, so one
+// step of four lanes does the work of both sections of both channels, and the second section's
+// input is the first section's output of two steps before, rounded to float as the buffer would
+// hold it. Each lane runs the operations of its channel and section in the recursion's order, so
+// the bits are the recursion's. Two samples rather than one keep the rounding and the lane moves
+// between the sections off the chain one step waits for, which then is the recursion's own.
+template <typename Design>
+[[gnu::always_inline]] inline void skewedPairRecursion (const Design& d, DoublePair* z1, DoublePair* z2, float* left, float* right,
+                                                        int n) noexcept
+{
+    constexpr int kLag = 2;
+    if (n <= 0)
+        return;
+    const DoubleQuad b0 = { d.b0, d.b0, d.b0, d.b0 }, b1 = { d.b1, d.b1, d.b1, d.b1 }, b2 = { d.b2, d.b2, d.b2, d.b2 };
+    const DoubleQuad a1 = { d.a1, d.a1, d.a1, d.a1 }, a2 = { d.a2, d.a2, d.a2, d.a2 };
+    DoubleQuad w1 = { z1[0][0], z1[0][1], z1[1][0], z1[1][1] };
+    DoubleQuad w2 = { z2[0][0], z2[0][1], z2[1][0], z2[1][1] };
+    // The first section's outputs of the last two steps, rounded to float as the buffer holds them.
+    DoublePair last {}, beforeLast {};
+    FloatQuad out {};
+    const auto step = [&] (FloatPair x) noexcept
+    {
+        const DoubleQuad in = __builtin_shufflevector (__builtin_convertvector (x, DoublePair), beforeLast, 0, 1, 2, 3);
+        const DoubleQuad y = b0 * in + w1;
+        w1 = b1 * in - a1 * y + w2;
+        w2 = b2 * in - a2 * y;
+        out = __builtin_convertvector (y, FloatQuad);
+        beforeLast = last;
+        last = __builtin_convertvector (__builtin_shufflevector (out, out, 0, 1), DoublePair);
+    };
+    // A step at the edges, where one section has no sample: its lanes run on zeros and keep their state.
+    const auto edgeStep = [&] (int t) noexcept
+    {
+        const bool first = t < n, second = t >= kLag;
+        const DoubleQuad kept1 = w1, kept2 = w2;
+        step (first ? FloatPair { left[t], right[t] } : FloatPair {});
+        if (! first)
+        {
+            w1 = __builtin_shufflevector (kept1, w1, 0, 1, 6, 7);
+            w2 = __builtin_shufflevector (kept2, w2, 0, 1, 6, 7);
+        }
+        if (! second)
+        {
+            w1 = __builtin_shufflevector (w1, kept1, 0, 1, 6, 7);
+            w2 = __builtin_shufflevector (w2, kept2, 0, 1, 6, 7);
+        }
+        else
+        {
+            left[t - kLag] = out[2];
+            right[t - kLag] = out[3];
+        }
+    };
+
+    int t = 0;
+    for (; t < kLag; ++t)
+        edgeStep (t);
+    for (; t < n; ++t)
+    {
+        step (FloatPair { left[t], right[t] });
+        left[t - kLag] = out[2];
+        right[t - kLag] = out[3];
+    }
+    for (; t < n + kLag; ++t)
+        edgeStep (t);
+
+    z1[0] = DoublePair { w1[0], w1[1] };
+    z1[1] = DoublePair { w1[2], w1[3] };
+    z2[0] = DoublePair { w2[0], w2[1] };
+    z2[1] = DoublePair { w2[2], w2[3] };
+}
+
+// The five taps the recursions read.
+struct Taps
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+// Two sections of a stereo pair for the vector level in use: skewedPairRecursion where vectors hold
+// four doubles, pairRecursion<2> elsewhere. The same bits either way.
+void twoSectionPair (const Taps& taps, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept;
+
 // A cascade's samples from done on (after its last whole block) through the plain recursion,
 // then its state words stored back in float. A channel whose input is not its buffer has its rest
 // read from the input first.

@@ -1,4 +1,5 @@
 #include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/BiquadSectionDetail.h"
 #include "engine/dsp/VectorLevel.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -636,5 +638,104 @@ TEST (BiquadCascade, RunOfDesignsGivesTheBitsOfOneCallPerDesign)
                             ASSERT_EQ (firstDifference (actual[(size_t) c], expected[(size_t) c]), -1) << where << ", channel " << c;
                         ASSERT_EQ (firstDifference (actualMemory, expectedMemory), -1) << where;
                     }
+    }
+}
+
+// A stereo pair of two sections runs with the second section two samples behind the first, four
+// lanes at a time (where the vector level has them; built here for the standard level too). For every filter type, every length from 1 to 300 and a state carried from
+// call to call, each channel must get the bits of the plain recursion run section by section,
+// from the pair function itself and from the portable cascade (which keeps the state in float
+// between calls). The input holds a NaN and an infinity, which must reach the same outputs.
+TEST (BiquadCascade, TwoSectionPairGivesTheBitsOfTheRecursionSectionBySection)
+{
+    const auto sameBits = [] (float a, float b)
+    { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b) || (std::isnan (a) && std::isnan (b)); };
+
+    for (int type = BiquadFilterType::LowPass; type <= BiquadFilterType::AllPass; ++type)
+    {
+        BiquadCoefficients c;
+        c.sampleRate = (float) kSampleRate;
+        c.compute (700.0f + 300.0f * (float) type, 9.0f, 6.0f, type);
+        BiquadSectionDesign design;
+        design.set (c);
+        const BiquadSectionDetail::Taps taps { design.b0, design.b1, design.b2, design.a1, design.a2 };
+
+        std::uint32_t seed = 777u + (std::uint32_t) type;
+        // Pair function: states in double throughout. Reference: the same in plain recursions.
+        BiquadSectionDetail::DoublePair z1[2] = { { 0.25, -0.5 }, { 0.125, 0.0625 } }, z2[2] = { { -0.03, 0.02 }, { 0.01, -0.04 } };
+        BiquadSectionDetail::DoublePair s1[2] = { z1[0], z1[1] }, s2[2] = { z2[0], z2[1] }; // the skewed steps called directly
+        double r1[2][2] = { { 0.25, -0.5 }, { 0.125, 0.0625 } }, r2[2][2] = { { -0.03, 0.02 }, { 0.01, -0.04 } }; // [section][channel]
+        // Portable cascade: states in float between calls, states[channel * 2 + section].
+        float cascadeStates[4][2] = { { 0.5f, -0.25f }, { 0.125f, 0.0f }, { -0.75f, 0.5f }, { 0.0f, 0.375f } };
+        float referenceStates[4][2];
+        std::memcpy (referenceStates, cascadeStates, sizeof (cascadeStates));
+
+        for (int n = 1; n <= 300; ++n)
+        {
+            std::vector<float> input[2];
+            for (auto& channel : input)
+            {
+                channel.resize ((size_t) n);
+                for (auto& x : channel)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    x = (float) (seed >> 8) / 8388608.0f - 1.0f;
+                }
+            }
+            if (n == 150)
+                input[0][70] = std::numeric_limits<float>::quiet_NaN();
+            if (n == 151)
+                input[1][150] = std::numeric_limits<float>::infinity();
+
+            std::vector<float> skewed[2] = { input[0], input[1] }, pair[2] = { input[0], input[1] }, cascade[2] = { input[0], input[1] }, reference[2] = { input[0], input[1] },
+                               cascadeReference[2] = { input[0], input[1] };
+            BiquadSectionDetail::skewedPairRecursion (taps, s1, s2, skewed[0].data(), skewed[1].data(), n);
+            BiquadSectionDetail::twoSectionPair (taps, z1, z2, pair[0].data(), pair[1].data(), n);
+            float* states[4] = { cascadeStates[0], cascadeStates[1], cascadeStates[2], cascadeStates[3] };
+            float* buffers[2] = { cascade[0].data(), cascade[1].data() };
+            processBiquadCascade (BiquadCascadeVariant::portable, design, 2, 2, states, buffers, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 2; ++s)
+                {
+                    BiquadSectionDetail::recursion (design, r1[s][ch], r2[s][ch], reference[ch].data(), n);
+                    float* state = referenceStates[ch * 2 + s];
+                    double w1 = state[0], w2 = state[1];
+                    BiquadSectionDetail::recursion (design, w1, w2, cascadeReference[ch].data(), n);
+                    state[0] = (float) w1;
+                    state[1] = (float) w2;
+                }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_TRUE (sameBits (skewed[ch][(size_t) i], reference[ch][(size_t) i]))
+                        << "skewed steps, type " << type << ", length " << n << ", channel " << ch << ", sample " << i;
+                    ASSERT_TRUE (sameBits (pair[ch][(size_t) i], reference[ch][(size_t) i]))
+                        << "type " << type << ", length " << n << ", channel " << ch << ", sample " << i;
+                    ASSERT_TRUE (sameBits (cascade[ch][(size_t) i], cascadeReference[ch][(size_t) i]))
+                        << "portable cascade, type " << type << ", length " << n << ", channel " << ch << ", sample " << i;
+                }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 2; ++s)
+                {
+                    ASSERT_EQ (std::bit_cast<std::uint64_t> (z1[s][ch]), std::bit_cast<std::uint64_t> (r1[s][ch])) << type << " " << n;
+                    ASSERT_EQ (std::bit_cast<std::uint64_t> (s1[s][ch]), std::bit_cast<std::uint64_t> (r1[s][ch])) << type << " " << n;
+                    ASSERT_EQ (std::bit_cast<std::uint64_t> (s2[s][ch]), std::bit_cast<std::uint64_t> (r2[s][ch])) << type << " " << n;
+                    ASSERT_EQ (std::bit_cast<std::uint64_t> (z2[s][ch]), std::bit_cast<std::uint64_t> (r2[s][ch])) << type << " " << n;
+                    for (int w = 0; w < 2; ++w)
+                        ASSERT_TRUE (sameBits (cascadeStates[ch * 2 + s][w], referenceStates[ch * 2 + s][w])) << type << " " << n;
+                }
+            // A non-finite input leaves the recursion non-finite for good; start the next length clean.
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 2; ++s)
+                    if (! std::isfinite (r1[s][ch]) || ! std::isfinite (r2[s][ch]) || ! std::isfinite (referenceStates[ch * 2 + s][0])
+                        || ! std::isfinite (referenceStates[ch * 2 + s][1]))
+                    {
+                        z1[s][ch] = z2[s][ch] = s1[s][ch] = s2[s][ch] = r1[s][ch] = r2[s][ch] = 0.0;
+                        cascadeStates[ch * 2 + s][0] = cascadeStates[ch * 2 + s][1] = 0.0f;
+                        referenceStates[ch * 2 + s][0] = referenceStates[ch * 2 + s][1] = 0.0f;
+                    }
+        }
     }
 }

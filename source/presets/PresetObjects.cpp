@@ -132,11 +132,27 @@ juce::juce_wchar upperCaseLetter (juce::juce_wchar c)
 
 juce::String upperCaseName (const juce::String& name)
 {
-    juce::String result;
-    result.preallocateBytes (name.getNumBytesAsUTF8() + 8);
+    // Letters collected first and made into a string once: a string per letter cost more than
+    // the rest of a lookup in a folder of thousands of presets.
+    juce::HeapBlock<juce::juce_wchar> letters ((size_t) name.length() + 1);
+    size_t count = 0;
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        result += juce::String::charToString (upperCaseLetter (*p));
-    return result;
+        letters[count++] = upperCaseLetter (*p);
+    letters[count] = 0;
+    return juce::String (juce::CharPointer_UTF32 (letters.get()));
+}
+
+bool hasUpperCaseName (const char* utf8, const juce::String& upperName)
+{
+    juce::CharPointer_UTF8 p (utf8);
+    auto wanted = upperName.getCharPointer();
+    for (;; ++p, ++wanted)
+    {
+        if (p.isEmpty() || wanted.isEmpty())
+            return p.isEmpty() && wanted.isEmpty();
+        if (upperCaseLetter (*p) != *wanted)
+            return false;
+    }
 }
 
 bool presetLess (const Preset* a, const Preset* b)

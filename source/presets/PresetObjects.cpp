@@ -13,9 +13,12 @@ Preset::Preset (juce::String presetName, PresetDirectory* owner, std::vector<juc
       directory (owner),
       categories (std::move (presetCategories))
 {
-    directoryNames.push_back ("ALL");
+    // One string for every preset: thousands of user presets are listed by every instance.
+    static const juce::String all ("ALL");
+    directoryNames.reserve (names.size() + 1);
+    directoryNames.push_back (all);
     for (auto& n : names)
-        directoryNames.push_back (n);
+        directoryNames.push_back (std::move (n));
 
     if (directory != nullptr)
         directory->presets.push_back (this);
@@ -42,8 +45,9 @@ Preset* Preset::createUserPreset (juce::String presetFile, juce::String presetNa
                                   PresetDirectory* userDirectory,
                                   std::vector<juce::String> presetCategories)
 {
+    static const juce::String user ("USER");
     auto* preset = new Preset (std::move (presetFile), std::move (presetName), userDirectory,
-                               { "USER" }, std::move (presetCategories));
+                               { user }, std::move (presetCategories));
     preset->kind = PresetKind::User;
     return preset;
 }

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -96,19 +98,31 @@ private:
     };
     std::mutex lock;
     std::mutex readLock;
+    // On the bytes: the paths share the long prefix of the presets folder, which hashing or
+    // comparing letter by letter would decode again for every one of thousands of lookups.
     struct PathHash
     {
-        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
+        std::size_t operator() (const juce::String& path) const noexcept
+        {
+            const char* bytes = path.toRawUTF8();
+            return std::hash<std::string_view>() (std::string_view (bytes, std::strlen (bytes)));
+        }
     };
-    // Hashed: the paths share the long prefix of the presets folder.
-    std::unordered_map<juce::String, Entry, PathHash> userFiles;
+    struct SamePath
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) == 0;
+        }
+    };
+    std::unordered_map<juce::String, Entry, PathHash, SamePath> userFiles;
     struct Listing
     {
         FileStamp stamp;
         FolderListing files;
     };
     std::mutex listingLock;
-    std::unordered_map<juce::String, Listing, PathHash> folderListings;
+    std::unordered_map<juce::String, Listing, PathHash, SamePath> folderListings;
     juce::Image userPresetsImage;
     std::mutex listenersLock;
     std::vector<Listener*> listeners;

@@ -89,6 +89,7 @@ public:
     // that buffer, and in current where its values are to be read from. A copy not yet filled in
     // this block is handed out unfilled with current at source, so the pass reads source and
     // writes the copy at once instead of copying first; the copy counts as filled from then on.
+    // Null for a pass longer than bufferSize.
     float* writeBuffer (std::uint64_t copyIndex, int parameterIndex, int numSamples, const float*& current) noexcept;
 
     // The same values getBuffer would give, for reading only: a copy not yet requested in this

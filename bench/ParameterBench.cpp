@@ -11,7 +11,8 @@ namespace P = Quessel2ParameterIndex;
 
 namespace
 {
-constexpr int blockSize = 4096;
+// The longest block a kernel hands its parameter buffers.
+constexpr int blockSize = ParameterSmoother::bufferSize;
 
 struct RoutingSetup
 {

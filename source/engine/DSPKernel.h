@@ -29,8 +29,11 @@ struct ParameterBuffer;
 class DSPKernel
 {
 public:
-    // Largest number of samples one process call may handle (the work buffers' length).
-    static constexpr int maximumBlockSize = 4096;
+    // Largest number of samples one process call may handle (the work buffers' length): the
+    // processor sends a longer host block in pieces. The engine decides on its own grid, not
+    // where a block starts, so the piece length changes no sample of the output; short pieces
+    // keep the many per-parameter buffers of an instance small.
+    static constexpr int maximumBlockSize = ParameterSmoother::bufferSize;
 
     DSPKernel();
     virtual ~DSPKernel();

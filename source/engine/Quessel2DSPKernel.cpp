@@ -81,25 +81,25 @@ void routeModulator (ModulationRouting* routings, const int* amountIndices, int 
 Quessel2DSPKernel::Quessel2DSPKernel()
     : displayFold (std::numeric_limits<float>::infinity()),
       bufferList (std::make_unique<ParameterBufferList> (P::NumParameters)),
-      workBuffer (kMaxBlockSamples, 0.0f),
-      secondWorkBuffer (kMaxBlockSamples, 0.0f),
-      scratchBuffer (kMaxBlockSamples, 0.0f),
+      workBuffer (maximumBlockSize, 0.0f),
+      secondWorkBuffer (maximumBlockSize, 0.0f),
+      scratchBuffer (maximumBlockSize, 0.0f),
       inputGain (std::make_unique<Gain>()),
       outputGain (std::make_unique<Gain>()),
       dryWet (std::make_unique<QandelDSP::DryWet>()),
       inputMeter (std::make_unique<PeakMeter>()),
       outputMeter (std::make_unique<PeakMeter>()),
-      displayPositions (kMaxBlockSamples, 0.0f),
-      displayScratch (kMaxBlockSamples, 0.0f),
+      displayPositions (TableStore::pointsPerFrame, 0.0f),
+      displayScratch (maximumBlockSize, 0.0f),
       displayShaper (std::make_unique<Waveshaper>()),
       tableShaper (std::make_unique<TableWaveshaper>()),
       filterStage (std::make_unique<BiFilterStage>()),
       envelopeFollower (std::make_unique<EnvelopeFollower>()),
       envelopeGain (std::make_unique<Gain>()),
-      envelopeBuffer (kMaxBlockSamples, 0.0f),
+      envelopeBuffer (maximumBlockSize, 0.0f),
       envelopeList (std::make_unique<ModulationDestinationList> (ModulatorStage::EnvelopeFollower)),
       sequencerStage (std::make_unique<CurveSequencerStage>()),
-      sequencerOutput (kMaxBlockSamples, 0.0f),
+      sequencerOutput (maximumBlockSize, 0.0f),
       dcBlocker (std::make_unique<QandelDSP::DCBlocker>())
 {
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
@@ -191,10 +191,48 @@ void Quessel2DSPKernel::applyPendingChanges()
 
 void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSample, int busIndex)
 {
-    const int n = (int) std::clamp<std::int64_t> (numSamplesIn, 0, kMaxBlockSamples);
-    if (n == 0 || inputBusChannels.empty() || outputBusChannels.empty() || inputBusChannels[0] == nullptr
+    if (numSamplesIn <= 0 || inputBusChannels.empty() || outputBusChannels.empty() || inputBusChannels[0] == nullptr
         || outputBusChannels[0] == nullptr)
         return;
+    if (numSamplesIn <= maximumBlockSize)
+    {
+        processPiece ((int) numSamplesIn, startSample, busIndex);
+        return;
+    }
+
+    // A block longer than the work buffers goes through in pieces, with the channel pointers and
+    // the transport moved on for each piece as the processor moves them for a long host block.
+    constexpr int maximumChannels = 8;
+    float** const input = inputBusChannels[0];
+    float** const output = outputBusChannels[0];
+    const int channels = std::clamp (numChannels, 0, maximumChannels);
+    float* inputPiece[maximumChannels] {};
+    float* outputPiece[maximumChannels] {};
+    const TransportState blockTransport = transport;
+    for (std::int64_t done = 0; done < numSamplesIn; done += maximumBlockSize)
+    {
+        if (done > 0 && transport.isPlaying)
+        {
+            transport.timeInSamples += maximumBlockSize;
+            transport.ppqPosition += (double) maximumBlockSize / sampleRate * transport.bpm / 60.0;
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            inputPiece[c] = input[c] != nullptr ? input[c] + done : nullptr;
+            outputPiece[c] = output[c] != nullptr ? output[c] + done : nullptr;
+        }
+        inputBusChannels[0] = inputPiece;
+        outputBusChannels[0] = outputPiece;
+        processPiece ((int) std::min<std::int64_t> (maximumBlockSize, numSamplesIn - done), startSample, busIndex);
+    }
+    inputBusChannels[0] = input;
+    outputBusChannels[0] = output;
+    transport = blockTransport;
+}
+
+void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, int busIndex)
+{
+    const int n = numSamples;
 
     applyPendingChanges();
     FilterDSPKernel::process (n, startSample, busIndex);

@@ -28,7 +28,7 @@ struct ModulatorOutput
 {
     bool enabled = false;
     std::atomic<float> displayValue { 0.0f };
-    std::vector<float> output = std::vector<float> (kMaxBlockSamples, 0.0f);
+    std::vector<float> output = std::vector<float> (DSPKernel::maximumBlockSize, 0.0f);
 };
 
 // The product's processing object: input gain and meter, two filters before or after a table
@@ -143,6 +143,8 @@ public:
     int gridPosition = 0;
 
 private:
+    // One piece of at most maximumBlockSize samples.
+    void processPiece (int numSamples, std::int64_t startSample, int busIndex);
     void applyParameterChange (int index, float value);
     void setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform);
     const float* parameterBuffer (int index) noexcept;

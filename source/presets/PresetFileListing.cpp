@@ -34,3 +34,29 @@ std::vector<juce::File> listPresetFiles (const juce::File& folder, const juce::S
     ::closedir (directory);
     return files;
 }
+
+juce::File findFolderFile (const juce::File& folder, const std::function<bool (const char*)>& matches)
+{
+    DIR* directory = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (directory == nullptr)
+        return {};
+    juce::File found;
+    while (const auto* entry = ::readdir (directory))
+    {
+        if (entry->d_type == DT_DIR || ! matches (entry->d_name))
+            continue;
+        const auto file = folder.getChildFile (juce::String (juce::CharPointer_UTF8 (entry->d_name)));
+        // As with JUCE's iterator: a link to a folder is left out, an entry that cannot be looked
+        // at (a broken link) counts as a file.
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info {};
+            if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+                continue;
+        }
+        found = file;
+        break;
+    }
+    ::closedir (directory);
+    return found;
+}

@@ -8,6 +8,15 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <unordered_set>
+
+namespace
+{
+struct NameHash
+{
+    std::size_t operator() (const juce::String& name) const noexcept { return (std::size_t) name.hashCode64(); }
+};
+} // namespace
 
 juce::String presetNameFromFile (const juce::File& presetFile)
 {
@@ -341,51 +350,80 @@ void PresetManager::scanUserPresetFiles (bool readChanged)
     if (folder.getFullPathName().isEmpty() || ! folder.exists())
         return;
 
-    juce::StringArray names;
-    for (const auto& file : listPresetFiles (folder, juce::String (presetExtension)))
+    // The files of interrupted saves are no presets. A folder another instance of the process
+    // has listed as it is now is not listed again; a rescan lists it whatever its stamp says.
+    const juce::String extension (presetExtension);
+    const auto list = [&extension] (const juce::File& place)
     {
-        if (isInterruptedSaveName (presetNameFromFile (file)))
-            continue;
-        const auto name = upperCaseName (presetNameFromFile (file));
-        names.add (name);
-        addUserPreset (file, name, readChanged);
-    }
+        std::vector<SharedPresetLibrary::ListedFile> files;
+        for (const auto& file : listPresetFiles (place, extension))
+        {
+            const auto name = presetNameFromFile (file);
+            if (! isInterruptedSaveName (name))
+                files.push_back (SharedPresetLibrary::ListedFile { file.getFullPathName(), upperCaseName (name) });
+        }
+        return files;
+    };
+    const auto listed = [&] (const juce::File& place)
+    {
+        return readChanged ? std::make_shared<const std::vector<SharedPresetLibrary::ListedFile>> (list (place))
+                           : sharedLibrary->listFolder (place, extension, [&] { return list (place); });
+    };
 
+    const auto inFolder = listed (folder);
+    std::vector<const SharedPresetLibrary::ListedFile*> files;
+    files.reserve (inFolder->size());
+    for (const auto& file : *inFolder)
+        files.push_back (&file);
+
+    // The old place's presets, of names the Presets folder does not hold.
+    SharedPresetLibrary::FolderListing inRoot;
     const auto root = getUserFolder ({});
     if (root.getFullPathName().isNotEmpty())
     {
-        for (const auto& file : listPresetFiles (root, juce::String (presetExtension)))
-        {
-            if (isInterruptedSaveName (presetNameFromFile (file)))
-                continue;
-            const auto name = upperCaseName (presetNameFromFile (file));
-            if (! names.contains (name))
-                addUserPreset (file, name, readChanged);
-        }
+        inRoot = listed (root);
+        std::unordered_set<juce::String, NameHash> names;
+        if (! inRoot->empty())
+            for (const auto& file : *inFolder)
+                names.insert (file.name);
+        for (const auto& file : *inRoot)
+            if (names.count (file.name) == 0)
+                files.push_back (&file);
     }
 
-    {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        std::stable_sort (presets.begin(), presets.end(), presetLess);
-    }
+    addUserPresets (files, readChanged);
 }
 
-void PresetManager::addUserPreset (const juce::File& presetFile, juce::String presetName, bool readChanged)
+void PresetManager::addUserPresets (const std::vector<const SharedPresetLibrary::ListedFile*>& files, bool readChanged)
 {
-    // At creation not even the file's stamp is taken: what the process read of it last is shown
-    // until the background check has compared the stamps.
-    const auto path = presetFile.getFullPathName();
-    std::vector<juce::String> categories;
+    // At creation not even the files' stamps are taken: what the process read of them last is
+    // shown until the background check has compared the stamps.
+    std::vector<std::vector<juce::String>> categories;
     if (readChanged)
     {
-        auto known = sharedLibrary->findCategories (path, SharedPresetLibrary::stampOf (path));
-        categories = known ? std::move (*known) : sharedLibrary->readCategories (path);
+        for (const auto* file : files)
+        {
+            auto known = sharedLibrary->findCategories (file->path, SharedPresetLibrary::stampOf (file->path));
+            categories.push_back (known ? std::move (*known) : sharedLibrary->readCategories (file->path));
+        }
     }
-    else if (auto last = sharedLibrary->findLastCategories (path))
+    else
     {
-        categories = std::move (*last);
+        categories = sharedLibrary->findLastCategories (files);
     }
+
     const std::lock_guard<std::recursive_mutex> lock (listLock);
-    presets.push_back (Preset::createUserPreset (path, presetName, userDirectory,
-                                                 std::move (categories)));
+    const auto listedBefore = (std::ptrdiff_t) presets.size();
+    presets.reserve (presets.size() + files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        presets.push_back (Preset::createUserPreset (files[i]->path, files[i]->name, userDirectory, std::move (categories[i])));
+
+    // A folder's listing comes in the list's order: when both parts are in order a merge puts
+    // them together, else the whole list is sorted.
+    const auto middle = presets.begin() + listedBefore;
+    if (std::is_sorted (presets.begin(), middle, presetLess) && std::is_sorted (middle, presets.end(), presetLess))
+        std::inplace_merge (presets.begin(), middle, presets.end(), presetLess);
+    else
+        std::stable_sort (presets.begin(), presets.end(), presetLess);
 }
+

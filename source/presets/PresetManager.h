@@ -183,7 +183,8 @@ protected:
     void scanPackFolders();
     void addPackFilePreset (const juce::File& presetFile, PresetDirectory* directory);
     void addDefaultPreset();
-    void addUserPreset (const juce::File& presetFile, juce::String presetName, bool readChanged);
+    // Lists the files' presets, each with the categories last read from it (read now when readChanged).
+    void addUserPresets (const std::vector<const SharedPresetLibrary::ListedFile*>& files, bool readChanged);
 
     // Guards the preset list and the presets' categories against the category check.
     std::recursive_mutex listLock;

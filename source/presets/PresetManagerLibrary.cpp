@@ -7,6 +7,7 @@
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <iostream>
@@ -216,12 +217,10 @@ juce::File PresetManager::findPresetFileIgnoringCase (const juce::File& folder, 
     if (exact.existsAsFile())
         return exact;
 
-    // Compared as the list shows names, so that "ÜBER" finds "über.tvprs" whatever the locale.
+    // Compared as the list shows names, so that "ÜBER" finds "über.tvprs" whatever the locale;
+    // letter by letter, since a Save As with thousands of presets in the folder looks at each.
     const auto wanted = upperCaseName (presetName + "." + juce::String (presetExtension));
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (upperCaseName (entry.getFile().getFileName()) == wanted)
-            return entry.getFile();
-    return {};
+    return findFolderFile (folder, [&wanted] (const char* name) { return hasUpperCaseName (name, wanted); });
 }
 
 juce::File PresetManager::getUserPresetFile (juce::String presetName)
@@ -536,12 +535,23 @@ void PresetManager::checkCategories()
     std::cout << "finished checking categories" << std::endl;
 }
 
+namespace
+{
+// Byte-wise: the paths share the long prefix of the folder, which a comparison letter by letter
+// would decode again for each of thousands of presets.
+bool isUserPresetOf (const Preset* preset, const char* path) noexcept
+{
+    return preset->kind == PresetKind::User && std::strcmp (preset->file.toRawUTF8(), path) == 0;
+}
+} // namespace
+
 void PresetManager::listUserPreset (const juce::String& path, std::vector<juce::String> categories)
 {
     const std::lock_guard<std::recursive_mutex> lock (listLock);
+    const char* const rawPath = path.toRawUTF8();
     for (auto* preset : presets)
     {
-        if (preset->kind == PresetKind::User && preset->file == path)
+        if (isUserPresetOf (preset, rawPath))
         {
             preset->categories = std::move (categories);
             return;
@@ -557,8 +567,9 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
     Preset* gone = nullptr;
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
-        const auto found = std::find_if (presets.begin(), presets.end(), [&path] (const Preset* preset)
-                                         { return preset->kind == PresetKind::User && preset->file == path; });
+        const char* const rawPath = path.toRawUTF8();
+        const auto found = std::find_if (presets.begin(), presets.end(), [rawPath] (const Preset* preset)
+                                         { return isUserPresetOf (preset, rawPath); });
         if (found == presets.end())
             return;
         gone = *found;

@@ -13,9 +13,12 @@ Preset::Preset (juce::String presetName, PresetDirectory* owner, std::vector<juc
       directory (owner),
       categories (std::move (presetCategories))
 {
-    directoryNames.push_back ("ALL");
+    // One string for every preset: thousands of user presets are listed by every instance.
+    static const juce::String all ("ALL");
+    directoryNames.reserve (names.size() + 1);
+    directoryNames.push_back (all);
     for (auto& n : names)
-        directoryNames.push_back (n);
+        directoryNames.push_back (std::move (n));
 
     if (directory != nullptr)
         directory->presets.push_back (this);
@@ -42,8 +45,9 @@ Preset* Preset::createUserPreset (juce::String presetFile, juce::String presetNa
                                   PresetDirectory* userDirectory,
                                   std::vector<juce::String> presetCategories)
 {
+    static const juce::String user ("USER");
     auto* preset = new Preset (std::move (presetFile), std::move (presetName), userDirectory,
-                               { "USER" }, std::move (presetCategories));
+                               { user }, std::move (presetCategories));
     preset->kind = PresetKind::User;
     return preset;
 }
@@ -132,11 +136,27 @@ juce::juce_wchar upperCaseLetter (juce::juce_wchar c)
 
 juce::String upperCaseName (const juce::String& name)
 {
-    juce::String result;
-    result.preallocateBytes (name.getNumBytesAsUTF8() + 8);
+    // Letters collected first and made into a string once: a string per letter cost more than
+    // the rest of a lookup in a folder of thousands of presets.
+    juce::HeapBlock<juce::juce_wchar> letters ((size_t) name.length() + 1);
+    size_t count = 0;
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        result += juce::String::charToString (upperCaseLetter (*p));
-    return result;
+        letters[count++] = upperCaseLetter (*p);
+    letters[count] = 0;
+    return juce::String (juce::CharPointer_UTF32 (letters.get()));
+}
+
+bool hasUpperCaseName (const char* utf8, const juce::String& upperName)
+{
+    juce::CharPointer_UTF8 p (utf8);
+    auto wanted = upperName.getCharPointer();
+    for (;; ++p, ++wanted)
+    {
+        if (p.isEmpty() || wanted.isEmpty())
+            return p.isEmpty() && wanted.isEmpty();
+        if (upperCaseLetter (*p) != *wanted)
+            return false;
+    }
 }
 
 bool presetLess (const Preset* a, const Preset* b)

@@ -115,6 +115,8 @@ public:
 // The name as lists and the header show it: every letter upper-cased, the accented and other
 // non-ASCII ones too (Latin, Greek and Cyrillic), whatever the C locale says.
 juce::String upperCaseName (const juce::String& name);
+// Whether upperCaseName of the UTF-8 text would equal upperName, found without making a string.
+bool hasUpperCaseName (const char* utf8, const juce::String& upperName);
 
 // "DEFAULT" first, then by name in code-point order.
 bool presetLess (const Preset* a, const Preset* b);

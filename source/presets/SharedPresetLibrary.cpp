@@ -34,6 +34,69 @@ SharedPresetLibrary::FileStamp SharedPresetLibrary::stampOf (const juce::String&
     return stamp;
 }
 
+namespace
+{
+// What tells two versions of a folder's list of names apart: an entry added, removed or renamed
+// changes its modification and change times.
+SharedPresetLibrary::FileStamp folderStampOf (const juce::File& folder)
+{
+    SharedPresetLibrary::FileStamp stamp;
+#if JUCE_LINUX
+    struct stat info {};
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.modifiedNs = (std::int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = (std::int64_t) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.identity = (std::uint64_t) info.st_ino ^ ((std::uint64_t) info.st_dev << 40);
+#else
+    juce::ignoreUnused (folder);
+#endif
+    return stamp;
+}
+} // namespace
+
+SharedPresetLibrary::FolderListing SharedPresetLibrary::listFolder (const juce::File& folder, const juce::String& extension,
+                                                                    const std::function<std::vector<ListedFile>()>& list)
+{
+    // Stamped before it is listed: a change while it is listed makes the next stamp differ.
+    const auto path = folder.getFullPathName() + "/*." + extension;
+    const auto stamp = folderStampOf (folder);
+    if (stamp.exists)
+    {
+        const std::lock_guard<std::mutex> hold (listingLock);
+        const auto found = folderListings.find (path);
+        if (found != folderListings.end() && found->second.stamp == stamp)
+            return found->second.files;
+    }
+
+    auto files = list();
+    ++foldersListed;
+    std::stable_sort (files.begin(), files.end(), [] (const ListedFile& a, const ListedFile& b)
+    {
+        if (const int byName = a.name.compare (b.name); byName != 0)
+            return byName < 0;
+        return a.path.compare (b.path) < 0;
+    });
+    auto listing = std::make_shared<const std::vector<ListedFile>> (std::move (files));
+    if (stamp.exists)
+    {
+        const std::lock_guard<std::mutex> hold (listingLock);
+        folderListings[path] = { stamp, listing };
+    }
+    return listing;
+}
+
+std::vector<std::vector<juce::String>> SharedPresetLibrary::findLastCategories (const std::vector<const ListedFile*>& files)
+{
+    std::vector<std::vector<juce::String>> categories (files.size());
+    const std::lock_guard<std::mutex> hold (lock);
+    for (size_t i = 0; i < files.size(); ++i)
+        if (const auto found = userFiles.find (files[i]->path); found != userFiles.end())
+            categories[i] = found->second.categories;
+    return categories;
+}
+
 std::shared_ptr<SharedPresetLibrary> SharedPresetLibrary::get()
 {
     // Held only weakly here: the instances own it, and the last one to go releases it.

@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +19,8 @@
 // FactoryArchive):
 // - the categories of the user's preset files, each kept with the file's stamp (modification
 //   time, size and file identity) and read again only when the stamp changes;
+// - the preset files of the user's folders with the names the list shows, listed again only
+//   when a folder's stamp changes, so that an instance created next lists nothing;
 // - the USER picture, decoded once, when an editor first shows it;
 // - the instances to tell when one of them saves or deletes a user preset.
 //
@@ -56,6 +61,21 @@ public:
     // file is read at a time in the process, so instances checking at once read each file once.
     std::vector<juce::String> readCategories (const juce::String& path);
 
+    // A preset file of a folder as a scan lists it: its path and the name the list shows.
+    struct ListedFile
+    {
+        juce::String path, name;
+    };
+    using FolderListing = std::shared_ptr<const std::vector<ListedFile>>;
+    // The files `list` gives for the folder's presets of that extension, in name order, then path
+    // order (as presetLess puts presets of one directory). `list` runs only when no instance of the
+    // process has listed the folder as it is now: when its modification or change time or its
+    // identity differ.
+    FolderListing listFolder (const juce::File& folder, const juce::String& extension,
+                              const std::function<std::vector<ListedFile>()>& list);
+    // For each file, the categories last read from it (none where it was never read), in one look.
+    std::vector<std::vector<juce::String>> findLastCategories (const std::vector<const ListedFile*>& files);
+
     // The USER directory's picture, decoded on the first call.
     juce::Image getUserPresetsImage();
 
@@ -67,6 +87,8 @@ public:
 
     // How many user files were parsed for their categories in this process's library.
     std::atomic<int> userFilesRead { 0 };
+    // How many times a folder was listed for listFolder.
+    std::atomic<int> foldersListed { 0 };
 
 private:
     struct Entry
@@ -76,12 +98,31 @@ private:
     };
     std::mutex lock;
     std::mutex readLock;
+    // On the bytes: the paths share the long prefix of the presets folder, which hashing or
+    // comparing letter by letter would decode again for every one of thousands of lookups.
     struct PathHash
     {
-        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
+        std::size_t operator() (const juce::String& path) const noexcept
+        {
+            const char* bytes = path.toRawUTF8();
+            return std::hash<std::string_view>() (std::string_view (bytes, std::strlen (bytes)));
+        }
     };
-    // Hashed: the paths share the long prefix of the presets folder.
-    std::unordered_map<juce::String, Entry, PathHash> userFiles;
+    struct SamePath
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) == 0;
+        }
+    };
+    std::unordered_map<juce::String, Entry, PathHash, SamePath> userFiles;
+    struct Listing
+    {
+        FileStamp stamp;
+        FolderListing files;
+    };
+    std::mutex listingLock;
+    std::unordered_map<juce::String, Listing, PathHash, SamePath> folderListings;
     juce::Image userPresetsImage;
     std::mutex listenersLock;
     std::vector<Listener*> listeners;

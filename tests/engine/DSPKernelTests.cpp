@@ -86,15 +86,19 @@ float targetOf (DSPKernel& kernel, int index)
     return kernel.parameterAt (index).value->get();
 }
 
-// Samples until a smoothed parameter's buffer first holds its target.
+// Samples until a smoothed parameter's buffer first holds its target (within 4096 samples,
+// filled in blocks as long as the buffers hold).
 int rampLength (DSPKernel& kernel, ParameterBufferList& buffers, int index)
 {
-    kernel.parameterList->fillBuffers (4096, &buffers);
-    const float* b = buffers.getBuffer (0, index);
     const float target = targetOf (kernel, index);
-    for (int i = 0; i < 4096; ++i)
-        if (b[i] == target)
-            return i;
+    for (int done = 0; done < 4096; done += DSPKernel::maximumBlockSize)
+    {
+        kernel.parameterList->fillBuffers (DSPKernel::maximumBlockSize, &buffers);
+        const float* b = buffers.getBuffer (0, index);
+        for (int i = 0; i < DSPKernel::maximumBlockSize; ++i)
+            if (b[i] == target)
+                return done + i;
+    }
     return -1;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/Quessel2DSPKernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -56,6 +57,37 @@ struct KernelHarness
     }
 
     void run (int n, std::int64_t startSample = 0) { kernel->process (n, startSample, 0); }
+
+    // Runs n samples as the processor hands a host block to the kernel: in pieces of at most
+    // maximumBlockSize, the transport moved on for each. afterPiece (offset, length) runs while
+    // the kernel's own buffers hold that piece.
+    template <typename AfterPiece>
+    void runHostBlock (int n, AfterPiece&& afterPiece)
+    {
+        constexpr int most = DSPKernel::maximumBlockSize;
+        for (int done = 0; done < n; done += most)
+        {
+            const int length = std::min (most, n - done);
+            auto& transport = kernel->transport;
+            if (done > 0 && transport.isPlaying)
+            {
+                transport.timeInSamples += most;
+                transport.ppqPosition += (double) most / kernel->sampleRate * transport.bpm / 60.0;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                inputPointers[c] = input[c].data() + done;
+                outputPointers[c] = output[c].data() + done;
+            }
+            run (length);
+            afterPiece (done, length);
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            inputPointers[c] = input[c].data();
+            outputPointers[c] = output[c].data();
+        }
+    }
 
     float display (int index, int slot = 0) const { return kernel->displayValues[(size_t) index][slot].load(); }
 

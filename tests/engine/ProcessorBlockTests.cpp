@@ -108,18 +108,38 @@ TEST_F (BlockRoad, LongBlocksGoInPiecesWithTheTransportMovedOn)
     note (5000);
     run (10000);
 
-    ASSERT_EQ (kernel.calls.size(), 4u);
-    const std::int64_t expected[][2] = { { 4096, 0 }, { 904, 0 }, { 3192, 904 }, { 1808, 0 } };
-    const std::int64_t pieceStart[] = { 0, 4096, 4096, 8192 };
-    for (size_t i = 0; i < 4; ++i)
+    // Pieces of maximumBlockSize from the block's start; the piece holding the note is split
+    // there, both parts with the piece's transport.
+    constexpr int most = DSPKernel::maximumBlockSize;
+    static_assert (10000 > 3 * most && 5000 % most != 0, "several pieces, the note inside one");
+    struct Expected
     {
-        EXPECT_EQ (kernel.calls[i].numSamples, expected[i][0]) << i;
-        EXPECT_EQ (kernel.calls[i].startSample, expected[i][1]) << i;
-        EXPECT_EQ (kernel.calls[i].timeInSamples, 1000 + pieceStart[i]) << i;
-        EXPECT_NEAR (kernel.calls[i].ppqPosition, 2.0 + pieceStart[i] / 44100.0 * 2.0, 1e-9) << i;
+        std::int64_t numSamples, startSample, pieceStart;
+    };
+    std::vector<Expected> expected;
+    for (int start = 0; start < 10000; start += most)
+    {
+        const int length = std::min (most, 10000 - start);
+        if (5000 > start && 5000 < start + length)
+        {
+            expected.push_back ({ 5000 - start, 0, start });
+            expected.push_back ({ start + length - 5000, 5000 - start, start });
+        }
+        else
+        {
+            expected.push_back ({ length, 0, start });
+        }
+    }
+    ASSERT_EQ (kernel.calls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (kernel.calls[i].numSamples, expected[i].numSamples) << i;
+        EXPECT_EQ (kernel.calls[i].startSample, expected[i].startSample) << i;
+        EXPECT_EQ (kernel.calls[i].timeInSamples, 1000 + expected[i].pieceStart) << i;
+        EXPECT_NEAR (kernel.calls[i].ppqPosition, 2.0 + (double) expected[i].pieceStart / 44100.0 * 2.0, 1e-9) << i;
     }
     ASSERT_EQ (kernel.events.size(), 1u);
-    EXPECT_EQ (kernel.events[0].samplePosition, 5000 - 4096);
+    EXPECT_EQ (kernel.events[0].samplePosition, 5000 % most);
 
     // An empty block does nothing at all.
     kernel.calls.clear();

@@ -343,10 +343,16 @@ TEST (Quessel2DSPKernelBlockSize, StoppedSequencerSendsItsStepsLevel)
             {
                 for (int block = 0; block < 3; ++block)
                 {
-                    rig.kernel->process (hostBlock, 0, 0);
-                    for (int i = 0; i < hostBlock; ++i)
-                        ASSERT_NEAR (rig.kernel->sequencerOutput[(size_t) i], 2.0f * expected - 1.0f, 1.0e-6f)
-                            << when << ": block " << block << ", sample " << i;
+                    // A long host block reaches the kernel in pieces, as the processor sends it
+                    // (the transport is stopped: nothing to move on).
+                    for (int piece = 0; piece < hostBlock; piece += DSPKernel::maximumBlockSize)
+                    {
+                        const int n = std::min (DSPKernel::maximumBlockSize, hostBlock - piece);
+                        rig.kernel->process (n, 0, 0);
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_NEAR (rig.kernel->sequencerOutput[(size_t) i], 2.0f * expected - 1.0f, 1.0e-6f)
+                                << when << ": block " << block << ", sample " << piece + i;
+                    }
                 }
             };
             expectSteadyAt (level, "from the start");

@@ -83,9 +83,11 @@ TEST (Quessel2DSPKernelSongStep, StepsBeginOnTheGridFromAnyTransportStart)
                 h.kernel->transport.isPlaying = true;
                 h.kernel->transport.timeInSamples = start.startSample + done;
                 h.kernel->transport.ppqPosition = hostPpq (start.startSample + done, start.sampleRate, start.bpm);
-                h.run (n);
-                for (int i = 0; i < n; ++i)
-                    shown.push_back (stepOfOutput (h.kernel->sequencerOutput[(size_t) i]));
+                h.runHostBlock (n, [&] (int, int length)
+                {
+                    for (int i = 0; i < length; ++i)
+                        shown.push_back (stepOfOutput (h.kernel->sequencerOutput[(size_t) i]));
+                });
             }
 
             // The step of sample j is floor(4 x position), with the position taken exactly; a

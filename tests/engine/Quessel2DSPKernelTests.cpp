@@ -132,6 +132,45 @@ TEST (Quessel2DSPKernel, GainsAndMetersFollowTheirDecibels)
     }
 }
 
+// A caller may hand the kernel more samples than its work buffers hold: the kernel goes through
+// them in pieces, as the processor would send them, and leaves the caller's transport as it was.
+TEST (Quessel2DSPKernel, ABlockLongerThanTheWorkBuffersSoundsAsItsPieces)
+{
+    constexpr int length = 2 * DSPKernel::maximumBlockSize + 333;
+    static_assert (length <= KernelHarness::maxBlock);
+    const auto prepared = []
+    {
+        auto h = std::make_unique<KernelHarness>();
+        h->set (P::Lfo1State, 1.0f);
+        h->set (P::Lfo1Waveform, 1.0f);
+        h->set (P::Lfo1SyncMode, 2.0f); // locked to the song position
+        h->set (P::Lfo1Destination1, (float) destinationOf (*h->kernel->stageLists[0], "Filter1Freq"));
+        h->set (P::Lfo1Amount1, 80.0f);
+        h->set (P::Filter1State, 1.0f);
+        h->set (P::SequencerState, 1.0f);
+        h->set (P::SequencerDestination1, (float) destinationOf (*h->kernel->stageLists[ModulatorStage::Sequencer], "OutputGain"));
+        h->set (P::SequencerAmount1, 60.0f);
+        h->kernel->transport.bpm = 137.0;
+        h->kernel->transport.isPlaying = true;
+        h->kernel->transport.timeInSamples = 12345;
+        h->kernel->transport.ppqPosition = 12345.0 / 48000.0 * 137.0 / 60.0;
+        h->fillInput (loudSine, length);
+        return h;
+    };
+
+    auto whole = prepared();
+    const TransportState before = whole->kernel->transport;
+    whole->run (length);
+    auto pieces = prepared();
+    pieces->runHostBlock (length, [] (int, int) {});
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (whole->output[c][(size_t) i], pieces->output[c][(size_t) i]) << "channel " << c << ", sample " << i;
+    EXPECT_EQ (whole->kernel->transport.timeInSamples, before.timeInSamples);
+    EXPECT_EQ (whole->kernel->transport.ppqPosition, before.ppqPosition);
+}
+
 TEST (Quessel2DSPKernel, FilterPlacementDecidesWhereTheFilterRuns)
 {
     // A sign table: the shaper turns everything into +-1, so filtering before or after it gives
@@ -292,8 +331,10 @@ TEST (Quessel2DSPKernel, SecondLfoChangesTheFirstLfosRateInTheSameBlock)
         h.set (P::Lfo2FreeRate, 0.5f);
         h.set (P::Lfo2Destination1, (float) destinationOf (*h.kernel->stageLists[1], "Lfo1FreeRate"));
         h.set (P::Lfo2Amount1, amount);
-        h.run (2048);
-        return h.kernel->lfoOutputs[0].output;
+        std::vector<float> output;
+        h.runHostBlock (2048, [&] (int, int length)
+                        { output.insert (output.end(), h.kernel->lfoOutputs[0].output.begin(), h.kernel->lfoOutputs[0].output.begin() + length); });
+        return output;
     };
     const auto still = firstLfoBlock (0.0f);
     const auto moved = firstLfoBlock (100.0f);

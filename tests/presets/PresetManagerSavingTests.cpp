@@ -2,6 +2,8 @@
 
 #include "presets/FactoryResources.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <thread>
 
@@ -61,6 +63,32 @@ TEST_F (PresetManagerSaving, SaveWritesListsAndOverwrites)
 
     ASSERT_TRUE (manager->selectPresetByName ("My Bass", true));
     EXPECT_FLOAT_EQ (stateValue (delegate.state, "DryWet"), 17.0f);
+}
+
+// A name means the preset file of that name in any case, letters beyond ASCII and the
+// extension included, as the list shows names; never a folder, nor a file whose name only begins
+// the same.
+TEST_F (PresetManagerSaving, NamesFindTheirFileWhateverItsCase)
+{
+    auto manager = startPresetManager (delegate);
+    const auto folder = folders.presetsFolder();
+    for (const char* name : { "\xc3\xbc" "ber Bass.tvprs", "Lead.TVPRS", "My Bass 2.tvprs", "Notes.txt" })
+        ASSERT_TRUE (folder.getChildFile (juce::String::fromUTF8 (name)).replaceWithText ("<plist/>")) << name;
+    ASSERT_TRUE (folder.getChildFile ("Pad.tvprs").createDirectory());
+    ASSERT_EQ (::symlink (folder.getChildFile ("Lead.TVPRS").getFullPathName().toRawUTF8(),
+                          folder.getChildFile ("linked.tvprs").getFullPathName().toRawUTF8()), 0);
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { juce::String::fromUTF8 ("\xc3\x9c" "BER BASS"), juce::String::fromUTF8 ("\xc3\xbc" "ber Bass.tvprs") },
+        { "lead", "Lead.TVPRS" },
+        { "LINKED", "linked.tvprs" },
+        { "My Bass", "My Bass.tvprs" },   // not listed yet: a new file
+        { "MY BASS 2", "My Bass 2.tvprs" },
+        { "Pad", "Pad.tvprs" },           // the folder is in the way: the save says so
+        { "Notes", "Notes.tvprs" },
+    };
+    for (const auto& [name, fileName] : cases)
+        EXPECT_EQ (manager->getUserPresetFile (name), folder.getChildFile (fileName)) << name;
 }
 
 TEST_F (PresetManagerSaving, UnsafeNamesAreRefusedAndWriteNothing)

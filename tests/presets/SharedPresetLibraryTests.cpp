@@ -96,6 +96,50 @@ TEST_F (SharedPresetLibraryTest, EachUserFileIsReadOnceForTheProcessAndAgainWhen
     EXPECT_TRUE (held.expired());
 }
 
+// An instance lists no folder that another instance of the process listed as it is now: it gets
+// the names from the library, in the list's order. A file another process adds or removes shows
+// in the next instance.
+TEST_F (SharedPresetLibraryTest, InstancesShareTheListingOfAFolderUntilItChanges)
+{
+    for (const char* name : { "Pad", "bass", "Lead", "Arp" })
+        writePreset (name, "soft");
+    const auto names = [] (PresetManager& manager)
+    {
+        std::vector<juce::String> shown;
+        for (auto* preset : userPresets (manager))
+            shown.push_back (preset->name);
+        return shown;
+    };
+    const auto inOrder = [] (PresetManager& manager)
+    {
+        const auto all = manager.getFilteredPresets();
+        return std::is_sorted (all.begin(), all.end(), presetLess);
+    };
+
+    FakePresetDelegate firstDelegate;
+    auto first = startPresetManager (firstDelegate);
+    auto& shared = *first->sharedLibrary;
+    const int listedFirst = shared.foldersListed.load();
+    EXPECT_GT (listedFirst, 0);
+    EXPECT_EQ (names (*first), (std::vector<juce::String> { "ARP", "BASS", "LEAD", "PAD" }));
+    EXPECT_TRUE (inOrder (*first));
+
+    FakePresetDelegate secondDelegate;
+    auto second = startPresetManager (secondDelegate);
+    EXPECT_EQ (shared.foldersListed.load(), listedFirst);
+    EXPECT_EQ (names (*second), names (*first));
+    EXPECT_TRUE (inOrder (*second));
+
+    // Another process adds one preset and removes another.
+    writePreset ("Chord", "hard");
+    ASSERT_TRUE (folders.presetsFolder().getChildFile ("Lead.tvprs").deleteFile());
+    FakePresetDelegate thirdDelegate;
+    auto third = startPresetManager (thirdDelegate);
+    EXPECT_EQ (shared.foldersListed.load(), listedFirst + 1);
+    EXPECT_EQ (names (*third), (std::vector<juce::String> { "ARP", "BASS", "CHORD", "PAD" }));
+    EXPECT_TRUE (inOrder (*third));
+}
+
 TEST_F (SharedPresetLibraryTest, SaveAndDeleteChangeTheListInPlaceAndShowInEveryInstance)
 {
     for (int i = 0; i < 10; ++i)

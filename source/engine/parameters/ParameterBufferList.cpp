@@ -122,7 +122,8 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
 float* ParameterBufferList::writeBuffer (std::uint64_t copyIndex, int parameterIndex, int count, const float*& current) noexcept
 {
     current = nullptr;
-    if (parameterIndex < 0 || parameterIndex >= (int) entries.size())
+    // No buffer holds more: a pass over a longer block gets none rather than write past one.
+    if (parameterIndex < 0 || parameterIndex >= (int) entries.size() || count > bufferSize)
         return nullptr;
 
     ParameterBuffer& entry = *entries[(size_t) parameterIndex];

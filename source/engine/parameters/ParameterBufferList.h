@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/parameters/ParameterValue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,7 +21,7 @@ struct alignas (64) ParameterBuffer
     ParameterBuffer (const ParameterBuffer&) = delete;
     ParameterBuffer& operator= (const ParameterBuffer&) = delete;
 
-    // Gives the entry copyCount zeroed 4096-float copies. Not on the audio thread.
+    // Gives the entry copyCount zeroed copies of bufferSize floats. Not on the audio thread.
     void allocateCopies (std::uint64_t count);
 
     float* source = nullptr;   // the parameter's smoother buffer, not owned
@@ -46,7 +48,7 @@ private:
     bool singleCopied[1] = { false };
 
 public:
-    float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
+    float** copies = nullptr;  // copyCount buffers of bufferSize floats, owned
     std::uint64_t copyCount = 1;
 
     // The list that made this entry (told when the entry gets copies), or null.
@@ -62,7 +64,8 @@ private:
 class ParameterBufferList
 {
 public:
-    static constexpr int bufferSize = 4096;
+    // A copy holds what a smoother's buffer holds.
+    static constexpr int bufferSize = ParameterSmoother::bufferSize;
 
     ParameterBufferList() = default;
     // Creates the entries of parameter indices 0...numParameters-1 up front, so that nothing
@@ -86,6 +89,7 @@ public:
     // that buffer, and in current where its values are to be read from. A copy not yet filled in
     // this block is handed out unfilled with current at source, so the pass reads source and
     // writes the copy at once instead of copying first; the copy counts as filled from then on.
+    // Null for a pass longer than bufferSize.
     float* writeBuffer (std::uint64_t copyIndex, int parameterIndex, int numSamples, const float*& current) noexcept;
 
     // The same values getBuffer would give, for reading only: a copy not yet requested in this

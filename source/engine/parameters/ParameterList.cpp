@@ -2,6 +2,7 @@
 
 #include "engine/parameters/ParameterBufferList.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -44,6 +45,8 @@ void ParameterList::registerParameter (Parameter* parameter)
 
 void ParameterList::fillBuffers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept
 {
+    // The buffers hold no more: a kernel processes longer blocks in pieces.
+    numSamples = std::min<std::uint64_t> (numSamples, (std::uint64_t) ParameterSmoother::bufferSize);
     // The new block begins before the smoothers touch what they rewrite.
     if (bufferList != nullptr)
         bufferList->markCopiesStale();

@@ -32,7 +32,8 @@ public:
     void placeEntry (ParameterBase* entry);
 
     // Audio thread, once per block before anything reads a parameter buffer: takes over the
-    // targets set since the last block and writes every smoothed parameter's buffer.
+    // targets set since the last block and writes every smoothed parameter's buffer (at most
+    // ParameterSmoother::bufferSize samples: a kernel takes a longer block in pieces).
     void fillBuffers (std::uint64_t numSamples, ParameterBufferList* bufferList) noexcept;
 
     Parameter* getParameter (int index) const noexcept;

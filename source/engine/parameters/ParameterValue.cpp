@@ -60,6 +60,7 @@ bool ParameterSmoother::fill (int numSamples) noexcept
 {
     if (numSamples <= 0)
         return false;
+    numSamples = std::min (numSamples, bufferSize);
 
     float* data = buffer.get();
     const auto n = (std::uint64_t) numSamples;

@@ -5,7 +5,8 @@
 #include <memory>
 
 // A linear ramp that writes a parameter's value for every sample of a block into its own
-// 4096-float buffer.
+// buffer of bufferSize floats: the longest block a kernel processes at once (a longer host block
+// reaches the kernel in pieces).
 //
 // Targets may be set from any thread (host automation arrives on the audio thread, the editor,
 // presets and randomisation on the message thread). setTarget only publishes the request in
@@ -16,7 +17,9 @@
 class ParameterSmoother
 {
 public:
-    static constexpr int bufferSize = 4096;
+    // Every instance holds one such buffer per smoothed parameter: kept short so that many
+    // instances stay small.
+    static constexpr int bufferSize = 1024;
 
     ParameterSmoother();
     ~ParameterSmoother();
@@ -33,7 +36,7 @@ public:
     // Audio thread: starts the ramp requested since the last block, if any.
     void applyPendingTarget() noexcept;
 
-    // Audio thread: writes numSamples values into the buffer. Returns true when the buffer was
+    // Audio thread: writes numSamples values (at most bufferSize) into the buffer. Returns true when the buffer was
     // rewritten (a running ramp, or a constant whose value or block length changed).
     bool fill (int numSamples) noexcept;
 

@@ -265,6 +265,14 @@ TEST_F (SmoothingFixture, WritingHandsOutTheCopyWithWhereToReadItsValues)
     EXPECT_EQ (current, buffers.entries[1]->source);
     EXPECT_EQ (buffers.writeBuffer (0, 99, 16, current), nullptr);
     EXPECT_EQ (current, nullptr);
+
+    // No buffer holds a pass longer than the buffers: it gets none, with or without copies.
+    for (const int index : { 0, 1 })
+    {
+        EXPECT_EQ (buffers.writeBuffer (0, index, ParameterBufferList::bufferSize + 1, current), nullptr) << index;
+        EXPECT_EQ (current, nullptr) << index;
+        EXPECT_NE (buffers.writeBuffer (0, index, ParameterBufferList::bufferSize, current), nullptr) << index;
+    }
 }
 
 // An entry is steady exactly while its source holds one number for the whole block, and then

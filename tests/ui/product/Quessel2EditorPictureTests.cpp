@@ -146,16 +146,22 @@ TEST_F (Quessel2EditorPictures, DISABLED_BenchmarkOpenTimeAndMessageThreadCpu)
     everyModulatorOn();
     for (int n = 0; n < 4; ++n)
     {
+        // Wall clock and the message thread's own processor time: on a busy machine the second
+        // leaves out the time other processes held the core.
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
         open();
         const auto built = std::chrono::steady_clock::now();
+        const double cpuBuilt = threadCpuSeconds();
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
         juce::Graphics g (image);
         editor->paintEntireComponent (g, true);
         const auto painted = std::chrono::steady_clock::now();
-        std::printf ("open %d: %.1f ms to build, %.1f ms with the first paint\n", n + 1,
+        const double cpuPainted = threadCpuSeconds();
+        std::printf ("open %d: %.1f ms to build, %.1f ms with the first paint; message-thread CPU %.1f ms and %.1f ms\n", n + 1,
                      std::chrono::duration<double, std::milli> (built - start).count(),
-                     std::chrono::duration<double, std::milli> (painted - start).count());
+                     std::chrono::duration<double, std::milli> (painted - start).count(),
+                     1000.0 * (cpuBuilt - cpuStart), 1000.0 * (cpuPainted - cpuStart));
         editor.reset();
     }
 

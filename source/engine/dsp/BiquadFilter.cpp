@@ -294,8 +294,7 @@ void BiquadFilter::processChunks (const float* const* inputs, float* const* buff
                                   const BiquadFilterParameters& p) noexcept
 {
     const int chunk = updateInterval (n, p);
-    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    if (onGrid && chunk >= n && n > cell)
+    if (const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples); onGrid && chunk >= n && n > cell)
     {
         // Settings that hold still keep one design for the whole block, yet on the grid the state
         // is still stored in float at every grid point, as blocks of one cell store it: where the

@@ -3,6 +3,7 @@
 #include "engine/dsp/BiquadDesignBatch.h"
 #include "engine/dsp/BiquadSectionDetail.h"
 
+#include <algorithm>
 #include <cmath>
 
 BiquadFilter::BiquadFilter (int filterType, int stages)
@@ -293,6 +294,15 @@ void BiquadFilter::processChunks (const float* const* inputs, float* const* buff
                                   const BiquadFilterParameters& p) noexcept
 {
     const int chunk = updateInterval (n, p);
+    // Settings that hold still keep one design for the whole block, yet on the grid the state is
+    // still stored in float at every grid point, as blocks of one cell store it: where the host's
+    // blocks end must not move the rounding.
+    if (onGrid && chunk >= n && (std::uint64_t) n > blockSize)
+    {
+        processCellByCell (inputs, buffers, count, states, sections, n, p);
+        return;
+    }
+
     // One sub-block (the usual short block) without the division.
     const int subBlocks = chunk >= n ? 1 : (n + chunk - 1) / chunk;
     const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
@@ -322,6 +332,28 @@ void BiquadFilter::processChunks (const float* const* inputs, float* const* buff
             at[c] = buffers[c] + t;
         }
         processBiquadCascadeRun (design, length, sections, count, states, from, at, length);
+    }
+}
+
+void BiquadFilter::processCellByCell (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections,
+                                      int n, const BiquadFilterParameters& p) noexcept
+{
+    // The cells share the one cached design.
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const BiquadSectionDesign* design = &designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0));
+    const BiquadSectionDesign* everyCell[kMaxPlannedDesigns];
+    std::fill_n (everyCell, std::min (n / cell, kMaxPlannedDesigns), design);
+    const int longest = kMaxPlannedDesigns * cell;
+    for (int t = 0; t < n; t += longest)
+    {
+        const float* from[kMaxChannelsAtOnce];
+        float* at[kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+        processBiquadCascadeRun (everyCell, cell, sections, count, states, from, at, std::min (longest, n - t));
     }
 }
 

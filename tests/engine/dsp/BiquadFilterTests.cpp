@@ -635,3 +635,102 @@ TEST (BiquadFilter, StereoPairOffTheGridMatchesEachChannelRunAlone)
         }
     }
 }
+
+namespace
+{
+// Host block lengths, repeated until the run is done.
+struct HostBlocks
+{
+    const char* name;
+    std::vector<int> lengths;
+};
+
+// Blocks of whole cells from grid points, and blocks that end between grid points.
+std::vector<HostBlocks> wholeCellBlocks()
+{
+    return { { "64", { 64 } }, { "512", { 512 } }, { "4096", { 4096 } }, { "ragged whole cells", { 128, 64, 1024, 192, 4096, 320 } } };
+}
+
+std::vector<HostBlocks> cutCellBlocks()
+{
+    return { { "1", { 1 } }, { "17", { 17 } }, { "100", { 100 } }, { "ragged", { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96, 1000, 5 } } };
+}
+
+// The host block patterns whose output must match the grid's own blocks to the bit. A cell cut by
+// the host's blocks runs through the plain recursion, which the cascade for whole cells also is
+// only where it is the portable one; the wide ones sum the inputs' shares of a whole block, so cut
+// cells match them in their rounding points, not in every bit.
+std::vector<HostBlocks> blocksMatchingTheGrid()
+{
+    auto patterns = wholeCellBlocks();
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256) && ! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
+    {
+        const auto cut = cutCellBlocks();
+        patterns.insert (patterns.end(), cut.begin(), cut.end());
+    }
+    return patterns;
+}
+} // namespace
+
+// A filter on the grid with settings that hold still (no buffers, one design for every call) keeps
+// its state in float only at grid points: however long the host's blocks, and whether its channels
+// run one by one or as a pair, the output is the same to the bit as in blocks of one cell.
+TEST (BiquadFilter, ConstantSettingsOnTheGridGiveTheSameBitsAtEveryHostBlockSize)
+{
+    const double fs = 48000.0;
+    const int total = 3 * 4096;
+    std::vector<float> input[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        input[c].resize ((size_t) total);
+        std::uint32_t noise = 12345u + (std::uint32_t) c;
+        for (int i = 0; i < total; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[c][(size_t) i] = 0.5f * (float) std::sin ((0.013 + 0.004 * c) * (double) i) + 0.25f * ((float) (noise >> 8) / 16777216.0f - 0.5f);
+        }
+    }
+
+    const auto render = [&] (int sections, bool asPair, const std::vector<int>& lengths)
+    {
+        BiquadFilter filter (BiquadFilterType::LowPass, sections);
+        filter.prepare (2, fs);
+        const BiquadFilterParameters p { ParameterInput::constant (1000.0f), ParameterInput::constant (6.0f), ParameterInput::constant (0.0f) };
+        std::vector<float> out[2] = { input[0], input[1] };
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int n = std::min (lengths[(size_t) k % lengths.size()], total - start);
+            filter.setGridPhase (start % 64);
+            float* both[2] = { out[0].data() + start, out[1].data() + start };
+            if (asPair)
+                filter.processChannels (both, 0, 2, n, p);
+            else
+                for (int c = 0; c < 2; ++c)
+                    filter.process (both[c], n, c, p);
+            start += n;
+        }
+        // Both channels, one after the other.
+        out[0].insert (out[0].end(), out[1].begin(), out[1].end());
+        return out[0];
+    };
+
+    for (const int sections : { 1, 2 })
+        for (const bool asPair : { false, true })
+        {
+            const auto reference = render (sections, asPair, { 64 });
+            for (const auto& pattern : blocksMatchingTheGrid())
+            {
+                const auto out = render (sections, asPair, pattern.lengths);
+                ASSERT_EQ (out.size(), reference.size());
+                int differing = 0, first = -1;
+                for (size_t i = 0; i < out.size(); ++i)
+                    if (std::bit_cast<std::uint32_t> (out[i]) != std::bit_cast<std::uint32_t> (reference[i]))
+                    {
+                        first = first < 0 ? (int) i : first;
+                        ++differing;
+                    }
+                EXPECT_EQ (differing, 0) << sections << " sections, " << (asPair ? "pair" : "one by one") << ", host blocks of " << pattern.name
+                                         << ": first at " << first << " (both channels, " << total << " samples each)";
+            }
+        }
+}

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -418,4 +420,59 @@ TEST (Lfo2, ZeroOffsetAndShapeAsNoBufferGiveTheSamplesOfZeroBuffers)
             EXPECT_EQ (outs[0], outs[1]) << "mode " << mode << " waveform " << waveform;
             EXPECT_NE (outs[0][(size_t) n - 1], 0.0f) << "mode " << mode << " waveform " << waveform;
         }
+}
+
+// The LFO as the processor runs it, smoothed and low-passed, on the grid: however long the host's
+// blocks, its output is the same to the bit as in blocks of one grid cell.
+TEST (Lfo2, SmoothedAndFilteredOutputIsTheSameAtEveryHostBlockSize)
+{
+    const double fs = 48000.0;
+    const int total = 4 * 4096;
+    const std::vector<float> rate ((size_t) total, 7.0f), zeros ((size_t) total, 0.0f);
+    const auto render = [&] (int waveform, const std::vector<int>& lengths)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.smoothEnabled = true;
+        lfo.filterEnabled = true;
+        lfo.oscillator.waveform = waveform;
+        lfo.prepare (1, fs);
+        std::vector<float> out ((size_t) total);
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int n = std::min (lengths[(size_t) k % lengths.size()], total - start);
+            QandelDSP::Lfo2Parameters p;
+            p.freeRate = ParameterInput::fromBuffer (rate.data() + start);
+            p.syncRate = ParameterInput::fromBuffer (zeros.data() + start);
+            p.smooth = ParameterInput::constant (2.0f);
+            lfo.setGridPosition (start % 64);
+            lfo.process (out.data() + start, n, 0, p);
+            start += n;
+        }
+        return out;
+    };
+
+    // Blocks of whole cells always; blocks that cut cells where the cascade for whole cells is the
+    // plain recursion the cut cells run (see BiquadFilterTests).
+    std::vector<std::pair<const char*, std::vector<int>>> patterns = {
+        { "64", { 64 } }, { "512", { 512 } }, { "4096", { 4096 } }, { "ragged whole cells", { 128, 64, 1024, 192, 4096, 320 } }
+    };
+    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256) && ! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
+        patterns.insert (patterns.end(), { { "1", { 1 } }, { "17", { 17 } }, { "100", { 100 } },
+                                           { "ragged", { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96, 1000, 5 } } });
+    for (const int waveform : { (int) QandelDSP::OscillatorWaveform::Cosine, (int) QandelDSP::OscillatorWaveform::Square })
+    {
+        const auto reference = render (waveform, { 64 });
+        for (const auto& [name, lengths] : patterns)
+        {
+            const auto out = render (waveform, lengths);
+            int differing = 0, first = -1;
+            for (int i = 0; i < total; ++i)
+                if (std::bit_cast<std::uint32_t> (out[(size_t) i]) != std::bit_cast<std::uint32_t> (reference[(size_t) i]))
+                {
+                    first = first < 0 ? i : first;
+                    ++differing;
+                }
+            EXPECT_EQ (differing, 0) << "waveform " << waveform << ", host blocks of " << name << ": first at " << first << " of " << total;
+        }
+    }
 }

@@ -640,6 +640,53 @@ TEST_F (TableWaveshaperTest, HighPassedChannelsAtOnceEqualOneAtATime)
     }
 }
 
+// The high-pass after the table runs on the grid with settings that never move: host blocks of any
+// number of whole cells give the bits of blocks of one cell, both channels at once.
+TEST_F (TableWaveshaperTest, HighPassOnTheGridGivesTheSameBitsForBlocksOfWholeCells)
+{
+    makeNoiseTable (4, 99u);
+    const int total = 3 * 4096;
+    std::vector<float> left ((size_t) total), right ((size_t) total), pos ((size_t) total), fold ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        left[(size_t) i] = 0.4f + 0.5f * (float) std::sin (0.013 * i);
+        right[(size_t) i] = -0.3f + 0.6f * (float) std::cos (0.021 * i);
+        pos[(size_t) i] = 0.5f + 0.45f * (float) std::sin (0.002 * i);
+        fold[(size_t) i] = 0.4f * (float) std::sin (0.005 * i);
+    }
+
+    const auto render = [&] (const std::vector<int>& lengths)
+    {
+        TableWaveshaper s;
+        s.table = table.data();
+        s.frameCount = 4;
+        s.highPass = true;
+        s.prepare (2, 48000.0);
+        std::vector<float> l = left, r = right;
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int n = std::min (lengths[(size_t) k % lengths.size()], total - start);
+            s.setGridPosition (start % 64);
+            float* const both[2] = { l.data() + start, r.data() + start };
+            s.processChannels (both, 0, 2, n,
+                               { ParameterInput::fromBuffer (pos.data() + start), ParameterInput::fromBuffer (fold.data() + start), true });
+            start += n;
+        }
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+
+    const auto reference = render ({ 64 });
+    for (const auto& lengths : std::vector<std::vector<int>> { { 512 }, { 4096 }, { 128, 64, 1024, 192, 4096, 320 } })
+    {
+        const auto out = render (lengths);
+        int differing = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            differing += bitsOf (out[i]) != bitsOf (reference[i]) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "host blocks from " << lengths.front() << " samples on";
+    }
+}
+
 // Every read stays inside the frames: a table followed and preceded by NaN gives finite output
 // for any frame count, with inputs and positions at, beyond and off every limit.
 TEST (TableWaveshaper, ReadsNothingOutsideTheFramesForAnyFrameCount)

@@ -11,6 +11,24 @@
 // number NaN. Sine and cosine take their angle in turns (cycles).
 namespace FastMath
 {
+namespace detail
+{
+// e^r for |r| <= ln2 / 2 by its polynomial, one value or eight (each lane the same operations in
+// the same order). `first` is the highest coefficient, in the type of r.
+template <typename Value>
+[[gnu::always_inline]] inline Value expOfRemainder (Value r, Value first) noexcept
+{
+    const Value r2 = r * r;
+    Value p = first;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    return p * r2 + r + 1.0f;
+}
+} // namespace detail
+
 inline float exp (float x) noexcept
 {
     const bool isNan = x != x;
@@ -27,14 +45,7 @@ inline float exp (float x) noexcept
     float r = clamped - nf * 0.693359375f;
     r = r - nf * -2.12194440e-4f;
 
-    const float r2 = r * r;
-    float p = 1.9875691500e-4f;
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r2 + r + 1.0f;
+    const float p = detail::expOfRemainder (r, 1.9875691500e-4f);
 
     // 2^n built from the exponent bits; n stays within -126...128 after the clamp, and 2^128
     // is taken as 2 * 2^127.
@@ -75,14 +86,7 @@ using Vec8i = std::int32_t __attribute__ ((vector_size (32)));
     Vec8f r = clamped - nf * 0.693359375f;
     r = r - nf * -2.12194440e-4f;
 
-    const Vec8f r2 = r * r;
-    Vec8f p = splat8 (1.9875691500e-4f);
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r2 + r + 1.0f;
+    const Vec8f p = detail::expOfRemainder (r, splat8 (1.9875691500e-4f));
 
     const Vec8i n = __builtin_convertvector (nf, Vec8i);
     const Vec8i half = n >> 1;

@@ -85,7 +85,9 @@ int main (int argc, char** argv)
 {
     const int blockSize = argc > 1 ? std::atoi (argv[1]) : 64;
     const int blocks = argc > 2 ? std::atoi (argv[2]) : 1000;
-    if (blockSize <= 0 || blockSize > DSPKernel::maximumBlockSize || blocks <= 0)
+    // Calls longer than the kernel's work buffers go through the kernel in pieces, as a host's do.
+    constexpr int longestCall = 4096;
+    if (blockSize <= 0 || blockSize > longestCall || blocks <= 0)
     {
         std::fprintf (stderr, "usage: tarvel_kernel_profile <block size 1..4096> <blocks>\n");
         return 1;

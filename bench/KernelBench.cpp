@@ -1,3 +1,4 @@
+#include "AllModulesKernel.h"
 #include "engine/Quessel2DSPKernel.h"
 
 #include <benchmark/benchmark.h>
@@ -11,90 +12,20 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-int destinationOf (const ModulationDestinationList& list, const std::string& id)
-{
-    for (size_t i = 0; i < list.destinations.size(); ++i)
-        if (list.destinations[i].parameterID == id)
-            return (int) i;
-    return 0;
-}
-
-// The whole chain with every module on: both filters (one Pre, one Post), both LFOs, the
-// envelope follower and the sequencer, each routed to real destinations. With withFilters false
-// the same set-up with both filters switched off: what the rest of the chain costs.
+// The whole chain with every module on (AllModulesKernel.h). With withFilters false both filters
+// are off: what the rest of the chain costs.
 void runKernel (benchmark::State& state, bool withFilters)
 {
     const int blockSize = (int) state.range (0);
-    Quessel2DSPKernel kernel;
-    kernel.sampleRate = sampleRate;
-    kernel.numChannels = 2;
-    kernel.rampSamples = 959;
-    kernel.prepare();
-
-    std::vector<float> table (2048 * 16);
-    for (size_t i = 0; i < table.size(); ++i)
-    {
-        const float x = -1.0f + 2.0f * (float) (i % 2048) / 2047.0f;
-        table[i] = std::tanh (x * (1.0f + (float) (i / 2048)));
-    }
-    kernel.setTable (table.data(), table.size());
-
-    auto set = [&] (int index, float value) { kernel.setParameter (index, value, kernel.rampSamples); };
-    set (P::Filter1State, withFilters ? 1.0f : 0.0f);
-    set (P::Filter1Type, 1.0f);
-    set (P::Filter1Freq, 800.0f);
-    set (P::Filter2State, withFilters ? 2.0f : 0.0f);
-    set (P::Filter2Freq, 5000.0f);
-    set (P::WaveshaperPosition, 40.0f);
-    set (P::WaveshaperFold, 30.0f);
-    set (P::InputGain, 6.0f);
-    set (P::DryWet, 80.0f);
-    set (P::Lfo1State, 1.0f);
-    set (P::Lfo1FreeRate, 2.0f);
-    set (P::Lfo1Destination1, (float) destinationOf (*kernel.stageLists[0], "Filter1Freq"));
-    set (P::Lfo1Amount1, 30.0f);
-    set (P::Lfo1Destination2, (float) destinationOf (*kernel.stageLists[0], "WaveshaperPosition"));
-    set (P::Lfo1Amount2, 40.0f);
-    set (P::Lfo2State, 1.0f);
-    set (P::Lfo2SyncMode, 1.0f);
-    set (P::Lfo2Destination1, (float) destinationOf (*kernel.stageLists[1], "Lfo1FreeRate"));
-    set (P::Lfo2Amount1, 20.0f);
-    set (P::Lfo2Destination2, (float) destinationOf (*kernel.stageLists[1], "Filter2Freq"));
-    set (P::Lfo2Amount2, -30.0f);
-    set (P::EnvelopeFollowerState, 1.0f);
-    set (P::EnvelopeFollowerDestination1, (float) destinationOf (*kernel.envelopeList, "WaveshaperFold"));
-    set (P::EnvelopeFollowerAmount1, 50.0f);
-    set (P::SequencerState, 1.0f);
-    set (P::SequencerDestination1, (float) destinationOf (*kernel.stageLists[3], "DryWet"));
-    set (P::SequencerAmount1, 30.0f);
-    set (P::SequencerDestination2, (float) destinationOf (*kernel.stageLists[3], "OutputGain"));
-    set (P::SequencerAmount2, 10.0f);
-
-    std::vector<float> inL (4096), inR (4096), outL (4096), outR (4096);
-    for (int i = 0; i < 4096; ++i)
-    {
-        inL[(size_t) i] = 0.5f * std::sin (0.031f * (float) i);
-        inR[(size_t) i] = 0.5f * std::sin (0.017f * (float) i);
-    }
-    float* ins[2] = { inL.data(), inR.data() };
-    float* outs[2] = { outL.data(), outR.data() };
-    kernel.inputBusChannels = { ins };
-    kernel.outputBusChannels = { outs };
-    kernel.transport.isPlaying = true;
-
-    // Half a second first, so the ramps of the settings above are over and the timed (or counted)
-    // blocks are the steady state.
-    for (int done = 0; done < (int) sampleRate / 2; done += blockSize)
-    {
-        kernel.process (blockSize, 0, 0);
-        kernel.transport.ppqPosition += (double) blockSize / sampleRate * 2.0;
-    }
+    AllModulesKernel chain (withFilters);
+    // Half a second first, so the ramps of the settings are over and the timed blocks are the
+    // steady state.
+    chain.warmUp (blockSize, (int) sampleRate / 2);
 
     for (auto _ : state)
     {
-        kernel.process (blockSize, 0, 0);
-        kernel.transport.ppqPosition += (double) blockSize / sampleRate * 2.0;
-        benchmark::DoNotOptimize (outL.data());
+        chain.processBlock (blockSize);
+        benchmark::DoNotOptimize (chain.outL.data());
     }
 
     const double seconds = state.iterations() * (double) blockSize / sampleRate;

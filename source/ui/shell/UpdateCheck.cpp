@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #ifndef TARVEL_UPDATE_SERVER
  #define TARVEL_UPDATE_SERVER ""
@@ -98,7 +100,10 @@ bool checkInBackground (const juce::String& server, const std::string& productId
 
     ++running;
     juce::Component::SafePointer<juce::Component> safeOwner (owner);
-    const bool launched = juce::Thread::launch ([server, productIdentifier, timeoutMs, safeOwner, callback = std::move (onResult)]() mutable
+    // A plain detached thread. JUCE's Thread::launch holds the new thread's lock while it starts
+    // it, and a check that ends at once deletes that thread (and its lock) before the launcher
+    // lets go of the lock.
+    auto check = [server, productIdentifier, timeoutMs, safeOwner, callback = std::move (onResult)]() mutable
     {
         const bool newer = isNewerVersionAvailable (server, productIdentifier, timeoutMs);
         // The owner may be gone by the time the message thread runs this; the safe pointer
@@ -109,10 +114,17 @@ bool checkInBackground (const juce::String& server, const std::string& productId
                 callback (newer);
         });
         --running;
-    });
-    if (! launched)
+    };
+    try
+    {
+        std::thread (std::move (check)).detach();
+    }
+    catch (const std::system_error&)
+    {
         --running;
-    return launched;
+        return false;
+    }
+    return true;
 }
 
 int runningChecks()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -163,8 +165,40 @@ TEST (UpdateCheckServer, TheBackgroundCheckNeverBlocksAndAnswersOnlyALivingOwner
 
 // Several checks at once, some of whose owners go away while their threads are still asking:
 // only the living owners hear back, each once, on the message thread.
+// Keeps the calling thread, and the threads it starts meanwhile, on one processor core. There a
+// started thread often runs to its end before the thread that started it goes on, which is the
+// order that hurts a launcher still holding on to what the new thread owns.
+struct OneCoreOnly
+{
+    OneCoreOnly()
+    {
+        pinned = sched_getaffinity (0, sizeof (saved), &saved) == 0;
+        if (! pinned)
+            return;
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET (cpu, &saved))
+            {
+                CPU_SET (cpu, &one);
+                break;
+            }
+        pinned = sched_setaffinity (0, sizeof (one), &one) == 0;
+    }
+    ~OneCoreOnly()
+    {
+        if (pinned)
+            sched_setaffinity (0, sizeof (saved), &saved);
+    }
+
+    cpu_set_t saved {};
+    bool pinned = false;
+};
+
 TEST (UpdateCheckStress, OwnersComeAndGoWhileChecksRun)
 {
+    const OneCoreOnly oneCore;
+    ASSERT_TRUE (oneCore.pinned);
     LocalHttpServer server ("1.4.0");
     ASSERT_TRUE (server.isListening());
     constexpr int checks = 6;

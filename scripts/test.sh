@@ -48,9 +48,11 @@ timed() {
 
 # The environment of the next ctest run (sanitizer options).
 test_env=()
+# The display server runs with -noreset: between two tests it may have no client, and a server
+# that resets then can drop a test that connects in the middle of it.
 run_ctest() {
     local dir="$1"; shift
-    (cd "$dir" && env "${test_env[@]}" xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$jobs" "$@")
+    (cd "$dir" && env "${test_env[@]}" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j"$jobs" "$@")
 }
 
 # The names of the tests the last ctest run in a build folder failed, for the summary at the end

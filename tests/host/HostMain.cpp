@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,10 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     XSetErrorHandler (ignoreXError);
+    // As hosts do: a write to a socket whose other end is gone (JUCE's message queue while it
+    // is torn down at exit, or a display connection the server dropped) fails with an error
+    // the code sees, instead of ending the test without a word.
+    std::signal (SIGPIPE, SIG_IGN);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-host-XXXXXX").string();
     if (mkdtemp (pattern.data()) == nullptr)

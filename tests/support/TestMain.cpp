@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+
 namespace
 {
 // A test binary is not a JUCEApplication, so nothing installs an X error handler; without one
@@ -19,6 +21,10 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     XSetErrorHandler (ignoreXError);
+    // As hosts do: a write to a socket whose other end is gone (JUCE's message queue while it
+    // is torn down at exit, or a display connection the server dropped) fails with an error
+    // the code sees, instead of ending the test without a word.
+    std::signal (SIGPIPE, SIG_IGN);
     XSetIOErrorHandler (ignoreXIOError);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

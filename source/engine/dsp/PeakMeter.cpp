@@ -71,7 +71,7 @@ template <Source source>
     float* __restrict output = pass.output != nullptr ? pass.output + at : nullptr;
     const float* __restrict factors = pass.factors + (pass.factors != nullptr ? at : 0);
     const float factor = pass.factor;
-    std::uint32_t largest = 0;
+    std::int32_t largest = 0;
     constexpr bool finiteOutput = source == Source::FiniteCopy || source == Source::FiniteClip;
     for (int k = 0; k < n; ++k)
     {
@@ -84,10 +84,12 @@ template <Source source>
             x = x * factors[k];
         if constexpr (source != Source::Buffer && ! finiteOutput)
             output[k] = x;
-        std::uint32_t raw;
+        // Signed: a cleared sign leaves every pattern non-negative, and signed comparisons are
+        // the ones every x86-64 vector unit has.
+        std::int32_t raw;
         std::memcpy (&raw, &x, sizeof (raw));
-        std::uint32_t bits = raw & 0x7fffffffu;
-        const std::uint32_t finite = 0u - (std::uint32_t) (bits < 0x7f800000u);
+        std::int32_t bits = raw & 0x7fffffff;
+        const std::int32_t finite = -(std::int32_t) (bits < 0x7f800000);
         bits &= finite;
         if constexpr (finiteOutput)
         {

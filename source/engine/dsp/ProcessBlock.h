@@ -18,14 +18,16 @@ namespace DspMath
 // gets its own vector width.
 [[gnu::always_inline]] inline float largestMagnitude (const float* values, int n) noexcept
 {
-    std::uint32_t m = 0;
+    // Signed: with the sign cleared every pattern is non-negative, and signed comparisons are the
+    // ones every x86-64 vector unit has.
+    std::int32_t m = 0;
     for (int i = 0; i < n; ++i)
     {
-        std::uint32_t bits;
+        std::int32_t bits;
         std::memcpy (&bits, values + i, sizeof (bits));
-        bits &= 0x7fffffffu;
+        bits &= 0x7fffffff;
         // A mask rather than a choice, so that the compiler keeps the loop in vector lanes.
-        bits &= 0u - (std::uint32_t) (bits <= 0x7f800000u);
+        bits &= -(std::int32_t) (bits <= 0x7f800000);
         m = std::max (m, bits);
     }
     float largest;

@@ -153,7 +153,7 @@ void DSPKernel::setParameterList (ParameterList* list)
         if (parameter == nullptr || parameter->destinations == nullptr)
             continue;
 
-        DestinationChoice choice { parameter, parameter->values.empty() && parameter->isStepped() ? parameter->value.get() : nullptr,
+        DestinationChoice choice { parameter, parameter->values.empty() && parameter->isStepped() ? &parameter->value->storage() : nullptr,
                                    destinationTargetFlags.size(), 0 };
         for (const auto& destination : parameter->destinations->destinations)
         {
@@ -300,6 +300,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     for (int s = 0; s < publishSlotCount; ++s)
         slotOfIndex[(size_t) publishSlots[(size_t) s].index] = -1;
     publishSlotCount = 0;
+    shownCount = 0;
     slotsShareIndices = false;
     for (const auto& item : list)
     {
@@ -319,7 +320,6 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
             slotOfIndex[(size_t) item.index] = publishSlotCount;
         else
             slotsShareIndices = true;
-        shownDisplays[(size_t) publishSlotCount] = nullptr;
         publishSlots[(size_t) publishSlotCount++] = { p,
                                                       entry,
                                                       displayValues[(size_t) item.index],
@@ -365,9 +365,13 @@ void DSPKernel::refreshSlot (int s) noexcept
     else
         slot.value = displayValueOf (p, b, slot.loNote, slot.hiNote);
     slot.inputBits = inputBits;
-    slot.hasValue = true;
-    shownValues[(size_t) s] = slot.value;
-    shownDisplays[(size_t) s] = slot.display;
+    if (! slot.hasValue)
+    {
+        slot.hasValue = true;
+        slot.shownAt = shownCount++;
+        shownDisplays[(size_t) slot.shownAt] = slot.display;
+    }
+    shownValues[(size_t) slot.shownAt] = slot.value;
 }
 
 void DSPKernel::updateModulatedFlags (bool force) noexcept
@@ -376,7 +380,7 @@ void DSPKernel::updateModulatedFlags (bool force) noexcept
     for (std::size_t c = 0; c < destinationChoices.size(); ++c)
     {
         const DestinationChoice& choice = destinationChoices[c];
-        const auto bits = std::bit_cast<std::uint32_t> (choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter));
+        const auto bits = std::bit_cast<std::uint32_t> (choice.steppedValue != nullptr ? choice.steppedValue->load (std::memory_order_relaxed) : valueOf (*choice.parameter));
         if (bits != choiceValueBits[c])
         {
             choiceValueBits[c] = bits;
@@ -442,13 +446,16 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
     else
     {
         const std::uint64_t visit = ++visitCount;
-        auto refreshTouched = [this, visit] (const std::vector<int>& indices)
+        // Read once: refreshing a slot writes memory the compiler cannot tell from the table's.
+        const int* const slotOf = slotOfIndex.data();
+        const auto indexCount = (unsigned) slotOfIndex.size();
+        auto refreshTouched = [this, visit, slotOf, indexCount] (const std::vector<int>& indices)
         {
             for (const int index : indices)
             {
-                if (index < 0 || index >= (int) slotOfIndex.size() || slotOfIndex[(size_t) index] < 0)
+                if ((unsigned) index >= indexCount || slotOf[index] < 0)
                     continue;
-                const int s = slotOfIndex[(size_t) index];
+                const int s = slotOf[index];
                 PublishSlot& slot = publishSlots[(size_t) s];
                 if (slot.visited == visit)
                     continue;
@@ -467,8 +474,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     // Every value is stored every block, so whatever else wrote a slot is put right; the flags
     // have no other writer and change only with the destination choices.
-    const int count = publishSlotCount;
+    const int count = shownCount;
     for (int s = 0; s < count; ++s)
-        if (auto* display = shownDisplays[(size_t) s])
-            display->store (shownValues[(size_t) s], std::memory_order_relaxed);
+        shownDisplays[(size_t) s]->store (shownValues[(size_t) s], std::memory_order_relaxed);
 }

@@ -308,7 +308,7 @@ void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionD
             BiquadSectionDetail::wide512Cascade (designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
         else
             BiquadSectionDetail::wide256Cascade (designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
-        // The wide cascades clear a state that is not finite as they store it.
+        clearNonFiniteStates (sections, channels, states);
         return;
     }
 

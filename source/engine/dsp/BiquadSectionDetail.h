@@ -3,7 +3,6 @@
 #include "engine/dsp/BiquadSection.h"
 
 #include <algorithm>
-#include <cmath>
 #include <type_traits>
 
 // What the section's block steps share between the files that compile them for different
@@ -151,10 +150,8 @@ struct Taps
 void twoSectionPair (const Taps& taps, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept;
 
 // A cascade's samples from done on (after its last whole block) through the plain recursion,
-// then its state words stored back in float, a pair with a word that is not finite stored as
-// zeros (the cascade's callers count on a state that overflowed being cleared). A channel whose
-// input is not its buffer has its rest read from the input first. Runs of whole blocks, the usual
-// ones, have no rest.
+// then its state words stored back in float. A channel whose input is not its buffer has its rest
+// read from the input first. Runs of whole blocks, the usual ones, have no rest.
 template <int Channels, int Sections>
 inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2, float* const* states, const float* const* inputs,
                            float* const* buffers, int done, int n) noexcept
@@ -171,10 +168,8 @@ inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2,
 
     for (int k = 0; k < Channels * Sections; ++k)
     {
-        const float first = (float) z1[k], second = (float) z2[k];
-        const bool finite = std::isfinite (first) && std::isfinite (second);
-        states[k][0] = finite ? first : 0.0f;
-        states[k][1] = finite ? second : 0.0f;
+        states[k][0] = (float) z1[k];
+        states[k][1] = (float) z2[k];
     }
 }
 

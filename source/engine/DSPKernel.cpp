@@ -199,6 +199,7 @@ void DSPKernel::setParameter (int index, float value, std::uint64_t ramp)
         {
             current.value.store (v, std::memory_order_relaxed);
         }
+        noteDestinationChoice (p);
 
         if (auto* syncRate = dynamic_cast<SyncRateParameter*> (&p))
         {
@@ -232,6 +233,14 @@ void DSPKernel::setParameter (int index, float value, std::uint64_t ramp)
     }
 
     current.set (target, length);
+    noteDestinationChoice (p);
+}
+
+void DSPKernel::noteDestinationChoice (const Parameter& p) noexcept
+{
+    // Released after the value, so that a block that sees the count reads the value.
+    if (p.destinations != nullptr)
+        destinationChoiceChanges.fetch_add (1, std::memory_order_release);
 }
 
 float DSPKernel::getParameterValue (int index) const
@@ -345,7 +354,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     return true;
 }
 
-void DSPKernel::refreshSlot (int s) noexcept
+[[gnu::always_inline]] inline void DSPKernel::refreshSlot (int s) noexcept
 {
     PublishSlot& slot = publishSlots[(size_t) s];
     const float* buffer = slot.entry != nullptr ? ParameterBufferList::readEntry (*slot.entry, 0) : nullptr;
@@ -376,6 +385,11 @@ void DSPKernel::refreshSlot (int s) noexcept
 
 void DSPKernel::updateModulatedFlags (bool force) noexcept
 {
+    // The choices are read only after one was set: setParameter counts every setting of one.
+    const std::uint32_t changes = destinationChoiceChanges.load (std::memory_order_acquire);
+    if (! force && flagsKnown && changes == choiceChangesSeen)
+        return;
+    choiceChangesSeen = changes;
     bool moved = force || ! flagsKnown;
     for (std::size_t c = 0; c < destinationChoices.size(); ++c)
     {

@@ -174,4 +174,9 @@ private:
     std::vector<std::uint32_t> choiceValueBits;
     std::vector<std::atomic<std::uint8_t>*> targetedFlags;
     bool flagsKnown = false;
+    // Counts the settings of destination choices (any thread), and the count the flags were
+    // last worked out at (audio thread).
+    std::atomic<std::uint32_t> destinationChoiceChanges { 0 };
+    std::uint32_t choiceChangesSeen = 0;
+    void noteDestinationChoice (const Parameter& p) noexcept;
 };

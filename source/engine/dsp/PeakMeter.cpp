@@ -215,27 +215,8 @@ float PeakMeter::windowPeak (History& h, int size) noexcept
     return peak;
 }
 
-void PeakMeter::process (const float* buffer, int numSamples, int channel)
-{
-    measure (Pass { buffer, nullptr, nullptr, 1.0f, Source::Buffer }, numSamples, channel);
-}
-
-void PeakMeter::processClipped (const float* input, float* output, int numSamples, int channel, bool clip)
-{
-    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy }, numSamples, channel);
-}
-
-void PeakMeter::processFinite (const float* input, float* output, int numSamples, int channel, bool clip)
-{
-    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::FiniteClip : Source::FiniteCopy }, numSamples, channel);
-}
-
-void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)
-{
-    writeAndMeasure (Pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale }, numSamples, channel);
-}
-
-void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
+// Inlined into the passes below, one call each per channel and block.
+[[gnu::always_inline]] inline void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
 {
     const int n = limitLength (numSamples);
     // A channel the meter does not measure still gets its output written.
@@ -249,7 +230,7 @@ void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
     measure (pass, n, channel);
 }
 
-void PeakMeter::measure (const Pass& pass, int numSamples, int channel)
+[[gnu::always_inline]] inline void PeakMeter::measure (const Pass& pass, int numSamples, int channel)
 {
     static_assert (kChunk == 64, "windowPeak divides by shifting");
     const int n = limitLength (numSamples);
@@ -306,4 +287,24 @@ void PeakMeter::measure (const Pass& pass, int numSamples, int channel)
     h.levelPeak = peak;
     h.levelOffset = offsetLevels;
     h.levelValid = true;
+}
+
+void PeakMeter::process (const float* buffer, int numSamples, int channel)
+{
+    measure (Pass { buffer, nullptr, nullptr, 1.0f, Source::Buffer }, numSamples, channel);
+}
+
+void PeakMeter::processClipped (const float* input, float* output, int numSamples, int channel, bool clip)
+{
+    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy }, numSamples, channel);
+}
+
+void PeakMeter::processFinite (const float* input, float* output, int numSamples, int channel, bool clip)
+{
+    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::FiniteClip : Source::FiniteCopy }, numSamples, channel);
+}
+
+void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)
+{
+    writeAndMeasure (Pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale }, numSamples, channel);
 }

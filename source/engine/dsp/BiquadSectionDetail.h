@@ -174,8 +174,8 @@ inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2,
 }
 
 // Runs a cascade written for fixed shapes: cascade (channels, sections, states, inputs, buffers),
-// with the channel and section counts as std::integral_constant, for two channels of one or two
-// sections and one channel of two; other shapes a section of a channel at a time.
+// with the channel and section counts as std::integral_constant, for one or two channels of one or
+// two sections; other shapes a section of a channel at a time.
 template <typename Cascade>
 void byShape (int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers, Cascade cascade) noexcept
 {
@@ -187,6 +187,8 @@ void byShape (int sections, int channels, float* const* states, const float* con
         return cascade (Two {}, One {}, states, inputs, buffers);
     if (channels == 1 && sections == 2)
         return cascade (One {}, Two {}, states, inputs, buffers);
+    if (channels == 1 && sections == 1)
+        return cascade (One {}, One {}, states, inputs, buffers);
 
     for (int s = 0; s < sections; ++s)
         for (int c = 0; c < channels; ++c)

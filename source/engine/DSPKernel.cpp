@@ -153,7 +153,7 @@ void DSPKernel::setParameterList (ParameterList* list)
         if (parameter == nullptr || parameter->destinations == nullptr)
             continue;
 
-        DestinationChoice choice { parameter, parameter->values.empty() && parameter->isStepped() ? &parameter->value->storage() : nullptr,
+        DestinationChoice choice { parameter, parameter->values.empty() && parameter->isStepped() ? parameter->value.get() : nullptr,
                                    destinationTargetFlags.size(), 0 };
         for (const auto& destination : parameter->destinations->destinations)
         {
@@ -394,7 +394,7 @@ void DSPKernel::updateModulatedFlags (bool force) noexcept
     for (std::size_t c = 0; c < destinationChoices.size(); ++c)
     {
         const DestinationChoice& choice = destinationChoices[c];
-        const auto bits = std::bit_cast<std::uint32_t> (choice.steppedValue != nullptr ? choice.steppedValue->load (std::memory_order_relaxed) : valueOf (*choice.parameter));
+        const auto bits = std::bit_cast<std::uint32_t> (choice.steppedValue != nullptr ? choice.steppedValue->get() : valueOf (*choice.parameter));
         if (bits != choiceValueBits[c])
         {
             choiceValueBits[c] = bits;

@@ -160,8 +160,8 @@ private:
     {
         const Parameter* parameter;
         // A stepped choice without a value list (the usual kind) reads its value straight from
-        // here (what its ParameterValue::get reads); any other kind goes through valueOf.
-        const std::atomic<float>* steppedValue;
+        // here; any other kind goes through valueOf.
+        const ParameterValue* steppedValue;
         // Per entry of the choice's destination list, from first in destinationTargetFlags: the
         // targeted parameter's modulated flag, or null.
         std::size_t first, count;

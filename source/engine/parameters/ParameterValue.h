@@ -32,8 +32,6 @@ public:
 
     // The last target handed to setTarget, unrounded. Any thread.
     float getTarget() const noexcept { return target.load (std::memory_order_relaxed); }
-    // What getTarget reads, for a reader that keeps it at hand.
-    const std::atomic<float>& targetStorage() const noexcept { return target; }
 
     // Audio thread: starts the ramp requested since the last block, if any.
     void applyPendingTarget() noexcept;
@@ -77,8 +75,6 @@ public:
 
     // The value last set (the target of a smoothed parameter). Any thread.
     float get() const noexcept { return smoother != nullptr ? smoother->getTarget() : value.load (std::memory_order_relaxed); }
-    // What get() reads, for a reader that keeps it at hand (it stays put while the value lives).
-    const std::atomic<float>& storage() const noexcept { return smoother != nullptr ? smoother->targetStorage() : value; }
 
     std::unique_ptr<ParameterSmoother> smoother;
     std::atomic<float> value { 0.0f };

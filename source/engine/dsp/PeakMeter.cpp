@@ -172,7 +172,7 @@ void PeakMeter::enqueueChunk (History& h, std::int64_t chunk, float maximum) noe
     ++h.queueSize;
 }
 
-float PeakMeter::windowPeak (History& h, int size) noexcept
+[[gnu::always_inline]] inline float PeakMeter::windowPeak (History& h, int size) noexcept
 {
     const float* ring = h.magnitudes.data();
     const std::int64_t end = h.written;
@@ -215,7 +215,27 @@ float PeakMeter::windowPeak (History& h, int size) noexcept
     return peak;
 }
 
-// Inlined into the passes below, one call each per channel and block.
+void PeakMeter::process (const float* buffer, int numSamples, int channel)
+{
+    measure (Pass { buffer, nullptr, nullptr, 1.0f, Source::Buffer }, numSamples, channel);
+}
+
+void PeakMeter::processClipped (const float* input, float* output, int numSamples, int channel, bool clip)
+{
+    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy }, numSamples, channel);
+}
+
+void PeakMeter::processFinite (const float* input, float* output, int numSamples, int channel, bool clip)
+{
+    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::FiniteClip : Source::FiniteCopy }, numSamples, channel);
+}
+
+void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)
+{
+    writeAndMeasure (Pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale }, numSamples, channel);
+}
+
+// Inlined into the passes above, one call each per channel and block.
 [[gnu::always_inline]] inline void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
 {
     const int n = limitLength (numSamples);
@@ -287,24 +307,4 @@ float PeakMeter::windowPeak (History& h, int size) noexcept
     h.levelPeak = peak;
     h.levelOffset = offsetLevels;
     h.levelValid = true;
-}
-
-void PeakMeter::process (const float* buffer, int numSamples, int channel)
-{
-    measure (Pass { buffer, nullptr, nullptr, 1.0f, Source::Buffer }, numSamples, channel);
-}
-
-void PeakMeter::processClipped (const float* input, float* output, int numSamples, int channel, bool clip)
-{
-    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::Clip : Source::Copy }, numSamples, channel);
-}
-
-void PeakMeter::processFinite (const float* input, float* output, int numSamples, int channel, bool clip)
-{
-    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::FiniteClip : Source::FiniteCopy }, numSamples, channel);
-}
-
-void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)
-{
-    writeAndMeasure (Pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale }, numSamples, channel);
 }

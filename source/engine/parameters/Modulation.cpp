@@ -264,6 +264,15 @@ TARVEL_VECTORISED (bool, isConstantZero, (const float* data, int numSamples), (d
     return moving == 0;
 }
 
+void ModulationRouting::apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
+{
+    route (numSamples, source, scratch, list, true);
+}
+
+void ModulationRouting::applyGeneral (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
+{
+    route (numSamples, source, scratch, list, false);
+}
 
 // Inlined into apply, which every routing calls every block, and into applyGeneral.
 [[gnu::always_inline]] inline void ModulationRouting::route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list,
@@ -432,16 +441,6 @@ TARVEL_VECTORISED (bool, isConstantZero, (const float* data, int numSamples), (d
 
     ippsThreshold_32f_I (b, n, lo, ippCmpLess);
     ippsThreshold_32f_I (b, n, hi, ippCmpGreater);
-}
-
-void ModulationRouting::apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
-{
-    route (numSamples, source, scratch, list, true);
-}
-
-void ModulationRouting::applyGeneral (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
-{
-    route (numSamples, source, scratch, list, false);
 }
 
 const std::vector<ModulatableParameter>& modulatableParameterIndices()

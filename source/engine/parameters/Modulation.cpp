@@ -307,7 +307,8 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
     // smoother's own and it is not ramping.
     const ParameterBuffer& buffers = *entry.bufferList->entries[(size_t) parameter.index];
     const bool steady = current == buffers.source && buffers.steady && (std::uint64_t) n <= entry.bufferList->numSamples;
-    const auto holdsStillNow = [&] (const float* values) { return steady || holdsStill (values, n); };
+    // Inlined: as a call of its own it cost more than the test.
+    const auto holdsStillNow = [&] (const float* values) __attribute__ ((always_inline)) { return steady || holdsStill (values, n); };
     // The first of the values (of values that hold still, every one), read from the entry when
     // they are the smoother's own.
     const auto firstOfCurrent = [&] { return steady ? buffers.steadyValue : current[0]; };

@@ -199,6 +199,7 @@ void DSPKernel::setParameter (int index, float value, std::uint64_t ramp)
         {
             current.value.store (v, std::memory_order_relaxed);
         }
+        noteDestinationChoice (p);
 
         if (auto* syncRate = dynamic_cast<SyncRateParameter*> (&p))
         {
@@ -232,6 +233,14 @@ void DSPKernel::setParameter (int index, float value, std::uint64_t ramp)
     }
 
     current.set (target, length);
+    noteDestinationChoice (p);
+}
+
+void DSPKernel::noteDestinationChoice (const Parameter& p) noexcept
+{
+    // Released after the value, so that a block that sees the count reads the value.
+    if (p.destinations != nullptr)
+        destinationChoiceChanges.fetch_add (1, std::memory_order_release);
 }
 
 float DSPKernel::getParameterValue (int index) const
@@ -300,6 +309,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     for (int s = 0; s < publishSlotCount; ++s)
         slotOfIndex[(size_t) publishSlots[(size_t) s].index] = -1;
     publishSlotCount = 0;
+    shownCount = 0;
     slotsShareIndices = false;
     for (const auto& item : list)
     {
@@ -319,7 +329,6 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
             slotOfIndex[(size_t) item.index] = publishSlotCount;
         else
             slotsShareIndices = true;
-        shownDisplays[(size_t) publishSlotCount] = nullptr;
         publishSlots[(size_t) publishSlotCount++] = { p,
                                                       entry,
                                                       displayValues[(size_t) item.index],
@@ -345,7 +354,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     return true;
 }
 
-void DSPKernel::refreshSlot (int s) noexcept
+[[gnu::always_inline]] inline void DSPKernel::refreshSlot (int s) noexcept
 {
     PublishSlot& slot = publishSlots[(size_t) s];
     const float* buffer = slot.entry != nullptr ? ParameterBufferList::readEntry (*slot.entry, 0) : nullptr;
@@ -365,13 +374,22 @@ void DSPKernel::refreshSlot (int s) noexcept
     else
         slot.value = displayValueOf (p, b, slot.loNote, slot.hiNote);
     slot.inputBits = inputBits;
-    slot.hasValue = true;
-    shownValues[(size_t) s] = slot.value;
-    shownDisplays[(size_t) s] = slot.display;
+    if (! slot.hasValue)
+    {
+        slot.hasValue = true;
+        slot.shownAt = shownCount++;
+        shownDisplays[(size_t) slot.shownAt] = slot.display;
+    }
+    shownValues[(size_t) slot.shownAt] = slot.value;
 }
 
 void DSPKernel::updateModulatedFlags (bool force) noexcept
 {
+    // The choices are read only after one was set: setParameter counts every setting of one.
+    const std::uint32_t changes = destinationChoiceChanges.load (std::memory_order_acquire);
+    if (! force && flagsKnown && changes == choiceChangesSeen)
+        return;
+    choiceChangesSeen = changes;
     bool moved = force || ! flagsKnown;
     for (std::size_t c = 0; c < destinationChoices.size(); ++c)
     {
@@ -442,13 +460,16 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
     else
     {
         const std::uint64_t visit = ++visitCount;
-        auto refreshTouched = [this, visit] (const std::vector<int>& indices)
+        // Read once: refreshing a slot writes memory the compiler cannot tell from the table's.
+        const int* const slotOf = slotOfIndex.data();
+        const auto indexCount = (unsigned) slotOfIndex.size();
+        auto refreshTouched = [this, visit, slotOf, indexCount] (const std::vector<int>& indices)
         {
             for (const int index : indices)
             {
-                if (index < 0 || index >= (int) slotOfIndex.size() || slotOfIndex[(size_t) index] < 0)
+                if ((unsigned) index >= indexCount || slotOf[index] < 0)
                     continue;
-                const int s = slotOfIndex[(size_t) index];
+                const int s = slotOf[index];
                 PublishSlot& slot = publishSlots[(size_t) s];
                 if (slot.visited == visit)
                     continue;
@@ -467,8 +488,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
 
     // Every value is stored every block, so whatever else wrote a slot is put right; the flags
     // have no other writer and change only with the destination choices.
-    const int count = publishSlotCount;
+    const int count = shownCount;
     for (int s = 0; s < count; ++s)
-        if (auto* display = shownDisplays[(size_t) s])
-            display->store (shownValues[(size_t) s], std::memory_order_relaxed);
+        shownDisplays[(size_t) s]->store (shownValues[(size_t) s], std::memory_order_relaxed);
 }

@@ -119,6 +119,8 @@ private:
         // The display path, known when the slot is resolved: note numbers shown normalised, or a
         // plain value shown normalised on a straight line.
         bool notesNormalised, linearNormalised;
+        // Its place in shownDisplays and shownValues, once it has a value.
+        int shownAt;
     };
     static constexpr int maxPublishSlots = 64;
 
@@ -133,9 +135,11 @@ private:
     std::array<PublishSlot, maxPublishSlots> publishSlots {};
     int publishSlotCount = 0;
     // What every block stores, apart from the rest of the slots so that storing reads a few lines:
-    // per slot, its display slot once it has a value (else null), and the value.
+    // the display slots of the shownCount slots that have a value, in the order they got one, and
+    // their values.
     std::array<std::atomic<float>*, maxPublishSlots> shownDisplays {};
     std::array<float, maxPublishSlots> shownValues {};
+    int shownCount = 0;
     // The list the slots were resolved for, as it lies in memory (an index and a flag per entry).
     std::array<std::uint64_t, maxPublishSlots> publishSlotsList {};
     std::size_t publishSlotsListSize = 0;
@@ -170,4 +174,9 @@ private:
     std::vector<std::uint32_t> choiceValueBits;
     std::vector<std::atomic<std::uint8_t>*> targetedFlags;
     bool flagsKnown = false;
+    // Counts the settings of destination choices (any thread), and the count the flags were
+    // last worked out at (audio thread).
+    std::atomic<std::uint32_t> destinationChoiceChanges { 0 };
+    std::uint32_t choiceChangesSeen = 0;
+    void noteDestinationChoice (const Parameter& p) noexcept;
 };

@@ -231,7 +231,7 @@ void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& s
     }
 }
 
-void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
+[[gnu::always_inline]] inline void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
                                       const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
     // A block runs Pre before Post: both slots' notes are ready then.

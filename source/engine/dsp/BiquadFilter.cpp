@@ -359,5 +359,6 @@ void BiquadFilter::processCellByCell (const float* const* inputs, float* const* 
 
 void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)
 {
-    processChannels (&buffer, channel, 1, numSamples, p);
+    const float* input = buffer;
+    processChannels (&input, &buffer, channel, 1, numSamples, p);
 }

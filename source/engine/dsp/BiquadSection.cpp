@@ -296,8 +296,13 @@ void clearNonFiniteStates (int sections, int channels, float* const* states) noe
 }
 } // namespace
 
-void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int interval, int sections,
-                              int channels, float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
+namespace
+{
+// The run's body, in both entry points: the filters call the one without a variant for every
+// block, and a call less is worth the copy.
+[[gnu::always_inline]] inline void cascadeRun (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int interval,
+                                               int sections, int channels, float* const* states, const float* const* inputs,
+                                               float* const* buffers, int n) noexcept
 {
     if (n <= 0 || interval <= 0)
         return;
@@ -333,6 +338,13 @@ void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionD
         }
     }
 }
+} // namespace
+
+void processBiquadCascadeRun (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int interval, int sections,
+                              int channels, float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
+{
+    cascadeRun (variant, designs, interval, sections, channels, states, inputs, buffers, n);
+}
 
 namespace
 {
@@ -342,7 +354,7 @@ const BiquadCascadeVariant chosenVariant = bestVariant();
 void processBiquadCascadeRun (const BiquadSectionDesign* const* designs, int interval, int sections, int channels, float* const* states,
                               const float* const* inputs, float* const* buffers, int n) noexcept
 {
-    processBiquadCascadeRun (chosenVariant, designs, interval, sections, channels, states, inputs, buffers, n);
+    cascadeRun (chosenVariant, designs, interval, sections, channels, states, inputs, buffers, n);
 }
 
 void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,

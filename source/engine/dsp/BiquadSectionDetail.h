@@ -151,17 +151,20 @@ void twoSectionPair (const Taps& taps, DoublePair* z1, DoublePair* z2, float* le
 
 // A cascade's samples from done on (after its last whole block) through the plain recursion,
 // then its state words stored back in float. A channel whose input is not its buffer has its rest
-// read from the input first.
+// read from the input first. Runs of whole blocks, the usual ones, have no rest.
 template <int Channels, int Sections>
 inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2, float* const* states, const float* const* inputs,
                            float* const* buffers, int done, int n) noexcept
 {
-    for (int c = 0; c < Channels; ++c)
-        if (inputs[c] != buffers[c])
-            std::copy (inputs[c] + done, inputs[c] + n, buffers[c] + done);
-    for (int s = 0; s < Sections; ++s)
+    if (done < n)
+    {
         for (int c = 0; c < Channels; ++c)
-            recursion (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + done, n - done);
+            if (inputs[c] != buffers[c])
+                std::copy (inputs[c] + done, inputs[c] + n, buffers[c] + done);
+        for (int s = 0; s < Sections; ++s)
+            for (int c = 0; c < Channels; ++c)
+                recursion (d, z1[c * Sections + s], z2[c * Sections + s], buffers[c] + done, n - done);
+    }
 
     for (int k = 0; k < Channels * Sections; ++k)
     {
@@ -171,8 +174,8 @@ inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2,
 }
 
 // Runs a cascade written for fixed shapes: cascade (channels, sections, states, inputs, buffers),
-// with the channel and section counts as std::integral_constant, for two channels of one or two
-// sections and one channel of two; other shapes a section of a channel at a time.
+// with the channel and section counts as std::integral_constant, for one or two channels of one or
+// two sections; other shapes a section of a channel at a time.
 template <typename Cascade>
 void byShape (int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers, Cascade cascade) noexcept
 {
@@ -184,6 +187,8 @@ void byShape (int sections, int channels, float* const* states, const float* con
         return cascade (Two {}, One {}, states, inputs, buffers);
     if (channels == 1 && sections == 2)
         return cascade (One {}, Two {}, states, inputs, buffers);
+    if (channels == 1 && sections == 1)
+        return cascade (One {}, One {}, states, inputs, buffers);
 
     for (int s = 0; s < sections; ++s)
         for (int c = 0; c < channels; ++c)

@@ -136,7 +136,9 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
     scaleOffsetAndLimit (buffer, n, p.amount.hasBuffer() ? p.amount.buffer : nullptr, p.bias.hasBuffer() ? p.bias.buffer : nullptr);
 }
 
-void Lfo2::processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position, bool readRate)
+// Inlined into process, whose usual block takes it once.
+[[gnu::always_inline]] inline void Lfo2::processPhases (float* buffer, int n, int channel, const Lfo2Parameters& p, int at, int position,
+                                                       bool readRate)
 {
     const auto later = [at] (const ParameterInput& input) { return input.hasBuffer() ? ParameterInput::fromBuffer (input.buffer + at) : input; };
     const ParameterInput freeRate = later (p.freeRate);

@@ -174,7 +174,7 @@ void PeakMeter::enqueueChunk (History& h, std::int64_t chunk, float maximum) noe
     ++h.queueSize;
 }
 
-float PeakMeter::windowPeak (History& h, int size) noexcept
+[[gnu::always_inline]] inline float PeakMeter::windowPeak (History& h, int size) noexcept
 {
     const float* ring = h.magnitudes.data();
     const std::int64_t end = h.written;
@@ -237,7 +237,8 @@ void PeakMeter::processScaled (const float* input, float* output, int numSamples
     writeAndMeasure (Pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale }, numSamples, channel);
 }
 
-void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
+// Inlined into the passes above, one call each per channel and block.
+[[gnu::always_inline]] inline void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
 {
     const int n = limitLength (numSamples);
     // A channel the meter does not measure still gets its output written.
@@ -251,7 +252,7 @@ void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
     measure (pass, n, channel);
 }
 
-void PeakMeter::measure (const Pass& pass, int numSamples, int channel)
+[[gnu::always_inline]] inline void PeakMeter::measure (const Pass& pass, int numSamples, int channel)
 {
     static_assert (kChunk == 64, "windowPeak divides by shifting");
     const int n = limitLength (numSamples);

@@ -274,7 +274,9 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
     route (numSamples, source, scratch, list, false);
 }
 
-void ModulationRouting::route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass) const noexcept
+// Inlined into apply, which every routing calls every block, and into applyGeneral.
+[[gnu::always_inline]] inline void ModulationRouting::route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list,
+                                                             bool onePass) const noexcept
 {
     if (list == nullptr || destination <= 0 || destination >= (int) list->destinations.size() || numSamples <= 0 || amount == nullptr)
         return;
@@ -305,7 +307,8 @@ void ModulationRouting::route (int numSamples, const float* source, float* scrat
     // smoother's own and it is not ramping.
     const ParameterBuffer& buffers = *entry.bufferList->entries[(size_t) parameter.index];
     const bool steady = current == buffers.source && buffers.steady && (std::uint64_t) n <= entry.bufferList->numSamples;
-    const auto holdsStillNow = [&] (const float* values) { return steady || holdsStill (values, n); };
+    // Inlined: as a call of its own it cost more than the test.
+    const auto holdsStillNow = [&] (const float* values) __attribute__ ((always_inline)) { return steady || holdsStill (values, n); };
     // The first of the values (of values that hold still, every one), read from the entry when
     // they are the smoother's own.
     const auto firstOfCurrent = [&] { return steady ? buffers.steadyValue : current[0]; };

@@ -217,15 +217,17 @@ int shapeFourLanes (float* const* buffers, const float* positions, const float* 
         const Floats4 pos = (magnitudeOf (position) <= largest ? position : 0.0f) * lastFrameValue;
         // pos limited to 0...lastFrame (infinities to its ends); a -0 kept as -0 or made +0 gives the same a.
         const Ints4 a = __builtin_convertvector (greaterOf (lesserOf (pos, lastFrameLanes), Floats4 {}), Ints4);
-        // b - a: 1 below the last frame, 0 at it.
-        const Ints4 step = a < lastFrameIndex ? 1 : 0;
+        // All bits set below the last frame, where b = a + 1; none at it, where b = a.
+        const Ints4 second = a < lastFrameIndex;
         const Floats4 da = magnitudeOf (pos - __builtin_convertvector (a, Floats4));
-        const Floats4 db = magnitudeOf (pos - __builtin_convertvector (a + step, Floats4));
+        const Floats4 db = magnitudeOf (pos - __builtin_convertvector (a - second, Floats4));
         const Floats4 wa = 1.0f - lesserOf (da, unit);
-        const Floats4 wb = __builtin_convertvector (step, Floats4) * (1.0f - lesserOf (db, unit));
+        // (b - a) * (1 - min (db, 1)): the second factor lies in 0...1, so multiplying it by 1 or 0
+        // keeps it or gives +0, as keeping or clearing its bits does.
+        const Floats4 wb = std::bit_cast<Floats4> (second & std::bit_cast<Ints4> (1.0f - lesserOf (db, unit)));
         // a * frameLength and b * frameLength: the frames are always frameSize samples, a power of
         // two, so the product is a shift (SSE2 has no lane-wise 32-bit multiply).
-        const Ints4 offsetA = a * frameLength, offsetB = offsetA + (-step & frameLength);
+        const Ints4 offsetA = a * frameLength, offsetB = offsetA + (second & frameLength);
         const Floats4 k = 0.98f * fold;
         for (int c = 0; c < Channels; ++c)
         {
@@ -235,7 +237,8 @@ int shapeFourLanes (float* const* buffers, const float* positions, const float* 
             Floats4 s = lesserOf (greaterOf (x, splat (-1.0f)), splat (1.0f));
             if constexpr (! Bipolar)
                 s = 0.5f * s + 0.5f;
-            s = s * (1.0f - k) / (1.0f + k - 2.0f * k * magnitudeOf (s));
+            // Without bipolar, s = 0.5 s + 0.5 of an s in -1...1 lies in 0...1 (+0 at -1): it is its own magnitude.
+            s = s * (1.0f - k) / (1.0f + k - 2.0f * k * (Bipolar ? magnitudeOf (s) : s));
             if constexpr (! Bipolar)
                 s = 2.0f * s - 1.0f;
             const Floats4 p = 1023.5f * s + 1023.5f;

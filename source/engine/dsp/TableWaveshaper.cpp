@@ -120,7 +120,6 @@ void shapeScalar (float* const* buffers, int channels, const float* positions, c
 // The one-sample loop four samples at a time in the vectors every x86-64 processor has (there are
 // no gathers, so each lane reads its two neighbouring samples as one 64-bit load): the same
 // operations in the same order, so the same bits. Returns how many samples it shaped.
-using Floats2 = float __attribute__ ((vector_size (8)));
 using Floats4 = float __attribute__ ((vector_size (16)));
 using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
 
@@ -169,13 +168,11 @@ using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
     first = _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
     second = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
 #else
-    Floats2 pair[4];
     for (int j = 0; j < 4; ++j)
-        std::memcpy (&pair[j], table + lane[j], sizeof (pair[j]));
-    const Floats4 low = __builtin_shufflevector (pair[0], pair[1], 0, 1, 2, 3);
-    const Floats4 high = __builtin_shufflevector (pair[2], pair[3], 0, 1, 2, 3);
-    first = __builtin_shufflevector (low, high, 0, 2, 4, 6);
-    second = __builtin_shufflevector (low, high, 1, 3, 5, 7);
+    {
+        first[j] = table[lane[j]];
+        second[j] = table[lane[j] + 1];
+    }
 #endif
 }
 

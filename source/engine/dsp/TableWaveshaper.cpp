@@ -161,10 +161,12 @@ using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
     // Out of the register through memory, one store and four loads: the empty statement keeps the
     // compiler from taking the lanes out with shuffles and moves instead, eight instructions.
     asm ("" : "+m" (lane));
-    __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (table + lane[0])));
-    low = _mm_loadh_pi (low, reinterpret_cast<const __m64*> (table + lane[1]));
-    __m128 high = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (table + lane[2])));
-    high = _mm_loadh_pi (high, reinterpret_cast<const __m64*> (table + lane[3]));
+    // Copied, as a pair is only as aligned as a float; they become 64-bit loads into the halves.
+    double pair[4];
+    for (int j = 0; j < 4; ++j)
+        std::memcpy (&pair[j], table + lane[j], sizeof (pair[j]));
+    const __m128 low = _mm_castpd_ps (_mm_set_pd (pair[1], pair[0]));
+    const __m128 high = _mm_castpd_ps (_mm_set_pd (pair[3], pair[2]));
     first = _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
     second = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
 #else

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace
 {
 using TableShaperVectors::Frames;
@@ -113,8 +117,8 @@ void shapeScalar (float* const* buffers, int channels, const float* positions, c
             shapeScalarLoop<1> (buffers + c, positions, folds, f, n);
 }
 
-// The one-sample loop four samples at a time in the vectors every x86-64 processor has (the
-// compiler does not vectorise the table reads, so they are read lane by lane): the same
+// The one-sample loop four samples at a time in the vectors every x86-64 processor has (there are
+// no gathers, so each lane reads its two neighbouring samples as one 64-bit load): the same
 // operations in the same order, so the same bits. Returns how many samples it shaped.
 using Floats4 = float __attribute__ ((vector_size (16)));
 using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
@@ -124,44 +128,84 @@ using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
     return std::bit_cast<Floats4> (std::bit_cast<Ints4> (x) & 0x7fffffff);
 }
 
+// a < b ? a : b and a > b ? a : b lane by lane, so b where a is NaN. Written as conditions the
+// compiler turns them into three or four instructions when b is a constant, not into one.
+[[gnu::always_inline]] inline Floats4 lesserOf (Floats4 a, Floats4 b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_min_ps (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+[[gnu::always_inline]] inline Floats4 greaterOf (Floats4 a, Floats4 b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_ps (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+[[gnu::always_inline]] inline Floats4 splat (float x) noexcept { return Floats4 {} + x; }
+
+// The pairs (table[at], table[at + 1]) of four lanes, each read as one 64-bit load, split into the
+// lanes' first and second samples.
+[[gnu::always_inline]] inline void readPairs (const float* table, Ints4 at, Floats4& first, Floats4& second) noexcept
+{
+    // The indices are never negative: as unsigned values they address without a sign extension.
+    std::uint32_t lane[4];
+    std::memcpy (lane, &at, sizeof (lane));
+#if defined(__SSE2__)
+    // Out of the register through memory, one store and four loads: the empty statement keeps the
+    // compiler from taking the lanes out with shuffles and moves instead, eight instructions.
+    asm ("" : "+m" (lane));
+    // Copied, as a pair is only as aligned as a float; they become 64-bit loads into the halves.
+    double pair[4];
+    for (int j = 0; j < 4; ++j)
+        std::memcpy (&pair[j], table + lane[j], sizeof (pair[j]));
+    const __m128 low = _mm_castpd_ps (_mm_set_pd (pair[1], pair[0]));
+    const __m128 high = _mm_castpd_ps (_mm_set_pd (pair[3], pair[2]));
+    first = _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+    second = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+#else
+    for (int j = 0; j < 4; ++j)
+    {
+        first[j] = table[lane[j]];
+        second[j] = table[lane[j] + 1];
+    }
+#endif
+}
+
 // interpolate in frames a and b at the same positions p: the index and weight are worked out once.
 [[gnu::always_inline]] inline void interpolateFour (const float* table, Ints4 offsetA, Ints4 offsetB, Floats4 p, float lastIndex,
                                                     int lastPair, Floats4& la, Floats4& lb) noexcept
 {
-    p = p < lastIndex ? p : lastIndex;
-    p = p > 0.0f ? p : 0.0f;
-    Ints4 index = __builtin_convertvector (p, Ints4);
-    index = index < lastPair ? index : lastPair;
+    p = greaterOf (lesserOf (p, splat (lastIndex)), Floats4 {});
+    // min ((int) p, lastPair) as (int) min (p, lastPair): the same for every p in 0...lastIndex, and
+    // SSE2 has no lane-wise integer min.
+    const Ints4 index = __builtin_convertvector (lesserOf (p, splat ((float) lastPair)), Ints4);
     const Floats4 t = p - __builtin_convertvector (index, Floats4);
-    std::int32_t atA[4], atB[4];
-    const Ints4 fromA = offsetA + index, fromB = offsetB + index;
-    std::memcpy (atA, &fromA, sizeof (atA));
-    std::memcpy (atB, &fromB, sizeof (atB));
-    float firstA[4], secondA[4], firstB[4], secondB[4];
-    for (int j = 0; j < 4; ++j)
-    {
-        firstA[j] = table[atA[j]];
-        secondA[j] = table[atA[j] + 1];
-        firstB[j] = table[atB[j]];
-        secondB[j] = table[atB[j] + 1];
-    }
     Floats4 a0, a1, b0, b1;
-    std::memcpy (&a0, firstA, sizeof (a0));
-    std::memcpy (&a1, secondA, sizeof (a1));
-    std::memcpy (&b0, firstB, sizeof (b0));
-    std::memcpy (&b1, secondB, sizeof (b1));
+    readPairs (table, offsetA + index, a0, a1);
+    readPairs (table, offsetB + index, b0, b1);
     const Floats4 u = 1.0f - t;
     la = a0 * u + t * a1;
     lb = b0 * u + t * b1;
 }
 
-template <int Channels>
+template <bool Bipolar, int Channels>
 int shapeFourLanes (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n) noexcept
 {
-    const float lastIndex = (float) (f.frameLength - 1);
-    const int lastPair = f.frameLength - 2;
+    constexpr int frameLength = (int) TableWaveshaper::frameSize;
+    static_assert (std::has_single_bit (TableWaveshaper::frameSize));
+    const float lastIndex = (float) (frameLength - 1);
+    const int lastPair = frameLength - 2;
     const float lastFrameValue = (float) f.lastFrame;
     const float largest = std::numeric_limits<float>::max();
+    const Floats4 lastFrameLanes = splat (lastFrameValue), unit = splat (1.0f);
+    const Ints4 lastFrameIndex = Ints4 {} + f.lastFrame;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -170,25 +214,31 @@ int shapeFourLanes (float* const* buffers, const float* positions, const float* 
         std::memcpy (&fold, folds + i, sizeof (fold));
         // finiteOr (position, 0): a NaN fails the comparison as well.
         const Floats4 pos = (magnitudeOf (position) <= largest ? position : 0.0f) * lastFrameValue;
-        const Floats4 inside = pos < 0.0f ? 0.0f : (pos > lastFrameValue ? lastFrameValue : pos);
-        const Ints4 a = __builtin_convertvector (inside, Ints4);
-        const Ints4 b = a < f.lastFrame ? a + 1 : a;
+        // pos limited to 0...lastFrame (infinities to its ends); a -0 kept as -0 or made +0 gives the same a.
+        const Ints4 a = __builtin_convertvector (greaterOf (lesserOf (pos, lastFrameLanes), Floats4 {}), Ints4);
+        // All bits set below the last frame, where b = a + 1; none at it, where b = a.
+        const Ints4 second = a < lastFrameIndex;
         const Floats4 da = magnitudeOf (pos - __builtin_convertvector (a, Floats4));
-        const Floats4 db = magnitudeOf (pos - __builtin_convertvector (b, Floats4));
-        const Floats4 wa = 1.0f - (da < 1.0f ? da : 1.0f);
-        const Floats4 wb = __builtin_convertvector (b - a, Floats4) * (1.0f - (db < 1.0f ? db : 1.0f));
-        const Ints4 offsetA = a * f.frameLength, offsetB = b * f.frameLength;
+        const Floats4 db = magnitudeOf (pos - __builtin_convertvector (a - second, Floats4));
+        const Floats4 wa = 1.0f - lesserOf (da, unit);
+        // (b - a) * (1 - min (db, 1)): the second factor lies in 0...1, so multiplying it by 1 or 0
+        // keeps it or gives +0, as keeping or clearing its bits does.
+        const Floats4 wb = std::bit_cast<Floats4> (second & std::bit_cast<Ints4> (1.0f - lesserOf (db, unit)));
+        // a * frameLength and b * frameLength: the frames are always frameSize samples, a power of
+        // two, so the product is a shift (SSE2 has no lane-wise 32-bit multiply).
+        const Ints4 offsetA = a * frameLength, offsetB = offsetA + (second & frameLength);
         const Floats4 k = 0.98f * fold;
         for (int c = 0; c < Channels; ++c)
         {
             Floats4 x;
             std::memcpy (&x, buffers[c] + i, sizeof (x));
-            // readPosition: clampFinite, then the fold curve.
-            Floats4 s = x >= -1.0f ? (x <= 1.0f ? x : 1.0f) : -1.0f;
-            if (! f.bipolar)
+            // readPosition: clampFinite (NaN to -1), then the fold curve.
+            Floats4 s = lesserOf (greaterOf (x, splat (-1.0f)), splat (1.0f));
+            if constexpr (! Bipolar)
                 s = 0.5f * s + 0.5f;
-            s = s * (1.0f - k) / (1.0f + k - 2.0f * k * magnitudeOf (s));
-            if (! f.bipolar)
+            // Without bipolar, s = 0.5 s + 0.5 of an s in -1...1 lies in 0...1 (+0 at -1): it is its own magnitude.
+            s = s * (1.0f - k) / (1.0f + k - 2.0f * k * (Bipolar ? magnitudeOf (s) : s));
+            if constexpr (! Bipolar)
                 s = 2.0f * s - 1.0f;
             const Floats4 p = 1023.5f * s + 1023.5f;
             Floats4 la, lb;
@@ -212,7 +262,8 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
     }
     else if (lanes != TableShaperLanes::one)
     {
-        done = shapeFourLanes<Channels> (buffers, positions, folds, f, n);
+        done = f.bipolar ? shapeFourLanes<true, Channels> (buffers, positions, folds, f, n)
+                         : shapeFourLanes<false, Channels> (buffers, positions, folds, f, n);
     }
     if (done < n)
     {

@@ -3,7 +3,9 @@
 
 #include "engine/dsp/FastMath.h"
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -176,13 +178,59 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
         rampToSines<noOffsets> (x, n, start, increment, first, a, b, sineOffset, quadrants);
 }
 
+// The sine of a ramp as rampToSines<noOffsets> gives it, computed exactly only where each stride
+// of the cell starts and turned on from there: sin (t + d) = sin t cos d + cos t sin d, with cos d
+// and sin d of the ramp's k-th step after the stride's start in cosines[k] and sines[k]. Every
+// sample depends only on its cell's start, the increment and its place in the cell, however calls
+// cut the cell. stride is at most 64.
+// With a time offset (a not null) the samples whose offset is not 0 get their exact sines, as
+// rampToSines<oneOffset> gives them, and those whose offset is 0 the turned sine, as without an
+// offset: an offset of zeros gives the bits of no offset at all.
+[[gnu::always_inline]] inline void rampToTurnedSines (float* x, int n, float start, float increment, int first, int stride, const float* cosines,
+                                                      const float* sines, const float* a, float sineOffset, int quadrants) noexcept
+{
+    int position = first;
+    for (int i = 0; i < n;)
+    {
+        const int from = position - position % stride;
+        const int count = std::min (n - i, from + stride - position);
+        const float turns = wrappedPhase (start + increment * (float) from) + sineOffset;
+        const float s = FastMath::sinOfTurnsShiftedInRange (turns, quadrants);
+        const float c = FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1);
+        const float* cosineSteps = cosines + (position - from);
+        const float* sineSteps = sines + (position - from);
+        float* out = x + i;
+        if (a == nullptr)
+            for (int k = 0; k < count; ++k)
+                out[k] = s * cosineSteps[k] + c * sineSteps[k];
+        else
+        {
+            rampToSines<oneOffset> (out, count, start, increment, position, a + i, nullptr, sineOffset, quadrants);
+            for (int k = 0; k < count; ++k)
+                out[k] = a[i + k] == 0.0f ? s * cosineSteps[k] + c * sineSteps[k] : out[k];
+        }
+        i += count;
+        position += count;
+    }
+}
+
+// cosines[k] = cos (k radians) and sines[k] = sin (k radians) for k = 0 ... 63; accurate where
+// k radians lies within pi / 4 of 0.
+TARVEL_VECTORISED (void, turnsOfSteps, (float* cosines, float* sines, float radians), (cosines, sines, radians))
+{
+    for (int k = 0; k < 64; ++k)
+        FastMath::sinAndCosOfSmallAngle (radians * (float) k, sines[k], cosines[k]);
+}
+
 // The ramps of consecutive grid cells turned into sines in one pass: the first cell's ramp starts
 // from start at its sample first, each later one from the wrapped value after the cell before,
 // as calls of one cell each would give them. Returns the value after the last sample (wrapped when
 // it ends a cell) and leaves the last cell's start in anchor.
+// With a stride above 0 (and no channel offset) the sines are turned on from each stride's start
+// with the steps' cosines and sines (see rampToTurnedSines).
 TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
-                   const float* b, float sineOffset, int quadrants, float* anchor), (x, n, start, increment, first, cell, kind, a, b, sineOffset,
-                   quadrants, anchor))
+                   const float* b, float sineOffset, int quadrants, float* anchor, int stride, const float* cosines, const float* sines),
+                   (x, n, start, increment, first, cell, kind, a, b, sineOffset, quadrants, anchor, stride, cosines, sines))
 {
     float value = start;
     int position = first;
@@ -193,6 +241,8 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
         const float* bi = b != nullptr ? b + i : nullptr;
         if (kind == bothOffsets)
             rampToSines<bothOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else if (stride > 0)
+            rampToTurnedSines (x + i, count, value, increment, position, stride, cosines, sines, ai, sineOffset, quadrants);
         else if (kind == oneOffset)
             rampToSines<oneOffset> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
         else
@@ -451,6 +501,27 @@ WrapOffsets wrapOffsetsOf (const float* offset, const float* channelOffset) noex
 } // namespace
 
 template <typename P>
+int PhasorBase<P>::turningStride (float increment) noexcept
+{
+    if (! turnSines)
+        return 0;
+    // The steps within a stride stay within an eighth of a turn (pi / 4), where their cosines and
+    // sines are accurate; a stride shorter than 8 would cost more than the exact sines.
+    const float perSample = std::fabs (increment);
+    for (int stride = 64; stride >= 8; stride /= 2)
+        if (perSample * (float) stride <= 0.125f)
+        {
+            if (std::bit_cast<std::uint32_t> (stepIncrement) != std::bit_cast<std::uint32_t> (increment))
+            {
+                turnsOfSteps (stepCosines.data(), stepSines.data(), increment * 6.28318530717958648f);
+                stepIncrement = increment;
+            }
+            return stride;
+        }
+    return 0;
+}
+
+template <typename P>
 bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
                                float sineOffset, int quadrants)
 {
@@ -464,7 +535,7 @@ bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, 
     const auto offsets = wrapOffsetsOf (offset, channelOffset);
     float anchor = start.value;
     const float next = rampCellsSines (out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
-                                       quadrants, &anchor);
+                                       quadrants, &anchor, turningStride (increment), stepCosines.data(), stepSines.data());
     const int end = (int) (((std::int64_t) cellPosition + n) % cell);
     phases[(size_t) channel] = DspMath::finiteOr (next, 0.0f);
     if (end != 0)

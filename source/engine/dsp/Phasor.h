@@ -55,8 +55,10 @@ public:
     int cellPosition = -1;
 
     // Within grid cells, a sine whose phase is a ramp of at most 1/64 turn a sample is computed
-    // exactly only every few samples and turned on from there by the ramp's steps, within about
-    // 1e-6 of its exact value; false computes every sample (the reference this is measured against).
+    // exactly only every few samples and turned on from there by the ramp's steps, and one whose
+    // phase is a running sum is turned from the cell's first phase while it stays within an eighth
+    // of a turn of it; within about 1e-6 of the exact sines. false computes every sample (the
+    // reference this is measured against).
     bool turnSines = true;
 
 protected:
@@ -93,6 +95,9 @@ protected:
     // The sines of a ramp of this increment through the call's cells in one pass, as byCells with
     // uniformSines would give them; false, having changed nothing, without cells or when the cell
     // so far is no ramp of this increment.
+    // Whether a running sum's sines are turned from its cell's first phase (see turnSines): only
+    // on the grid, where the cell's start is the same whatever the calls.
+    bool turnsSums() const noexcept { return turnSines && cellPosition >= 0; }
     // The stride rampCells turns a sine of this increment on by, or 0 for exact sines; has the
     // steps' cosines and sines ready for it.
     int turningStride (float increment) noexcept;

@@ -544,10 +544,12 @@ float largestDifference (const std::vector<float>& a, const std::vector<float>& 
 } // namespace
 
 // Sines of a ramp are computed exactly only where a stride of the grid cell starts and turned on
-// from there. Against the exact sines (the reference) in the same host blocks, for every waveform,
-// sync mode and rate (held, moving, with and without a time offset): the shape itself stays within
-// -114 dB and the LFO's output, smoothed and low-passed, within -90 dB; waveforms that are not sines
-// and sines of more than 1/64 turn a sample (which keep their exact sines) keep exactly their bits.
+// from there; those of a running sum (a moving rate) are turned from the cell's first phase while
+// they stay within an eighth of a turn of it. Against the exact sines (the reference) in the same
+// host blocks, for every waveform, sync mode and rate (held, moving, with and without a time
+// offset): the shape itself stays within -114 dB and the LFO's output, smoothed and low-passed,
+// within -90 dB; waveforms that are not sines and held rates of more than 1/64 turn a sample (which
+// keep their exact sines) keep exactly their bits.
 TEST (Lfo2, TurnedSinesStayCloseToExactSines)
 {
     const float shapeLimit = std::pow (10.0f, -114.0f / 20.0f);
@@ -558,7 +560,7 @@ TEST (Lfo2, TurnedSinesStayCloseToExactSines)
         int syncMode;
         float from, to; // Hz or bars, moved linearly over the render
         bool offset;    // a time offset, 0 for the first half of the render and moving in the second
-        bool exact;     // too fast to turn: the exact sines throughout
+        bool exact;     // a held rate too fast to turn: the exact sines throughout
     };
     const RateCase rates[] = {
         { QandelDSP::Lfo2::Free, 0.01f, 0.01f, false, false },    { QandelDSP::Lfo2::Free, 0.5f, 0.5f, false, false },
@@ -566,7 +568,7 @@ TEST (Lfo2, TurnedSinesStayCloseToExactSines)
         { QandelDSP::Lfo2::Free, 40.0f, 40.0f, false, false },    { QandelDSP::Lfo2::Free, 0.2f, 12.0f, false, false },
         { QandelDSP::Lfo2::Free, -3.0f, -3.0f, false, false },    { QandelDSP::Lfo2::Free, 2.0f, 2.0f, true, false },
         { QandelDSP::Lfo2::Free, 300.0f, 300.0f, false, false },  { QandelDSP::Lfo2::Free, 800.0f, 800.0f, false, true },
-        { QandelDSP::Lfo2::Free, 900.0f, 3000.0f, true, true },   { QandelDSP::Lfo2::Sync, 4.0f, 4.0f, false, false },
+        { QandelDSP::Lfo2::Free, 900.0f, 3000.0f, true, false },   { QandelDSP::Lfo2::Sync, 4.0f, 4.0f, false, false },
         { QandelDSP::Lfo2::Sync, 0.25f, 0.25f, false, false },    { QandelDSP::Lfo2::Sync, 0.0625f, 0.0625f, false, false },
         { QandelDSP::Lfo2::Sync, 1.0f / 256.0f, 1.0f / 256.0f, true, false }, { QandelDSP::Lfo2::Sync, 2.0f, 0.03125f, false, false },
         { QandelDSP::Lfo2::Beat, 1.0f, 1.0f, false, false },      { QandelDSP::Lfo2::Beat, 0.125f, 0.125f, false, false },

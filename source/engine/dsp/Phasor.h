@@ -92,15 +92,15 @@ protected:
     // per-channel offsets). Leaves cellPosition where the call ends.
     template <typename Piece>
     void byCells (int n, bool possible, Piece&& piece);
-    // The sines of a ramp of this increment through the call's cells in one pass, as byCells with
-    // uniformSines would give them; false, having changed nothing, without cells or when the cell
-    // so far is no ramp of this increment.
     // Whether a running sum's sines are turned from its cell's first phase (see turnSines): only
     // on the grid, where the cell's start is the same whatever the calls.
     bool turnsSums() const noexcept { return turnSines && cellPosition >= 0; }
     // The stride rampCells turns a sine of this increment on by, or 0 for exact sines; has the
     // steps' cosines and sines ready for it.
     int turningStride (float increment) noexcept;
+    // The sines of a ramp of this increment through the call's cells in one pass, as byCells with
+    // uniformSines would give them; false, having changed nothing, without cells or when the cell
+    // so far is no ramp of this increment.
     bool rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset, float sineOffset,
                     int quadrants);
     bool cellsPossible (const float* trigger, float** channelOffsets) const noexcept

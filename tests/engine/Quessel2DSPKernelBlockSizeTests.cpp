@@ -363,3 +363,62 @@ TEST (Quessel2DSPKernelBlockSize, StoppedSequencerSendsItsStepsLevel)
         }
     }
 }
+
+// The LFOs' sines are computed exactly only now and then within a grid cell and turned on from
+// there (see Phasor), within 1e-6 of exact sines. Against exact sines throughout, in the same host
+// blocks, the chain sounds within -90 dB for every LFO routing, in free and synced modes, and with
+// one LFO moving the other's rate (a phase summed one sample after the other), or, where the chain
+// is so sensitive to its modulation that float rounding alone is heard above that (a resonant
+// filter swept down to a few hertz; a rate that sums every difference into the phase), no further
+// off than exact sines with the LFOs' amounts moved by one part in a million.
+TEST (Quessel2DSPKernelBlockSize, TurnedLfoSinesSoundWithinMinus90dBOfExactSines)
+{
+    const auto input = MusicMaterial::bassWithDrums (fourSeconds);
+    struct Case
+    {
+        Routing routing;
+        bool synced;
+        bool rateModulated; // the other LFO moves this one's rate
+    };
+    std::vector<Case> cases;
+    for (const Routing& routing : routings())
+        if (routing.modulator == Modulator::Lfo1 || routing.modulator == Modulator::Lfo2)
+            cases.push_back ({ routing, false, false });
+    cases.push_back ({ { Modulator::Lfo1, "Filter1Freq" }, true, false });
+    cases.push_back ({ { Modulator::Lfo1, "Filter1Freq" }, false, true });
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c.routing) + (c.synced ? ", synced" : "") + (c.rateModulated ? ", rate moved by the other LFO" : ""));
+        // scale multiplies both LFOs' amounts.
+        const auto renderAt = [&] (int hostBlock, bool turn, float scale)
+        {
+            Rig rig;
+            setUpChain (rig);
+            rig.route (c.routing, 60.0f * scale);
+            const int l = c.routing.modulator == Modulator::Lfo1 ? 0 : 1;
+            const int base = l == 0 ? P::Lfo1State : P::Lfo2State;
+            rig.set (base + (P::Lfo1Waveform - P::Lfo1State), 0.0f); // sine
+            if (c.synced)
+                rig.set (base + (P::Lfo1SyncMode - P::Lfo1State), 1.0f);
+            if (c.rateModulated)
+            {
+                const int other = 1 - l;
+                const int otherBase = other == 0 ? P::Lfo1State : P::Lfo2State;
+                rig.set (otherBase, 1.0f);
+                rig.set (otherBase + (P::Lfo1FreeRate - P::Lfo1State), 3.1f);
+                rig.set (otherBase + (P::Lfo1Destination1 - P::Lfo1State),
+                         (float) destinationOf (*rig.kernel->stageLists[(size_t) other], l == 0 ? "Lfo1FreeRate" : "Lfo2FreeRate"));
+                rig.set (otherBase + (P::Lfo1Amount1 - P::Lfo1State), 40.0f * scale);
+            }
+            for (const auto& lfo : rig.kernel->lfos)
+                lfo->phasor.turnSines = lfo->beatPhasor.turnSines = turn;
+            return rig.render (input, hostBlock);
+        };
+        const double sensitivity = differenceDb (renderAt (512, false, 1.0f + 1.0e-6f), renderAt (512, false, 1.0f));
+        const double limit = std::max (-90.0, sensitivity);
+        for (const int hostBlock : { 17, 512 })
+            EXPECT_LT (differenceDb (renderAt (hostBlock, true, 1.0f), renderAt (hostBlock, false, 1.0f)), limit)
+                << "host blocks of " << hostBlock << "; the amounts moved by 1e-6 give " << sensitivity << " dB";
+    }
+}

@@ -141,6 +141,21 @@ inline float log (float x) noexcept
     return isNan ? x : result;
 }
 
+// sin r and cos r for |r| <= pi / 4, each accurate to about 1e-7.
+[[gnu::always_inline]] inline void sinAndCosOfSmallAngle (float r, float& s, float& c) noexcept
+{
+    const float z = r * r;
+    s = -1.9515295891e-4f;
+    s = s * z + 8.3321608736e-3f;
+    s = s * z - 1.6666654611e-1f;
+    s = s * z * r + r;
+
+    c = 2.443315711809948e-5f;
+    c = c * z - 1.388731625493765e-3f;
+    c = c * z + 4.166664568298827e-2f;
+    c = c * z * z - 0.5f * z + 1.0f;
+}
+
 // sinOfTurnsShifted for turns known to be finite and of magnitude below 2^23, without the checks
 // for the others: callers that know their range save those operations and get the same bits.
 inline float sinOfTurnsShiftedInRange (float x, std::int32_t quadrants) noexcept
@@ -153,17 +168,8 @@ inline float sinOfTurnsShiftedInRange (float x, std::int32_t quadrants) noexcept
     const float r = (t - nearest) * 1.57079632679489662f;   // |r| <= pi / 4
     const auto quadrant = ((std::int32_t) nearest + quadrants) & 3;
 
-    const float z = r * r;
-    float s = -1.9515295891e-4f;
-    s = s * z + 8.3321608736e-3f;
-    s = s * z - 1.6666654611e-1f;
-    s = s * z * r + r;
-
-    float c = 2.443315711809948e-5f;
-    c = c * z - 1.388731625493765e-3f;
-    c = c * z + 4.166664568298827e-2f;
-    c = c * z * z - 0.5f * z + 1.0f;
-
+    float s, c;
+    sinAndCosOfSmallAngle (r, s, c);
     const float magnitude = (quadrant & 1) != 0 ? c : s;
     return (quadrant & 2) != 0 ? -magnitude : magnitude;
 }

@@ -3,7 +3,9 @@
 
 #include "engine/dsp/FastMath.h"
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -113,6 +115,69 @@ template <int kind>
     phasesToSines<kind> (x, n, [x] (int i) { return x[i]; }, a, b, sineOffset, quadrants);
 }
 
+// A turn of 2 pi radians.
+constexpr float kTwoPi = 6.28318530717958648f;
+
+// The sines of phases near the anchor's: with s and c the sine and cosine of the anchor's phase
+// (wrapped, with the sine's offset and quadrants), a phase p within an eighth of a turn of the
+// anchor has the sine s cos d + c sin d for d = 2 pi (p - anchor). Returns false when a phase lies
+// further off (or is not finite) or one of the offsets present is not 0; their samples then want
+// the exact sines.
+template <int kind>
+[[gnu::always_inline]] inline bool allNearAnchor (const float* x, int n, const float* a, const float* b, float anchor) noexcept
+{
+    int far = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        far |= std::fabs (x[i] - anchor) <= 0.125f ? 0 : 1;
+        if constexpr (kind != noOffsets)
+            far |= a[i] != 0.0f ? 1 : 0;
+        if constexpr (kind == bothOffsets)
+            far |= b[i] != 0.0f ? 1 : 0;
+    }
+    return far == 0;
+}
+
+[[gnu::always_inline]] inline float turnedSine (float phase, float anchor, float s, float c) noexcept
+{
+    float sd, cd;
+    FastMath::sinAndCosOfSmallAngle ((phase - anchor) * kTwoPi, sd, cd);
+    return s * cd + c * sd;
+}
+
+// The phases already in x turned into sines: turned from the anchor's (see allNearAnchor) where
+// a phase lies near it and its offsets are 0, exact (as wrapToSines gives them) elsewhere. Each
+// sample's choice and value depend on that sample alone.
+template <int kind>
+[[gnu::always_inline]] inline void turnOrWrapToSines (float* x, int n, const float* a, const float* b, float anchor, float s, float c,
+                                                      float sineOffset, int quadrants) noexcept
+{
+    if (allNearAnchor<kind> (x, n, a, b, anchor))
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = turnedSine (x[i], anchor, s, c);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        float phase = x[i];
+        bool near = std::fabs (phase - anchor) <= 0.125f;
+        const float turned = turnedSine (phase, anchor, s, c);
+        if constexpr (kind == bothOffsets)
+        {
+            near = near && a[i] == 0.0f && b[i] == 0.0f;
+            phase = (phase + a[i]) + b[i];
+        }
+        else if constexpr (kind == oneOffset)
+        {
+            near = near && a[i] == 0.0f;
+            phase = phase + a[i];
+        }
+        const float exact = FastMath::sinOfTurnsShiftedInRange (wrappedPhase (phase) + sineOffset, quadrants);
+        x[i] = near ? turned : exact;
+    }
+}
+
 // The ramp start + increment * i (as rampFrom gives it) turned into sines in the same pass.
 template <int kind>
 [[gnu::always_inline]] inline void rampToSines (float* x, int n, float start, float increment, int first, const float* a, const float* b,
@@ -127,13 +192,19 @@ template <int kind>
 // sines of one chunk are computed while the next chunk is summed. (Reading a chunk back right
 // after its scalar stores would stall the vector loads until those stores retire, chunk after
 // chunk.) Returns the value after the last sample.
+// With turn, the sines are turned from the anchor's where they can be (see turnOrWrapToSines).
 template <int kind>
 [[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float value, const float* increments, const float* a, const float* b,
-                                                       float sineOffset, int quadrants) noexcept
+                                                       float sineOffset, int quadrants, bool turn, float anchor) noexcept
 {
+    const float anchorTurns = wrappedPhase (anchor) + sineOffset;
+    const float s = turn ? FastMath::sinOfTurnsShiftedInRange (anchorTurns, quadrants) : 0.0f;
+    const float c = turn ? FastMath::sinOfTurnsShiftedInRange (anchorTurns, quadrants + 1) : 0.0f;
     constexpr int chunk = 32;
     const auto sum = [&] (int from, int to)
     {
+        // Unrolled, the loop's own counting stops outweighing the one addition a sample.
+#pragma GCC unroll 4
         for (int i = from; i < to; ++i)
         {
             x[i] = value;
@@ -142,7 +213,12 @@ template <int kind>
     };
     const auto sines = [&] (int from, int count)
     {
-        wrapToSines<kind> (x + from, count, a + (kind != noOffsets ? from : 0), b + (kind == bothOffsets ? from : 0), sineOffset, quadrants);
+        const float* af = a + (kind != noOffsets ? from : 0);
+        const float* bf = b + (kind == bothOffsets ? from : 0);
+        if (turn)
+            turnOrWrapToSines<kind> (x + from, count, af, bf, anchor, s, c, sineOffset, quadrants);
+        else
+            wrapToSines<kind> (x + from, count, af, bf, sineOffset, quadrants);
     };
 
     int summed = std::min (chunk, n);
@@ -176,13 +252,59 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
         rampToSines<noOffsets> (x, n, start, increment, first, a, b, sineOffset, quadrants);
 }
 
+// The sine of a ramp as rampToSines<noOffsets> gives it, computed exactly only where each stride
+// of the cell starts and turned on from there: sin (t + d) = sin t cos d + cos t sin d, with cos d
+// and sin d of the ramp's k-th step after the stride's start in cosines[k] and sines[k]. Every
+// sample depends only on its cell's start, the increment and its place in the cell, however calls
+// cut the cell. stride is at most 64.
+// With a time offset (a not null) the samples whose offset is not 0 get their exact sines, as
+// rampToSines<oneOffset> gives them, and those whose offset is 0 the turned sine, as without an
+// offset: an offset of zeros gives the bits of no offset at all.
+[[gnu::always_inline]] inline void rampToTurnedSines (float* x, int n, float start, float increment, int first, int stride, const float* cosines,
+                                                      const float* sines, const float* a, float sineOffset, int quadrants) noexcept
+{
+    int position = first;
+    for (int i = 0; i < n;)
+    {
+        const int from = position - position % stride;
+        const int count = std::min (n - i, from + stride - position);
+        const float turns = wrappedPhase (start + increment * (float) from) + sineOffset;
+        const float s = FastMath::sinOfTurnsShiftedInRange (turns, quadrants);
+        const float c = FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1);
+        const float* cosineSteps = cosines + (position - from);
+        const float* sineSteps = sines + (position - from);
+        float* out = x + i;
+        if (a == nullptr)
+            for (int k = 0; k < count; ++k)
+                out[k] = s * cosineSteps[k] + c * sineSteps[k];
+        else
+        {
+            rampToSines<oneOffset> (out, count, start, increment, position, a + i, nullptr, sineOffset, quadrants);
+            for (int k = 0; k < count; ++k)
+                out[k] = a[i + k] == 0.0f ? s * cosineSteps[k] + c * sineSteps[k] : out[k];
+        }
+        i += count;
+        position += count;
+    }
+}
+
+// cosines[k] = cos (k radians) and sines[k] = sin (k radians) for k = 0 ... 63; accurate where
+// k radians lies within pi / 4 of 0.
+TARVEL_VECTORISED (void, turnsOfSteps, (float* cosines, float* sines, float radians), (cosines, sines, radians))
+{
+    for (int k = 0; k < 64; ++k)
+        FastMath::sinAndCosOfSmallAngle (radians * (float) k, sines[k], cosines[k]);
+}
+
 // The ramps of consecutive grid cells turned into sines in one pass: the first cell's ramp starts
 // from start at its sample first, each later one from the wrapped value after the cell before,
 // as calls of one cell each would give them. Returns the value after the last sample (wrapped when
 // it ends a cell) and leaves the last cell's start in anchor.
+// With a stride above 0 (and no channel offset) the sines are turned on from each stride's start
+// with the steps' cosines and sines (see rampToTurnedSines).
 TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
-                   const float* b, float sineOffset, int quadrants, float* anchor), (x, n, start, increment, first, cell, kind, a, b, sineOffset,
-                   quadrants, anchor))
+                   const float* b, float sineOffset, int quadrants, float* anchor, int stride, const float* cosines, const float* sines),
+                   (x, n, start, increment, first, cell, kind, a, b, sineOffset, quadrants, anchor, stride, cosines, sines))
 {
     float value = start;
     int position = first;
@@ -193,6 +315,8 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
         const float* bi = b != nullptr ? b + i : nullptr;
         if (kind == bothOffsets)
             rampToSines<bothOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
+        else if (stride > 0)
+            rampToTurnedSines (x + i, count, value, increment, position, stride, cosines, sines, ai, sineOffset, quadrants);
         else if (kind == oneOffset)
             rampToSines<oneOffset> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
         else
@@ -210,13 +334,14 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
 }
 
 TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b,
-                   float sineOffset, int quadrants), (x, n, value, increments, kind, a, b, sineOffset, quadrants))
+                   float sineOffset, int quadrants, bool turn, float anchor), (x, n, value, increments, kind, a, b, sineOffset, quadrants,
+                   turn, anchor))
 {
     if (kind == bothOffsets)
-        return runningSumToSines<bothOffsets> (x, n, value, increments, a, b, sineOffset, quadrants);
+        return runningSumToSines<bothOffsets> (x, n, value, increments, a, b, sineOffset, quadrants, turn, anchor);
     if (kind == oneOffset)
-        return runningSumToSines<oneOffset> (x, n, value, increments, a, b, sineOffset, quadrants);
-    return runningSumToSines<noOffsets> (x, n, value, increments, a, b, sineOffset, quadrants);
+        return runningSumToSines<oneOffset> (x, n, value, increments, a, b, sineOffset, quadrants, turn, anchor);
+    return runningSumToSines<noOffsets> (x, n, value, increments, a, b, sineOffset, quadrants, turn, anchor);
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
@@ -451,6 +576,27 @@ WrapOffsets wrapOffsetsOf (const float* offset, const float* channelOffset) noex
 } // namespace
 
 template <typename P>
+int PhasorBase<P>::turningStride (float increment) noexcept
+{
+    if (! turnSines)
+        return 0;
+    // The steps within a stride stay within an eighth of a turn (pi / 4), where their cosines and
+    // sines are accurate; a stride shorter than 8 would cost more than the exact sines.
+    const float perSample = std::fabs (increment);
+    for (int stride = 64; stride >= 8; stride /= 2)
+        if (perSample * (float) stride <= 0.125f)
+        {
+            if (std::bit_cast<std::uint32_t> (stepIncrement) != std::bit_cast<std::uint32_t> (increment))
+            {
+                turnsOfSteps (stepCosines.data(), stepSines.data(), increment * kTwoPi);
+                stepIncrement = increment;
+            }
+            return stride;
+        }
+    return 0;
+}
+
+template <typename P>
 bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
                                float sineOffset, int quadrants)
 {
@@ -464,7 +610,7 @@ bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, 
     const auto offsets = wrapOffsetsOf (offset, channelOffset);
     float anchor = start.value;
     const float next = rampCellsSines (out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
-                                       quadrants, &anchor);
+                                       quadrants, &anchor, turningStride (increment), stepCosines.data(), stepSines.data());
     const int end = (int) (((std::int64_t) cellPosition + n) % cell);
     phases[(size_t) channel] = DspMath::finiteOr (next, 0.0f);
     if (end != 0)
@@ -487,7 +633,10 @@ void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, fl
     if (! start.ramp)
     {
         std::fill (accumulator.begin(), accumulator.begin() + n, increment);
-        finishCall (channel, runningSumSines (out, n, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants), n);
+        finishCall (channel,
+                    runningSumSines (out, n, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
+                                     turnsSums(), cellStarts[(size_t) channel]),
+                    n);
         return;
     }
     const float last = start.value + increment * (float) (start.first + n - 1);
@@ -572,7 +721,7 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                          std::fill (accumulator.begin(), accumulator.begin() + count, increment);
                          finishCall (channel,
                                      runningSumSines (out, count, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset,
-                                                      quadrants),
+                                                      quadrants, turnsSums(), cellStarts[(size_t) channel]),
                                      count);
                          return;
                      }
@@ -602,7 +751,7 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                  const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
                  startSum (channel);
                  const float value = runningSumSines (buffer + at, count, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
-                                                      offsets.b, sineOffset, quadrants);
+                                                      offsets.b, sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]);
                  finishCall (channel, value, count);
              });
     return true;

@@ -3,6 +3,8 @@
 #include "engine/dsp/TriggerDetector.h"
 #include "engine/dsp/Waveshaper.h"
 
+#include <array>
+#include <limits>
 #include <memory>
 
 struct PhasorParameters
@@ -52,6 +54,13 @@ public:
     // the phases come out the same whatever the owner's block sizes.
     int cellPosition = -1;
 
+    // Within grid cells, a sine whose phase is a ramp of at most 1/64 turn a sample is computed
+    // exactly only every few samples and turned on from there by the ramp's steps, and one whose
+    // phase is a running sum is turned from the cell's first phase while it stays within an eighth
+    // of a turn of it; within about 1e-6 of the exact sines. false computes every sample (the
+    // reference this is measured against).
+    bool turnSines = true;
+
 protected:
     // out[i] = phase + (rate / fs) * i, then the stored phase continues after the block.
     void accumulateConstant (float* out, int n, int channel, float rate);
@@ -83,6 +92,12 @@ protected:
     // per-channel offsets). Leaves cellPosition where the call ends.
     template <typename Piece>
     void byCells (int n, bool possible, Piece&& piece);
+    // Whether a running sum's sines are turned from its cell's first phase (see turnSines): only
+    // on the grid, where the cell's start is the same whatever the calls.
+    bool turnsSums() const noexcept { return turnSines && cellPosition >= 0; }
+    // The stride rampCells turns a sine of this increment on by, or 0 for exact sines; has the
+    // steps' cosines and sines ready for it.
+    int turningStride (float increment) noexcept;
     // The sines of a ramp of this increment through the call's cells in one pass, as byCells with
     // uniformSines would give them; false, having changed nothing, without cells or when the cell
     // so far is no ramp of this increment.
@@ -109,6 +124,10 @@ protected:
     void startSum (int channel) noexcept;
     // The phase after a call of n samples whose next value is next: wrapped where a cell ends.
     void finishCall (int channel, float next, int n) noexcept;
+
+    // cos and sin of k steps of stepIncrement turns, k = 0 ... 63 (see turningStride).
+    std::array<float, 64> stepCosines {}, stepSines {};
+    float stepIncrement = std::numeric_limits<float>::quiet_NaN();
 
     std::vector<float> cellStarts; // per channel: the phase the current cell started from
     std::vector<float> cellSteps;  // per channel: the increment of the cell's ramp, NaN once it is a sum

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -475,4 +476,147 @@ TEST (Lfo2, SmoothedAndFilteredOutputIsTheSameAtEveryHostBlockSize)
             EXPECT_EQ (differing, 0) << "waveform " << waveform << ", host blocks of " << name << ": first at " << first << " of " << total;
         }
     }
+}
+
+namespace
+{
+// An LFO as the processor runs it: smoothed and low-passed (or, with shapeOnly, neither: the shape
+// as the phasor and the oscillator give it), its phase made on the processor's grid of 64-sample
+// cells, with a time shape of 0.
+struct GriddedLfo
+{
+    static constexpr double fs = 48000.0;
+    static constexpr double beatsPerSecond = 2.0;
+
+    // waveform: an OscillatorWaveform, or -1 for the random source.
+    GriddedLfo (int syncMode, int waveform, bool turn, bool shapeOnly)
+    {
+        lfo.smoothEnabled = ! shapeOnly;
+        lfo.filterEnabled = ! shapeOnly;
+        lfo.syncMode = syncMode;
+        lfo.source = waveform < 0 ? 1 : 0;
+        if (waveform >= 0)
+            lfo.oscillator.waveform = waveform;
+        else
+            lfo.randomOscillator.sampleAndHold.passThrough = false;
+        lfo.phasor.turnSines = turn;
+        lfo.beatPhasor.turnSines = turn;
+        lfo.prepare (1, fs);
+        lfo.beatPhasor.playing = true;
+        lfo.beatPhasor.beatsPerSecond = beatsPerSecond;
+    }
+
+    // Renders rates (Hz in free mode, bars when synced) in host blocks of the given lengths, in turn,
+    // with the time offsets when there are any.
+    std::vector<float> render (const std::vector<float>& rates, const std::vector<float>& offsets, const std::vector<int>& blocks, float smoothMs)
+    {
+        const int n = (int) rates.size();
+        const std::vector<float> zeros ((size_t) n, 0.0f);
+        std::vector<float> out ((size_t) n);
+        for (int at = 0, b = 0; at < n; ++b)
+        {
+            const int count = std::min (blocks[(size_t) b % blocks.size()], n - at);
+            QandelDSP::Lfo2Parameters p;
+            p.freeRate = ParameterInput::fromBuffer (rates.data() + at);
+            p.syncRate = ParameterInput::fromBuffer (rates.data() + at);
+            if (! offsets.empty())
+                p.timeOffset = ParameterInput::fromBuffer (offsets.data() + at);
+            p.timeShape = ParameterInput::fromBuffer (zeros.data() + at);
+            p.smooth = ParameterInput::constant (smoothMs);
+            lfo.beatPhasor.beatPosition = beatsPerSecond * (double) at / fs;
+            lfo.setGridPosition (at % 64);
+            lfo.process (out.data() + at, count, 0, p);
+            at += count;
+        }
+        return out;
+    }
+
+    QandelDSP::Lfo2 lfo;
+};
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float worst = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max (worst, std::fabs (a[i] - b[i]));
+    return worst;
+}
+} // namespace
+
+// Sines of a ramp are computed exactly only where a stride of the grid cell starts and turned on
+// from there; those of a running sum (a moving rate) are turned from the cell's first phase while
+// they stay within an eighth of a turn of it. Against the exact sines (the reference) in the same
+// host blocks, for every waveform, sync mode and rate (held, moving, with and without a time
+// offset): the shape itself stays within -114 dB and the LFO's output, smoothed and low-passed,
+// within -90 dB; waveforms that are not sines and held rates of more than 1/64 turn a sample (which
+// keep their exact sines) keep exactly their bits.
+TEST (Lfo2, TurnedSinesStayCloseToExactSines)
+{
+    const float shapeLimit = std::pow (10.0f, -114.0f / 20.0f);
+    const float outputLimit = std::pow (10.0f, -90.0f / 20.0f);
+    const int n = (int) GriddedLfo::fs * 2;
+    struct RateCase
+    {
+        int syncMode;
+        float from, to; // Hz or bars, moved linearly over the render
+        bool offset;    // a time offset, 0 for the first half of the render and moving in the second
+        bool exact;     // a held rate too fast to turn: the exact sines throughout
+    };
+    const RateCase rates[] = {
+        { QandelDSP::Lfo2::Free, 0.01f, 0.01f, false, false },    { QandelDSP::Lfo2::Free, 0.5f, 0.5f, false, false },
+        { QandelDSP::Lfo2::Free, 2.0f, 2.0f, false, false },      { QandelDSP::Lfo2::Free, 7.5f, 7.5f, false, false },
+        { QandelDSP::Lfo2::Free, 40.0f, 40.0f, false, false },    { QandelDSP::Lfo2::Free, 0.2f, 12.0f, false, false },
+        { QandelDSP::Lfo2::Free, -3.0f, -3.0f, false, false },    { QandelDSP::Lfo2::Free, 2.0f, 2.0f, true, false },
+        { QandelDSP::Lfo2::Free, 300.0f, 300.0f, false, false },  { QandelDSP::Lfo2::Free, 800.0f, 800.0f, false, true },
+        { QandelDSP::Lfo2::Free, 900.0f, 3000.0f, true, false },   { QandelDSP::Lfo2::Sync, 4.0f, 4.0f, false, false },
+        { QandelDSP::Lfo2::Sync, 0.25f, 0.25f, false, false },    { QandelDSP::Lfo2::Sync, 0.0625f, 0.0625f, false, false },
+        { QandelDSP::Lfo2::Sync, 1.0f / 256.0f, 1.0f / 256.0f, true, false }, { QandelDSP::Lfo2::Sync, 2.0f, 0.03125f, false, false },
+        { QandelDSP::Lfo2::Beat, 1.0f, 1.0f, false, false },      { QandelDSP::Lfo2::Beat, 0.125f, 0.125f, false, false },
+    };
+    const int waveforms[] = { QandelDSP::OscillatorWaveform::Cosine, QandelDSP::OscillatorWaveform::Sine, QandelDSP::OscillatorWaveform::Triangle,
+                              QandelDSP::OscillatorWaveform::Saw,    QandelDSP::OscillatorWaveform::InverseSaw, QandelDSP::OscillatorWaveform::Square,
+                              -1 };
+    const std::vector<int> hostBlocks[] = { { 64 }, { 37, 128, 5, 300, 1, 64 } };
+    const float smoothTimes[] = { 0.0f, 20.0f };
+
+    float worstTurned = 0.0f;
+    for (const auto& r : rates)
+    {
+        std::vector<float> rate ((size_t) n), offsets;
+        for (int i = 0; i < n; ++i)
+            rate[(size_t) i] = r.from + (r.to - r.from) * (float) i / (float) n;
+        if (r.offset)
+            for (int i = 0; i < n; ++i)
+                offsets.push_back (i < n / 2 ? 0.0f : 0.3f * (float) (i - n / 2) / (float) n);
+        for (const int waveform : waveforms)
+        {
+            const bool sine = waveform == QandelDSP::OscillatorWaveform::Cosine || waveform == QandelDSP::OscillatorWaveform::Sine;
+            for (const auto& blocks : hostBlocks)
+            {
+                SCOPED_TRACE (testing::Message() << "mode " << r.syncMode << " rate " << r.from << "..." << r.to << (r.offset ? " with offset" : "")
+                                                 << " waveform " << waveform << " blocks from " << blocks[0]);
+                const auto shapeOf = [&] (bool turn) { return GriddedLfo (r.syncMode, waveform, turn, true).render (rate, offsets, blocks, 0.0f); };
+                const auto shape = shapeOf (true), exactShape = shapeOf (false);
+                EXPECT_LE (largestDifference (shape, exactShape), shapeLimit);
+                if (! sine || r.exact)
+                    EXPECT_EQ (shape, exactShape);
+                else
+                    worstTurned = std::max (worstTurned, largestDifference (shape, exactShape));
+
+                for (const float smooth : smoothTimes)
+                {
+                    const auto outputOf = [&] (bool turn)
+                    { return GriddedLfo (r.syncMode, waveform, turn, false).render (rate, offsets, blocks, smooth); };
+                    EXPECT_LE (largestDifference (outputOf (true), outputOf (false)), outputLimit) << "smooth " << smooth;
+                }
+            }
+        }
+
+        // The turned shape is the same whatever the host blocks.
+        const auto shapeIn = [&] (const std::vector<int>& blocks)
+        { return GriddedLfo (r.syncMode, QandelDSP::OscillatorWaveform::Cosine, true, true).render (rate, offsets, blocks, 0.0f); };
+        EXPECT_EQ (shapeIn (hostBlocks[0]), shapeIn (hostBlocks[1])) << "mode " << r.syncMode << " rate " << r.from << "..." << r.to;
+    }
+    // The turned sines do differ from the exact ones somewhere: they were taken.
+    EXPECT_GT (worstTurned, 0.0f);
 }

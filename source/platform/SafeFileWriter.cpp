@@ -34,21 +34,6 @@ juce::uint32 nextTemporaryNumber()
     return (juce::uint32) seed + counter.fetch_add (1, std::memory_order_relaxed) * 0x9e3779b1u;
 }
 
-juce::String reasonFor (int error)
-{
-    if (error == ENOSPC)
-        return "the disk is full";
-    if (error == EDQUOT)
-        return "the disk quota is used up";
-    if (error == EACCES || error == EPERM)
-        return "the folder is not writable";
-    if (error == EROFS)
-        return "the disk is read-only";
-    if (error == ENAMETOOLONG)
-        return "the name is too long for the file system";
-    return juce::String (std::strerror (error)).toLowerCase();
-}
-
 juce::Result failure (const juce::File& target, const juce::String& why)
 {
     return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": " + why + ".");
@@ -92,6 +77,21 @@ bool writeAll (int descriptor, const char* data, size_t size, int& error)
 
 namespace SafeFileWriter
 {
+juce::String reasonFor (int error)
+{
+    if (error == ENOSPC)
+        return "the disk is full";
+    if (error == EDQUOT)
+        return "the disk quota is used up";
+    if (error == EACCES || error == EPERM)
+        return "the folder is not writable";
+    if (error == EROFS)
+        return "the disk is read-only";
+    if (error == ENAMETOOLONG)
+        return "the name is too long for the file system";
+    return juce::String (std::strerror (error)).toLowerCase();
+}
+
 juce::File temporaryFileFor (const juce::File& target)
 {
     const auto random = juce::String::toHexString ((int) nextTemporaryNumber()).paddedLeft ('0', 8);

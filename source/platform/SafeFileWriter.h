@@ -17,6 +17,10 @@ using Verifier = std::function<juce::Result (const juce::MemoryBlock& writtenBac
 
 juce::Result write (const juce::File& target, const juce::MemoryBlock& data, const Verifier& verify = {});
 
+// The words the product shows for a failed file operation's error number ("the disk is full",
+// "the folder is not writable", ...).
+juce::String reasonFor (int error);
+
 // The temporary file a write to target goes through. Its name is the target's, hidden behind a
 // leading dot, with a part no other call in the process gives (from any thread) and the suffix
 // ".partial": a folder scan for the target's extension never lists it.

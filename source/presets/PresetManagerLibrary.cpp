@@ -7,10 +7,13 @@
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <iostream>
+
+#include <unistd.h>
 
 bool PresetManager::loadPreset (Preset* preset)
 {
@@ -352,8 +355,10 @@ juce::Result PresetManager::deletePreset (Preset* preset)
         return failed ("its file is gone");
     }
 
-    if (! target.deleteFile())
-        return failed (folder.hasWriteAccess() ? "the file cannot be removed" : "the Presets folder is not writable");
+    // Said from the error itself: asking the folder for write access answers yes to an account
+    // whose rights ignore permissions, while an immutable or read-only folder still refuses it.
+    if (::unlink (target.getFullPathName().toRawUTF8()) != 0)
+        return failed (SafeFileWriter::reasonFor (errno));
 
     // The sound stays as it is, but it is no longer a stored preset: the state keeps its name
     // with the modified mark, so a new instance given this state does not claim "Default".

@@ -3,6 +3,9 @@
 #include "platform/SafeFileWriter.h"
 #include "platform/SettingsStore.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -36,18 +39,62 @@ Preset* findPreset (PresetManager& manager, const juce::String& name, int kind)
     return nullptr;
 }
 
-// A folder the test cannot write to, or nothing when the test runs with rights that ignore
-// the folder's permissions.
-bool makeReadOnly (const juce::File& folder)
+// A folder the test cannot write to while it lives. Its permissions come first; rights that
+// ignore them (a root account, as on many build machines) are stopped by the file system's
+// immutable flag instead. active is false when neither holds here.
+class ReadOnlyFolder
 {
-    folder.setReadOnly (true, false);
-    if (::access (folder.getFullPathName().toRawUTF8(), W_OK) == 0)
+public:
+    explicit ReadOnlyFolder (const juce::File& folderToLock) : folder (folderToLock)
     {
+        folder.setReadOnly (true, false);
+        if (! writable())
+        {
+            active = true;
+            return;
+        }
         folder.setReadOnly (false, false);
-        return false;
+        const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        if (descriptor < 0)
+            return;
+        int flags = 0;
+        if (::ioctl (descriptor, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            const int locked = flags | FS_IMMUTABLE_FL;
+            immutable = ::ioctl (descriptor, FS_IOC_SETFLAGS, &locked) == 0;
+        }
+        ::close (descriptor);
+        active = immutable && ! writable();
     }
-    return true;
-}
+
+    ~ReadOnlyFolder() { release(); }
+
+    void release()
+    {
+        if (immutable)
+        {
+            const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (descriptor >= 0 && ::ioctl (descriptor, FS_IOC_GETFLAGS, &flags) == 0)
+            {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl (descriptor, FS_IOC_SETFLAGS, &flags);
+            }
+            if (descriptor >= 0)
+                ::close (descriptor);
+            immutable = false;
+        }
+        folder.setReadOnly (false, false);
+    }
+
+    bool active = false;
+
+private:
+    bool writable() const { return ::access (folder.getFullPathName().toRawUTF8(), W_OK) == 0; }
+
+    juce::File folder;
+    bool immutable = false;
+};
 } // namespace
 
 // A write that fails part-way, as on a disk that fills up, at every point of the file: the old
@@ -176,13 +223,14 @@ TEST_F (SafePresetSaving, NamesTooLongForAFileAreRefusedWithTheReason)
 // file stays.
 TEST_F (SafePresetSaving, AReadOnlyFolderFailsInWords)
 {
-    if (! makeReadOnly (folders.presetsFolder()))
-        GTEST_SKIP() << "this test runs with rights that write into read-only folders";
+    ReadOnlyFolder readOnly (folders.presetsFolder());
+    if (! readOnly.active)
+        GTEST_SKIP() << "neither the folder's permissions nor its immutable flag stop this test writing";
 
     const auto overwrite = manager->savePreset ("Old One", {});
     const auto saveAs = manager->savePreset ("Another", {});
     const auto removal = manager->deletePreset (manager->currentPreset);
-    folders.presetsFolder().setReadOnly (false, false);
+    readOnly.release();
 
     for (const auto* result : { &overwrite, &saveAs, &removal })
     {

@@ -5,6 +5,7 @@
 #include "engine/dsp/PeakMeter.h"
 #include "engine/dsp/SequencerStage.h"
 #include "engine/dsp/TableWaveshaper.h"
+#include "engine/dsp/VectorLevel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +95,17 @@ static void DCBlocker_Pair (benchmark::State& state)
     });
 }
 
+// The pair at the AVX2 level, to set the version a processor with AVX-512 runs against.
+static void DCBlocker_Pair_Avx2 (benchmark::State& state)
+{
+    const VectorLevel saved = activeVectorLevel();
+    if (setVectorLevelCap (VectorLevel::avx2) == VectorLevel::avx2)
+        DCBlocker_Pair (state);
+    else
+        state.SkipWithError ("the processor has no AVX2");
+    setVectorLevelCap (saved);
+}
+
 static void EnvelopeFollower_Process (benchmark::State& state)
 {
     EnvelopeFollower follower;
@@ -180,6 +192,7 @@ BENCHMARK (DryWet_Linear)->Arg (64)->Arg (512);
 BENCHMARK (PeakMeter_Measure)->Arg (64)->Arg (512);
 BENCHMARK (DCBlocker_Process)->Arg (64)->Arg (512);
 BENCHMARK (DCBlocker_Pair)->Arg (64)->Arg (512);
+BENCHMARK (DCBlocker_Pair_Avx2)->Arg (64)->Arg (512);
 BENCHMARK (EnvelopeFollower_Process)->Arg (64)->Arg (512);
 BENCHMARK (BiFilterStage_TwoSlotsModulated)->Arg (64)->Arg (512);
 BENCHMARK (TableWaveshaper_Process)->Arg (64)->Arg (512);

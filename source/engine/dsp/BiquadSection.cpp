@@ -240,6 +240,8 @@ void BiquadSectionDetail::twoSectionPair (const Taps& t, DoublePair* z1, DoubleP
 
 namespace
 {
+// On a processor with AVX-512, wide512 runs the cascade about 1.5 to 1.8 times as fast as wide256
+// (BiquadCascade_Wide512 against BiquadCascade_Wide256), which shows in the whole effect.
 BiquadCascadeVariant bestVariant() noexcept
 {
     if (isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))

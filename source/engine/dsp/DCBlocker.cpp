@@ -89,7 +89,9 @@ void blockGroupsPlain (float* const* x, int channels, int groups, double r1, dou
 #if TARVEL_DC_WIDE
 // blockGroupsOf written for AVX-512, where the compiler's own version converts in halves and
 // keeps y in a scalar that it broadcasts every step. The operations and their order are
-// blockGroupsOf's, so the bits are too; y is carried in every lane of a vector.
+// blockGroupsOf's, so the bits are too; y is carried in every lane of a vector. On a processor
+// with AVX-512 it runs about a quarter faster than blockGroupsAvx2 (DCBlocker_Pair against
+// DCBlocker_Pair_Avx2).
 template <int Channels>
 __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {

@@ -194,6 +194,8 @@ void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buff
     {
         startAt (0);
         runPartOfCell (cellDesigns[continuedCell], from, at, firstChannel, count, states, sections, gridPhase, head);
+        if (gridPhase + head == cell)
+            continuedKnown = false;
     }
 
     // Whole cells, as blocks of the grid's length would run them.
@@ -217,6 +219,26 @@ void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buff
         begun = designFor (-1, p.frequency.at (tail), p.resonance.at (tail), p.gain.at (tail));
         cellBegun = true;
         runPartOfCell (begun, from, at, firstChannel, count, states, sections, 0, n - tail);
+    }
+}
+
+void BiquadFilter::followCells() noexcept
+{
+    // The cell the last block began is the one this block goes on with.
+    if (cellBegun)
+    {
+        continuedCell ^= 1;
+        cellBegun = false;
+        continuedKnown = true;
+    }
+    if (gridPhase == 0)
+        continuedKnown = false; // the owner's count started afresh: the cell begun is left
+    else if (! continuedKnown)
+    {
+        // No cell was begun on the grid (the first block, or the owner's count started afresh
+        // mid-cell): the design in use goes on.
+        cellDesigns[continuedCell] = currentDesign().design;
+        continuedKnown = true;
     }
 }
 

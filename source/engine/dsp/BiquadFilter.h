@@ -63,19 +63,9 @@ public:
         const int length = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
         gridPhase = phase >= 0 && phase < length ? phase : ((phase % length) + length) % length;
         onGrid = true;
-        // The cell the last block began is the one this block goes on with.
-        if (cellBegun)
-            continuedCell ^= 1;
-        cellBegun = false;
-        if (gridPhase == 0)
-            continuedKnown = false;
-        else if (! continuedKnown)
-        {
-            // No cell was begun on the grid (the first block, or blocks that started none): the
-            // design in use goes on.
-            cellDesigns[continuedCell] = currentDesign().design;
-            continuedKnown = true;
-        }
+        // Blocks of whole cells from a grid point, the usual ones, have no cell to follow.
+        if ((gridPhase | (int) cellBegun) != 0)
+            followCells();
     }
     // How many of a block's first samples finish the cell begun before it (at most numSamples).
     int continuedSamples (int numSamples, const BiquadFilterParameters&) const noexcept
@@ -122,6 +112,8 @@ private:
     void invalidateDesigns() noexcept;
     void processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states, int sections,
                         int n, const BiquadFilterParameters& parameters) noexcept;
+    // Chooses the design of the cell the block goes on with (see setGridPhase).
+    void followCells() noexcept;
     // Samples start ... start + length - 1 of the cell begun at the last grid point, on its design.
     // The cell's inputs so far are kept, and the cell is run again from its start (from the state
     // words stored at its grid point) through the blocks up to the part's end, the inputs after it
@@ -151,6 +143,6 @@ private:
     BiquadSectionDesign cellDesigns[2];     // the design of the cell the block goes on with, and of the one it begins
     int continuedCell = 0;                  // which of them the block goes on with
     bool cellBegun = false;                 // the block began a cell it did not finish
-    bool continuedKnown = false;            // cellDesigns[continuedCell] holds the design of the cell in progress
+    bool continuedKnown = false;            // cellDesigns[continuedCell] holds the design of a cell not finished yet
     int preparedChannels = 0;
 };

@@ -103,8 +103,8 @@ struct Rig
                 set (base + (P::Lfo1Amount1 - P::Lfo1State), r.thenTo != nullptr ? 20.0f : amount);
                 if (r.thenTo != nullptr)
                 {
-                    // The other LFO, its rate moved by this one by a fifth of its range (as the
-                    // benchmark's set-up moves it), and the amount going where it goes.
+                    // The other LFO, its rate moved by this one with an amount of 20 (as the
+                    // benchmark's set-up moves it); the amount given goes where the other LFO goes.
                     const int other = l == 0 ? P::Lfo2State : P::Lfo1State;
                     set (other, 1.0f);
                     set (other + (P::Lfo1FreeRate - P::Lfo1State), 2.0f);

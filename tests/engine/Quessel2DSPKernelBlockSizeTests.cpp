@@ -35,12 +35,15 @@ struct Routing
 {
     Modulator modulator;
     const char* destination;
+    // Where the other LFO goes when the destination is that LFO's rate (it is on then): its phase
+    // sums every difference in its rate, so the smallest one in the modulating LFO is heard.
+    const char* thenTo = nullptr;
 };
 
 std::string nameOf (const Routing& r)
 {
     const char* names[] = { "envelope", "LFO 1", "LFO 2", "sequencer" };
-    return std::string (names[(int) r.modulator]) + " -> " + r.destination;
+    return std::string (names[(int) r.modulator]) + " -> " + r.destination + (r.thenTo != nullptr ? std::string (" -> ") + r.thenTo : "");
 }
 
 // A kernel with its own table, as the product starts, run the way the processor runs it: blocks
@@ -95,8 +98,20 @@ struct Rig
                 set (base, 1.0f);
                 set (base + (P::Lfo1FreeRate - P::Lfo1State), l == 0 ? 0.7f : 2.3f);
                 set (base + (P::Lfo1Waveform - P::Lfo1State), l == 0 ? 0.0f : 1.0f); // sine, triangle
+                EXPECT_GE (destinationOf (*kernel->stageLists[(size_t) l], r.destination), 0) << "no such destination";
                 set (base + (P::Lfo1Destination1 - P::Lfo1State), (float) destinationOf (*kernel->stageLists[(size_t) l], r.destination));
-                set (base + (P::Lfo1Amount1 - P::Lfo1State), amount);
+                set (base + (P::Lfo1Amount1 - P::Lfo1State), r.thenTo != nullptr ? 20.0f : amount);
+                if (r.thenTo != nullptr)
+                {
+                    // The other LFO, its rate moved by this one with an amount of 20 (as the
+                    // benchmark's set-up moves it); the amount given goes where the other LFO goes.
+                    const int other = l == 0 ? P::Lfo2State : P::Lfo1State;
+                    set (other, 1.0f);
+                    set (other + (P::Lfo1FreeRate - P::Lfo1State), 2.0f);
+                    set (other + (P::Lfo1Destination1 - P::Lfo1State),
+                         (float) destinationOf (*kernel->stageLists[(size_t) (1 - l)], r.thenTo));
+                    set (other + (P::Lfo1Amount1 - P::Lfo1State), amount);
+                }
                 break;
             }
             case Modulator::Sequencer:
@@ -173,6 +188,7 @@ const std::vector<Routing>& routings()
         { Modulator::Lfo1, "WaveshaperPosition" },     { Modulator::Lfo2, "Filter2Freq" },
         { Modulator::Lfo2, "WaveshaperFold" },         { Modulator::Lfo2, "WaveshaperPosition" },
         { Modulator::Sequencer, "OutputGain" },        { Modulator::Sequencer, "Filter1Freq" },
+        { Modulator::Lfo2, "Lfo1FreeRate", "Filter1Freq" },
     };
     return table;
 }

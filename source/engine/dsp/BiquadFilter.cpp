@@ -1,7 +1,6 @@
 #include "engine/dsp/BiquadFilter.h"
 
 #include "engine/dsp/BiquadDesignBatch.h"
-#include "engine/dsp/BiquadSectionDetail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +17,9 @@ void BiquadFilter::prepare (int channels, double rate)
 
     preparedChannels = std::max (channels, 0);
     delays.assign ((size_t) (2 * preparedChannels * std::max (maxStages, 0)), 0.0f);
-    cellStates.assign (delays.size(), 0.0);
+    cellInputs.assign ((size_t) preparedChannels * kMaxBlockSamples, 0.0f);
+    cellOutputs.assign ((size_t) std::min (preparedChannels, kMaxChannelsAtOnce) * kMaxBlockSamples, 0.0f);
+    cellBegun = continuedKnown = false;
     designs.assign (preparedChannels > 1 ? (size_t) (kMaxBlockSamples / 64) : 0u, CachedDesign {});
     invalidateDesigns();
 }
@@ -187,13 +188,14 @@ void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buff
         }
     };
 
-    // The samples up to the next grid point finish the cell begun before this block, with its
-    // design and its state as it stands part-way through.
+    // The samples up to the next grid point finish the cell begun before this block, with its design.
     const int head = continuedSamples (n, p);
     if (head > 0)
     {
         startAt (0);
-        runPartOfCell (continuedDesign, from, at, firstChannel, count, sections, head, false, gridPhase + head == cell);
+        runPartOfCell (cellDesigns[continuedCell], from, at, firstChannel, count, states, sections, gridPhase, head);
+        if (gridPhase + head == cell)
+            continuedKnown = false;
     }
 
     // Whole cells, as blocks of the grid's length would run them.
@@ -207,87 +209,77 @@ void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buff
                        BiquadFilterParameters { later (p.frequency, head), later (p.resonance, head), later (p.gain, head) });
     }
 
-    // A cell begun here and finished by a later block: its design is made at its grid point.
+    // A cell begun here and finished by a later block: its design is made at its grid point, and
+    // kept for the blocks that go on with it (the designs made meanwhile may take its place).
     const int tail = head + whole;
     if (tail < n)
     {
         startAt (tail);
-        const Taps design = Taps::of (designFor (-1, p.frequency.at (tail), p.resonance.at (tail), p.gain.at (tail)));
-        runPartOfCell (design, from, at, firstChannel, count, sections, n - tail, true, false);
+        BiquadSectionDesign& begun = cellDesigns[continuedCell ^ 1];
+        begun = designFor (-1, p.frequency.at (tail), p.resonance.at (tail), p.gain.at (tail));
+        cellBegun = true;
+        runPartOfCell (begun, from, at, firstChannel, count, states, sections, 0, n - tail);
     }
 }
 
-
-// Built per vector level: the recursions' steps are chains of scalar or two-lane operations, which
-// take fewer instructions with the three-operand forms of the wider levels.
-TARVEL_VECTORISED_MEMBER (void, BiquadFilter, runPartOfCell, (const Taps& design, const float* const* inputs, float* const* buffers,
-                          int firstChannel, int count, int sections, int length, bool startsCell, bool endsCell),
-                          (design, inputs, buffers, firstChannel, count, sections, length, startsCell, endsCell))
+void BiquadFilter::followCells() noexcept
 {
-    // The recursion the block steps compute, in double precision, with the state kept in double
-    // until the cell ends: rounding it to float after every short block would add noise that a
-    // low, resonant filter lifts far above the rounding of the grid's own blocks.
+    // The cell the last block began is the one this block goes on with.
+    if (cellBegun)
+    {
+        continuedCell ^= 1;
+        cellBegun = false;
+        continuedKnown = true;
+    }
+    if (gridPhase == 0)
+        continuedKnown = false; // the owner's count started afresh: the cell begun is left
+    else if (! continuedKnown)
+    {
+        // No cell was begun on the grid (the first block, or the owner's count started afresh
+        // mid-cell): the design in use goes on.
+        cellDesigns[continuedCell] = currentDesign().design;
+        continuedKnown = true;
+    }
+}
+
+void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int firstChannel,
+                                  int count, float* const* states, int sections, int start, int length) noexcept
+{
+    constexpr int kBlock = BiquadSectionDesign::kBlock;
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const int end = start + length;
+    const bool endsCell = end >= cell;
+    // Whole blocks of the cell up to the part's end; the cell's own length where that is shorter
+    // (a cell of no whole number of blocks ends as the whole cell's run ends it).
+    const int run = endsCell ? cell : std::min ((end + kBlock - 1) / kBlock * kBlock, cell);
+
+    const float* kept[kMaxChannelsAtOnce];
+    float* rerun[kMaxChannelsAtOnce];
     for (int c = 0; c < count; ++c)
-        if (inputs[c] != buffers[c])
-            std::copy (inputs[c], inputs[c] + length, buffers[c]);
-
-    const auto wordOf = [this, firstChannel] (int c, int s) { return (size_t) (2 * (firstChannel + c + s * preparedChannels)); };
-    const auto begin = [&] (size_t word)
     {
-        if (startsCell)
-        {
-            cellStates[word] = delays[word];
-            cellStates[word + 1] = delays[word + 1];
-        }
-    };
-    const auto end = [&] (size_t word)
-    {
-        double& z1 = cellStates[word];
-        double& z2 = cellStates[word + 1];
-        // A non-finite state word would stay in the recursion for good.
-        if (! std::isfinite (z1) || ! std::isfinite (z2))
-            z1 = z2 = 0.0;
-        if (endsCell)
-        {
-            delays[word] = (float) z1;
-            delays[word + 1] = (float) z2;
-        }
-    };
-
-    // A stereo pair of one or two sections (every filter of the chain) runs its channels side by side.
-    if (count == 2 && (sections == 1 || sections == 2))
-    {
-        using BiquadSectionDetail::DoublePair;
-        DoublePair z1[2], z2[2];
-        for (int s = 0; s < sections; ++s)
-        {
-            begin (wordOf (0, s));
-            begin (wordOf (1, s));
-            z1[s] = DoublePair { cellStates[wordOf (0, s)], cellStates[wordOf (1, s)] };
-            z2[s] = DoublePair { cellStates[wordOf (0, s) + 1], cellStates[wordOf (1, s) + 1] };
-        }
-        if (sections == 1)
-            BiquadSectionDetail::pairRecursion<1> (design, z1, z2, buffers[0], buffers[1], length);
-        else
-            BiquadSectionDetail::twoSectionPair ({ design.b0, design.b1, design.b2, design.a1, design.a2 }, z1, z2, buffers[0], buffers[1], length);
-        for (int s = 0; s < sections; ++s)
-            for (int c = 0; c < 2; ++c)
-            {
-                cellStates[wordOf (c, s)] = z1[s][c];
-                cellStates[wordOf (c, s) + 1] = z2[s][c];
-                end (wordOf (c, s));
-            }
-        return;
+        float* cellInput = cellInputs.data() + (size_t) (firstChannel + c) * kMaxBlockSamples;
+        std::copy (inputs[c], inputs[c] + length, cellInput + start);
+        std::fill (cellInput + end, cellInput + run, 0.0f);
+        kept[c] = cellInput;
+        rerun[c] = cellOutputs.data() + (size_t) c * kMaxBlockSamples;
     }
 
+    // Before the cell ends, its run starts from a copy of the state words, which stay as the grid
+    // point left them.
+    float startWords[kMaxChannelsAtOnce * kMaxStages][2];
+    float* fromStart[kMaxChannelsAtOnce * kMaxStages];
+    for (int k = 0; k < count * sections; ++k)
+    {
+        startWords[k][0] = states[k][0];
+        startWords[k][1] = states[k][1];
+        fromStart[k] = startWords[k];
+    }
+
+    // The interval is the cell's, as for whole cells: it decides how the cascade computes.
+    const BiquadSectionDesign* designs[1] = { &design };
+    processBiquadCascadeRun (designs, cell, sections, count, endsCell ? states : fromStart, kept, rerun, run);
     for (int c = 0; c < count; ++c)
-        for (int s = 0; s < sections; ++s)
-        {
-            const size_t word = wordOf (c, s);
-            begin (word);
-            BiquadSectionDetail::recursion (design, cellStates[word], cellStates[word + 1], buffers[c], length);
-            end (word);
-        }
+        std::copy (rerun[c] + start, rerun[c] + end, buffers[c]);
 }
 
 void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,

@@ -55,17 +55,17 @@ public:
 
     // Where the block about to run starts in the owner's grid of cells of blockSize samples, 0 ...
     // blockSize - 1 (the owner's sample count since its last reset). Once set, designs are made only
-    // at grid points, and a cell cut by the owner's blocks runs as it runs in one block of its own:
-    // a block that starts inside a cell goes on with the cell's design and its state part-way
-    // through until the next grid point. Set once per block, before any channel runs; without it
-    // every block starts a chunk.
+    // at grid points, and a cell cut by the owner's blocks gives the bits it gives in one block of
+    // its own: a block that starts inside a cell goes on with the cell's design until the next grid
+    // point. Set once per block, before any channel runs; without it every block starts a chunk.
     void setGridPhase (int phase) noexcept
     {
         const int length = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
         gridPhase = phase >= 0 && phase < length ? phase : ((phase % length) + length) % length;
         onGrid = true;
-        if (gridPhase > 0)
-            continuedDesign = Taps::of (currentDesign().design);
+        // Blocks of whole cells from a grid point, the usual ones, have no cell to follow.
+        if ((gridPhase | (int) cellBegun) != 0)
+            followCells();
     }
     // How many of a block's first samples finish the cell begun before it (at most numSamples).
     int continuedSamples (int numSamples, const BiquadFilterParameters&) const noexcept
@@ -112,19 +112,17 @@ private:
     void invalidateDesigns() noexcept;
     void processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states, int sections,
                         int n, const BiquadFilterParameters& parameters) noexcept;
-    // The five taps a part of a cell runs on (all the plain recursion reads of a design).
-    struct Taps
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        static Taps of (const BiquadSectionDesign& d) noexcept { return { d.b0, d.b1, d.b2, d.a1, d.a2 }; }
-    };
-    // Part of a cell through the sections with the state in double; from the kept float state
-    // when it starts the cell, back into it when it ends the cell.
-    void runPartOfCell (const Taps& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
-                        int sections, int length, bool startsCell, bool endsCell) noexcept;
-    TARVEL_VECTORISED_MEMBER_DECLARATIONS (void, runPartOfCell, (const Taps& design, const float* const* inputs, float* const* buffers,
-                                                                 int firstChannel, int count, int sections, int length, bool startsCell,
-                                                                 bool endsCell))
+    // Chooses the design of the cell the block goes on with (see setGridPhase).
+    void followCells() noexcept;
+    // Samples start ... start + length - 1 of the cell begun at the last grid point, on its design.
+    // The cell's inputs so far are kept, and the cell is run again from its start (from the state
+    // words stored at its grid point) through the blocks up to the part's end, the inputs after it
+    // read as 0, as the whole cell runs: a block's outputs depend on no later input, so the part
+    // gets the whole cell's bits (but for the sign of an output of exactly 0, which the block steps
+    // take from the signs of the later inputs they weigh by 0). The part that ends the cell is the
+    // whole cell's run, and stores its state.
+    void runPartOfCell (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
+                        float* const* states, int sections, int start, int length) noexcept;
     // The block from a chunk start on, cut into chunks of updateInterval samples.
     void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
                         const BiquadFilterParameters& parameters) noexcept;
@@ -140,7 +138,11 @@ private:
     int currentSlot = -1;                   // the design in use: its slot, or -1 for ownDesign
     int gridPhase = 0;                      // see setGridPhase
     bool onGrid = false;
-    std::vector<double> cellStates;         // the state words in double while a cell is part-way done
-    Taps continuedDesign;                   // the design in use when the block began
+    std::vector<float> cellInputs;          // kMaxBlockSamples per channel: the inputs of the cell part-way done
+    std::vector<float> cellOutputs;         // kMaxBlockSamples per channel at once: a part's rerun of its cell
+    BiquadSectionDesign cellDesigns[2];     // the design of the cell the block goes on with, and of the one it begins
+    int continuedCell = 0;                  // which of them the block goes on with
+    bool cellBegun = false;                 // the block began a cell it did not finish
+    bool continuedKnown = false;            // cellDesigns[continuedCell] holds the design of a cell not finished yet
     int preparedChannels = 0;
 };

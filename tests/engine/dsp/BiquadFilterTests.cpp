@@ -1,6 +1,7 @@
 #include "engine/dsp/BiFilterStage.h"
 #include "engine/dsp/BiquadFilter.h"
 #include "engine/dsp/RangeConverters.h"
+#include "engine/dsp/VectorLevel.h"
 
 #include <numbers>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -656,21 +658,131 @@ std::vector<HostBlocks> cutCellBlocks()
     return { { "1", { 1 } }, { "17", { 17 } }, { "100", { 100 } }, { "ragged", { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96, 1000, 5 } } };
 }
 
-// The host block patterns whose output must match the grid's own blocks to the bit. A cell cut by
-// the host's blocks runs through the plain recursion, which the cascade for whole cells also is
-// only where it is the portable one; the wide ones sum the inputs' shares of a whole block, so cut
-// cells match them in their rounding points, not in every bit.
+// The host block patterns whose output must match the grid's own blocks to the bit: every one,
+// whether its blocks keep to whole cells or cut them.
 std::vector<HostBlocks> blocksMatchingTheGrid()
 {
     auto patterns = wholeCellBlocks();
-    if (! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256) && ! isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512))
-    {
-        const auto cut = cutCellBlocks();
-        patterns.insert (patterns.end(), cut.begin(), cut.end());
-    }
+    const auto cut = cutCellBlocks();
+    patterns.insert (patterns.end(), cut.begin(), cut.end());
     return patterns;
 }
+
+// Puts back the vector level in use (the environment's) when a test is done.
+struct VectorLevelRestorer
+{
+    const VectorLevel saved = activeVectorLevel();
+    ~VectorLevelRestorer() { setVectorLevelCap (saved); }
+};
+
+std::vector<VectorLevel> vectorLevelsOfThisMachine()
+{
+    std::vector<VectorLevel> levels;
+    for (const auto level : { VectorLevel::standard, VectorLevel::avx2, VectorLevel::avx512 })
+        if ((int) level <= (int) supportedVectorLevel())
+            levels.push_back (level);
+    return levels;
+}
 } // namespace
+
+// A cell cut by the host's blocks gives the bits the whole cell gives, whichever way the cascade
+// computes whole cells (the wide ones sum each block's inputs' shares in float, which a sample at a
+// time does not): for one and two channels, one and two sections, a design that holds and one that
+// moves every cell, and a non-finite sample inside a cell, which must clear that channel's state
+// at the cell's end as the whole cell does.
+TEST (BiquadFilter, CellsCutByHostBlocksGiveTheBitsOfWholeCells)
+{
+    VectorLevelRestorer restore;
+    const double fs = 48000.0;
+    const int total = 3 * 4096 + 100;
+    struct Case
+    {
+        int channels, sections;
+        bool moving, nonFinite;
+    };
+    std::vector<Case> cases;
+    for (const int channels : { 1, 2 })
+        for (const int sections : { 1, 2 })
+            for (const bool moving : { false, true })
+                cases.push_back ({ channels, sections, moving, false });
+    cases.push_back ({ 2, 2, true, true });
+    cases.push_back ({ 1, 1, false, true });
+
+    std::vector<float> input[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        input[c].resize ((size_t) total);
+        std::uint32_t noise = 777u + (std::uint32_t) c;
+        for (int i = 0; i < total; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[c][(size_t) i] = 0.5f * (float) std::sin ((0.011 + 0.005 * c) * (double) i) + 0.3f * ((float) (noise >> 8) / 16777216.0f - 0.5f);
+        }
+    }
+    // Frequency, resonance and gain of every sample; the filter reads them at grid points.
+    std::vector<float> frequency ((size_t) total), resonance ((size_t) total), gain ((size_t) total, 0.0f);
+    for (int i = 0; i < total; ++i)
+    {
+        frequency[(size_t) i] = 400.0f + 300.0f * (float) std::sin (0.0007 * (double) i);
+        resonance[(size_t) i] = 9.0f + 3.0f * (float) std::sin (0.0003 * (double) i);
+    }
+
+    const auto render = [&] (const Case& k, const std::vector<int>& lengths)
+    {
+        BiquadFilter filter (BiquadFilterType::LowPass, k.sections);
+        filter.prepare (k.channels, fs);
+        std::vector<float> out[2] = { input[0], input[1] };
+        if (k.nonFinite)
+            out[0][5000] = std::numeric_limits<float>::infinity(); // inside a cell, not at a block's start
+        for (int start = 0, b = 0; start < total; ++b)
+        {
+            const int n = std::min (lengths[(size_t) b % lengths.size()], total - start);
+            const BiquadFilterParameters p = k.moving ? BiquadFilterParameters { ParameterInput::fromBuffer (frequency.data() + start),
+                                                                                 ParameterInput::fromBuffer (resonance.data() + start),
+                                                                                 ParameterInput::fromBuffer (gain.data() + start) }
+                                                      : BiquadFilterParameters { ParameterInput::constant (700.0f), ParameterInput::constant (9.0f),
+                                                                                 ParameterInput::constant (0.0f) };
+            filter.setGridPhase (start % 64);
+            float* both[2] = { out[0].data() + start, out[1].data() + start };
+            filter.processChannels (both, 0, k.channels, n, p);
+            start += n;
+        }
+        out[0].resize ((size_t) total);
+        if (k.channels == 2)
+            out[0].insert (out[0].end(), out[1].begin(), out[1].end());
+        return out[0];
+    };
+
+    for (const auto level : vectorLevelsOfThisMachine())
+    {
+        setVectorLevelCap (level);
+        for (const auto& k : cases)
+        {
+            const auto whole = render (k, { 64 });
+            for (const auto& pattern : cutCellBlocks())
+            {
+                const auto cut = render (k, pattern.lengths);
+                ASSERT_EQ (cut.size(), whole.size());
+                int differing = 0, first = -1;
+                for (size_t i = 0; i < cut.size(); ++i)
+                {
+                    const bool same = std::bit_cast<std::uint32_t> (cut[i]) == std::bit_cast<std::uint32_t> (whole[i])
+                                      || (std::isnan (cut[i]) && std::isnan (whole[i]));
+                    if (! same)
+                    {
+                        first = first < 0 ? (int) i : first;
+                        ++differing;
+                    }
+                }
+                EXPECT_EQ (differing, 0) << vectorLevelName (level) << ", " << k.channels << " channel(s), " << k.sections << " section(s), "
+                                         << (k.moving ? "moving" : "steady") << (k.nonFinite ? ", an infinite input" : "")
+                                         << ", host blocks of " << pattern.name << ": first at " << first << " of " << cut.size()
+                                         << std::setprecision (9) << ": " << (first >= 0 ? cut[(size_t) first] : 0.0f) << " instead of "
+                                         << (first >= 0 ? whole[(size_t) first] : 0.0f);
+            }
+        }
+    }
+}
 
 // A filter on the grid with settings that hold still (no buffers, one design for every call) keeps
 // its state in float only at grid points: however long the host's blocks, and whether its channels

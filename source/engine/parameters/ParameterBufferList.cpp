@@ -34,6 +34,7 @@ void ParameterBuffer::allocateCopies (std::uint64_t count)
     for (std::uint64_t i = 0; i < count; ++i)
         copies[i] = new float[ParameterBufferList::bufferSize]();
     keepsCopies = true;
+    updateRead();
 
     if (owner != nullptr
         && std::find (owner->entriesWithCopies.begin(), owner->entriesWithCopies.end(), this) == owner->entriesWithCopies.end())
@@ -76,11 +77,15 @@ void ParameterBufferList::markCopiesStale() noexcept
         entry->copied[0] = false;
         for (std::uint64_t i = 1; i < entry->copyCount; ++i)
             entry->copied[i] = false;
+        entry->updateRead();
     }
     if (touchedOverflow)
         for (auto* entry : entriesWithCopies)
+        {
             for (std::uint64_t i = 0; entry->copied != nullptr && i < entry->copyCount; ++i)
                 entry->copied[i] = false;
+            entry->updateRead();
+        }
     // Swapping keeps both reservations: nothing is allocated.
     std::swap (touched, previousTouched);
     touched.clear();
@@ -113,6 +118,7 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
         if (entry.source != nullptr)
             ippsCopy_32f (entry.source, copy, (int) numSamples);
         entry.copied[i] = true;
+        entry.updateRead();
         touch (entry);
     }
     return copy;
@@ -134,6 +140,7 @@ float* ParameterBufferList::writeBuffer (std::uint64_t copyIndex, int parameterI
         if (copy != nullptr && ! entry.copied[i])
         {
             entry.copied[i] = true;
+            entry.updateRead();
             touch (entry);
             current = entry.source;
             return copy;

@@ -77,7 +77,8 @@ void ParameterBufferList::markCopiesStale() noexcept
         entry->copied[0] = false;
         for (std::uint64_t i = 1; i < entry->copyCount; ++i)
             entry->copied[i] = false;
-        entry->updateRead();
+        // What updateRead works out for an entry with copies and no filled one.
+        entry->read = entry->source != nullptr ? entry->source : entry->copies[0];
     }
     if (touchedOverflow)
         for (auto* entry : entriesWithCopies)
@@ -118,7 +119,8 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
         if (entry.source != nullptr)
             ippsCopy_32f (entry.source, copy, (int) numSamples);
         entry.copied[i] = true;
-        entry.updateRead();
+        if (i == 0)
+            entry.read = copy;
         touch (entry);
     }
     return copy;
@@ -140,7 +142,8 @@ float* ParameterBufferList::writeBuffer (std::uint64_t copyIndex, int parameterI
         if (copy != nullptr && ! entry.copied[i])
         {
             entry.copied[i] = true;
-            entry.updateRead();
+            if (i == 0)
+                entry.read = copy;
             touch (entry);
             current = entry.source;
             return copy;

@@ -135,7 +135,7 @@ public:
 
     // Records that what readBuffer gives for the entry, or its values, may have changed in this
     // block: a copy filled, a source rewritten or handed out for writing.
-    void touch (ParameterBuffer& entry) noexcept
+    [[gnu::always_inline]] void touch (ParameterBuffer& entry) noexcept
     {
         if (entry.touchedBlock == blockCount)
             return;

@@ -463,7 +463,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
         // Read once: refreshing a slot writes memory the compiler cannot tell from the table's.
         const int* const slotOf = slotOfIndex.data();
         const auto indexCount = (unsigned) slotOfIndex.size();
-        auto refreshTouched = [this, visit, slotOf, indexCount] (const std::vector<int>& indices)
+        auto refreshTouched = [this, visit, slotOf, indexCount] (std::span<const int> indices)
         {
             for (const int index : indices)
             {

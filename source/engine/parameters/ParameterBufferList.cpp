@@ -61,15 +61,15 @@ void ParameterBufferList::ensureBuffer (int parameterIndex)
         entries.back()->owner = this;
         entries.back()->index = (int) entries.size() - 1;
     }
-    touched.reserve (entries.size());
-    previousTouched.reserve (entries.size());
+    touched.resize (entries.size());
+    previousTouched.resize (entries.size());
 }
 
 void ParameterBufferList::markCopiesStale() noexcept
 {
     // Only a touched entry can have a filled copy. Usually one copy per entry: a plain store,
     // where a loop would become a call to memset.
-    for (const int index : touched)
+    for (const int index : touchedIndices())
     {
         ParameterBuffer* entry = entries[(size_t) index];
         if (entry->copied == nullptr)
@@ -87,9 +87,10 @@ void ParameterBufferList::markCopiesStale() noexcept
                 entry->copied[i] = false;
             entry->updateRead();
         }
-    // Swapping keeps both reservations: nothing is allocated.
+    // Swapping moves no element: nothing is allocated.
     std::swap (touched, previousTouched);
-    touched.clear();
+    previousCount = touchedCount;
+    touchedCount = 0;
     previousOverflow = touchedOverflow;
     touchedOverflow = false;
     ++blockCount;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class ParameterBufferList;
@@ -140,15 +141,15 @@ public:
         if (entry.touchedBlock == blockCount)
             return;
         entry.touchedBlock = blockCount;
-        if (entry.index >= 0 && touched.size() < touched.capacity())
-            touched.push_back (entry.index);
+        if (entry.index >= 0 && touchedCount < touched.size())
+            touched[touchedCount++] = entry.index;
         else
             touchedOverflow = true;
     }
 
     // The parameter indices touched in this block and in the block before, each once per block.
-    const std::vector<int>& touchedIndices() const noexcept { return touched; }
-    const std::vector<int>& previouslyTouchedIndices() const noexcept { return previousTouched; }
+    std::span<const int> touchedIndices() const noexcept { return { touched.data(), touchedCount }; }
+    std::span<const int> previouslyTouchedIndices() const noexcept { return { previousTouched.data(), previousCount }; }
     // True when more entries were touched in this block or the one before than the list could
     // name (then any may have changed).
     bool touchedListOverflowed() const noexcept { return touchedOverflow || previousOverflow; }
@@ -162,8 +163,10 @@ private:
     friend struct ParameterBuffer;
     // The entries that keep copies, so that a block's start visits only those.
     std::vector<ParameterBuffer*> entriesWithCopies;
-    // Capacity for every entry, reserved when entries are created, so touch never allocates.
+    // Room for every entry, made when entries are created, so touch never allocates; the first
+    // touchedCount and previousCount hold the lists.
     std::vector<int> touched, previousTouched;
+    std::size_t touchedCount = 0, previousCount = 0;
     bool touchedOverflow = false, previousOverflow = false;
     std::uint64_t blockCount = 0;
 };

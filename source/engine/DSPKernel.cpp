@@ -338,7 +338,6 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       notes ? frequencyToNote (p->maximum) : 0.0f,
                                                       0.0f,
                                                       0,
-                                                      0,
                                                       showModulated,
                                                       showModulated,
                                                       false,
@@ -459,23 +458,16 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
     }
     else
     {
-        const std::uint64_t visit = ++visitCount;
         // Read once: refreshing a slot writes memory the compiler cannot tell from the table's.
         const int* const slotOf = slotOfIndex.data();
         const auto indexCount = (unsigned) slotOfIndex.size();
-        auto refreshTouched = [this, visit, slotOf, indexCount] (const std::vector<int>& indices)
+        // A slot touched in both blocks is refreshed twice: the second time finds the value it
+        // converted and returns.
+        auto refreshTouched = [this, slotOf, indexCount] (std::span<const int> indices)
         {
             for (const int index : indices)
-            {
-                if ((unsigned) index >= indexCount || slotOf[index] < 0)
-                    continue;
-                const int s = slotOf[index];
-                PublishSlot& slot = publishSlots[(size_t) s];
-                if (slot.visited == visit)
-                    continue;
-                slot.visited = visit;
-                refreshSlot (s);
-            }
+                if ((unsigned) index < indexCount && slotOf[index] >= 0)
+                    refreshSlot (slotOf[index]);
         };
         refreshTouched (buffers->touchedIndices());
         if (block != publishedBlock)

@@ -111,7 +111,6 @@ private:
         // is not converted again).
         float value;
         std::uint32_t inputBits;
-        std::uint64_t visited;
         std::uint8_t showModulated;
         // showModulated, or 1 while a destination choice targets the parameter.
         std::uint8_t flagValue;
@@ -151,7 +150,6 @@ private:
     // The buffer list's block count at the last publishing, once every slot was read.
     std::uint64_t publishedBlock = 0;
     bool slotsPublished = false;
-    std::uint64_t visitCount = 0;
 
     // getParameterValue of a parameter at hand.
     static float valueOf (const Parameter& parameter) noexcept;

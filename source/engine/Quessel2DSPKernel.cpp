@@ -31,12 +31,17 @@ struct BlockRead
     bool holds;
 };
 
+// Every parameter of the kernel's table has its entry from the kernel's construction on, so
+// entries are looked up without a range check.
+[[gnu::always_inline]] inline const ParameterBuffer& entryOf (const ParameterBufferList& list, int index) noexcept
+{
+    return *list.entries[(size_t) index];
+}
+
 [[gnu::always_inline]] inline BlockRead blockReadOf (const ParameterBufferList& list, int index) noexcept
 {
-    if (index < 0 || index >= (int) list.entries.size())
-        return { nullptr, 0.0f, false };
-    const ParameterBuffer& entry = *list.entries[(size_t) index];
-    const float* buffer = ParameterBufferList::readEntry (entry, 0);
+    const ParameterBuffer& entry = entryOf (list, index);
+    const float* buffer = entry.read;
     const bool holds = entry.steady && buffer != nullptr && buffer == entry.source;
     return { buffer, entry.steadyValue, holds };
 }
@@ -174,7 +179,7 @@ void Quessel2DSPKernel::configureSequencer (CurveSequencerStage& stage)
 
 const float* Quessel2DSPKernel::parameterBuffer (int index) noexcept
 {
-    return bufferList->readBuffer (0, index);
+    return entryOf (*bufferList, index).read;
 }
 
 void Quessel2DSPKernel::applyPendingChanges()

@@ -204,6 +204,24 @@ void ModulationDestinationList::bind (Parameter* parameter, std::string id)
             entry.toPlain = parameter->toPlain;
             entry.toNormalised = parameter->toNormalised;
         }
+
+        using Form = ModulationDestination::Form;
+        entry.form = Form::General;
+        if (entry.noteDomain && entry.toNormalised == frequencyToNormalised && entry.toPlain == frequencyFromNormalised && entry.minimum > 0.0f
+            && entry.maximum > entry.minimum)
+        {
+            entry.form = Form::Notes;
+            entry.noteLo = frequencyToNote (entry.minimum);
+            entry.noteHi = frequencyToNote (entry.maximum);
+        }
+        else if (! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
+        {
+            entry.form = Form::Linear;
+        }
+        else if (! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
+        {
+            entry.form = Form::Cubic;
+        }
         return;
     }
 }
@@ -316,28 +334,19 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
     // A musical frequency arrives as note numbers, and its converters go to Hz and back to note
     // numbers on both sides of the sum: in the note domain the round trips cancel, so the whole
     // routing runs there (the same values up to float rounding, without four exp/log passes).
-    if (onePass && entry.noteDomain && entry.toNormalised == frequencyToNormalised && entry.toPlain == frequencyFromNormalised
-        && entry.minimum > 0.0f && entry.maximum > entry.minimum)
+    using Form = ModulationDestination::Form;
+    if (onePass && entry.form == Form::Notes)
     {
-        // The range's ends in note numbers, worked out again only when the range changes.
-        if (noteRangeEntry != &entry || noteRangeMinimum != entry.minimum || noteRangeMaximum != entry.maximum)
-        {
-            noteRangeLo = frequencyToNote (entry.minimum);
-            noteRangeHi = frequencyToNote (entry.maximum);
-            noteRangeEntry = &entry;
-            noteRangeMinimum = entry.minimum;
-            noteRangeMaximum = entry.maximum;
-        }
         if (holdsStillNow (current))
-            addInNoteRangeAbout (firstOfCurrent(), b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
+            addInNoteRangeAbout (firstOfCurrent(), b, source, amounts, amountValue, n, entry.noteLo, entry.noteHi);
         else
-            addInNoteRange (current, b, source, amounts, amountValue, n, noteRangeLo, noteRangeHi);
+            addInNoteRange (current, b, source, amounts, amountValue, n, entry.noteLo, entry.noteHi);
         return;
     }
 
     // A linear destination (no converters, not stepped) needs only the sum and the clamp: one
     // pass with the general path's operations in its order, instead of five passes over b.
-    if (onePass && ! entry.noteDomain && entry.toNormalised == nullptr && entry.toPlain == nullptr && ! entry.stepped)
+    if (onePass && entry.form == Form::Linear)
     {
         addLinear (current, b, source, amounts, amountValue, n, entry.depth, entry.minimum, entry.maximum);
         return;
@@ -345,7 +354,7 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
 
     // A cubic destination: into the normalised domain (once when the destination holds still),
     // then one pass.
-    if (onePass && ! entry.noteDomain && entry.toNormalised == cubicToNormalised && entry.toPlain == cubicFromNormalised && ! entry.stepped)
+    if (onePass && entry.form == Form::Cubic)
     {
         const bool constantBase = holdsStillNow (current);
         float base = 0.0f;

@@ -42,6 +42,20 @@ struct ModulationDestination
     RangeConverter toNormalised = nullptr;
     bool noteDomain = false;
     Parameter* boundParameter = nullptr;
+
+    // How a routing adds to the destination, worked out when it is bound: a musical frequency in
+    // note numbers, a linear or a cubic destination in one pass, anything else through the
+    // general passes.
+    enum class Form : std::uint8_t
+    {
+        General,
+        Notes,
+        Linear,
+        Cubic
+    };
+    Form form = Form::General;
+    // For Notes: the range's ends in note numbers.
+    float noteLo = 0.0f, noteHi = 0.0f;
 };
 
 // The destinations of one modulator; position 0 is always "None".
@@ -99,11 +113,6 @@ struct ModulationRouting
     mutable const ModulationDestination* convertedEntry = nullptr;
     mutable std::uint32_t convertedBits = 0;
     mutable float convertedValue = 0.0f;
-    // Kept by apply: a musical frequency's range in note numbers, and the entry and Hz range it
-    // was worked out for.
-    mutable const ModulationDestination* noteRangeEntry = nullptr;
-    mutable float noteRangeMinimum = 0.0f, noteRangeMaximum = 0.0f;
-    mutable float noteRangeLo = 0.0f, noteRangeHi = 0.0f;
 
 private:
     void route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass) const noexcept;

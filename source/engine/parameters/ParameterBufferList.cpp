@@ -34,6 +34,7 @@ void ParameterBuffer::allocateCopies (std::uint64_t count)
     for (std::uint64_t i = 0; i < count; ++i)
         copies[i] = new float[ParameterBufferList::bufferSize]();
     keepsCopies = true;
+    updateRead();
 
     if (owner != nullptr
         && std::find (owner->entriesWithCopies.begin(), owner->entriesWithCopies.end(), this) == owner->entriesWithCopies.end())
@@ -60,15 +61,15 @@ void ParameterBufferList::ensureBuffer (int parameterIndex)
         entries.back()->owner = this;
         entries.back()->index = (int) entries.size() - 1;
     }
-    touched.reserve (entries.size());
-    previousTouched.reserve (entries.size());
+    touched.resize (entries.size());
+    previousTouched.resize (entries.size());
 }
 
 void ParameterBufferList::markCopiesStale() noexcept
 {
     // Only a touched entry can have a filled copy. Usually one copy per entry: a plain store,
     // where a loop would become a call to memset.
-    for (const int index : touched)
+    for (const int index : touchedIndices())
     {
         ParameterBuffer* entry = entries[(size_t) index];
         if (entry->copied == nullptr)
@@ -76,14 +77,20 @@ void ParameterBufferList::markCopiesStale() noexcept
         entry->copied[0] = false;
         for (std::uint64_t i = 1; i < entry->copyCount; ++i)
             entry->copied[i] = false;
+        // What updateRead works out for an entry with copies and no filled one.
+        entry->read = entry->source != nullptr ? entry->source : entry->copies[0];
     }
     if (touchedOverflow)
         for (auto* entry : entriesWithCopies)
+        {
             for (std::uint64_t i = 0; entry->copied != nullptr && i < entry->copyCount; ++i)
                 entry->copied[i] = false;
-    // Swapping keeps both reservations: nothing is allocated.
+            entry->updateRead();
+        }
+    // Swapping moves no element: nothing is allocated.
     std::swap (touched, previousTouched);
-    touched.clear();
+    previousCount = touchedCount;
+    touchedCount = 0;
     previousOverflow = touchedOverflow;
     touchedOverflow = false;
     ++blockCount;
@@ -113,6 +120,8 @@ float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterInd
         if (entry.source != nullptr)
             ippsCopy_32f (entry.source, copy, (int) numSamples);
         entry.copied[i] = true;
+        if (i == 0)
+            entry.read = copy;
         touch (entry);
     }
     return copy;
@@ -134,6 +143,8 @@ float* ParameterBufferList::writeBuffer (std::uint64_t copyIndex, int parameterI
         if (copy != nullptr && ! entry.copied[i])
         {
             entry.copied[i] = true;
+            if (i == 0)
+                entry.read = copy;
             touch (entry);
             current = entry.source;
             return copy;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class ParameterBufferList;
@@ -25,10 +26,10 @@ struct alignas (64) ParameterBuffer
     void allocateCopies (std::uint64_t count);
 
     float* source = nullptr;   // the parameter's smoother buffer, not owned
+    // What a block reads of the parameter (readBuffer of copy 0): kept up to date by whatever
+    // changes source, the copies or their flags, so that the many reads of a block are one load.
+    const float* read = nullptr;
     bool* copied = nullptr;    // per copy: filled from source in this block
-
-    // Counts the times the list rewrote source.
-    std::uint64_t rewrites = 0;
     // The list's block count when the entry last joined its touched list.
     std::uint64_t touchedBlock = ~std::uint64_t { 0 };
     // The entry's parameter index in its list, or -1.
@@ -50,6 +51,17 @@ private:
 public:
     float** copies = nullptr;  // copyCount buffers of bufferSize floats, owned
     std::uint64_t copyCount = 1;
+    // Counts the times the list rewrote source.
+    std::uint64_t rewrites = 0;
+
+    // Works out read again after source, a copy or a flag changed: copy 0 once it was filled in
+    // this block (or while there is no source), else source.
+    void updateRead() noexcept
+    {
+        read = source;
+        if (keepsCopies && copies != nullptr && (copied[0] || source == nullptr) && copies[0] != nullptr)
+            read = copies[0];
+    }
 
     // The list that made this entry (told when the entry gets copies), or null.
     ParameterBufferList* owner = nullptr;
@@ -104,15 +116,17 @@ public:
     // readBuffer for an entry at hand.
     static const float* readEntry (const ParameterBuffer& entry, std::uint64_t copyIndex) noexcept
     {
+        // An unknown copy index reads copy 0.
+        if (copyIndex == 0 || copyIndex >= entry.copyCount)
+            return entry.read;
         if (! entry.keepsCopies || entry.copies == nullptr)
             return entry.source;
 
         // A copy not filled in this block still equals source; without a source, getBuffer hands
-        // out the copy as it stands. The flag first: a copy that is not read is not looked up.
-        const std::uint64_t i = copyIndex < entry.copyCount ? copyIndex : 0;
-        if (! entry.copied[i] && entry.source != nullptr)
+        // out the copy as it stands.
+        if (! entry.copied[copyIndex] && entry.source != nullptr)
             return entry.source;
-        const float* copy = entry.copies[i];
+        const float* copy = entry.copies[copyIndex];
         return copy != nullptr ? copy : entry.source;
     }
 
@@ -122,20 +136,20 @@ public:
 
     // Records that what readBuffer gives for the entry, or its values, may have changed in this
     // block: a copy filled, a source rewritten or handed out for writing.
-    void touch (ParameterBuffer& entry) noexcept
+    [[gnu::always_inline]] void touch (ParameterBuffer& entry) noexcept
     {
         if (entry.touchedBlock == blockCount)
             return;
         entry.touchedBlock = blockCount;
-        if (entry.index >= 0 && touched.size() < touched.capacity())
-            touched.push_back (entry.index);
+        if (entry.index >= 0 && touchedCount < touched.size())
+            touched[touchedCount++] = entry.index;
         else
             touchedOverflow = true;
     }
 
     // The parameter indices touched in this block and in the block before, each once per block.
-    const std::vector<int>& touchedIndices() const noexcept { return touched; }
-    const std::vector<int>& previouslyTouchedIndices() const noexcept { return previousTouched; }
+    std::span<const int> touchedIndices() const noexcept { return { touched.data(), touchedCount }; }
+    std::span<const int> previouslyTouchedIndices() const noexcept { return { previousTouched.data(), previousCount }; }
     // True when more entries were touched in this block or the one before than the list could
     // name (then any may have changed).
     bool touchedListOverflowed() const noexcept { return touchedOverflow || previousOverflow; }
@@ -149,8 +163,10 @@ private:
     friend struct ParameterBuffer;
     // The entries that keep copies, so that a block's start visits only those.
     std::vector<ParameterBuffer*> entriesWithCopies;
-    // Capacity for every entry, reserved when entries are created, so touch never allocates.
+    // Room for every entry, made when entries are created, so touch never allocates; the first
+    // touchedCount and previousCount hold the lists.
     std::vector<int> touched, previousTouched;
+    std::size_t touchedCount = 0, previousCount = 0;
     bool touchedOverflow = false, previousOverflow = false;
     std::uint64_t blockCount = 0;
 };

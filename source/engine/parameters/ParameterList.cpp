@@ -86,7 +86,11 @@ void ParameterList::fillSmoothers (std::uint64_t numSamples, ParameterBufferList
         ParameterBuffer& entry = *bufferList->entries[(size_t) item.index];
         if (rewritten || entry.source != smoother.getBuffer())
             bufferList->touch (entry);
-        entry.source = smoother.getBuffer();
+        if (entry.source != smoother.getBuffer())
+        {
+            entry.source = smoother.getBuffer();
+            entry.updateRead();
+        }
         // A smoother that has filled its buffer with its end value holds it for the whole block.
         entry.steady = smoother.filled && smoother.filledCount == numSamples && smoother.end == smoother.end;
         entry.steadyValue = smoother.end;

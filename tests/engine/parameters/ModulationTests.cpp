@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace P = Quessel2ParameterIndex;
@@ -116,6 +117,17 @@ TEST_F (RoutingFixture, BindingTakesBoundsDepthAndDomain)
     EXPECT_EQ (rate.minimum, 0.015625f);
     EXPECT_EQ (rate.maximum, 128.0f);
     EXPECT_FLOAT_EQ (rate.depth, 0.2f);
+
+    // The form a routing adds in is chosen when the destination is bound; a musical frequency
+    // keeps its range's ends in note numbers.
+    using Form = ModulationDestination::Form;
+    const std::pair<const char*, Form> forms[] = { { "Filter1Freq", Form::Notes },  { "Filter2Freq", Form::Notes },
+                                                   { "WaveshaperPosition", Form::Linear }, { "DryWet", Form::Linear },
+                                                   { "Lfo1FreeRate", Form::Cubic }, { "Lfo1SyncRate", Form::General } };
+    for (const auto& [id, form] : forms)
+        EXPECT_EQ (sequencerList.destinations[(size_t) this->position (id)].form, form) << id;
+    EXPECT_EQ (freq.noteLo, frequencyToNote (freq.minimum));
+    EXPECT_EQ (freq.noteHi, frequencyToNote (freq.maximum));
 
     // Binding a kernel's list leaves the process-wide list untouched, so that no instance's
     // parameters are reachable from another instance.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <atomic>
 #include <limits>
 #include <thread>
@@ -324,4 +325,55 @@ TEST_F (SmoothingFixture, SteadyEntriesHoldOneValueThroughTheBlock)
     float* written = buffers.getBuffer (0, 1);
     ASSERT_EQ (written, buffers.entries[1]->source);
     EXPECT_FALSE (buffers.entries[1]->steady);
+}
+
+// Every entry keeps the pointer a block reads. Whatever changes its source, its copies or their
+// flags (a new block, a copy filled by either request, copies made again, a list joining later, an
+// entry without a source) must leave that pointer where the entry's own fields say it reads: copy 0
+// once filled in this block or while there is no source, else source.
+TEST_F (SmoothingFixture, TheReadPointerFollowsSourceCopiesAndFlags)
+{
+    ParameterBufferList other { 3 };
+    const auto expectedRead = [] (const ParameterBuffer& e) -> const float*
+    {
+        if (! e.keepsCopies || e.copies == nullptr)
+            return e.source;
+        if (! e.copied[0] && e.source != nullptr)
+            return e.source;
+        return e.copies[0] != nullptr ? e.copies[0] : e.source;
+    };
+    const float* current = nullptr;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        { "first block", [&] { list.fillBuffers (16, &buffers); } },
+        { "copies made", [&] { buffers.entries[0]->allocateCopies (1); } },
+        { "copy requested", [&] { buffers.getBuffer (0, 0); } },
+        { "next block", [&] { list.fillBuffers (16, &buffers); } },
+        { "whole block written", [&] { buffers.writeBuffer (0, 0, 16, current); } },
+        { "copies made again", [&] { buffers.entries[0]->allocateCopies (2); } },
+        { "second copy requested", [&] { buffers.getBuffer (1, 0); } },
+        { "block after the second copy", [&] { list.fillBuffers (16, &buffers); } },
+        { "part of a block written", [&] { buffers.writeBuffer (0, 0, 8, current); } },
+        { "copies for an entry without source", [&] { buffers.entries[2]->allocateCopies (1); } },
+        { "its copy requested", [&] { buffers.getBuffer (0, 2); } },
+        { "a longer block", [&] { list.fillBuffers (32, &buffers); } },
+        { "another list filled", [&] { list.fillBuffers (32, &other); } },
+        { "another list's copy written", [&] { other.entries[1]->allocateCopies (1); other.writeBuffer (0, 1, 32, current); } },
+        { "block after it", [&] { list.fillBuffers (32, &other); } },
+    };
+    level.setTarget (2.0f, 0, false);
+    for (const Step& step : steps)
+    {
+        step.run();
+        for (const ParameterBufferList* l : { &buffers, &other })
+            for (int index = 0; index < 3; ++index)
+            {
+                const ParameterBuffer& entry = *l->entries[(size_t) index];
+                EXPECT_EQ (l->readBuffer (0, index), expectedRead (entry)) << step.what << ", entry " << index << (l == &other ? " of the other list" : "");
+            }
+    }
 }

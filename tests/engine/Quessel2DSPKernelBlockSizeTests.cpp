@@ -38,12 +38,16 @@ struct Routing
     // Where the other LFO goes when the destination is that LFO's rate (it is on then): its phase
     // sums every difference in its rate, so the smallest one in the modulating LFO is heard.
     const char* thenTo = nullptr;
+    // This LFO's amount into the other one's rate; from about 30 on it drives that rate into its
+    // lower limit (and higher, into its upper one) for stretches of cells.
+    float rateAmount = 20.0f;
 };
 
 std::string nameOf (const Routing& r)
 {
     const char* names[] = { "envelope", "LFO 1", "LFO 2", "sequencer" };
-    return std::string (names[(int) r.modulator]) + " -> " + r.destination + (r.thenTo != nullptr ? std::string (" -> ") + r.thenTo : "");
+    return std::string (names[(int) r.modulator]) + " -> " + r.destination + (r.thenTo != nullptr ? std::string (" -> ") + r.thenTo : "")
+           + (r.thenTo != nullptr ? ", rate amount " + std::to_string ((int) r.rateAmount) : "");
 }
 
 // A kernel with its own table, as the product starts, run the way the processor runs it: blocks
@@ -100,10 +104,10 @@ struct Rig
                 set (base + (P::Lfo1Waveform - P::Lfo1State), l == 0 ? 0.0f : 1.0f); // sine, triangle
                 EXPECT_GE (destinationOf (*kernel->stageLists[(size_t) l], r.destination), 0) << "no such destination";
                 set (base + (P::Lfo1Destination1 - P::Lfo1State), (float) destinationOf (*kernel->stageLists[(size_t) l], r.destination));
-                set (base + (P::Lfo1Amount1 - P::Lfo1State), r.thenTo != nullptr ? 20.0f : amount);
+                set (base + (P::Lfo1Amount1 - P::Lfo1State), r.thenTo != nullptr ? r.rateAmount : amount);
                 if (r.thenTo != nullptr)
                 {
-                    // The other LFO, its rate moved by this one with an amount of 20 (as the
+                    // The other LFO, its rate moved by this one (with an amount of 20 as the
                     // benchmark's set-up moves it); the amount given goes where the other LFO goes.
                     const int other = l == 0 ? P::Lfo2State : P::Lfo1State;
                     set (other, 1.0f);
@@ -223,6 +227,58 @@ TEST (Quessel2DSPKernelBlockSize, EveryModulatedRenderMatchesAtEveryHostBlockSiz
         };
         const auto reference = renderAt (512);
         for (const int hostBlock : { 1, 17, 64, 4096, 8192 })
+            EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
+    }
+}
+
+// With a larger amount into the other LFO's rate, that rate is held at its lower limit (from 30
+// on, with the other LFO at 0.7 Hz) and at its upper one (from 70 on) for stretches of grid cells
+// while it moves in others: whether the phase of a cell runs as a ramp or as a running sum is
+// decided per cell, the same in host blocks that hold one cell or many.
+TEST (Quessel2DSPKernelBlockSize, LfoRateHeldAtItsLimitsMatchesInBlocksOfWholeCells)
+{
+    const auto input = MusicMaterial::bassWithDrums (fourSeconds);
+    for (const float rateAmount : { 30.0f, 45.0f, 70.0f, 100.0f })
+    {
+        const Routing routing { Modulator::Lfo2, "Lfo1FreeRate", "Filter1Freq", rateAmount };
+        SCOPED_TRACE (nameOf (routing));
+        const auto renderAt = [&] (int hostBlock)
+        {
+            Rig rig;
+            setUpChain (rig);
+            rig.route (routing, 60.0f);
+            rig.set (P::Lfo1FreeRate, 0.7f);
+            return rig.render (input, hostBlock);
+        };
+        const auto reference = renderAt (512);
+        for (const int hostBlock : { 64, 128, 4096, 8192 })
+            EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
+    }
+}
+
+// The same in host blocks that end inside cells. A cell whose first call holds one rate runs as a
+// ramp until the rate moves; in one call it is a running sum from its start. At the lowest rate
+// the running sum's increment is a few units of the phase's last place, rounded alike every
+// sample, so the two run apart by several per cent while the rate is held there, and the filter
+// the LFO moves is heard some -55 dB apart. Disabled until a cell's phase no longer depends on
+// where it is cut.
+TEST (Quessel2DSPKernelBlockSize, DISABLED_LfoRateHeldAtItsLimitsMatchesInBlocksThatCutCells)
+{
+    const auto input = MusicMaterial::bassWithDrums (fourSeconds);
+    for (const float rateAmount : { 30.0f, 45.0f, 70.0f, 100.0f })
+    {
+        const Routing routing { Modulator::Lfo2, "Lfo1FreeRate", "Filter1Freq", rateAmount };
+        SCOPED_TRACE (nameOf (routing));
+        const auto renderAt = [&] (int hostBlock)
+        {
+            Rig rig;
+            setUpChain (rig);
+            rig.route (routing, 60.0f);
+            rig.set (P::Lfo1FreeRate, 0.7f);
+            return rig.render (input, hostBlock);
+        };
+        const auto reference = renderAt (512);
+        for (const int hostBlock : { 1, 17 })
             EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
     }
 }

@@ -746,8 +746,23 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
         return true;
     }
 
+    // The rate moves somewhere in the call, but a cell of it may still hold one rate throughout
+    // (a rate held at one of its limits): such a cell is a ramp with turned sines, as it is when a
+    // call holds just that cell. At the lowest rates a running sum's increments are a few units of
+    // the phase's last place, rounded alike every sample, so it runs measurably slower than the
+    // ramp: the choice is made per cell, never per call, or the phase would depend on how long the
+    // calls are.
     byCells (n, cells, [&] (int at, int count)
              {
+                 if (cells && incrementsOf (rates + at, increments + at, count, (float) (1.0 / sampleRate)))
+                 {
+                     if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset,
+                                    quadrants))
+                         return;
+                     uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
+                                   sineOffset, quadrants);
+                     return;
+                 }
                  const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
                  startSum (channel);
                  const float value = runningSumSines (buffer + at, count, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,

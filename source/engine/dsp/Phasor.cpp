@@ -30,6 +30,17 @@ TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, i
     return differing == 0;
 }
 
+// Whether every finite rate equals the first one, as incrementsOf finds it; a moving rate is
+// told after a sample or two.
+bool holdsOneRate (const float* rates, int n) noexcept
+{
+    const float first = finiteRate (rates[0]);
+    for (int i = 1; i < n; ++i)
+        if (finiteRate (rates[i]) != first)
+            return false;
+    return true;
+}
+
 // out[i] = start + increment * (first + i): the ramp's samples from its sample first on.
 TARVEL_VECTORISED (void, rampFrom, (float* out, int n, float start, float increment, int first), (out, n, start, increment, first))
 {
@@ -754,7 +765,7 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     // calls are.
     byCells (n, cells, [&] (int at, int count)
              {
-                 if (cells && incrementsOf (rates + at, increments + at, count, (float) (1.0 / sampleRate)))
+                 if (cells && holdsOneRate (rates + at, count))
                  {
                      if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset,
                                     quadrants))

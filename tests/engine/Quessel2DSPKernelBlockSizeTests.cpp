@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,11 +232,11 @@ TEST (Quessel2DSPKernelBlockSize, EveryModulatedRenderMatchesAtEveryHostBlockSiz
     }
 }
 
-// With a larger amount into the other LFO's rate, that rate is held at its lower limit (from 30
-// on, with the other LFO at 0.7 Hz) and at its upper one (from 70 on) for stretches of grid cells
-// while it moves in others: whether the phase of a cell runs as a ramp or as a running sum is
-// decided per cell, the same in host blocks that hold one cell or many.
-TEST (Quessel2DSPKernelBlockSize, LfoRateHeldAtItsLimitsMatchesInBlocksOfWholeCells)
+namespace
+{
+// LFO 2 into LFO 1's rate at amounts that hold that rate at its limits for stretches of cells,
+// LFO 1 moving Filter 1: each host block size against blocks of 512.
+void expectHeldRatesMatchAt (std::initializer_list<int> hostBlocks)
 {
     const auto input = MusicMaterial::bassWithDrums (fourSeconds);
     for (const float rateAmount : { 30.0f, 45.0f, 70.0f, 100.0f })
@@ -251,9 +252,19 @@ TEST (Quessel2DSPKernelBlockSize, LfoRateHeldAtItsLimitsMatchesInBlocksOfWholeCe
             return rig.render (input, hostBlock);
         };
         const auto reference = renderAt (512);
-        for (const int hostBlock : { 64, 128, 4096, 8192 })
+        for (const int hostBlock : hostBlocks)
             EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
     }
+}
+} // namespace
+
+// With a larger amount into the other LFO's rate, that rate is held at its lower limit (from 30
+// on, with the other LFO at 0.7 Hz) and at its upper one (from 70 on) for stretches of grid cells
+// while it moves in others: whether the phase of a cell runs as a ramp or as a running sum is
+// decided per cell, the same in host blocks that hold one cell or many.
+TEST (Quessel2DSPKernelBlockSize, LfoRateHeldAtItsLimitsMatchesInBlocksOfWholeCells)
+{
+    expectHeldRatesMatchAt ({ 64, 128, 4096, 8192 });
 }
 
 // The same in host blocks that end inside cells. A cell whose first call holds one rate runs as a
@@ -264,23 +275,7 @@ TEST (Quessel2DSPKernelBlockSize, LfoRateHeldAtItsLimitsMatchesInBlocksOfWholeCe
 // where it is cut.
 TEST (Quessel2DSPKernelBlockSize, DISABLED_LfoRateHeldAtItsLimitsMatchesInBlocksThatCutCells)
 {
-    const auto input = MusicMaterial::bassWithDrums (fourSeconds);
-    for (const float rateAmount : { 30.0f, 45.0f, 70.0f, 100.0f })
-    {
-        const Routing routing { Modulator::Lfo2, "Lfo1FreeRate", "Filter1Freq", rateAmount };
-        SCOPED_TRACE (nameOf (routing));
-        const auto renderAt = [&] (int hostBlock)
-        {
-            Rig rig;
-            setUpChain (rig);
-            rig.route (routing, 60.0f);
-            rig.set (P::Lfo1FreeRate, 0.7f);
-            return rig.render (input, hostBlock);
-        };
-        const auto reference = renderAt (512);
-        for (const int hostBlock : { 1, 17 })
-            EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
-    }
+    expectHeldRatesMatchAt ({ 1, 17 });
 }
 
 // The follower measures a window and then moves towards what it measured: a burst out of silence

@@ -683,6 +683,23 @@ std::vector<VectorLevel> vectorLevelsOfThisMachine()
             levels.push_back (level);
     return levels;
 }
+
+// Two channels of a sine (radians per sample: step, plus channelStep on the second channel) and
+// uniform noise of the given depth from a seeded generator, so each channel differs.
+void sineAndNoisePair (std::vector<float> (&input)[2], int total, std::uint32_t seed, double step, double channelStep, float noiseDepth)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        input[c].resize ((size_t) total);
+        std::uint32_t noise = seed + (std::uint32_t) c;
+        for (int i = 0; i < total; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            input[c][(size_t) i] = 0.5f * (float) std::sin ((step + channelStep * c) * (double) i)
+                                   + noiseDepth * ((float) (noise >> 8) / 16777216.0f - 0.5f);
+        }
+    }
+}
 } // namespace
 
 // A cell cut by the host's blocks gives the bits the whole cell gives, whichever way the cascade
@@ -709,16 +726,7 @@ TEST (BiquadFilter, CellsCutByHostBlocksGiveTheBitsOfWholeCells)
     cases.push_back ({ 1, 1, false, true });
 
     std::vector<float> input[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        input[c].resize ((size_t) total);
-        std::uint32_t noise = 777u + (std::uint32_t) c;
-        for (int i = 0; i < total; ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            input[c][(size_t) i] = 0.5f * (float) std::sin ((0.011 + 0.005 * c) * (double) i) + 0.3f * ((float) (noise >> 8) / 16777216.0f - 0.5f);
-        }
-    }
+    sineAndNoisePair (input, total, 777u, 0.011, 0.005, 0.3f);
     // Frequency, resonance and gain of every sample; the filter reads them at grid points.
     std::vector<float> frequency ((size_t) total), resonance ((size_t) total), gain ((size_t) total, 0.0f);
     for (int i = 0; i < total; ++i)
@@ -792,16 +800,7 @@ TEST (BiquadFilter, ConstantSettingsOnTheGridGiveTheSameBitsAtEveryHostBlockSize
     const double fs = 48000.0;
     const int total = 3 * 4096;
     std::vector<float> input[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        input[c].resize ((size_t) total);
-        std::uint32_t noise = 12345u + (std::uint32_t) c;
-        for (int i = 0; i < total; ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            input[c][(size_t) i] = 0.5f * (float) std::sin ((0.013 + 0.004 * c) * (double) i) + 0.25f * ((float) (noise >> 8) / 16777216.0f - 0.5f);
-        }
-    }
+    sineAndNoisePair (input, total, 12345u, 0.013, 0.004, 0.25f);
 
     const auto render = [&] (int sections, bool asPair, const std::vector<int>& lengths)
     {

@@ -3,6 +3,7 @@
 #include "engine/dsp/BiquadSection.h"
 #include "engine/dsp/TableWaveshaper.h"
 #include "engine/dsp/VectorLevel.h"
+#include "support/VectorLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,6 @@ namespace P = Quessel2ParameterIndex;
 
 namespace
 {
-// Puts back the level in use (the environment's) when a test is done.
-struct LevelRestorer
-{
-    const VectorLevel saved = activeVectorLevel();
-    ~LevelRestorer() { setVectorLevelCap (saved); }
-};
-
-std::vector<VectorLevel> levelsOfThisMachine()
-{
-    std::vector<VectorLevel> levels;
-    for (const auto level : { VectorLevel::standard, VectorLevel::avx2, VectorLevel::avx512 })
-        if ((int) level <= (int) supportedVectorLevel())
-            levels.push_back (level);
-    return levels;
-}
 
 float testSignal (int channel, int i)
 {
@@ -119,9 +105,9 @@ int firstDifferentWord (const std::vector<float>& a, const std::vector<float>& b
 // follow it: a machine's every level can be run.
 TEST (VectorLevel, ACapHoldsTheWidePathsBack)
 {
-    LevelRestorer restore;
+    VectorLevelRestorer restore;
     EXPECT_EQ (setVectorLevelCap (VectorLevel::avx512), supportedVectorLevel());
-    for (const auto level : levelsOfThisMachine())
+    for (const auto level : vectorLevelsOfThisMachine())
     {
         SCOPED_TRACE (vectorLevelName (level));
         EXPECT_EQ (setVectorLevelCap (level), level);
@@ -136,10 +122,10 @@ TEST (VectorLevel, ACapHoldsTheWidePathsBack)
 // the vectorised loops keep the order of every operation and fuse no multiply-add.
 TEST (VectorLevel, EveryLevelGivesTheStandardBitsWithoutFilters)
 {
-    LevelRestorer restore;
+    VectorLevelRestorer restore;
     setVectorLevelCap (VectorLevel::standard);
     const auto reference = renderKernel (false);
-    for (const auto level : levelsOfThisMachine())
+    for (const auto level : vectorLevelsOfThisMachine())
     {
         SCOPED_TRACE (vectorLevelName (level));
         setVectorLevelCap (level);
@@ -155,11 +141,11 @@ TEST (VectorLevel, EveryLevelGivesTheStandardBitsWithoutFilters)
 // AVX-512 compute the same bits.
 TEST (VectorLevel, FiltersAtEveryLevelAgreeWithinTheirRounding)
 {
-    LevelRestorer restore;
+    VectorLevelRestorer restore;
     setVectorLevelCap (VectorLevel::standard);
     const auto reference = renderKernel (true);
     std::vector<float> avx2Rendering;
-    for (const auto level : levelsOfThisMachine())
+    for (const auto level : vectorLevelsOfThisMachine())
     {
         SCOPED_TRACE (vectorLevelName (level));
         setVectorLevelCap (level);

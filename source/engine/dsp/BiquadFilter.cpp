@@ -17,8 +17,10 @@ void BiquadFilter::prepare (int channels, double rate)
 
     preparedChannels = std::max (channels, 0);
     delays.assign ((size_t) (2 * preparedChannels * std::max (maxStages, 0)), 0.0f);
-    cellInputs.assign ((size_t) preparedChannels * kMaxBlockSamples, 0.0f);
-    cellOutputs.assign ((size_t) std::min (preparedChannels, kMaxChannelsAtOnce) * kMaxBlockSamples, 0.0f);
+    // One cell per channel: the grid's cells are short (64 samples), so these stay small.
+    cellCapacity = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    cellInputs.assign ((size_t) preparedChannels * (size_t) cellCapacity, 0.0f);
+    cellOutputs.assign ((size_t) std::min (preparedChannels, kMaxChannelsAtOnce) * (size_t) cellCapacity, 0.0f);
     cellBegun = continuedKnown = false;
     designs.assign (preparedChannels > 1 ? (size_t) (kMaxBlockSamples / 64) : 0u, CachedDesign {});
     invalidateDesigns();
@@ -165,7 +167,10 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
             states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
 
     // A block of whole cells from a grid point runs as blocks always have.
-    if (onGrid && (gridPhase > 0 || (std::uint64_t) n % std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) != 0))
+    // A cell longer than prepare made room for (blockSize raised since) runs off the grid until the
+    // next prepare rather than past the cell buffers.
+    const std::uint64_t cell = std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    if (onGrid && cell <= (std::uint64_t) cellCapacity && (gridPhase > 0 || (std::uint64_t) n % cell != 0))
     {
         processOnGrid (inputs, buffers, firstChannel, count, states, sections, n, p);
         return;
@@ -257,11 +262,11 @@ void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float
     float* rerun[kMaxChannelsAtOnce];
     for (int c = 0; c < count; ++c)
     {
-        float* cellInput = cellInputs.data() + (size_t) (firstChannel + c) * kMaxBlockSamples;
+        float* cellInput = cellInputs.data() + (size_t) (firstChannel + c) * (size_t) cellCapacity;
         std::copy (inputs[c], inputs[c] + length, cellInput + start);
         std::fill (cellInput + end, cellInput + run, 0.0f);
         kept[c] = cellInput;
-        rerun[c] = cellOutputs.data() + (size_t) c * kMaxBlockSamples;
+        rerun[c] = cellOutputs.data() + (size_t) c * (size_t) cellCapacity;
     }
 
     // Before the cell ends, its run starts from a copy of the state words, which stay as the grid

@@ -138,8 +138,9 @@ private:
     int currentSlot = -1;                   // the design in use: its slot, or -1 for ownDesign
     int gridPhase = 0;                      // see setGridPhase
     bool onGrid = false;
-    std::vector<float> cellInputs;          // kMaxBlockSamples per channel: the inputs of the cell part-way done
-    std::vector<float> cellOutputs;         // kMaxBlockSamples per channel at once: a part's rerun of its cell
+    std::vector<float> cellInputs;          // cellCapacity per channel: the inputs of the cell part-way done
+    std::vector<float> cellOutputs;         // cellCapacity per channel at once: a part's rerun of its cell
+    int cellCapacity = 0;                   // the cell length prepare made room for
     BiquadSectionDesign cellDesigns[2];     // the design of the cell the block goes on with, and of the one it begins
     int continuedCell = 0;                  // which of them the block goes on with
     bool cellBegun = false;                 // the block began a cell it did not finish

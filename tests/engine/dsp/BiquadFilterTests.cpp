@@ -2,6 +2,7 @@
 #include "engine/dsp/BiquadFilter.h"
 #include "engine/dsp/RangeConverters.h"
 #include "engine/dsp/VectorLevel.h"
+#include "support/VectorLevels.h"
 
 #include <numbers>
 #include <gtest/gtest.h>
@@ -666,22 +667,6 @@ std::vector<HostBlocks> blocksMatchingTheGrid()
     const auto cut = cutCellBlocks();
     patterns.insert (patterns.end(), cut.begin(), cut.end());
     return patterns;
-}
-
-// Puts back the vector level in use (the environment's) when a test is done.
-struct VectorLevelRestorer
-{
-    const VectorLevel saved = activeVectorLevel();
-    ~VectorLevelRestorer() { setVectorLevelCap (saved); }
-};
-
-std::vector<VectorLevel> vectorLevelsOfThisMachine()
-{
-    std::vector<VectorLevel> levels;
-    for (const auto level : { VectorLevel::standard, VectorLevel::avx2, VectorLevel::avx512 })
-        if ((int) level <= (int) supportedVectorLevel())
-            levels.push_back (level);
-    return levels;
 }
 
 // Two channels of a sine (radians per sample: step, plus channelStep on the second channel) and

@@ -24,45 +24,66 @@ float convertOne (RangeConverter converter, float minimum, float maximum, float 
     converter (minimum, maximum, &value, 1);
     return value;
 }
-// What the editor shows of a parameter whose block buffer holds b: a choice's index, or the value
-// clamped to the range, normalised unless the parameter is shown plain.
+
 // Whether a parameter's display value comes straight from its note numbers.
 bool showsNotesNormalised (const Parameter& p) noexcept
 {
     return ! p.hasFlag (ParameterFlags::DisplayPlain) && p.values.empty() && isNoteDomain (p) && p.toNormalised == frequencyToNormalised
            && p.scale == 1.0f && p.minimum > 0.0f && p.maximum > p.minimum;
 }
-
-// loNote and hiNote are the range's ends in note numbers, used when showsNotesNormalised.
-float displayValueOf (const Parameter& p, float b, float loNote, float hiNote) noexcept
-{
-    const bool normalised = ! p.hasFlag (ParameterFlags::DisplayPlain);
-    float c;
-    if (! p.values.empty())
-    {
-        c = p.nearestValueIndex (b, 0.0f);
-    }
-    else if (showsNotesNormalised (p))
-    {
-        // The buffer holds note numbers, in which a musical frequency's normalised position is a
-        // straight line: no round trip through Hz and back.
-        return (std::clamp (b, loNote, hiNote) - loNote) / (hiNote - loNote);
-    }
-    else
-    {
-        // A note-domain frequency runs in note numbers: back to Hz before clamping to its range.
-        if (isNoteDomain (p))
-            b = noteToFrequency (b);
-        c = std::clamp (b / p.scale, p.minimum, p.maximum);
-    }
-
-    if (! normalised)
-        return c;
-    if (p.toNormalised == cubicToNormalised && p.maximum > p.minimum)
-        return std::cbrt ((c - p.minimum) / (p.maximum - p.minimum));
-    return p.toNormalised != nullptr ? convertOne (p.toNormalised, p.minimum, p.maximum, c) : (c - p.minimum) / (p.maximum - p.minimum);
-}
 } // namespace
+
+// What the editor shows of a parameter whose block buffer holds b: a choice's index, or the value
+// clamped to the range, normalised unless the parameter is shown plain. Which steps a parameter
+// takes is decided once, when its slot is resolved.
+DSPKernel::DisplayForm DSPKernel::displayFormOf (const Parameter& p) noexcept
+{
+    DisplayForm form;
+    // A musical frequency's normalised position is a straight line in note numbers: no round trip
+    // through Hz and back.
+    if (showsNotesNormalised (p))
+        form.from = DisplayForm::From::NotesNormalised;
+    else if (! p.values.empty())
+        form.from = DisplayForm::From::Choice;
+    // A note-domain frequency runs in note numbers: back to Hz before clamping to its range.
+    else if (isNoteDomain (p))
+        form.from = DisplayForm::From::Hertz;
+    else
+        form.from = DisplayForm::From::Value;
+
+    if (p.hasFlag (ParameterFlags::DisplayPlain))
+        form.to = DisplayForm::To::Plain;
+    else if (p.toNormalised == cubicToNormalised && p.maximum > p.minimum)
+        form.to = DisplayForm::To::Cubic;
+    else if (p.toNormalised != nullptr)
+        form.to = DisplayForm::To::Converter;
+    else
+        form.to = DisplayForm::To::Line;
+    return form;
+}
+
+// loNote and hiNote are the range's ends in note numbers, used by NotesNormalised.
+float DSPKernel::shownValueOf (DisplayForm form, const Parameter& p, float b, float loNote, float hiNote) noexcept
+{
+    float c;
+    switch (form.from)
+    {
+        case DisplayForm::From::NotesNormalised: return (std::clamp (b, loNote, hiNote) - loNote) / (hiNote - loNote);
+        case DisplayForm::From::Choice: c = p.nearestValueIndex (b, 0.0f); break;
+        case DisplayForm::From::Hertz: c = std::clamp (noteToFrequency (b) / p.scale, p.minimum, p.maximum); break;
+        case DisplayForm::From::Value:
+        default: c = std::clamp (b / p.scale, p.minimum, p.maximum); break;
+    }
+
+    switch (form.to)
+    {
+        case DisplayForm::To::Plain: return c;
+        case DisplayForm::To::Cubic: return std::cbrt ((c - p.minimum) / (p.maximum - p.minimum));
+        case DisplayForm::To::Converter: return convertOne (p.toNormalised, p.minimum, p.maximum, c);
+        case DisplayForm::To::Line:
+        default: return (c - p.minimum) / (p.maximum - p.minimum);
+    }
+}
 
 DSPKernel::DSPKernel() = default;
 
@@ -319,11 +340,8 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
         if (p == nullptr)
             continue;
         ParameterBuffer* entry = buffers != nullptr && item.index < (int) buffers->entries.size() ? buffers->entries[(size_t) item.index] : nullptr;
-        const bool notes = showsNotesNormalised (*p);
-        // Shown normalised on a straight line, with no converter: what displayValueOf's last
-        // branch computes.
-        const bool linear = ! notes && ! p->hasFlag (ParameterFlags::DisplayPlain) && p->values.empty() && ! isNoteDomain (*p)
-                            && p->toNormalised == nullptr;
+        const DisplayForm form = displayFormOf (*p);
+        const bool notes = form.from == DisplayForm::From::NotesNormalised;
         const auto showModulated = (std::uint8_t) (p->hasFlag (ParameterFlags::ShowModulated) ? 1 : 0);
         if (slotOfIndex[(size_t) item.index] < 0)
             slotOfIndex[(size_t) item.index] = publishSlotCount;
@@ -341,8 +359,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       showModulated,
                                                       showModulated,
                                                       false,
-                                                      notes,
-                                                      linear };
+                                                      form };
     }
     if (listBytes > 0)
         std::memcpy (publishSlotsList.data(), list.data(), listBytes);
@@ -364,14 +381,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     const auto inputBits = std::bit_cast<std::uint32_t> (b);
     if (slot.hasValue && slot.inputBits == inputBits)
         return;
-    // The two usual kinds without the general path's tests; each computes what it computes.
-    const Parameter& p = *slot.parameter;
-    if (slot.notesNormalised)
-        slot.value = (std::clamp (b, slot.loNote, slot.hiNote) - slot.loNote) / (slot.hiNote - slot.loNote);
-    else if (slot.linearNormalised)
-        slot.value = (std::clamp (b / p.scale, p.minimum, p.maximum) - p.minimum) / (p.maximum - p.minimum);
-    else
-        slot.value = displayValueOf (p, b, slot.loNote, slot.hiNote);
+    slot.value = shownValueOf (slot.form, *slot.parameter, b, slot.loNote, slot.hiNote);
     slot.inputBits = inputBits;
     if (! slot.hasValue)
     {
@@ -461,17 +471,14 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
         // Read once: refreshing a slot writes memory the compiler cannot tell from the table's.
         const int* const slotOf = slotOfIndex.data();
         const auto indexCount = (unsigned) slotOfIndex.size();
-        // A slot touched in both blocks is refreshed twice: the second time finds the value it
-        // converted and returns.
-        auto refreshTouched = [this, slotOf, indexCount] (std::span<const int> indices)
-        {
-            for (const int index : indices)
-                if ((unsigned) index < indexCount && slotOf[index] >= 0)
-                    refreshSlot (slotOf[index]);
-        };
-        refreshTouched (buffers->touchedIndices());
+        for (const int index : buffers->touchedIndices())
+            if ((unsigned) index < indexCount && slotOf[index] >= 0)
+                refreshSlot (slotOf[index]);
+        // An entry of the block before that was touched again in this one was refreshed above.
         if (block != publishedBlock)
-            refreshTouched (buffers->previouslyTouchedIndices());
+            for (const int index : buffers->previouslyTouchedIndices())
+                if ((unsigned) index < indexCount && slotOf[index] >= 0 && buffers->entries[(size_t) index]->touchedBlock != block)
+                    refreshSlot (slotOf[index]);
     }
     publishedBlock = block;
     slotsPublished = true;

@@ -97,6 +97,32 @@ private:
     std::unique_ptr<std::atomic<float>[]> displayStorage;
     std::unique_ptr<std::atomic<std::uint8_t>[]> flagStorage;
 
+    // How a parameter's buffer value becomes what the editor shows, worked out once per parameter:
+    // where the value comes from (note numbers shown normalised at once, a choice's index, note
+    // numbers as Hz, or the value scaled), each but the first clamped to the range, then how it is
+    // shown (plain, or normalised on a cubic, through the converter or on a straight line).
+    struct DisplayForm
+    {
+        enum class From : std::uint8_t
+        {
+            NotesNormalised,
+            Choice,
+            Hertz,
+            Value
+        };
+        enum class To : std::uint8_t
+        {
+            Plain,
+            Cubic,
+            Converter,
+            Line
+        };
+        From from = From::Value;
+        To to = To::Line;
+    };
+    static DisplayForm displayFormOf (const Parameter& p) noexcept;
+    static float shownValueOf (DisplayForm form, const Parameter& p, float b, float loNote, float hiNote) noexcept;
+
     // One listed parameter's publishing route, resolved once for a list and a buffer list so that
     // each block walks a flat table, with what it published last.
     struct PublishSlot
@@ -115,9 +141,7 @@ private:
         // showModulated, or 1 while a destination choice targets the parameter.
         std::uint8_t flagValue;
         bool hasValue;
-        // The display path, known when the slot is resolved: note numbers shown normalised, or a
-        // plain value shown normalised on a straight line.
-        bool notesNormalised, linearNormalised;
+        DisplayForm form;
         // Its place in shownDisplays and shownValues, once it has a value.
         int shownAt;
     };

@@ -37,6 +37,35 @@ TEST (PublishedDisplayValues, FollowValuesThatChangeHoldAndReturn)
     EXPECT_NEAR (kernel.displayValues[P::Lfo1FreeRate][0].load(), expected (0.5), 1e-5);
 }
 
+// Each kind of parameter is shown as its range says: a frequency in Hz or a level in dB as it is,
+// a plain range on a straight line, a scaled range in its unscaled units, a cubic range by the cube
+// root of its position.
+TEST (PublishedDisplayValues, ShowEveryKindOfRangeAsItsUnitsSay)
+{
+    struct Case
+    {
+        int index;
+        float value;
+        double shown;
+        double tolerance;
+    };
+    const Case cases[] = {
+        { P::Filter1Freq, 3000.0f, 3000.0, 0.05 },                                       // note numbers, shown in Hz
+        { P::Filter2Res, 6.0f, 6.0, 1e-6 },                                              // dB, shown plain
+        { P::DryWet, 30.0f, 0.3, 1e-6 },                                                 // straight line
+        { P::InputGain, 6.0f, (6.0 + 12.0) / 48.0, 1e-6 },                               // dB, shown normalised
+        { P::WaveshaperFold, 50.0f, 0.75, 1e-6 },                                        // scaled by 0.01 in the buffer
+        { P::Lfo1FreeRate, 10.0f, std::cbrt ((10.0 - 0.015625) / (40.0 - 0.015625)), 1e-6 }, // cubic
+        { P::Lfo2FreeRate, 100.0f, 1.0, 1e-6 },                                          // clamped to the range first
+    };
+    PassThroughKernel kernel;
+    for (const Case& c : cases)
+        kernel.setParameter (c.index, c.value, 0);
+    kernel.process (64, 0, 0);
+    for (const Case& c : cases)
+        EXPECT_NEAR (kernel.displayValues[(size_t) c.index][0].load(), c.shown, c.tolerance) << c.index;
+}
+
 namespace
 {
 int destinationIn (const ModulationDestinationList& list, const char* id)

@@ -322,10 +322,15 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
         return false;
     static_assert (sizeof (ModulatableParameter) == sizeof (publishSlotsList[0]), "the list is kept as it is laid out");
     const std::size_t listBytes = list.size() * sizeof (ModulatableParameter);
-    if (publishSlotsListSize == list.size() && publishSlotsBuffers == buffers
-        && (buffers == nullptr || publishSlotsEntryCount == buffers->entries.size())
-        && (listBytes == 0 || std::memcmp (publishSlotsList.data(), list.data(), listBytes) == 0))
+    const bool fixed = &list == fixedDisplayList;
+    const bool sameBuffers = publishSlotsBuffers == buffers && (buffers == nullptr || publishSlotsEntryCount == buffers->entries.size());
+    if (fixed && slotsForFixedList && sameBuffers)
         return true;
+    if (sameBuffers && publishSlotsListSize == list.size() && (listBytes == 0 || std::memcmp (publishSlotsList.data(), list.data(), listBytes) == 0))
+    {
+        slotsForFixedList = slotsForFixedList || fixed;
+        return true;
+    }
 
     for (int s = 0; s < publishSlotCount; ++s)
         slotOfIndex[(size_t) publishSlots[(size_t) s].index] = -1;
@@ -366,6 +371,7 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
     publishSlotsListSize = list.size();
     publishSlotsBuffers = buffers;
     publishSlotsEntryCount = buffers != nullptr ? buffers->entries.size() : 0;
+    slotsForFixedList = fixed;
     resolved = true;
     return true;
 }

@@ -70,6 +70,14 @@ public:
     // Audio thread, end of a block: writes the listed parameters' current (modulated) values
     // into their display slots and marks the parameters some modulator targets.
     void publishDisplayValues (ParameterBufferList* buffers, const std::vector<ModulatableParameter>& list);
+    // Names the list a kernel publishes every block, which holds the same entries for the kernel's
+    // life (a table built once): passed again, it is not compared entry by entry with the list the
+    // publishing routes were resolved for.
+    void setFixedDisplayList (const std::vector<ModulatableParameter>& list) noexcept
+    {
+        fixedDisplayList = &list;
+        slotsForFixedList = false;
+    }
 
     Parameter& parameterAt (int index) const;
 
@@ -168,6 +176,9 @@ private:
     std::size_t publishSlotsListSize = 0;
     const ParameterBufferList* publishSlotsBuffers = nullptr;
     std::size_t publishSlotsEntryCount = 0;
+    const std::vector<ModulatableParameter>* fixedDisplayList = nullptr;
+    // Whether the slots are the fixed list's.
+    bool slotsForFixedList = false;
     // Per parameter index: its (first) slot, or -1; set when a list names an index twice.
     std::vector<int> slotOfIndex;
     bool slotsShareIndices = false;

@@ -111,6 +111,7 @@ Quessel2DSPKernel::Quessel2DSPKernel()
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
 
     setParameterList (new Quessel2ParameterList());
+    setFixedDisplayList (modulatableParameterIndices());
 
     // Every modulatable parameter gets one private copy of its block buffer for modulation.
     for (const auto& m : modulatableParameterIndices())

@@ -66,6 +66,23 @@ TEST (PublishedDisplayValues, ShowEveryKindOfRangeAsItsUnitsSay)
         EXPECT_NEAR (kernel.displayValues[(size_t) c.index][0].load(), c.shown, c.tolerance) << c.index;
 }
 
+// A kernel publishes its own list every block without comparing it entry by entry; publishing
+// another list in between must not leave the kernel's next blocks publishing only that one.
+TEST (PublishedDisplayValues, TheKernelsOwnListFollowsAnotherListPublishedBetweenBlocks)
+{
+    KernelHarness h;
+    h.fillInput (sineSignal, 512);
+    h.run (64);
+    h.run (64);
+    const std::vector<ModulatableParameter> onlyFilter { { P::Filter1Freq, 1 } };
+    h.kernel->publishDisplayValues (h.kernel->bufferList.get(), onlyFilter);
+
+    h.kernel->setParameter (P::DryWet, 30.0f, 0);
+    h.run (64);
+    h.run (64);
+    EXPECT_NEAR (h.kernel->displayValues[P::DryWet][0].load(), 0.3, 1e-6);
+}
+
 namespace
 {
 int destinationIn (const ModulationDestinationList& list, const char* id)

@@ -106,9 +106,9 @@ private:
     std::unique_ptr<std::atomic<std::uint8_t>[]> flagStorage;
 
     // How a parameter's buffer value becomes what the editor shows, worked out once per parameter:
-    // where the value comes from (note numbers shown normalised at once, a choice's index, note
-    // numbers as Hz, or the value scaled), each but the first clamped to the range, then how it is
-    // shown (plain, or normalised on a cubic, through the converter or on a straight line).
+    // where the value comes from (note numbers shown normalised at once; else a choice's index, or
+    // note numbers as Hz or the value unscaled, clamped to the range), then how it is shown (plain,
+    // or normalised on a cubic, through the converter or on a straight line).
     struct DisplayForm
     {
         enum class From : std::uint8_t

@@ -287,24 +287,49 @@ void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float
         std::copy (rerun[c] + start, rerun[c] + end, buffers[c]);
 }
 
+void BiquadFilter::processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                                     float* const* states, int sections, int n) noexcept
+{
+    // Settings that hold still keep one design for a whole block, yet on the grid the state is
+    // still stored in float at every grid point, as blocks of one cell store it: where the host's
+    // blocks end must not move the rounding. A run of one design clears the non-finite state words
+    // after it, as a run of several does.
+    if (! onGrid || (std::uint64_t) n <= blockSize)
+    {
+        const BiquadSectionDesign* only[1] = { &design };
+        processBiquadCascadeRun (only, n, sections, count, states, inputs, buffers, n);
+        return;
+    }
+    const int interval = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const BiquadSectionDesign* everyInterval[kMaxPlannedDesigns];
+    std::fill_n (everyInterval, std::min ((n + interval - 1) / interval, kMaxPlannedDesigns), &design);
+    const int longest = kMaxPlannedDesigns * interval;
+    for (int t = 0; t < n; t += longest)
+    {
+        const float* from[kMaxChannelsAtOnce];
+        float* at[kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+        processBiquadCascadeRun (everyInterval, interval, sections, count, states, from, at, std::min (longest, n - t));
+    }
+}
+
 void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
                                   const BiquadFilterParameters& p) noexcept
 {
     const int chunk = updateInterval (n, p);
-    // Settings that hold still keep one design for the whole block, yet on the grid the state is
-    // still stored in float at every grid point, as blocks of one cell store it: where the host's
-    // blocks end must not move the rounding.
-    if (onGrid && chunk >= n && (std::uint64_t) n > blockSize)
+    if (chunk >= n)
     {
-        processCellByCell (inputs, buffers, count, states, sections, n, p);
+        processOneDesign (designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0)), inputs, buffers, count, states, sections, n);
         return;
     }
 
-    // One sub-block (the usual short block) without the division.
-    const int subBlocks = chunk >= n ? 1 : (n + chunk - 1) / chunk;
+    const int subBlocks = (n + chunk - 1) / chunk;
     const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
-    const bool planned = subBlocks > 1 && subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size();
-    if (planned)
+    if (subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size())
     {
         // One call for the whole run of designs: it keeps consecutive designs' blocks going side by
         // side, and clears non-finite state words after each (a non-finite input would otherwise
@@ -316,11 +341,7 @@ void BiquadFilter::processChunks (const float* const* inputs, float* const* buff
 
     for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
     {
-        const int length = std::min (chunk, n - t);
-        // Each design as it is made: designFor may make a later one where this one lies. A run of
-        // one design clears the non-finite state words after it, as the run above does.
-        const BiquadSectionDesign* design[1] = { &designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t)) };
-
+        // Each design as it is made: designFor may make a later one where this one lies.
         const float* from[kMaxChannelsAtOnce];
         float* at[kMaxChannelsAtOnce];
         for (int c = 0; c < count; ++c)
@@ -328,29 +349,8 @@ void BiquadFilter::processChunks (const float* const* inputs, float* const* buff
             from[c] = inputs[c] + t;
             at[c] = buffers[c] + t;
         }
-        processBiquadCascadeRun (design, length, sections, count, states, from, at, length);
-    }
-}
-
-void BiquadFilter::processCellByCell (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections,
-                                      int n, const BiquadFilterParameters& p) noexcept
-{
-    // The cells share the one cached design.
-    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    const BiquadSectionDesign* design = &designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0));
-    const BiquadSectionDesign* everyCell[kMaxPlannedDesigns];
-    std::fill_n (everyCell, std::min (n / cell, kMaxPlannedDesigns), design);
-    const int longest = kMaxPlannedDesigns * cell;
-    for (int t = 0; t < n; t += longest)
-    {
-        const float* from[kMaxChannelsAtOnce];
-        float* at[kMaxChannelsAtOnce];
-        for (int c = 0; c < count; ++c)
-        {
-            from[c] = inputs[c] + t;
-            at[c] = buffers[c] + t;
-        }
-        processBiquadCascadeRun (everyCell, cell, sections, count, states, from, at, std::min (longest, n - t));
+        processOneDesign (designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t)), from, at, count, states, sections,
+                          std::min (chunk, n - t));
     }
 }
 

@@ -127,10 +127,9 @@ private:
     void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
                         const BiquadFilterParameters& parameters) noexcept;
 
-    // A block of whole cells on one design, run as blocks of one cell run it (kept out of line: the
-    // usual block of one cell does not need it).
-    [[gnu::noinline]] void processCellByCell (const float* const* inputs, float* const* buffers, int count, float* const* states,
-                                              int sections, int n, const BiquadFilterParameters& parameters) noexcept;
+    // Samples on one design: on the grid a cell at a time, as blocks of one cell run them.
+    [[gnu::always_inline]] inline void processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                           float* const* states, int sections, int n) noexcept;
 
     std::vector<float> delays;              // 2 words for channel c, section s at 2 * (c + s * channels)
     std::vector<CachedDesign> designs;      // one per sub-block of a block, when there is more than one channel

@@ -381,12 +381,13 @@ bool hasWide256() noexcept
     return (int) activeVectorLevel() >= (int) VectorLevel::avx2;
 }
 
-void wide256Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
-                     float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
+WideCascade wide256Cascade (int channels, int sections) noexcept
 {
-    BiquadSectionDetail::byShape (sections, channels, states, inputs, buffers,
-                                  [&] (auto channelCount, auto sectionCount, float* const* s, const float* const* in, float* const* out)
-                                  { cascade256<channelCount.value, sectionCount.value> (designs, count, blocksPerDesign, s, in, out, n); });
+    if (channels == 1)
+        return sections == 1 ? &cascade256<1, 1> : sections == 2 ? &cascade256<1, 2> : nullptr;
+    if (channels == 2)
+        return sections == 1 ? &cascade256<2, 1> : sections == 2 ? &cascade256<2, 2> : nullptr;
+    return nullptr;
 }
 } // namespace BiquadSectionDetail
 
@@ -399,7 +400,10 @@ bool hasWide256() noexcept
     return false;
 }
 
-void wide256Cascade (const BiquadSectionDesign* const*, int, int, int, int, float* const*, const float* const*, float* const*, int) noexcept {}
+WideCascade wide256Cascade (int, int) noexcept
+{
+    return nullptr;
+}
 } // namespace BiquadSectionDetail
 
 #endif

@@ -39,14 +39,11 @@ void BiquadFilter::invalidateDesigns() noexcept
     currentSlot = -1;
 }
 
-const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float r, float g) noexcept
+const BiquadSectionDesign& BiquadFilter::changedDesignFor (int subBlock, float f, float r, float g) noexcept
 {
     // NaN inputs keep the current design instead of poisoning the filter; an infinite frequency
     // is limited like any other out-of-range frequency. A type without a design keeps it too.
     if (! isUsable (f, r, g) || ! hasDesignType())
-        return currentDesign().design;
-
-    if (currentDesign().matches (f, r, g, type))
         return currentDesign().design;
 
     const bool hasSlot = subBlock >= 0 && (size_t) subBlock < designs.size();

@@ -100,7 +100,13 @@ private:
 
     static bool isUsable (float f, float r, float g) noexcept { return ! std::isnan (f) && std::isfinite (r) && std::isfinite (g); }
     bool hasDesignType() const noexcept { return type >= BiquadFilterType::LowPass && type <= BiquadFilterType::AllPass; }
-    const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept;
+    // The design for these inputs: the one in use when they match it (the usual case, checked
+    // inline), else from the cache or made anew.
+    const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept
+    {
+        return currentDesign().matches (f, r, g, type) ? currentDesign().design : changedDesignFor (subBlock, f, r, g);
+    }
+    const BiquadSectionDesign& changedDesignFor (int subBlock, float f, float r, float g) noexcept;
     // The most sub-blocks a block can have when the designs are chosen ahead.
     static constexpr int kMaxPlannedDesigns = kMaxBlockSamples / 64;
     // Below this many new designs the lanes cost more than making them one at a time.

@@ -139,6 +139,82 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
     }
 }
 
+void BiquadFilter::processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                                     float* const* states, int sections, int n) noexcept
+{
+    // Settings that hold still keep one design for a whole block, yet on the grid the state is
+    // still stored in float at every grid point, as blocks of one cell store it: where the host's
+    // blocks end must not move the rounding. A run of one design clears the non-finite state words
+    // after it, as a run of several does.
+    if (! onGrid || (std::uint64_t) n <= blockSize)
+    {
+        const BiquadSectionDesign* only[1] = { &design };
+        processBiquadCascadeRun (only, n, sections, count, states, inputs, buffers, n);
+        return;
+    }
+    processCells (design, inputs, buffers, count, states, sections, n);
+}
+
+void BiquadFilter::processCells (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                                 float* const* states, int sections, int n) noexcept
+{
+    const int interval = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const BiquadSectionDesign* everyInterval[kMaxPlannedDesigns];
+    std::fill_n (everyInterval, std::min ((n + interval - 1) / interval, kMaxPlannedDesigns), &design);
+    const int longest = kMaxPlannedDesigns * interval;
+    for (int t = 0; t < n; t += longest)
+    {
+        const float* from[kMaxChannelsAtOnce];
+        float* at[kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+        processBiquadCascadeRun (everyInterval, interval, sections, count, states, from, at, std::min (longest, n - t));
+    }
+}
+
+void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
+                                  const BiquadFilterParameters& p) noexcept
+{
+    const int chunk = updateInterval (n, p);
+    if (chunk >= n)
+        processOneDesign (designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0)), inputs, buffers, count, states, sections, n);
+    else
+        processDesignChanges (inputs, buffers, count, states, sections, n, chunk, p);
+}
+
+void BiquadFilter::processDesignChanges (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections,
+                                         int n, int chunk, const BiquadFilterParameters& p) noexcept
+{
+    const int subBlocks = (n + chunk - 1) / chunk;
+    const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
+    if (subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size())
+    {
+        // One call for the whole run of designs: it keeps consecutive designs' blocks going side by
+        // side, and clears non-finite state words after each (a non-finite input would otherwise
+        // stay in the recursion for good).
+        planDesigns (p, chunk, subBlocks, chosen);
+        processBiquadCascadeRun (chosen, chunk, sections, count, states, inputs, buffers, n);
+        return;
+    }
+
+    for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
+    {
+        // Each design as it is made: designFor may make a later one where this one lies.
+        const float* from[kMaxChannelsAtOnce];
+        float* at[kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+        processOneDesign (designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t)), from, at, count, states, sections,
+                          std::min (chunk, n - t));
+    }
+}
+
 void BiquadFilter::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const BiquadFilterParameters& p)
 {
     processChannels (buffers, buffers, firstChannel, count, numSamples, p);
@@ -282,73 +358,6 @@ void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float
     processBiquadCascadeRun (designs, cell, sections, count, endsCell ? states : fromStart, kept, rerun, run);
     for (int c = 0; c < count; ++c)
         std::copy (rerun[c] + start, rerun[c] + end, buffers[c]);
-}
-
-void BiquadFilter::processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
-                                     float* const* states, int sections, int n) noexcept
-{
-    // Settings that hold still keep one design for a whole block, yet on the grid the state is
-    // still stored in float at every grid point, as blocks of one cell store it: where the host's
-    // blocks end must not move the rounding. A run of one design clears the non-finite state words
-    // after it, as a run of several does.
-    if (! onGrid || (std::uint64_t) n <= blockSize)
-    {
-        const BiquadSectionDesign* only[1] = { &design };
-        processBiquadCascadeRun (only, n, sections, count, states, inputs, buffers, n);
-        return;
-    }
-    const int interval = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    const BiquadSectionDesign* everyInterval[kMaxPlannedDesigns];
-    std::fill_n (everyInterval, std::min ((n + interval - 1) / interval, kMaxPlannedDesigns), &design);
-    const int longest = kMaxPlannedDesigns * interval;
-    for (int t = 0; t < n; t += longest)
-    {
-        const float* from[kMaxChannelsAtOnce];
-        float* at[kMaxChannelsAtOnce];
-        for (int c = 0; c < count; ++c)
-        {
-            from[c] = inputs[c] + t;
-            at[c] = buffers[c] + t;
-        }
-        processBiquadCascadeRun (everyInterval, interval, sections, count, states, from, at, std::min (longest, n - t));
-    }
-}
-
-void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
-                                  const BiquadFilterParameters& p) noexcept
-{
-    const int chunk = updateInterval (n, p);
-    if (chunk >= n)
-    {
-        processOneDesign (designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0)), inputs, buffers, count, states, sections, n);
-        return;
-    }
-
-    const int subBlocks = (n + chunk - 1) / chunk;
-    const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
-    if (subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size())
-    {
-        // One call for the whole run of designs: it keeps consecutive designs' blocks going side by
-        // side, and clears non-finite state words after each (a non-finite input would otherwise
-        // stay in the recursion for good).
-        planDesigns (p, chunk, subBlocks, chosen);
-        processBiquadCascadeRun (chosen, chunk, sections, count, states, inputs, buffers, n);
-        return;
-    }
-
-    for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
-    {
-        // Each design as it is made: designFor may make a later one where this one lies.
-        const float* from[kMaxChannelsAtOnce];
-        float* at[kMaxChannelsAtOnce];
-        for (int c = 0; c < count; ++c)
-        {
-            from[c] = inputs[c] + t;
-            at[c] = buffers[c] + t;
-        }
-        processOneDesign (designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t)), from, at, count, states, sections,
-                          std::min (chunk, n - t));
-    }
 }
 
 void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)

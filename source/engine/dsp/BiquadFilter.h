@@ -129,13 +129,20 @@ private:
     // whole cell's run, and stores its state.
     void runPartOfCell (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
                         float* const* states, int sections, int start, int length) noexcept;
-    // The block from a chunk start on, cut into chunks of updateInterval samples.
-    void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
+    // The block from a chunk start on, cut into chunks of updateInterval samples. Inlined: the usual
+    // block has one chunk, and the calls below keep their room for many out of its way.
+    [[gnu::always_inline]] inline void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
                         const BiquadFilterParameters& parameters) noexcept;
 
     // Samples on one design: on the grid a cell at a time, as blocks of one cell run them.
-    [[gnu::always_inline]] inline void processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
-                           float* const* states, int sections, int n) noexcept;
+    [[gnu::always_inline]] inline void processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers,
+                                                         int count, float* const* states, int sections, int n) noexcept;
+    // More than one cell on one design (processOneDesign's run for them).
+    [[gnu::noinline]] void processCells (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                                         float* const* states, int sections, int n) noexcept;
+    // A block whose inputs may call for a new design every chunk samples (less than the block).
+    [[gnu::noinline]] void processDesignChanges (const float* const* inputs, float* const* buffers, int count, float* const* states,
+                                                 int sections, int n, int chunk, const BiquadFilterParameters& parameters) noexcept;
 
     std::vector<float> delays;              // 2 words for channel c, section s at 2 * (c + s * channels)
     std::vector<CachedDesign> designs;      // one per sub-block of a block, when there is more than one channel

@@ -252,6 +252,9 @@ template <int Channels>
 {
     const __m256d stored = _mm256_cvtps_pd (_mm256_cvtpd_ps (z));
     const __m256d nonFinite = _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), stored), _mm256_set1_pd (INFINITY), _CMP_NLT_UQ);
+    // A branch rather than a blend: the next block waits for the state, and seldom needs this.
+    if (__builtin_expect (_mm256_movemask_pd (nonFinite) == 0, 1))
+        return stored;
     return _mm256_andnot_pd (_mm256_or_pd (nonFinite, _mm256_permute_pd (nonFinite, 0x5)), stored);
 }
 

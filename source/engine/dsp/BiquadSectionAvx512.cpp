@@ -231,6 +231,9 @@ template <int K>
 {
     const __m512d stored = _mm512_cvtps_pd (_mm512_cvtpd_ps (z));
     const unsigned nonFinite = _mm512_fpclass_pd_mask (stored, kNonFinite);
+    // A branch rather than a blend: the next block waits for the state, and seldom needs this.
+    if (__builtin_expect (nonFinite == 0, 1))
+        return stored;
     const unsigned pairs = nonFinite | ((nonFinite & 0x55u) << 1) | ((nonFinite >> 1) & 0x55u);
     return _mm512_maskz_mov_pd ((__mmask8) ~pairs, stored);
 }

@@ -131,8 +131,8 @@ private:
                         float* const* states, int sections, int start, int length) noexcept;
     // The block from a chunk start on, cut into chunks of updateInterval samples. Inlined: the usual
     // block has one chunk, and the calls below keep their room for many out of its way.
-    [[gnu::always_inline]] inline void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
-                        const BiquadFilterParameters& parameters) noexcept;
+    [[gnu::always_inline]] inline void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states,
+                                                      int sections, int n, const BiquadFilterParameters& parameters) noexcept;
 
     // Samples on one design: on the grid a cell at a time, as blocks of one cell run them.
     [[gnu::always_inline]] inline void processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers,

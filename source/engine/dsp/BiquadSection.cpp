@@ -276,6 +276,7 @@ const WideShapes& shapesOf (BiquadCascadeVariant variant) noexcept
     return variant == BiquadCascadeVariant::wide512 ? wide512Shapes : wide256Shapes;
 }
 
+// A shape no cascade is written for: a section of a channel at a time, each through the whole run.
 [[gnu::noinline]] void sectionBySection (const WideShapes& wide, const BiquadSectionDesign* const* designs, int count, int blocksPerDesign,
                                          int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers,
                                          int n) noexcept
@@ -292,8 +293,9 @@ const WideShapes& shapesOf (BiquadCascadeVariant variant) noexcept
 
 // A wide cascade through a run of designs: the shapes written for it at once, others a section of a
 // channel at a time.
-[[gnu::always_inline]] inline void wideCascade (const WideShapes& wide, const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections,
-                  int channels, float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
+[[gnu::always_inline]] inline void wideCascade (const WideShapes& wide, const BiquadSectionDesign* const* designs, int count,
+                                                int blocksPerDesign, int sections, int channels, float* const* states,
+                                                const float* const* inputs, float* const* buffers, int n) noexcept
 {
     if (channels >= 1 && channels <= 2 && sections >= 1 && sections <= 2)
         return wide.shapes[channels - 1][sections - 1] (designs, count, blocksPerDesign, states, inputs, buffers, n);

@@ -17,6 +17,10 @@ void BiquadFilter::prepare (int channels, double rate)
 
     preparedChannels = std::max (channels, 0);
     delays.assign ((size_t) (2 * preparedChannels * std::max (maxStages, 0)), 0.0f);
+    sectionStates.resize ((size_t) (preparedChannels * std::max (maxStages, 0)));
+    for (int c = 0; c < preparedChannels; ++c)
+        for (int s = 0; s < maxStages; ++s)
+            sectionStates[(size_t) (c * maxStages + s)] = delays.data() + 2 * (c + s * preparedChannels);
     // One cell per channel: the grid's cells are short (64 samples), so these stay small.
     cellCapacity = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
     cellInputs.assign ((size_t) preparedChannels * (size_t) cellCapacity, 0.0f);
@@ -234,10 +238,14 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
     }
 
     const int sections = std::clamp (stageCount, 0, maxStages);
-    float* states[kMaxChannelsAtOnce * kMaxStages];
-    for (int c = 0; c < count; ++c)
-        for (int s = 0; s < sections; ++s)
-            states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
+    float* const* states = sectionStates.data() + firstChannel * maxStages;
+    float* fewerSections[kMaxChannelsAtOnce * kMaxStages];
+    if (sections < maxStages && count > 1)
+    {
+        for (int c = 0; c < count; ++c)
+            std::copy_n (states + c * maxStages, sections, fewerSections + c * sections);
+        states = fewerSections;
+    }
 
     // A block of whole cells from a grid point runs as blocks always have.
     // A cell longer than prepare made room for (blockSize raised since) runs off the grid until the

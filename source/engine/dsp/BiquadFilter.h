@@ -145,6 +145,7 @@ private:
                                                  int sections, int n, int chunk, const BiquadFilterParameters& parameters) noexcept;
 
     std::vector<float> delays;              // 2 words for channel c, section s at 2 * (c + s * channels)
+    std::vector<float*> sectionStates;      // where channel c's section s keeps them, at c * maxStages + s
     std::vector<CachedDesign> designs;      // one per sub-block of a block, when there is more than one channel
     CachedDesign ownDesign;                 // where designs go that have no sub-block slot
     int currentSlot = -1;                   // the design in use: its slot, or -1 for ownDesign

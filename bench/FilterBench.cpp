@@ -68,9 +68,9 @@ void runFilterStage (benchmark::State& state)
                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The section cascade alone as the filters run it: two sections of one design per call, for a
-// stereo pair (as the kernel calls it) and for one channel (as the filter stage does), in each of
-// its implementations.
+// The section cascade alone as the filters run it: one design per call, for a stereo pair (as the
+// kernel calls it) and for one channel, through two sections (the filter slots) and one (the LFOs'
+// output filters), in each of its implementations.
 void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
 {
     if (! isBiquadCascadeVariantAvailable (variant))
@@ -80,6 +80,7 @@ void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
     }
     const int length = (int) state.range (0);
     const int channels = (int) state.range (1);
+    const int sections = (int) state.range (2);
     BiquadCoefficients coefficients;
     coefficients.sampleRate = (float) kSampleRate;
     coefficients.compute (2000.0f, 3.0f, 6.0f, BiquadFilterType::Bell);
@@ -100,7 +101,7 @@ void runCascade (benchmark::State& state, BiquadCascadeVariant variant)
         // Fresh input each time: filtering the output again would boost it without end.
         std::copy (inL.begin(), inL.end(), left.begin());
         std::copy (inR.begin(), inR.end(), right.begin());
-        processBiquadCascade (variant, design, 2, channels, states, buffers, length);
+        processBiquadCascade (variant, design, sections, channels, states, buffers, length);
         benchmark::ClobberMemory();
     }
     state.counters["ns_per_channel_sample"] = benchmark::Counter ((double) state.iterations() * length * channels,
@@ -170,10 +171,41 @@ BENCHMARK_CAPTURE (runModulatedCascade, callPerDesignWide256, false, BiquadCasca
 BENCHMARK_CAPTURE (runModulatedCascade, runWide256, true, BiquadCascadeVariant::wide256)->Name ("BiquadCascade_ModulatedRun_Wide256");
 BENCHMARK_CAPTURE (runCascade, portable, BiquadCascadeVariant::portable)
     ->Name ("BiquadCascade_Portable")
-    ->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
-BENCHMARK_CAPTURE (runCascade, wide512, BiquadCascadeVariant::wide512)->Name ("BiquadCascade_Wide512")->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
-BENCHMARK_CAPTURE (runCascade, wide256, BiquadCascadeVariant::wide256)->Name ("BiquadCascade_Wide256")->ArgsProduct ({ { 64, 512 }, { 1, 2 } });
+    ->ArgsProduct ({ { 64, 512 }, { 1, 2 }, { 1, 2 } });
+BENCHMARK_CAPTURE (runCascade, wide512, BiquadCascadeVariant::wide512)->Name ("BiquadCascade_Wide512")->ArgsProduct ({ { 64, 512 }, { 1, 2 }, { 1, 2 } });
+BENCHMARK_CAPTURE (runCascade, wide256, BiquadCascadeVariant::wide256)->Name ("BiquadCascade_Wide256")->ArgsProduct ({ { 64, 512 }, { 1, 2 }, { 1, 2 } });
 BENCHMARK (runFilterStage)->Name ("BiFilterStage_KernelConfiguration")->Arg (64)->Arg (512);
+
+namespace
+{
+// A filter whose settings never change, as each LFO's output low-pass runs: one channel, one
+// section, constant inputs, on the owner's grid, a fresh slow wave in every block.
+void runHeldFilter (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    BiquadFilter filter (BiquadFilterType::LowPass, 1);
+    filter.prepare (1, kSampleRate);
+    const BiquadFilterParameters settings { ParameterInput::constant (1000.0f), ParameterInput::constant (-3.0f),
+                                            ParameterInput::constant (0.0f) };
+    std::vector<float> wave ((size_t) kModulationPeriod + (size_t) blockSize), buffer ((size_t) blockSize);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = std::sin (6.2831853f * (float) i / (float) kModulationPeriod);
+    int position = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (wave.begin() + position, blockSize, buffer.begin());
+        filter.setGridPhase (0);
+        filter.process (buffer.data(), blockSize, 0, settings);
+        benchmark::DoNotOptimize (buffer.data());
+        benchmark::ClobberMemory();
+        position = (position + blockSize) % kModulationPeriod;
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (runHeldFilter)->Name ("BiquadFilter_HeldSettings")->Arg (64)->Arg (512);
 
 namespace
 {

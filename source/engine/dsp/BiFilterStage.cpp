@@ -136,8 +136,7 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     // The filter reads one frequency per update interval: only those notes become Hz, converted
     // together in one pass. Every channel of a block reads the same notes, so a slot's later
     // calls in the block usually find them converted already.
-    BiquadFilterParameters p { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance),
-                               ParameterInput::fromBuffer (b.gain) };
+    const BiquadFilterParameters p = inputsOf (b);
     // The first samples may go on with the design from before the block: the filter reads
     // frequencies only from the next grid point on.
     const int head = filter.continuedSamples (n, p);
@@ -175,19 +174,6 @@ int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffe
     for (int t = from; t < n; t += interval)
         notes[updates++] = b.frequency[t];
     return updates;
-}
-
-int BiFilterStage::headOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
-{
-    return filter.continuedSamples (n, BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()),
-                                                                ParameterInput::fromBuffer (b.resonance), ParameterInput::fromBuffer (b.gain) });
-}
-
-int BiFilterStage::intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
-{
-    return filter.updateInterval (n - headOf (filter, n, b), BiquadFilterParameters { ParameterInput::fromBuffer (frequencies.data()),
-                                                                                      ParameterInput::fromBuffer (b.resonance),
-                                                                                      ParameterInput::fromBuffer (b.gain) });
 }
 
 void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept

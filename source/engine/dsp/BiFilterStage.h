@@ -80,10 +80,18 @@ private:
 
     // The notes read at coefficient updates interval samples apart in a block of n, into notes; their count.
     static int gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes, int from) noexcept;
-    // The filter's update interval in a block of n samples with a slot's buffers.
-    int intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept;
+    // The filter's inputs for a slot's buffers.
+    BiquadFilterParameters inputsOf (const FilterSlotBuffers& b) const noexcept
+    {
+        return { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance), ParameterInput::fromBuffer (b.gain) };
+    }
     // The samples a block of n starts with that go on with the filter's design from before.
-    int headOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept;
+    int headOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept { return filter.continuedSamples (n, inputsOf (b)); }
+    // The filter's update interval in a block of n samples with a slot's buffers.
+    int intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
+    {
+        return filter.updateInterval (n - headOf (filter, n, b), inputsOf (b));
+    }
     // When both slots run in this block and both have new notes, converts both in one pass into
     // what processFilterChannels would find converted.
     void convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept;

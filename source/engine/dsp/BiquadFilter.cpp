@@ -17,6 +17,10 @@ void BiquadFilter::prepare (int channels, double rate)
 
     preparedChannels = std::max (channels, 0);
     delays.assign ((size_t) (2 * preparedChannels * std::max (maxStages, 0)), 0.0f);
+    sectionStates.resize ((size_t) (preparedChannels * std::max (maxStages, 0)));
+    for (int c = 0; c < preparedChannels; ++c)
+        for (int s = 0; s < maxStages; ++s)
+            sectionStates[(size_t) (c * maxStages + s)] = delays.data() + 2 * (c + s * preparedChannels);
     // One cell per channel: the grid's cells are short (64 samples), so these stay small.
     cellCapacity = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
     cellInputs.assign ((size_t) preparedChannels * (size_t) cellCapacity, 0.0f);
@@ -39,14 +43,11 @@ void BiquadFilter::invalidateDesigns() noexcept
     currentSlot = -1;
 }
 
-const BiquadSectionDesign& BiquadFilter::designFor (int subBlock, float f, float r, float g) noexcept
+const BiquadSectionDesign& BiquadFilter::changedDesignFor (int subBlock, float f, float r, float g) noexcept
 {
     // NaN inputs keep the current design instead of poisoning the filter; an infinite frequency
     // is limited like any other out-of-range frequency. A type without a design keeps it too.
     if (! isUsable (f, r, g) || ! hasDesignType())
-        return currentDesign().design;
-
-    if (currentDesign().matches (f, r, g, type))
         return currentDesign().design;
 
     const bool hasSlot = subBlock >= 0 && (size_t) subBlock < designs.size();
@@ -142,6 +143,82 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
     }
 }
 
+void BiquadFilter::processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                                     float* const* states, int sections, int n) noexcept
+{
+    // Settings that hold still keep one design for a whole block, yet on the grid the state is
+    // still stored in float at every grid point, as blocks of one cell store it: where the host's
+    // blocks end must not move the rounding. A run of one design clears the non-finite state words
+    // after it, as a run of several does.
+    if (! onGrid || (std::uint64_t) n <= blockSize)
+    {
+        const BiquadSectionDesign* only[1] = { &design };
+        processBiquadCascadeRun (only, n, sections, count, states, inputs, buffers, n);
+        return;
+    }
+    processCells (design, inputs, buffers, count, states, sections, n);
+}
+
+void BiquadFilter::processCells (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                                 float* const* states, int sections, int n) noexcept
+{
+    const int interval = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const BiquadSectionDesign* everyInterval[kMaxPlannedDesigns];
+    std::fill_n (everyInterval, std::min ((n + interval - 1) / interval, kMaxPlannedDesigns), &design);
+    const int longest = kMaxPlannedDesigns * interval;
+    for (int t = 0; t < n; t += longest)
+    {
+        const float* from[kMaxChannelsAtOnce];
+        float* at[kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+        processBiquadCascadeRun (everyInterval, interval, sections, count, states, from, at, std::min (longest, n - t));
+    }
+}
+
+void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
+                                  const BiquadFilterParameters& p) noexcept
+{
+    const int chunk = updateInterval (n, p);
+    if (chunk >= n)
+        processOneDesign (designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0)), inputs, buffers, count, states, sections, n);
+    else
+        processDesignChanges (inputs, buffers, count, states, sections, n, chunk, p);
+}
+
+void BiquadFilter::processDesignChanges (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections,
+                                         int n, int chunk, const BiquadFilterParameters& p) noexcept
+{
+    const int subBlocks = (n + chunk - 1) / chunk;
+    const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
+    if (subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size())
+    {
+        // One call for the whole run of designs: it keeps consecutive designs' blocks going side by
+        // side, and clears non-finite state words after each (a non-finite input would otherwise
+        // stay in the recursion for good).
+        planDesigns (p, chunk, subBlocks, chosen);
+        processBiquadCascadeRun (chosen, chunk, sections, count, states, inputs, buffers, n);
+        return;
+    }
+
+    for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
+    {
+        // Each design as it is made: designFor may make a later one where this one lies.
+        const float* from[kMaxChannelsAtOnce];
+        float* at[kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = inputs[c] + t;
+            at[c] = buffers[c] + t;
+        }
+        processOneDesign (designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t)), from, at, count, states, sections,
+                          std::min (chunk, n - t));
+    }
+}
+
 void BiquadFilter::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const BiquadFilterParameters& p)
 {
     processChannels (buffers, buffers, firstChannel, count, numSamples, p);
@@ -161,10 +238,14 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
     }
 
     const int sections = std::clamp (stageCount, 0, maxStages);
-    float* states[kMaxChannelsAtOnce * kMaxStages];
-    for (int c = 0; c < count; ++c)
-        for (int s = 0; s < sections; ++s)
-            states[c * sections + s] = delays.data() + 2 * (firstChannel + c + s * preparedChannels);
+    float* const* states = sectionStates.data() + firstChannel * maxStages;
+    float* fewerSections[kMaxChannelsAtOnce * kMaxStages];
+    if (sections < maxStages && count > 1)
+    {
+        for (int c = 0; c < count; ++c)
+            std::copy_n (states + c * maxStages, sections, fewerSections + c * sections);
+        states = fewerSections;
+    }
 
     // A block of whole cells from a grid point runs as blocks always have.
     // A cell longer than prepare made room for (blockSize raised since) runs off the grid until the
@@ -285,73 +366,6 @@ void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float
     processBiquadCascadeRun (designs, cell, sections, count, endsCell ? states : fromStart, kept, rerun, run);
     for (int c = 0; c < count; ++c)
         std::copy (rerun[c] + start, rerun[c] + end, buffers[c]);
-}
-
-void BiquadFilter::processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
-                                  const BiquadFilterParameters& p) noexcept
-{
-    const int chunk = updateInterval (n, p);
-    // Settings that hold still keep one design for the whole block, yet on the grid the state is
-    // still stored in float at every grid point, as blocks of one cell store it: where the host's
-    // blocks end must not move the rounding.
-    if (onGrid && chunk >= n && (std::uint64_t) n > blockSize)
-    {
-        processCellByCell (inputs, buffers, count, states, sections, n, p);
-        return;
-    }
-
-    // One sub-block (the usual short block) without the division.
-    const int subBlocks = chunk >= n ? 1 : (n + chunk - 1) / chunk;
-    const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
-    const bool planned = subBlocks > 1 && subBlocks <= kMaxPlannedDesigns && (size_t) subBlocks <= designs.size();
-    if (planned)
-    {
-        // One call for the whole run of designs: it keeps consecutive designs' blocks going side by
-        // side, and clears non-finite state words after each (a non-finite input would otherwise
-        // stay in the recursion for good).
-        planDesigns (p, chunk, subBlocks, chosen);
-        processBiquadCascadeRun (chosen, chunk, sections, count, states, inputs, buffers, n);
-        return;
-    }
-
-    for (int t = 0, subBlock = 0; t < n; t += chunk, ++subBlock)
-    {
-        const int length = std::min (chunk, n - t);
-        // Each design as it is made: designFor may make a later one where this one lies. A run of
-        // one design clears the non-finite state words after it, as the run above does.
-        const BiquadSectionDesign* design[1] = { &designFor (subBlock, p.frequency.at (t), p.resonance.at (t), p.gain.at (t)) };
-
-        const float* from[kMaxChannelsAtOnce];
-        float* at[kMaxChannelsAtOnce];
-        for (int c = 0; c < count; ++c)
-        {
-            from[c] = inputs[c] + t;
-            at[c] = buffers[c] + t;
-        }
-        processBiquadCascadeRun (design, length, sections, count, states, from, at, length);
-    }
-}
-
-void BiquadFilter::processCellByCell (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections,
-                                      int n, const BiquadFilterParameters& p) noexcept
-{
-    // The cells share the one cached design.
-    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    const BiquadSectionDesign* design = &designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0));
-    const BiquadSectionDesign* everyCell[kMaxPlannedDesigns];
-    std::fill_n (everyCell, std::min (n / cell, kMaxPlannedDesigns), design);
-    const int longest = kMaxPlannedDesigns * cell;
-    for (int t = 0; t < n; t += longest)
-    {
-        const float* from[kMaxChannelsAtOnce];
-        float* at[kMaxChannelsAtOnce];
-        for (int c = 0; c < count; ++c)
-        {
-            from[c] = inputs[c] + t;
-            at[c] = buffers[c] + t;
-        }
-        processBiquadCascadeRun (everyCell, cell, sections, count, states, from, at, std::min (longest, n - t));
-    }
 }
 
 void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)

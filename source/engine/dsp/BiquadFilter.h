@@ -100,7 +100,13 @@ private:
 
     static bool isUsable (float f, float r, float g) noexcept { return ! std::isnan (f) && std::isfinite (r) && std::isfinite (g); }
     bool hasDesignType() const noexcept { return type >= BiquadFilterType::LowPass && type <= BiquadFilterType::AllPass; }
-    const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept;
+    // The design for these inputs: the one in use when they match it (the usual case, checked
+    // inline), else from the cache or made anew.
+    const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept
+    {
+        return currentDesign().matches (f, r, g, type) ? currentDesign().design : changedDesignFor (subBlock, f, r, g);
+    }
+    const BiquadSectionDesign& changedDesignFor (int subBlock, float f, float r, float g) noexcept;
     // The most sub-blocks a block can have when the designs are chosen ahead.
     static constexpr int kMaxPlannedDesigns = kMaxBlockSamples / 64;
     // Below this many new designs the lanes cost more than making them one at a time.
@@ -123,16 +129,23 @@ private:
     // whole cell's run, and stores its state.
     void runPartOfCell (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int firstChannel, int count,
                         float* const* states, int sections, int start, int length) noexcept;
-    // The block from a chunk start on, cut into chunks of updateInterval samples.
-    void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states, int sections, int n,
-                        const BiquadFilterParameters& parameters) noexcept;
+    // The block from a chunk start on, cut into chunks of updateInterval samples. Inlined: the usual
+    // block has one chunk, and the calls below keep their room for many out of its way.
+    [[gnu::always_inline]] inline void processChunks (const float* const* inputs, float* const* buffers, int count, float* const* states,
+                                                      int sections, int n, const BiquadFilterParameters& parameters) noexcept;
 
-    // A block of whole cells on one design, run as blocks of one cell run it (kept out of line: the
-    // usual block of one cell does not need it).
-    [[gnu::noinline]] void processCellByCell (const float* const* inputs, float* const* buffers, int count, float* const* states,
-                                              int sections, int n, const BiquadFilterParameters& parameters) noexcept;
+    // Samples on one design: on the grid a cell at a time, as blocks of one cell run them.
+    [[gnu::always_inline]] inline void processOneDesign (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers,
+                                                         int count, float* const* states, int sections, int n) noexcept;
+    // More than one cell on one design (processOneDesign's run for them).
+    [[gnu::noinline]] void processCells (const BiquadSectionDesign& design, const float* const* inputs, float* const* buffers, int count,
+                                         float* const* states, int sections, int n) noexcept;
+    // A block whose inputs may call for a new design every chunk samples (less than the block).
+    [[gnu::noinline]] void processDesignChanges (const float* const* inputs, float* const* buffers, int count, float* const* states,
+                                                 int sections, int n, int chunk, const BiquadFilterParameters& parameters) noexcept;
 
     std::vector<float> delays;              // 2 words for channel c, section s at 2 * (c + s * channels)
+    std::vector<float*> sectionStates;      // where channel c's section s keeps them, at c * maxStages + s
     std::vector<CachedDesign> designs;      // one per sub-block of a block, when there is more than one channel
     CachedDesign ownDesign;                 // where designs go that have no sub-block slot
     int currentSlot = -1;                   // the design in use: its slot, or -1 for ownDesign

@@ -252,6 +252,57 @@ BiquadCascadeVariant bestVariant() noexcept
 }
 } // namespace
 
+namespace
+{
+// A wide kind's cascades of the four shapes it is written for, looked up without a call:
+// shapes[channels - 1][sections - 1].
+struct WideShapes
+{
+    BiquadSectionDetail::WideCascade shapes[2][2] = {};
+
+    explicit WideShapes (BiquadSectionDetail::WideCascade (*cascadeOf) (int, int)) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 2; ++s)
+                shapes[c][s] = cascadeOf (c + 1, s + 1);
+    }
+};
+
+const WideShapes wide512Shapes { &BiquadSectionDetail::wide512Cascade };
+const WideShapes wide256Shapes { &BiquadSectionDetail::wide256Cascade };
+
+const WideShapes& shapesOf (BiquadCascadeVariant variant) noexcept
+{
+    return variant == BiquadCascadeVariant::wide512 ? wide512Shapes : wide256Shapes;
+}
+
+// A shape no cascade is written for: a section of a channel at a time, each through the whole run.
+[[gnu::noinline]] void sectionBySection (const WideShapes& wide, const BiquadSectionDesign* const* designs, int count, int blocksPerDesign,
+                                         int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers,
+                                         int n) noexcept
+{
+    for (int s = 0; s < sections; ++s)
+        for (int c = 0; c < channels; ++c)
+        {
+            float* state[1] = { states[c * sections + s] };
+            const float* input[1] = { s == 0 ? inputs[c] : buffers[c] };
+            float* buffer[1] = { buffers[c] };
+            wide.shapes[0][0] (designs, count, blocksPerDesign, state, input, buffer, n);
+        }
+}
+
+// A wide cascade through a run of designs: the shapes written for it at once, others a section of a
+// channel at a time.
+[[gnu::always_inline]] inline void wideCascade (const WideShapes& wide, const BiquadSectionDesign* const* designs, int count,
+                                                int blocksPerDesign, int sections, int channels, float* const* states,
+                                                const float* const* inputs, float* const* buffers, int n) noexcept
+{
+    if (channels >= 1 && channels <= 2 && sections >= 1 && sections <= 2)
+        return wide.shapes[channels - 1][sections - 1] (designs, count, blocksPerDesign, states, inputs, buffers, n);
+    sectionBySection (wide, designs, count, blocksPerDesign, sections, channels, states, inputs, buffers, n);
+}
+} // namespace
+
 bool isBiquadCascadeVariantAvailable (BiquadCascadeVariant variant) noexcept
 {
     switch (variant)
@@ -273,11 +324,7 @@ void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesi
     {
         // A run of one design.
         const BiquadSectionDesign* only[1] = { &d };
-        const int blocks = std::max (n / kBlock, 1);
-        if (variant == BiquadCascadeVariant::wide512)
-            return BiquadSectionDetail::wide512Cascade (only, 1, blocks, sections, channels, states, inputs, buffers, n);
-        if (variant == BiquadCascadeVariant::wide256)
-            return BiquadSectionDetail::wide256Cascade (only, 1, blocks, sections, channels, states, inputs, buffers, n);
+        return wideCascade (shapesOf (variant), only, 1, std::max (n / kBlock, 1), sections, channels, states, inputs, buffers, n);
     }
     portableCascade (d, sections, channels, states, inputs, buffers, n);
 }
@@ -300,26 +347,13 @@ void clearNonFiniteStates (int sections, int channels, float* const* states) noe
 
 namespace
 {
-// The run's body, in both entry points: the filters call the one without a variant for every
-// block, and a call less is worth the copy.
-[[gnu::always_inline]] inline void cascadeRun (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int interval,
-                                               int sections, int channels, float* const* states, const float* const* inputs,
-                                               float* const* buffers, int n) noexcept
+// A run through the portable cascade, or one whose channels share memory: a few channels at a time,
+// each through every design (channels do not depend on each other), the non-finite state pairs
+// cleared after each design.
+[[gnu::noinline]] void designByDesign (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int count, int interval,
+                                       int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers,
+                                       int n) noexcept
 {
-    if (n <= 0 || interval <= 0)
-        return;
-    const int count = (n + interval - 1) / interval;
-    if (variant != BiquadCascadeVariant::portable && interval % kBlock == 0 && ! channelsOverlap (channels, buffers, n))
-    {
-        if (variant == BiquadCascadeVariant::wide512)
-            BiquadSectionDetail::wide512Cascade (designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
-        else
-            BiquadSectionDetail::wide256Cascade (designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
-        clearNonFiniteStates (sections, channels, states);
-        return;
-    }
-
-    // A few channels at a time, each through every design: channels do not depend on each other.
     constexpr int kChannelsAtOnce = 8;
     for (int first = 0; first < channels; first += kChannelsAtOnce)
     {
@@ -339,6 +373,24 @@ namespace
             clearNonFiniteStates (sections, group, groupStates);
         }
     }
+}
+
+// The run's body, in both entry points: the filters call the one without a variant for every
+// block, and a call less is worth the copy. The wide cascades go straight to their shape's kernel.
+[[gnu::always_inline]] inline void cascadeRun (BiquadCascadeVariant variant, const BiquadSectionDesign* const* designs, int interval,
+                                               int sections, int channels, float* const* states, const float* const* inputs,
+                                               float* const* buffers, int n) noexcept
+{
+    if (n <= 0 || interval <= 0)
+        return;
+    const int count = (n + interval - 1) / interval;
+    if (variant != BiquadCascadeVariant::portable && interval % kBlock == 0 && ! channelsOverlap (channels, buffers, n))
+    {
+        wideCascade (shapesOf (variant), designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
+        clearNonFiniteStates (sections, channels, states);
+        return;
+    }
+    designByDesign (variant, designs, count, interval, sections, channels, states, inputs, buffers, n);
 }
 } // namespace
 

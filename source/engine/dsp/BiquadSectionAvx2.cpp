@@ -252,6 +252,9 @@ template <int Channels>
 {
     const __m256d stored = _mm256_cvtps_pd (_mm256_cvtpd_ps (z));
     const __m256d nonFinite = _mm256_cmp_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), stored), _mm256_set1_pd (INFINITY), _CMP_NLT_UQ);
+    // A branch rather than a blend: the next block waits for the state, and seldom needs this.
+    if (__builtin_expect (_mm256_movemask_pd (nonFinite) == 0, 1))
+        return stored;
     return _mm256_andnot_pd (_mm256_or_pd (nonFinite, _mm256_permute_pd (nonFinite, 0x5)), stored);
 }
 
@@ -381,12 +384,13 @@ bool hasWide256() noexcept
     return (int) activeVectorLevel() >= (int) VectorLevel::avx2;
 }
 
-void wide256Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
-                     float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
+WideCascade wide256Cascade (int channels, int sections) noexcept
 {
-    BiquadSectionDetail::byShape (sections, channels, states, inputs, buffers,
-                                  [&] (auto channelCount, auto sectionCount, float* const* s, const float* const* in, float* const* out)
-                                  { cascade256<channelCount.value, sectionCount.value> (designs, count, blocksPerDesign, s, in, out, n); });
+    if (channels == 1)
+        return sections == 1 ? &cascade256<1, 1> : sections == 2 ? &cascade256<1, 2> : nullptr;
+    if (channels == 2)
+        return sections == 1 ? &cascade256<2, 1> : sections == 2 ? &cascade256<2, 2> : nullptr;
+    return nullptr;
 }
 } // namespace BiquadSectionDetail
 
@@ -399,7 +403,10 @@ bool hasWide256() noexcept
     return false;
 }
 
-void wide256Cascade (const BiquadSectionDesign* const*, int, int, int, int, float* const*, const float* const*, float* const*, int) noexcept {}
+WideCascade wide256Cascade (int, int) noexcept
+{
+    return nullptr;
+}
 } // namespace BiquadSectionDetail
 
 #endif

@@ -231,6 +231,9 @@ template <int K>
 {
     const __m512d stored = _mm512_cvtps_pd (_mm512_cvtpd_ps (z));
     const unsigned nonFinite = _mm512_fpclass_pd_mask (stored, kNonFinite);
+    // A branch rather than a blend: the next block waits for the state, and seldom needs this.
+    if (__builtin_expect (nonFinite == 0, 1))
+        return stored;
     const unsigned pairs = nonFinite | ((nonFinite & 0x55u) << 1) | ((nonFinite >> 1) & 0x55u);
     return _mm512_maskz_mov_pd ((__mmask8) ~pairs, stored);
 }
@@ -291,7 +294,9 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign* const* designs, 
             continue;
 
         const BiquadSectionDesign& d = *designs[t];
-        prepareWide (w, d);
+        // A run of cells on one design (settings that hold still) loads its weights once.
+        if (t == 0 || designs[t] != designs[t - 1])
+            prepareWide (w, d);
         if constexpr (Sections == 1)
         {
             for (int b = from; b < to; ++b)
@@ -360,12 +365,13 @@ bool hasWide512() noexcept
     return (int) activeVectorLevel() >= (int) VectorLevel::avx512;
 }
 
-void wide512Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
-                     float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept
+WideCascade wide512Cascade (int channels, int sections) noexcept
 {
-    byShape (sections, channels, states, inputs, buffers,
-             [&] (auto channelCount, auto sectionCount, float* const* s, const float* const* in, float* const* out)
-             { wideCascade<channelCount.value, sectionCount.value> (designs, count, blocksPerDesign, s, in, out, n); });
+    if (channels == 1)
+        return sections == 1 ? &wideCascade<1, 1> : sections == 2 ? &wideCascade<1, 2> : nullptr;
+    if (channels == 2)
+        return sections == 1 ? &wideCascade<2, 1> : sections == 2 ? &wideCascade<2, 2> : nullptr;
+    return nullptr;
 }
 } // namespace BiquadSectionDetail
 
@@ -378,7 +384,10 @@ bool hasWide512() noexcept
     return false;
 }
 
-void wide512Cascade (const BiquadSectionDesign* const*, int, int, int, int, float* const*, const float* const*, float* const*, int) noexcept {}
+WideCascade wide512Cascade (int, int) noexcept
+{
+    return nullptr;
+}
 } // namespace BiquadSectionDetail
 
 #endif

@@ -3,7 +3,6 @@
 #include "engine/dsp/BiquadSection.h"
 
 #include <algorithm>
-#include <type_traits>
 
 // What the section's block steps share between the files that compile them for different
 // instruction sets.
@@ -173,43 +172,17 @@ inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2,
     }
 }
 
-// Runs a cascade written for fixed shapes: cascade (channels, sections, states, inputs, buffers),
-// with the channel and section counts as std::integral_constant, for one or two channels of one or
-// two sections; other shapes a section of a channel at a time.
-template <typename Cascade>
-void byShape (int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers, Cascade cascade) noexcept
-{
-    using One = std::integral_constant<int, 1>;
-    using Two = std::integral_constant<int, 2>;
-    if (channels == 2 && sections == 2)
-        return cascade (Two {}, Two {}, states, inputs, buffers);
-    if (channels == 2 && sections == 1)
-        return cascade (Two {}, One {}, states, inputs, buffers);
-    if (channels == 1 && sections == 2)
-        return cascade (One {}, Two {}, states, inputs, buffers);
-    if (channels == 1 && sections == 1)
-        return cascade (One {}, One {}, states, inputs, buffers);
-
-    for (int s = 0; s < sections; ++s)
-        for (int c = 0; c < channels; ++c)
-        {
-            float* state[1] = { states[c * sections + s] };
-            const float* input[1] = { s == 0 ? inputs[c] : buffers[c] };
-            float* buffer[1] = { buffers[c] };
-            cascade (One {}, One {}, state, input, buffer);
-        }
-}
-
 // The cascade written for AVX-512 (BiquadSectionAvx512.cpp) and its AVX2 version, lane for lane the
-// same arithmetic in vectors of half the width (BiquadSectionAvx2.cpp). Channels must not share
-// memory. Through a run of designs, design t from block t * blocksPerDesign on (the samples after the
-// last whole block with the last design), the state words stored in float and non-finite pairs
-// cleared between designs.
+// same arithmetic in vectors of half the width (BiquadSectionAvx2.cpp), one function per shape: one
+// or two channels of one or two sections. Channels must not share memory. Through a run of designs,
+// design t from block t * blocksPerDesign on (the samples after the last whole block with the last
+// design), the state words stored in float and non-finite pairs cleared between designs.
+using WideCascade = void (*) (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, float* const* states,
+                              const float* const* inputs, float* const* buffers, int n) noexcept;
 bool hasWide512() noexcept;
-void wide512Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
-                     float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept;
-
 bool hasWide256() noexcept;
-void wide256Cascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, int sections, int channels,
-                     float* const* states, const float* const* inputs, float* const* buffers, int n) noexcept;
+// The shape's cascade, or nullptr for other shapes.
+WideCascade wide512Cascade (int channels, int sections) noexcept;
+WideCascade wide256Cascade (int channels, int sections) noexcept;
+
 } // namespace BiquadSectionDetail

@@ -584,14 +584,21 @@ TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
 // plain recursion in double. A stereo pair runs its two channels side by side there; each channel
 // must still get, to the bit, what it gets run on its own, for one and two sections, designs that
 // move every cell, blocks of every length against the grid, and a non-finite sample in one channel
-// only (which clears that channel's state and must leave the other's alone).
+// only (which clears that channel's state and must leave the other's alone). Filters made for more
+// sections than they run keep each channel's sections apart too, where a pair's blocks and a single
+// channel's blocks find them.
 TEST (BiquadFilter, StereoPairOffTheGridMatchesEachChannelRunAlone)
 {
     const double fs = 48000.0;
     const int lengths[] = { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96 };
-    for (const int sections : { 1, 2 })
+    struct Case
     {
-        BiquadFilter pair (BiquadFilterType::LowPass, sections), alone (BiquadFilterType::LowPass, sections);
+        int sections, madeFor;
+    };
+    for (const auto [sections, madeFor] : { Case { 1, 1 }, Case { 2, 2 }, Case { 1, 2 }, Case { 2, 3 } })
+    {
+        BiquadFilter pair (BiquadFilterType::LowPass, madeFor), alone (BiquadFilterType::LowPass, madeFor);
+        pair.stageCount = alone.stageCount = sections;
         pair.prepare (2, fs);
         alone.prepare (2, fs);
 
@@ -620,7 +627,12 @@ TEST (BiquadFilter, StereoPairOffTheGridMatchesEachChannelRunAlone)
             const int phase = start % 64;
             pair.setGridPhase (phase);
             float* both[2] = { x[0].data(), x[1].data() };
-            pair.processChannels (both, 0, 2, n, p);
+            // Now and then the pair's channels go one at a time, from the state the pair left.
+            if (block % 3 == 2)
+                for (int c = 0; c < 2; ++c)
+                    pair.process (both[c], n, c, p);
+            else
+                pair.processChannels (both, 0, 2, n, p);
 
             alone.setGridPhase (phase);
             for (int c = 0; c < 2; ++c)
@@ -631,7 +643,7 @@ TEST (BiquadFilter, StereoPairOffTheGridMatchesEachChannelRunAlone)
                 {
                     const float a = x[c][(size_t) i], b = y[c][(size_t) i];
                     ASSERT_TRUE (std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b) || (std::isnan (a) && std::isnan (b)))
-                        << sections << " sections, block " << block << " (" << n << " samples), channel " << c << ", sample " << i << ": "
+                        << sections << " of " << madeFor << " sections, block " << block << " (" << n << " samples), channel " << c << ", sample " << i << ": "
                         << a << " against " << b;
                 }
             start += n;

@@ -565,7 +565,9 @@ TEST (BiquadCascade, SeparateInputsGiveTheInPlaceBits)
 // A run of designs, one every interval samples, gives what one call per design gives with the
 // state pairs holding a non-finite word cleared after each call, as the filters clear them: for
 // every variant and shape, intervals of whole blocks and of parts of blocks, runs whose last design
-// has whole blocks, only a few samples, or all its samples, from separate inputs or in place.
+// has whole blocks, only a few samples, or all its samples, from separate inputs or in place, and
+// runs that change design at every interval or hold each one for a few (as settings that hold
+// still do, the same design given again).
 TEST (BiquadCascade, RunOfDesignsGivesTheBitsOfOneCallPerDesign)
 {
     const auto designs = makeDesigns();
@@ -585,59 +587,61 @@ TEST (BiquadCascade, RunOfDesignsGivesTheBitsOfOneCallPerDesign)
             for (const auto shape : shapes)
                 for (const auto [interval, n] : cases)
                     for (const bool inPlace : { true, false })
-                    {
-                        const int count = (n + interval - 1) / interval;
-                        std::vector<const BiquadSectionDesign*> run;
-                        for (int t = 0; t < count; ++t)
-                            run.push_back (&designs[(size_t) ((t * 3 + 1) % kDesignCount)]);
-
-                        const auto& source = signals[(size_t) signal].samples;
-                        std::vector<std::vector<float>> inputs ((size_t) shape.channels), expected, actual;
-                        for (int c = 0; c < shape.channels; ++c)
-                            inputs[(size_t) c].assign (source.begin() + 7 * c, source.begin() + 7 * c + n);
-                        expected = inputs;
-                        actual = inPlace ? inputs : std::vector<std::vector<float>> ((size_t) shape.channels, std::vector<float> ((size_t) n, 5.0f));
-
-                        std::vector<float> expectedMemory ((size_t) (2 * shape.channels * shape.sections));
-                        for (size_t k = 0; k < expectedMemory.size(); ++k)
-                            expectedMemory[k] = 0.3f - 0.1f * (float) k;
-                        std::vector<float> actualMemory = expectedMemory;
-                        std::vector<float*> expectedStates, actualStates, expectedBuffers, actualBuffers;
-                        std::vector<const float*> actualInputs;
-                        for (size_t k = 0; k < expectedMemory.size(); k += 2)
+                        for (const int held : { 1, 3 })
                         {
-                            expectedStates.push_back (expectedMemory.data() + k);
-                            actualStates.push_back (actualMemory.data() + k);
-                        }
-                        for (int c = 0; c < shape.channels; ++c)
-                        {
-                            expectedBuffers.push_back (expected[(size_t) c].data());
-                            actualBuffers.push_back (actual[(size_t) c].data());
-                            actualInputs.push_back (inPlace ? actual[(size_t) c].data() : inputs[(size_t) c].data());
-                        }
+                            const int count = (n + interval - 1) / interval;
+                            std::vector<const BiquadSectionDesign*> run;
+                            for (int t = 0; t < count; ++t)
+                                run.push_back (&designs[(size_t) ((t / held * 3 + 1) % kDesignCount)]);
 
-                        for (int t = 0; t < count; ++t)
-                        {
-                            std::vector<float*> at;
-                            for (auto* buffer : expectedBuffers)
-                                at.push_back (buffer + t * interval);
-                            processBiquadCascade (variant, *run[(size_t) t], shape.sections, shape.channels, expectedStates.data(), at.data(),
-                                                  std::min (interval, n - t * interval));
+                            const auto& source = signals[(size_t) signal].samples;
+                            std::vector<std::vector<float>> inputs ((size_t) shape.channels), expected, actual;
+                            for (int c = 0; c < shape.channels; ++c)
+                                inputs[(size_t) c].assign (source.begin() + 7 * c, source.begin() + 7 * c + n);
+                            expected = inputs;
+                            actual = inPlace ? inputs : std::vector<std::vector<float>> ((size_t) shape.channels, std::vector<float> ((size_t) n, 5.0f));
+
+                            std::vector<float> expectedMemory ((size_t) (2 * shape.channels * shape.sections));
+                            for (size_t k = 0; k < expectedMemory.size(); ++k)
+                                expectedMemory[k] = 0.3f - 0.1f * (float) k;
+                            std::vector<float> actualMemory = expectedMemory;
+                            std::vector<float*> expectedStates, actualStates, expectedBuffers, actualBuffers;
+                            std::vector<const float*> actualInputs;
                             for (size_t k = 0; k < expectedMemory.size(); k += 2)
-                                if (! std::isfinite (expectedMemory[k]) || ! std::isfinite (expectedMemory[k + 1]))
-                                    expectedMemory[k] = expectedMemory[k + 1] = 0.0f;
-                        }
-                        processBiquadCascadeRun (variant, run.data(), interval, shape.sections, shape.channels, actualStates.data(),
-                                                 actualInputs.data(), actualBuffers.data(), n);
+                            {
+                                expectedStates.push_back (expectedMemory.data() + k);
+                                actualStates.push_back (actualMemory.data() + k);
+                            }
+                            for (int c = 0; c < shape.channels; ++c)
+                            {
+                                expectedBuffers.push_back (expected[(size_t) c].data());
+                                actualBuffers.push_back (actual[(size_t) c].data());
+                                actualInputs.push_back (inPlace ? actual[(size_t) c].data() : inputs[(size_t) c].data());
+                            }
 
-                        const std::string where = std::string (nameOf (variant)) + ", " + signals[(size_t) signal].name + ", "
-                                                  + std::to_string (shape.channels) + " channel(s), " + std::to_string (shape.sections)
-                                                  + " section(s), interval " + std::to_string (interval) + ", " + std::to_string (n)
-                                                  + " samples" + (inPlace ? ", in place" : "");
-                        for (int c = 0; c < shape.channels; ++c)
-                            ASSERT_EQ (firstDifference (actual[(size_t) c], expected[(size_t) c]), -1) << where << ", channel " << c;
-                        ASSERT_EQ (firstDifference (actualMemory, expectedMemory), -1) << where;
-                    }
+                            for (int t = 0; t < count; ++t)
+                            {
+                                std::vector<float*> at;
+                                for (auto* buffer : expectedBuffers)
+                                    at.push_back (buffer + t * interval);
+                                processBiquadCascade (variant, *run[(size_t) t], shape.sections, shape.channels, expectedStates.data(), at.data(),
+                                                      std::min (interval, n - t * interval));
+                                for (size_t k = 0; k < expectedMemory.size(); k += 2)
+                                    if (! std::isfinite (expectedMemory[k]) || ! std::isfinite (expectedMemory[k + 1]))
+                                        expectedMemory[k] = expectedMemory[k + 1] = 0.0f;
+                            }
+                            processBiquadCascadeRun (variant, run.data(), interval, shape.sections, shape.channels, actualStates.data(),
+                                                     actualInputs.data(), actualBuffers.data(), n);
+
+                            const std::string where = std::string (nameOf (variant)) + ", " + signals[(size_t) signal].name + ", "
+                                                      + std::to_string (shape.channels) + " channel(s), " + std::to_string (shape.sections)
+                                                      + " section(s), interval " + std::to_string (interval) + ", " + std::to_string (n)
+                                                      + " samples" + (inPlace ? ", in place" : "") + ", each design held "
+                                                      + std::to_string (held);
+                            for (int c = 0; c < shape.channels; ++c)
+                                ASSERT_EQ (firstDifference (actual[(size_t) c], expected[(size_t) c]), -1) << where << ", channel " << c;
+                            ASSERT_EQ (firstDifference (actualMemory, expectedMemory), -1) << where;
+                        }
     }
 }
 

@@ -267,13 +267,12 @@ TEST (Quessel2DSPKernelBlockSize, LfoRateHeldAtItsLimitsMatchesInBlocksOfWholeCe
     expectHeldRatesMatchAt ({ 64, 128, 4096, 8192 });
 }
 
-// The same in host blocks that end inside cells. A cell whose first call holds one rate runs as a
-// ramp until the rate moves; in one call it is a running sum from its start. At the lowest rate
-// the running sum's increment is a few units of the phase's last place, rounded alike every
-// sample, so the two run apart by several per cent while the rate is held there, and the filter
-// the LFO moves is heard some -55 dB apart. Disabled until a cell's phase no longer depends on
-// where it is cut.
-TEST (Quessel2DSPKernelBlockSize, DISABLED_LfoRateHeldAtItsLimitsMatchesInBlocksThatCutCells)
+// The same in host blocks that end inside cells: a call that ends while the rate is held cannot
+// tell whether the rest of the cell moves, so it runs a ramp where one call holding the whole cell
+// runs a running sum. At the lowest rate the increment is a few units of the phase's last place;
+// a sum rounded to the phase every sample ran several per cent slower than the ramp, and the
+// filter the LFO moves was heard some -60 dB apart.
+TEST (Quessel2DSPKernelBlockSize, LfoRateHeldAtItsLimitsMatchesInBlocksThatCutCells)
 {
     expectHeldRatesMatchAt ({ 1, 17 });
 }

@@ -41,22 +41,54 @@ bool holdsOneRate (const float* rates, int n) noexcept
     return true;
 }
 
-// out[i] = start + increment * (first + i): the ramp's samples from its sample first on.
+// A ramp's phase k samples after its start: start + increment * k in double, rounded to float
+// once. The product is exact, and so is a running sum of the increment kept in double (see
+// sumPhases): the two give the same bits.
+[[gnu::always_inline]] inline float rampPhase (float start, float increment, int k) noexcept
+{
+    return (float) ((double) start + (double) increment * (double) k);
+}
+
+// The phase a cell leaves to the next one: its start plus the sum of all its increments (a ramp's
+// step times the cell's length), rounded once, as its own phases are, and wrapped.
+inline float cellEnd (float start, double sum) noexcept
+{
+    return DspMath::finiteOr (DspMath::wrapUnit ((float) ((double) start + sum)), 0.0f);
+}
+
+// out[i] = the ramp's phase at sample first + i.
 TARVEL_VECTORISED (void, rampFrom, (float* out, int n, float start, float increment, int first), (out, n, start, increment, first))
 {
     for (int i = 0; i < n; ++i)
-        out[i] = start + increment * (float) (first + i);
+        out[i] = rampPhase (start, increment, first + i);
 }
 
-// A running sum of one increment: out[i] = value, then value += increment. Returns the value after.
-float sumFrom (float* out, int n, float value, float increment) noexcept
+// A running sum's phases for the increments incrementAt (i): off the grid (sum null) summed on in
+// float from start, out[i] = value, then value += increment; on the grid the cell's first phase
+// (start) plus the sum of the cell's increments before the sample, kept in double and carried on
+// in *sum (see PhasorBase::SumStart), rounded once as rampPhase rounds. Returns the value after
+// the last of the n > 0 samples: its phase plus its increment.
+template <typename IncrementAt>
+[[gnu::always_inline]] inline float sumPhases (float* out, int n, float start, double* sum, IncrementAt incrementAt) noexcept
 {
+    if (sum == nullptr)
+    {
+        float value = start;
+        for (int i = 0; i < n; ++i)
+        {
+            out[i] = value;
+            value += incrementAt (i);
+        }
+        return value;
+    }
+    double cellSum = *sum;
     for (int i = 0; i < n; ++i)
     {
-        out[i] = value;
-        value += increment;
+        out[i] = (float) ((double) start + cellSum);
+        cellSum += (double) incrementAt (i);
     }
-    return value;
+    *sum = cellSum;
+    return out[n - 1] + incrementAt (n - 1);
 }
 
 TARVEL_VECTORISED (bool, allEqualTo, (const float* values, int n, float value), (values, n, value))
@@ -189,12 +221,12 @@ template <int kind>
     }
 }
 
-// The ramp start + increment * i (as rampFrom gives it) turned into sines in the same pass.
+// The ramp's phases (as rampFrom gives them) turned into sines in the same pass.
 template <int kind>
 [[gnu::always_inline]] inline void rampToSines (float* x, int n, float start, float increment, int first, const float* a, const float* b,
                                                 float sineOffset, int quadrants) noexcept
 {
-    phasesToSines<kind> (x, n, [start, increment, first] (int i) { return start + increment * (float) (first + i); }, a, b, sineOffset,
+    phasesToSines<kind> (x, n, [start, increment, first] (int i) { return rampPhase (start, increment, first + i); }, a, b, sineOffset,
                          quadrants);
 }
 
@@ -202,19 +234,34 @@ template <int kind>
 // behind it: the sum is a chain of dependent additions that leaves the vector units idle, so the
 // sines of one chunk are computed while the next chunk is summed. (Reading a chunk back right
 // after its scalar stores would stall the vector loads until those stores retire, chunk after
-// chunk.) Returns the value after the last sample.
+// chunk.) Returns the value after the last sample. Off the grid (cellSum null) the phases are the
+// sum from start in float; on the grid they are start plus the cell's sum carried on in *cellSum,
+// as sumPhases gives them.
 // With turn, the sines are turned from the anchor's where they can be (see turnOrWrapToSines).
 template <int kind>
-[[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float value, const float* increments, const float* a, const float* b,
-                                                       float sineOffset, int quadrants, bool turn, float anchor) noexcept
+[[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float start, double* cellSum, const float* increments, const float* a,
+                                                       const float* b, float sineOffset, int quadrants, bool turn, float anchor) noexcept
 {
     const float anchorTurns = wrappedPhase (anchor) + sineOffset;
     const float s = turn ? FastMath::sinOfTurnsShiftedInRange (anchorTurns, quadrants) : 0.0f;
     const float c = turn ? FastMath::sinOfTurnsShiftedInRange (anchorTurns, quadrants + 1) : 0.0f;
     constexpr int chunk = 32;
-    const auto sum = [&] (int from, int to)
+    float value = start;
+    const double startInDouble = start;
+    double summed = cellSum != nullptr ? *cellSum : 0.0;
+    const auto sum = [&] (int from, int to) __attribute__ ((always_inline))
     {
         // Unrolled, the loop's own counting stops outweighing the one addition a sample.
+        if (cellSum != nullptr)
+        {
+#pragma GCC unroll 4
+            for (int i = from; i < to; ++i)
+            {
+                x[i] = (float) (startInDouble + summed);
+                summed += (double) increments[i];
+            }
+            return;
+        }
 #pragma GCC unroll 4
         for (int i = from; i < to; ++i)
         {
@@ -222,7 +269,7 @@ template <int kind>
             value += increments[i];
         }
     };
-    const auto sines = [&] (int from, int count)
+    const auto sines = [&] (int from, int count) __attribute__ ((always_inline))
     {
         const float* af = a + (kind != noOffsets ? from : 0);
         const float* bf = b + (kind == bothOffsets ? from : 0);
@@ -232,18 +279,22 @@ template <int kind>
             wrapToSines<kind> (x + from, count, af, bf, sineOffset, quadrants);
     };
 
-    int summed = std::min (chunk, n);
-    sum (0, summed);
+    int done = std::min (chunk, n);
+    sum (0, done);
     int from = 0;
-    for (; summed + chunk <= n; from += chunk)
+    for (; done + chunk <= n; from += chunk)
     {
-        sum (summed, summed + chunk);
-        summed += chunk;
+        sum (done, done + chunk);
+        done += chunk;
         sines (from, chunk);
     }
-    sum (summed, n);
+    sum (done, n);
+    // The value after the last sample: its phase plus its increment.
+    const float after = cellSum != nullptr ? x[n - 1] + increments[n - 1] : value;
+    if (cellSum != nullptr)
+        *cellSum = summed;
     sines (from, n - from);
-    return value;
+    return after;
 }
 
 // The pointer moved on by `by` samples, or null.
@@ -279,7 +330,7 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
     {
         const int from = position - position % stride;
         const int count = std::min (n - i, from + stride - position);
-        const float turns = wrappedPhase (start + increment * (float) from) + sineOffset;
+        const float turns = wrappedPhase (rampPhase (start, increment, from)) + sineOffset;
         const float s = FastMath::sinOfTurnsShiftedInRange (turns, quadrants);
         const float c = FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1);
         const float* cosineSteps = cosines + (position - from);
@@ -332,27 +383,28 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
             rampToSines<oneOffset> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
         else
             rampToSines<noOffsets> (x + i, count, value, increment, position, ai, bi, sineOffset, quadrants);
-        const float last = value + increment * (float) (position + count - 1);
         *anchor = value;
         i += count;
         position += count;
         if (position < cell)
-            return last + increment;
-        value = DspMath::finiteOr (DspMath::wrapUnit (last + increment), 0.0f);
+            return rampPhase (value, increment, position);
+        value = cellEnd (value, (double) increment * (double) cell);
         position = 0;
     }
     return value;
 }
 
-TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, const float* increments, int kind, const float* a, const float* b,
-                   float sineOffset, int quadrants, bool turn, float anchor), (x, n, value, increments, kind, a, b, sineOffset, quadrants,
-                   turn, anchor))
+// The sines of a running sum from value, or on the grid (sum not null) of value plus the cell's
+// sum so far (see sumPhases).
+TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, double* sum, const float* increments, int kind, const float* a,
+                   const float* b, float sineOffset, int quadrants, bool turn, float anchor), (x, n, value, sum, increments, kind, a, b,
+                   sineOffset, quadrants, turn, anchor))
 {
     if (kind == bothOffsets)
-        return runningSumToSines<bothOffsets> (x, n, value, increments, a, b, sineOffset, quadrants, turn, anchor);
+        return runningSumToSines<bothOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
     if (kind == oneOffset)
-        return runningSumToSines<oneOffset> (x, n, value, increments, a, b, sineOffset, quadrants, turn, anchor);
-    return runningSumToSines<noOffsets> (x, n, value, increments, a, b, sineOffset, quadrants, turn, anchor);
+        return runningSumToSines<oneOffset> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
+    return runningSumToSines<noOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
@@ -382,6 +434,7 @@ void PhasorBase<P>::prepare (int channels, double rate)
     phases.resize ((size_t) std::max (channels, 0), 0.0f);
     cellStarts.resize (phases.size(), 0.0f);
     cellSteps.resize (phases.size(), std::numeric_limits<float>::quiet_NaN());
+    cellSums.resize (phases.size(), 0.0);
 }
 
 template <typename P>
@@ -391,6 +444,7 @@ void PhasorBase<P>::reset()
     std::fill (phases.begin(), phases.end(), 0.0f);
     std::fill (cellStarts.begin(), cellStarts.end(), 0.0f);
     std::fill (cellSteps.begin(), cellSteps.end(), std::numeric_limits<float>::quiet_NaN());
+    std::fill (cellSums.begin(), cellSums.end(), 0.0);
 }
 
 template <typename P>
@@ -416,16 +470,31 @@ typename PhasorBase<P>::RampStart PhasorBase<P>::rampStart (int channel, float i
     }
     if (std::bit_cast<std::uint32_t> (step) == std::bit_cast<std::uint32_t> (increment))
         return { cellStarts[(size_t) channel], cellPosition, true };
-    step = std::numeric_limits<float>::quiet_NaN();
     return { phase, 0, false };
 }
 
 template <typename P>
-void PhasorBase<P>::startSum (int channel) noexcept
+inline typename PhasorBase<P>::SumStart PhasorBase<P>::sumStart (int channel) noexcept
 {
-    if (cellPosition <= 0)
+    float& step = cellSteps[(size_t) channel];
+    if (cellPosition < 0)
+    {
+        step = std::numeric_limits<float>::quiet_NaN();
+        return { phases[(size_t) channel], nullptr };
+    }
+    double& sum = cellSums[(size_t) channel];
+    if (cellPosition == 0)
+    {
         cellStarts[(size_t) channel] = phases[(size_t) channel];
-    cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
+        sum = 0.0;
+    }
+    else if (step == step)
+    {
+        // The cell so far is a ramp of this step: its sum, exact in double.
+        sum = (double) step * (double) cellPosition;
+    }
+    step = std::numeric_limits<float>::quiet_NaN();
+    return { cellStarts[(size_t) channel], &sum };
 }
 
 template <typename P>
@@ -451,10 +520,17 @@ void PhasorBase<P>::byCells (int n, bool possible, Piece&& piece)
 }
 
 template <typename P>
-void PhasorBase<P>::finishCall (int channel, float next, int n) noexcept
+inline void PhasorBase<P>::finishCall (int channel, float next, int n) noexcept
 {
     const bool endsCell = cellPosition < 0 || (std::uint64_t) cellPosition + (std::uint64_t) n >= this->blockSize;
-    phases[(size_t) channel] = DspMath::finiteOr (endsCell ? DspMath::wrapUnit (next) : next, 0.0f);
+    if (cellPosition < 0 || ! endsCell)
+    {
+        phases[(size_t) channel] = DspMath::finiteOr (endsCell ? DspMath::wrapUnit (next) : next, 0.0f);
+        return;
+    }
+    const float step = cellSteps[(size_t) channel];
+    phases[(size_t) channel] = cellEnd (cellStarts[(size_t) channel],
+                                        step == step ? (double) step * (double) (cellPosition + n) : cellSums[(size_t) channel]);
 }
 
 template <typename P>
@@ -471,7 +547,10 @@ void PhasorBase<P>::accumulateConstant (float* out, int n, int channel, float ra
     if (start.ramp)
         rampFrom (out, n, start.value, increment, start.first);
     else
-        sumFrom (out, n, start.value, increment);
+    {
+        const SumStart sum = sumStart (channel);
+        sumPhases (out, n, sum.value, sum.sum, [increment] (int) { return increment; });
+    }
     finishCall (channel, out[n - 1] + increment, n);
 }
 
@@ -505,7 +584,7 @@ void PhasorBase<P>::accumulateUniform (float* out, int n, int channel, float rat
     if (synced && trigger != nullptr)
     {
         // Each segment is a ramp from its start value; the value after it continues the ramp.
-        startSum (channel);
+        sumStart (channel);
         accumulateSegments (n, channel, trigger, [&] (int from, int to, float value)
                             {
                                 rampFrom (out + from, to - from, value, increment, 0);
@@ -518,7 +597,10 @@ void PhasorBase<P>::accumulateUniform (float* out, int n, int channel, float rat
         if (start.ramp)
             rampFrom (out, n, start.value, increment, start.first);
         else
-            sumFrom (out, n, start.value, increment);
+        {
+            const SumStart sum = sumStart (channel);
+            sumPhases (out, n, sum.value, sum.sum, [increment] (int) { return increment; });
+        }
     }
 
     finishCall (channel, out[n - 1] + finiteRate (lastRate) * scale, n);
@@ -537,16 +619,15 @@ void PhasorBase<P>::accumulateBuffer (float* out, int n, int channel, const floa
     }
 
     // A running sum, one sample after the other: the order of the additions is part of the result.
-    startSum (channel);
-    accumulateSegments (n, channel, trigger, [&] (int from, int to, float value)
-                        {
-                            for (int i = from; i < to; ++i)
+    const SumStart start = sumStart (channel);
+    if (! (synced && trigger != nullptr))
+        sumPhases (out, n, start.value, start.sum, [increments] (int i) { return increments[i]; });
+    else
+        accumulateSegments (n, channel, trigger, [&] (int from, int to, float value)
                             {
-                                out[i] = value;
-                                value += increments[i];
-                            }
-                            return value;
-                        });
+                                return to > from ? sumPhases (out + from, to - from, value, nullptr, [&] (int i) { return increments[from + i]; })
+                                                 : value;
+                            });
 
     finishCall (channel, out[n - 1] + increments[n - 1], n);
 }
@@ -644,13 +725,14 @@ void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, fl
     if (! start.ramp)
     {
         std::fill (accumulator.begin(), accumulator.begin() + n, increment);
+        const SumStart sum = sumStart (channel);
         finishCall (channel,
-                    runningSumSines (out, n, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
+                    runningSumSines (out, n, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
                                      turnsSums(), cellStarts[(size_t) channel]),
                     n);
         return;
     }
-    const float last = start.value + increment * (float) (start.first + n - 1);
+    const float last = rampPhase (start.value, increment, start.first + n - 1);
     rampSines (out, n, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
     finishCall (channel, last + finiteRate (lastRate) * scale, n);
 }
@@ -730,13 +812,14 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                      if (! start.ramp)
                      {
                          std::fill (accumulator.begin(), accumulator.begin() + count, increment);
+                         const SumStart sum = sumStart (channel);
                          finishCall (channel,
-                                     runningSumSines (out, count, start.value, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset,
-                                                      quadrants, turnsSums(), cellStarts[(size_t) channel]),
+                                     runningSumSines (out, count, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b,
+                                                      sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]),
                                      count);
                          return;
                      }
-                     const float last = start.value + increment * (float) (start.first + count - 1);
+                     const float last = rampPhase (start.value, increment, start.first + count - 1);
                      rampSines (out, count, start.value, increment, start.first, offsets.kind, offsets.a, offsets.b, sineOffset, quadrants);
                      finishCall (channel, last + increment, count);
                  });
@@ -775,8 +858,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                      return;
                  }
                  const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
-                 startSum (channel);
-                 const float value = runningSumSines (buffer + at, count, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
+                 const SumStart sum = sumStart (channel);
+                 const float value = runningSumSines (buffer + at, count, sum.value, sum.sum, increments + at, offsets.kind, offsets.a,
                                                       offsets.b, sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]);
                  finishCall (channel, value, count);
              });

@@ -111,8 +111,8 @@ protected:
     std::vector<float> accumulator;
 
     // Where a ramp of this increment starts: from the cell's first phase at the call's place in
-    // the cell when it goes on with the cell's ramp; otherwise (ramp false) the call runs as a
-    // running sum from the phase.
+    // the cell when it goes on with the cell's ramp; otherwise (ramp false, nothing changed) the
+    // call runs as a running sum (sumStart).
     struct RampStart
     {
         float value;
@@ -120,9 +120,19 @@ protected:
         bool ramp;
     };
     RampStart rampStart (int channel, float increment) noexcept;
-    // A call that runs as a running sum: the cell is no ramp any more.
-    void startSum (int channel) noexcept;
-    // The phase after a call of n samples whose next value is next: wrapped where a cell ends.
+    // Where a call that runs as a running sum starts; the cell is no ramp any more. Off the grid
+    // (sum null) the phase is summed on in float. On the grid a sample's phase is the cell's first
+    // phase (value) plus the sum of the cell's increments before it, kept in double in *sum: that
+    // sum of a held increment is exact, so it gives the ramp's bits, and it goes on across calls
+    // however they cut the cell.
+    struct SumStart
+    {
+        float value;
+        double* sum;
+    };
+    SumStart sumStart (int channel) noexcept;
+    // The phase after a call of n samples whose next value is next: wrapped where a cell ends. On
+    // the grid the phase after a cell is its start plus its ramp or its sum, rounded once.
     void finishCall (int channel, float next, int n) noexcept;
 
     // cos and sin of k steps of stepIncrement turns, k = 0 ... 63 (see turningStride).
@@ -131,6 +141,7 @@ protected:
 
     std::vector<float> cellStarts; // per channel: the phase the current cell started from
     std::vector<float> cellSteps;  // per channel: the increment of the cell's ramp, NaN once it is a sum
+    std::vector<double> cellSums;  // per channel: the sum of the cell's increments so far, once it is a sum
 };
 
 class Phasor : public PhasorBase<PhasorParameters>

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -408,5 +411,81 @@ TEST (BeatPhasor, SinesInOnePassMatchPhasesThenSinesUnlessSongLocked)
             ASSERT_EQ (fused.phases[0], separate.phases[0]);
         }
         EXPECT_FALSE (fused.processSine (out.data(), 64, 0, { nullptr, nullptr, nullptr, nullptr, true }, 0.75f, 1));
+    }
+}
+
+TEST (Phasor, CellsCutByCallsGiveTheBitsOfWholeCells)
+{
+    // On the owner's grid of 64-sample cells a cell's phases are the same bits however the calls
+    // cut it, whether its rate is held (here at the LFO's lowest rate, whose increment is a few
+    // units of the phase's last place), moves, or is held for part of the cell: a call that ends
+    // inside a held stretch runs it as a ramp, while a call holding the whole cell sums it. So are
+    // the exact sines; the turned ones (turned from different points in a ramp and a sum) stay
+    // within 1e-6 of the whole cells'.
+    constexpr int cell = 64, cells = 8, total = cell * cells;
+    constexpr float lowest = 0.015625f;
+    struct Case
+    {
+        const char* name;
+        float (*rateAt) (int cellIndex, int k);
+    };
+    const Case cases[] = {
+        { "held at the lowest rate", [] (int, int) { return lowest; } },
+        { "held, then moving within each cell", [] (int, int k) { return k < 40 ? lowest : lowest + 0.05f * (float) (k - 39); } },
+        { "moving, then held", [] (int, int k) { return k < 20 ? 3.0f + 0.1f * (float) k : lowest; } },
+        { "moving throughout", [] (int c, int k) { return 2.0f + 1.5f * std::sin (0.01f * (float) (c * cell + k)); } },
+        { "two held rates in turn", [] (int c, int k) { return (k < 30) == (c % 2 == 0) ? lowest : 7.25f; } },
+    };
+    enum Output
+    {
+        phases,
+        exactSines,
+        turnedSines
+    };
+    // Calls of these lengths in turn, each told where it starts in the grid.
+    const auto render = [] (const std::vector<float>& rates, const std::vector<int>& calls, Output output)
+    {
+        Phasor phasor;
+        phasor.prepare (1, 48000.0);
+        phasor.phases[0] = 0.9f; // where a unit of the last place is largest
+        phasor.turnSines = output == turnedSines;
+        std::vector<float> out (total);
+        for (int at = 0, c = 0; at < total; ++c)
+        {
+            const int n = std::min (calls[(size_t) c % calls.size()], total - at);
+            phasor.cellPosition = at % cell;
+            const PhasorParameters p { nullptr, nullptr, nullptr, nullptr, ParameterInput::fromBuffer (rates.data() + at) };
+            if (output == phases)
+                phasor.process (out.data() + at, n, 0, p);
+            else
+                EXPECT_TRUE (phasor.processSine (out.data() + at, n, 0, p, 0.0f, 0));
+            at += n;
+        }
+        out.push_back (phasor.phases[0]); // and the phase left for the next cell
+        return out;
+    };
+    const std::vector<std::vector<int>> cuts { { 1 }, { 17 }, { 5, 40, 3, 64, 23 }, { total } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> rates (total);
+        for (int i = 0; i < total; ++i)
+            rates[(size_t) i] = c.rateAt (i / cell, i % cell);
+        for (const Output output : { phases, exactSines, turnedSines })
+        {
+            const auto whole = render (rates, { cell }, output);
+            for (const auto& calls : cuts)
+            {
+                const auto cut = render (rates, calls, output);
+                for (int i = 0; i <= total; ++i)
+                {
+                    SCOPED_TRACE (std::string (c.name) + ", output " + std::to_string ((int) output) + ", calls of " + std::to_string (calls[0])
+                                  + (calls.size() > 1 ? " and others" : "") + ", sample " + std::to_string (i));
+                    if (output == turnedSines && i < total)
+                        ASSERT_NEAR (cut[(size_t) i], whole[(size_t) i], 1.0e-6f);
+                    else
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (cut[(size_t) i]), std::bit_cast<std::uint32_t> (whole[(size_t) i]));
+                }
+            }
+        }
     }
 }

@@ -75,23 +75,49 @@ template <int Channels>
     }
 }
 
-#if ! TARVEL_DC_WIDE
-void blockGroupsPlain (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
-{
-    if (channels == 2)
-        blockGroupsOf<2> (x, groups, r1, yState, xState);
-    else
-        for (int c = 0; c < channels; ++c)
-            blockGroupsOf<1> (x + c, groups, r1, yState + c, xState + c);
-}
-#endif
-
 #if TARVEL_DC_WIDE
 // blockGroupsOf written for AVX-512, where the compiler's own version converts in halves and
 // keeps y in a scalar that it broadcasts every step. The operations and their order are
-// blockGroupsOf's, so the bits are too; y is carried in every lane of a vector. On a processor
-// with AVX-512 it runs about a quarter faster than blockGroupsAvx2 (DCBlocker_Pair against
-// DCBlocker_Pair_Avx2).
+// blockGroupsOf's, so the bits are too; y is carried in every lane of a vector. Groups go in
+// chunks: every group's differences and scan first, since they wait on nothing before, then the
+// chain from y to y through them. Scanning and chaining group by group kept too many scans in
+// flight behind the chain for the processor to overlap; chunked, the pair runs about a fifth
+// faster (DCBlocker_Pair), and blockGroupsAvx2 takes about two fifths longer than this
+// (DCBlocker_Pair_Avx2).
+struct WideConstants
+{
+    __m512d powers, f1, f2, f4;
+};
+
+template <int Channels, int Groups>
+__attribute__ ((target ("avx512f"), always_inline)) inline void wideChunk (float* const* x, int first, const WideConstants& k, __m512d* y,
+                                                                          __m512i* last) noexcept
+{
+    const __m512i zero = _mm512_setzero_si512(), lastLane = _mm512_set1_epi64 (7);
+    __m512d scans[Groups][Channels];
+    for (int g = 0; g < Groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            const __m512d cur = _mm512_cvtps_pd (_mm256_loadu_ps (x[c] + 8 * (first + g)));
+            const __m512i curBits = _mm512_castpd_si512 (cur);
+            // Lane k takes lane k - shift, or 0 (the sample before the group for the first difference).
+            __m512d e = _mm512_sub_pd (cur, _mm512_castsi512_pd (_mm512_alignr_epi64 (curBits, last[c], 7)));
+            e = _mm512_add_pd (e, _mm512_mul_pd (k.f1, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 7))));
+            e = _mm512_add_pd (e, _mm512_mul_pd (k.f2, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 6))));
+            e = _mm512_add_pd (e, _mm512_mul_pd (k.f4, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 4))));
+            scans[g][c] = e;
+            last[c] = curBits;
+        }
+
+    for (int g = 0; g < Groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            const __m512d out = _mm512_add_pd (_mm512_mul_pd (k.powers, y[c]), scans[g][c]);
+            y[c] = _mm512_permutexvar_pd (lastLane, out);
+            _mm256_storeu_ps (x[c] + 8 * (first + g), _mm512_cvtpd_ps (out));
+        }
+}
+
 template <int Channels>
 __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
@@ -100,34 +126,25 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
     double p = r1;
     for (int k = 0; k < 8; ++k, p *= r1)
         powerValues[k] = p;
-    const __m512d powers = _mm512_load_pd (powerValues);
-    const __m512d f1 = _mm512_set1_pd (r1), f2 = _mm512_set1_pd (r2), f4 = _mm512_set1_pd (r4);
-    const __m512i zero = _mm512_setzero_si512(), lastLane = _mm512_set1_epi64 (7);
+    const WideConstants k { _mm512_load_pd (powerValues), _mm512_set1_pd (r1), _mm512_set1_pd (r2), _mm512_set1_pd (r4) };
+    const __m512i lastLane = _mm512_set1_epi64 (7);
 
+    float* channels[Channels];
     __m512d y[Channels];
     __m512i last[Channels];
     for (int c = 0; c < Channels; ++c)
     {
+        channels[c] = x[c];
         y[c] = _mm512_set1_pd (yState[c]);
         last[c] = _mm512_castpd_si512 (_mm512_set1_pd ((double) xState[c]));
     }
 
-    for (int g = 0; g < groups; ++g)
-        for (int c = 0; c < Channels; ++c)
-        {
-            float* block = x[c] + 8 * g;
-            const __m512d cur = _mm512_cvtps_pd (_mm256_loadu_ps (block));
-            const __m512i curBits = _mm512_castpd_si512 (cur);
-            // Lane k takes lane k - shift, or 0 (the sample before the group for the first difference).
-            __m512d e = _mm512_sub_pd (cur, _mm512_castsi512_pd (_mm512_alignr_epi64 (curBits, last[c], 7)));
-            e = _mm512_add_pd (e, _mm512_mul_pd (f1, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 7))));
-            e = _mm512_add_pd (e, _mm512_mul_pd (f2, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 6))));
-            e = _mm512_add_pd (e, _mm512_mul_pd (f4, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 4))));
-            const __m512d out = _mm512_add_pd (_mm512_mul_pd (powers, y[c]), e);
-            y[c] = _mm512_permutexvar_pd (lastLane, out);
-            last[c] = curBits;
-            _mm256_storeu_ps (block, _mm512_cvtpd_ps (out));
-        }
+    constexpr int chunk = 4;
+    int g = 0;
+    for (; g + chunk <= groups; g += chunk)
+        wideChunk<Channels, chunk> (channels, g, k, y, last);
+    for (; g < groups; ++g)
+        wideChunk<Channels, 1> (channels, g, k, y, last);
 
     for (int c = 0; c < Channels; ++c)
     {
@@ -147,6 +164,52 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d upOne (__m256d b
     return _mm256_shuffle_pd (_mm256_permute2f128_pd (before, v, 0x21), v, 0x5);
 }
 
+struct Avx2Constants
+{
+    __m256d powersLow, powersHigh, f1, f2, f4, zero, f4OfZero;
+};
+
+// In chunks, for the same reason as wideChunk.
+template <int Channels, int Groups>
+__attribute__ ((target ("avx2"), always_inline)) inline void avx2Chunk (float* const* x, int first, const Avx2Constants& k, __m256d* y,
+                                                                        __m256d* lastHigh) noexcept
+{
+    __m256d scans[Groups][Channels][2];
+    for (int g = 0; g < Groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            const float* block = x[c] + 8 * (first + g);
+            const __m256d low = _mm256_cvtps_pd (_mm_loadu_ps (block));
+            const __m256d high = _mm256_cvtps_pd (_mm_loadu_ps (block + 4));
+            __m256d eLow = _mm256_sub_pd (low, upOne (lastHigh[c], low));
+            __m256d eHigh = _mm256_sub_pd (high, upOne (low, high));
+
+            const __m256d s1Low = upOne (k.zero, eLow), s1High = upOne (eLow, eHigh);
+            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (k.f1, s1Low));
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (k.f1, s1High));
+
+            const __m256d s2Low = _mm256_permute2f128_pd (k.zero, eLow, 0x21), s2High = _mm256_permute2f128_pd (eLow, eHigh, 0x21);
+            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (k.f2, s2Low));
+            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (k.f2, s2High));
+
+            const __m256d s4High = eLow;
+            scans[g][c][0] = _mm256_add_pd (eLow, k.f4OfZero);
+            scans[g][c][1] = _mm256_add_pd (eHigh, _mm256_mul_pd (k.f4, s4High));
+            lastHigh[c] = high;
+        }
+
+    for (int g = 0; g < Groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* block = x[c] + 8 * (first + g);
+            const __m256d outLow = _mm256_add_pd (_mm256_mul_pd (k.powersLow, y[c]), scans[g][c][0]);
+            const __m256d outHigh = _mm256_add_pd (_mm256_mul_pd (k.powersHigh, y[c]), scans[g][c][1]);
+            y[c] = _mm256_permute4x64_pd (outHigh, 0xff);
+            _mm_storeu_ps (block, _mm256_cvtpd_ps (outLow));
+            _mm_storeu_ps (block + 4, _mm256_cvtpd_ps (outHigh));
+        }
+}
+
 template <int Channels>
 __attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
@@ -155,46 +218,26 @@ __attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int gro
     double p = r1;
     for (int k = 0; k < 8; ++k, p *= r1)
         powerValues[k] = p;
-    const __m256d powersLow = _mm256_load_pd (powerValues), powersHigh = _mm256_load_pd (powerValues + 4);
-    const __m256d f1 = _mm256_set1_pd (r1), f2 = _mm256_set1_pd (r2), f4 = _mm256_set1_pd (r4), zero = _mm256_setzero_pd();
+    const __m256d f4 = _mm256_set1_pd (r4), zero = _mm256_setzero_pd();
     // The last step's low half reads only zeros: r4 times a zero lane.
-    const __m256d f4OfZero = _mm256_mul_pd (f4, zero);
+    const Avx2Constants k { _mm256_load_pd (powerValues), _mm256_load_pd (powerValues + 4), _mm256_set1_pd (r1), _mm256_set1_pd (r2), f4, zero,
+                            _mm256_mul_pd (f4, zero) };
 
+    float* channels[Channels];
     __m256d y[Channels], lastHigh[Channels];
     for (int c = 0; c < Channels; ++c)
     {
+        channels[c] = x[c];
         y[c] = _mm256_set1_pd (yState[c]);
         lastHigh[c] = _mm256_set1_pd ((double) xState[c]);
     }
 
-    for (int g = 0; g < groups; ++g)
-        for (int c = 0; c < Channels; ++c)
-        {
-            float* block = x[c] + 8 * g;
-            const __m256d low = _mm256_cvtps_pd (_mm_loadu_ps (block));
-            const __m256d high = _mm256_cvtps_pd (_mm_loadu_ps (block + 4));
-            __m256d eLow = _mm256_sub_pd (low, upOne (lastHigh[c], low));
-            __m256d eHigh = _mm256_sub_pd (high, upOne (low, high));
-
-            const __m256d s1Low = upOne (zero, eLow), s1High = upOne (eLow, eHigh);
-            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (f1, s1Low));
-            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f1, s1High));
-
-            const __m256d s2Low = _mm256_permute2f128_pd (zero, eLow, 0x21), s2High = _mm256_permute2f128_pd (eLow, eHigh, 0x21);
-            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (f2, s2Low));
-            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f2, s2High));
-
-            const __m256d s4High = eLow;
-            eLow = _mm256_add_pd (eLow, f4OfZero);
-            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (f4, s4High));
-
-            const __m256d outLow = _mm256_add_pd (_mm256_mul_pd (powersLow, y[c]), eLow);
-            const __m256d outHigh = _mm256_add_pd (_mm256_mul_pd (powersHigh, y[c]), eHigh);
-            y[c] = _mm256_permute4x64_pd (outHigh, 0xff);
-            lastHigh[c] = high;
-            _mm_storeu_ps (block, _mm256_cvtpd_ps (outLow));
-            _mm_storeu_ps (block + 4, _mm256_cvtpd_ps (outHigh));
-        }
+    constexpr int chunk = 4;
+    int g = 0;
+    for (; g + chunk <= groups; g += chunk)
+        avx2Chunk<Channels, chunk> (channels, g, k, y, lastHigh);
+    for (; g < groups; ++g)
+        avx2Chunk<Channels, 1> (channels, g, k, y, lastHigh);
 
     for (int c = 0; c < Channels; ++c)
     {
@@ -271,41 +314,58 @@ void blockGroupsSse2 (float* const* x, int groups, double r1, double* yState, fl
     }
 }
 
-bool wideGroups() noexcept
-{
-    return activeVectorLevel() == VectorLevel::avx512;
-}
 #endif
 
-void blockGroups (float* const* x, int channels, int groups, double r1, double* yState, float* xState) noexcept
+// One channel or two side by side, in the version for the level in use.
+template <int Channels>
+void blockGroups (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
 #if TARVEL_DC_WIDE
-    if (wideGroups())
+    switch (activeVectorLevel())
     {
-        if (channels == 2)
-            blockGroupsWide<2> (x, groups, r1, yState, xState);
-        else
-            for (int c = 0; c < channels; ++c)
-                blockGroupsWide<1> (x + c, groups, r1, yState + c, xState + c);
-        return;
+        case VectorLevel::avx512: blockGroupsWide<Channels> (x, groups, r1, yState, xState); return;
+        case VectorLevel::avx2: blockGroupsAvx2<Channels> (x, groups, r1, yState, xState); return;
+        default: blockGroupsSse2<Channels> (x, groups, r1, yState, xState); return;
     }
-    if (activeVectorLevel() == VectorLevel::avx2)
-    {
-        if (channels == 2)
-            blockGroupsAvx2<2> (x, groups, r1, yState, xState);
-        else
-            for (int c = 0; c < channels; ++c)
-                blockGroupsAvx2<1> (x + c, groups, r1, yState + c, xState + c);
-        return;
-    }
-    if (channels == 2)
-        blockGroupsSse2<2> (x, groups, r1, yState, xState);
-    else
-        for (int c = 0; c < channels; ++c)
-            blockGroupsSse2<1> (x + c, groups, r1, yState + c, xState + c);
 #else
-    blockGroupsPlain (x, channels, groups, r1, yState, xState);
+    blockGroupsOf<Channels> (x, groups, r1, yState, xState);
 #endif
+}
+
+// A block of one channel or two (buffers[k] with the state x1[k], y1[k]): whole groups, then the
+// rest of the block one sample at a time.
+template <int Channels>
+void blockChannels (float* const* buffers, int n, double r1, float* x1, float* y1) noexcept
+{
+    double y[Channels];
+    float xPrev[Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        y[c] = y1[c];
+        xPrev[c] = x1[c];
+    }
+
+    const int groups = n / 8;
+    blockGroups<Channels> (buffers, groups, r1, y, xPrev);
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        float* buffer = buffers[c];
+        for (int i = 8 * groups; i < n; ++i)
+        {
+            const float x = buffer[i];
+            y[c] = r1 * y[c] + ((double) x - xPrev[c]);
+            xPrev[c] = x;
+            buffer[i] = (float) y[c];
+        }
+        float yPrev = (float) y[c];
+
+        // A non-finite sample would otherwise stay in the recursion for good.
+        if (! std::isfinite (xPrev[c]) || ! std::isfinite (yPrev))
+            xPrev[c] = yPrev = 0.0f;
+        x1[c] = xPrev[c];
+        y1[c] = yPrev;
+    }
 }
 } // namespace
 
@@ -350,35 +410,11 @@ void DCBlocker::processChannels (float* const* buffers, int firstChannel, int co
         return;
     }
 
-    const double r1 = parameters.coefficient;
-    double y[2];
-    float xPrev[2];
-    for (int c = 0; c < count; ++c)
-    {
-        y[c] = y1[(size_t) (firstChannel + c)];
-        xPrev[c] = x1[(size_t) (firstChannel + c)];
-    }
-
-    const int groups = n / 8;
-    blockGroups (buffers, count, groups, r1, y, xPrev);
-
-    for (int c = 0; c < count; ++c)
-    {
-        float* buffer = buffers[c];
-        for (int i = 8 * groups; i < n; ++i)
-        {
-            const float x = buffer[i];
-            y[c] = r1 * y[c] + ((double) x - xPrev[c]);
-            xPrev[c] = x;
-            buffer[i] = (float) y[c];
-        }
-        float yPrev = (float) y[c];
-
-        // A non-finite sample would otherwise stay in the recursion for good.
-        if (! std::isfinite (xPrev[c]) || ! std::isfinite (yPrev))
-            xPrev[c] = yPrev = 0.0f;
-        x1[(size_t) (firstChannel + c)] = xPrev[c];
-        y1[(size_t) (firstChannel + c)] = yPrev;
-    }
+    float* x1State = x1.data() + firstChannel;
+    float* y1State = y1.data() + firstChannel;
+    if (count == 2)
+        blockChannels<2> (buffers, n, parameters.coefficient, x1State, y1State);
+    else
+        blockChannels<1> (buffers, n, parameters.coefficient, x1State, y1State);
 }
 } // namespace QandelDSP

@@ -47,22 +47,24 @@ TARVEL_AVX2 __m256 readEight (const float* table, __m256i at, __m256 t, __m256 u
     return _mm256_add_ps (_mm256_mul_ps (low, u), _mm256_mul_ps (t, high));
 }
 
-// Sixteen pairs from two eight-element gathers (samples 0...7 at firstAt, 8...15 at secondAt), split by
-// one two-source permute each.
-TARVEL_AVX512 __m512 readSixteen (const float* table, __m256i firstAt, __m256i secondAt, __m512 t, __m512 u) noexcept
+// The order in which sixteen samples' pairs are gathered: samples 0, 1, 4, 5, 8, 9, 12, 13 into the
+// first eight-element gather and 2, 3, 6, 7, 10, 11, 14, 15 into the second, so that in-lane
+// shuffles split the pairs into samples 0...15 in order (a two-source permute across the whole
+// vector costs more here).
+TARVEL_AVX512 __m512i gatherOrderOf (__m512i at) noexcept
 {
-    const auto* pairs = reinterpret_cast<const long long*> (table);
-    const __m512 first = _mm512_castsi512_ps (_mm512_i32gather_epi64 (firstAt, pairs, 4));
-    const __m512 second = _mm512_castsi512_ps (_mm512_i32gather_epi64 (secondAt, pairs, 4));
-    const __m512i evens = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const __m512 low = _mm512_permutex2var_ps (first, evens, second);
-    const __m512 high = _mm512_permutex2var_ps (first, _mm512_add_epi32 (evens, _mm512_set1_epi32 (1)), second);
-    return _mm512_add_ps (_mm512_mul_ps (low, u), _mm512_mul_ps (t, high));
+    return _mm512_permutexvar_epi32 (_mm512_setr_epi32 (0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15), at);
 }
 
-TARVEL_AVX512 __m512 readSixteen (const float* table, __m512i at, __m512 t, __m512 u) noexcept
+// Sixteen pairs read at indices in gather order (gatherOrderOf).
+TARVEL_AVX512 __m512 readSixteen (const float* table, __m512i ordered, __m512 t, __m512 u) noexcept
 {
-    return readSixteen (table, _mm512_castsi512_si256 (at), _mm512_extracti64x4_epi64 (at, 1), t, u);
+    const auto* pairs = reinterpret_cast<const long long*> (table);
+    const __m512 first = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_castsi512_si256 (ordered), pairs, 4));
+    const __m512 second = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_extracti64x4_epi64 (ordered, 1), pairs, 4));
+    const __m512 low = _mm512_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m512 high = _mm512_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm512_add_ps (_mm512_mul_ps (low, u), _mm512_mul_ps (t, high));
 }
 
 #undef TARVEL_AVX2
@@ -329,7 +331,7 @@ __attribute__ ((target ("avx2,avx512f"), always_inline)) inline void shapeInside
         for (int c = 0; c < Channels; ++c)
         {
             reads[g][c] = readsOf<bipolar> (buffers[c] + i + 16 * g, shared[g].k);
-            reads[g][c].index = _mm512_add_epi32 (shared[g].frameA, reads[g][c].index);
+            reads[g][c].index = gatherOrderOf (_mm512_add_epi32 (shared[g].frameA, reads[g][c].index));
         }
 
     for (int g = 0; g < Groups; ++g)
@@ -337,9 +339,8 @@ __attribute__ ((target ("avx2,avx512f"), always_inline)) inline void shapeInside
         {
             const __m512 t = reads[g][c].t, u = _mm512_sub_ps (_mm512_set1_ps (1.0f), t);
             const __m512i at = reads[g][c].index;
-            const __m256i low = _mm512_castsi512_si256 (at), high = _mm512_extracti64x4_epi64 (at, 1);
-            const __m512 la = readSixteen (table, low, high, t, u);
-            const __m512 lb = readSixteen (table + frameLength, low, high, t, u);
+            const __m512 la = readSixteen (table, at, t, u);
+            const __m512 lb = readSixteen (table + frameLength, at, t, u);
             _mm512_storeu_ps (buffers[c] + i + 16 * g, _mm512_add_ps (_mm512_mul_ps (la, shared[g].wa), _mm512_mul_ps (lb, shared[g].wb)));
         }
 }
@@ -370,9 +371,9 @@ __attribute__ ((target ("avx2,avx512f"), always_inline)) inline void shapeAnywhe
     {
         const SixteenReads r = readsOf<bipolar> (buffers[c] + i, k);
         const __m512 u = _mm512_sub_ps (unit, r.t);
-        const __m512 la = readSixteen (table, _mm512_add_epi32 (frameA, r.index), r.t, u);
+        const __m512 la = readSixteen (table, gatherOrderOf (_mm512_add_epi32 (frameA, r.index)), r.t, u);
         // Frame b is frame a in every lane: the same reads give the same bits.
-        const __m512 lb = second == 0 ? la : readSixteen (table, _mm512_add_epi32 (frameB, r.index), r.t, u);
+        const __m512 lb = second == 0 ? la : readSixteen (table, gatherOrderOf (_mm512_add_epi32 (frameB, r.index)), r.t, u);
         _mm512_storeu_ps (buffers[c] + i, _mm512_add_ps (_mm512_mul_ps (la, wa), _mm512_mul_ps (lb, wb)));
     }
 }

@@ -608,7 +608,7 @@ TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
         DCBlockerModel leftModel { r }, rightModel { r };
         std::vector<float> l1 = left, r1 = right, l2 = left, lm = left, rm = right;
         int start = 0;
-        for (const int length : { 8, 1, 16, 23, 64, 7, 128, 9, 512, 24 })
+        for (const int length : { 8, 1, 16, 23, 64, 7, 128, 9, 44, 512, 24 })
         {
             const int n = std::min (length, total - start);
             float* both[2] = { l1.data() + start, r1.data() + start };

@@ -362,6 +362,47 @@ TEST (Phasor, SinesInOnePassMatchPhasesThenSines)
     }
 }
 
+TEST (Phasor, SinesInOnePassMatchPhasesThenSinesOnTheGrid)
+{
+    // On the owner's grid a moving rate is summed per cell; processSine's exact sines must still be,
+    // bit for bit, what process followed by sineOfPhases gives, for cells longer than a pass's
+    // chunks and calls that end anywhere in them (a pass turns its sums into phases a chunk behind).
+    const double fs = 48000.0;
+    const int total = 2400;
+    std::vector<float> rates (total);
+    for (int i = 0; i < total; ++i)
+        rates[(size_t) i] = 2.0f + 1.5f * std::sin (0.002f * (float) i);
+    struct Case
+    {
+        int cell;
+        std::vector<int> calls;
+    };
+    const Case cases[] = { { 80, { 80 } }, { 200, { 130, 70 } }, { 200, { 33, 95, 1, 71 } }, { 4096, { 1000, 97, 2400 } } };
+    for (const auto& c : cases)
+    {
+        Phasor separate, fused;
+        separate.prepare (1, fs);
+        fused.prepare (1, fs);
+        separate.blockSize = fused.blockSize = (std::uint64_t) c.cell;
+        fused.turnSines = false;
+        std::vector<float> expected (kMaxBlockSamples), out (kMaxBlockSamples);
+        for (int start = 0, b = 0; start < total; ++b)
+        {
+            const int n = std::min ({ c.calls[(size_t) b % c.calls.size()], total - start, c.cell - start % c.cell });
+            separate.cellPosition = fused.cellPosition = start % c.cell;
+            const PhasorParameters p { nullptr, nullptr, nullptr, nullptr, ParameterInput::fromBuffer (rates.data() + start) };
+            separate.process (expected.data(), n, 0, p);
+            QandelDSP::sineOfPhases (expected.data(), n, 0.75f, 0);
+            ASSERT_TRUE (fused.processSine (out.data(), n, 0, p, 0.75f, 0));
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                    << "cells of " << c.cell << ", sample " << start + i;
+            ASSERT_EQ (fused.phases[0], separate.phases[0]) << "cells of " << c.cell << ", after sample " << start + n;
+            start += n;
+        }
+    }
+}
+
 TEST (Phasor, SinesInOnePassDeclineRestartsAndShapes)
 {
     // Restarts, a folding shape and a sine offset too large for the shortened sine need the

@@ -322,8 +322,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     {
         const int count = std::min (2, numChannels - first);
         // The input gain and the input meter in one pass.
-        for (int k = 0; k < count; ++k)
-            inputMeter->processScaled (input[first + k], work[k], n, first + k, inputFactors, inputFactor);
+        inputMeter->processScaled (input + first, work, first, count, n, inputFactors, inputFactor);
         filterStage->processPre (work, first, count, n, slot1, slot2);
         tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
@@ -336,8 +335,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         // The hard clip (or the copy) into the output and the output meter in one pass. Whatever
         // reached the chain (non-finite input, a state that overflowed), the host gets finite
         // samples; the filters, DC blocker and smoothers clear non-finite state by themselves.
-        for (int k = 0; k < count; ++k)
-            outputMeter->processFinite (work[k], output[first + k], n, first + k, clip);
+        outputMeter->processFinite (work, output + first, first, count, n, clip);
     }
 
     gridPosition = (gridPosition + n) % kGridSamples;

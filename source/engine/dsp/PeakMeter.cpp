@@ -229,15 +229,30 @@ void PeakMeter::processClipped (const float* input, float* output, int numSample
 
 void PeakMeter::processFinite (const float* input, float* output, int numSamples, int channel, bool clip)
 {
-    writeAndMeasure (Pass { input, output, nullptr, 1.0f, clip ? Source::FiniteClip : Source::FiniteCopy }, numSamples, channel);
+    processFinite (&input, &output, channel, 1, numSamples, clip);
 }
 
 void PeakMeter::processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor)
 {
-    writeAndMeasure (Pass { input, output, factors, factor, factors != nullptr ? Source::ScaleEach : Source::Scale }, numSamples, channel);
+    processScaled (&input, &output, channel, 1, numSamples, factors, factor);
 }
 
-// Inlined into the passes above, one call each per channel and block.
+void PeakMeter::processFinite (const float* const* inputs, float* const* outputs, int first, int count, int numSamples, bool clip)
+{
+    const Source source = clip ? Source::FiniteClip : Source::FiniteCopy;
+    for (int k = 0; k < count; ++k)
+        writeAndMeasure (Pass { inputs[k], outputs[k], nullptr, 1.0f, source }, numSamples, first + k);
+}
+
+void PeakMeter::processScaled (const float* const* inputs, float* const* outputs, int first, int count, int numSamples, const float* factors,
+                               float factor)
+{
+    const Source source = factors != nullptr ? Source::ScaleEach : Source::Scale;
+    for (int k = 0; k < count; ++k)
+        writeAndMeasure (Pass { inputs[k], outputs[k], factors, factor, source }, numSamples, first + k);
+}
+
+// Inlined into the passes above, once per channel.
 [[gnu::always_inline]] inline void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
 {
     const int n = limitLength (numSamples);

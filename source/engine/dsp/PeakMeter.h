@@ -22,6 +22,11 @@ public:
     void processFinite (const float* input, float* output, int numSamples, int channel, bool clip);
     // The same with the input times a gain: one factor per sample (factors), or factor for all.
     void processScaled (const float* input, float* output, int numSamples, int channel, const float* factors, float factor);
+    // The last two for count channels from channel first in one call (a stereo pair pays for the
+    // call's set-up once), each channel as a call of its own would do it.
+    void processFinite (const float* const* inputs, float* const* outputs, int first, int count, int numSamples, bool clip);
+    void processScaled (const float* const* inputs, float* const* outputs, int first, int count, int numSamples, const float* factors,
+                        float factor);
 
     int windowSize = 1024;
     // Last measured level per channel.

@@ -42,3 +42,63 @@ TEST (PeakMeter, FinitePassZeroesOnlyNonFiniteSamples)
             }
         }
 }
+
+// A call for a run of channels writes and measures what one call per channel does: each channel
+// its own input, output, history and level, with the channels past the measured two still written.
+TEST (PeakMeter, ChannelRunCallMatchesOneCallPerChannel)
+{
+    constexpr int length = 3000;
+    std::vector<float> inputs[2] { std::vector<float> (length), std::vector<float> (length) };
+    std::vector<float> factors (length);
+    for (int i = 0; i < length; ++i)
+    {
+        inputs[0][(size_t) i] = 1.3f * std::sin (0.019f * (float) i) * (float) (1 + i % 5);
+        inputs[1][(size_t) i] = 0.4f * std::sin (0.007f * (float) i) * (float) (1 + (i / 700) % 3);
+        factors[(size_t) i] = 0.25f + 0.001f * (float) (i % 900);
+    }
+    inputs[0][70] = std::numeric_limits<float>::quiet_NaN();
+    inputs[1][2100] = -std::numeric_limits<float>::infinity();
+    const int lengths[] = { 64, 1, 63, 128, 17, 1024, 64, 200, 5, 700 };
+
+    enum Pass { Finite, FiniteClip, OneGain, GainPerSample };
+    struct Case
+    {
+        Pass pass;
+        int first, count;
+    };
+    const Case cases[] = { { Finite, 0, 2 }, { FiniteClip, 0, 2 }, { OneGain, 0, 2 }, { GainPerSample, 0, 2 }, { FiniteClip, 0, 1 },
+                           { GainPerSample, 1, 1 }, { FiniteClip, 1, 2 }, { OneGain, 2, 2 }, { Finite, -1, 2 } };
+    for (const Case& test : cases)
+    {
+        PeakMeter each, together;
+        std::vector<float> expected[2] { std::vector<float> (length), std::vector<float> (length) };
+        std::vector<float> actual[2] { std::vector<float> (length), std::vector<float> (length) };
+        for (int at = 0, b = 0; at < length; ++b)
+        {
+            const int n = std::min (lengths[b % 10], length - at);
+            const float* blockFactors = test.pass == GainPerSample ? factors.data() + at : nullptr;
+            const float* in[2] = { inputs[0].data() + at, inputs[1].data() + at };
+            float* out[2] = { actual[0].data() + at, actual[1].data() + at };
+            if (test.pass == Finite || test.pass == FiniteClip)
+                together.processFinite (in, out, test.first, test.count, n, test.pass == FiniteClip);
+            else
+                together.processScaled (in, out, test.first, test.count, n, blockFactors, 0.6f);
+            for (int k = 0; k < test.count; ++k)
+            {
+                float* want = expected[k].data() + at;
+                if (test.pass == Finite || test.pass == FiniteClip)
+                    each.processFinite (in[k], want, n, test.first + k, test.pass == FiniteClip);
+                else
+                    each.processScaled (in[k], want, n, test.first + k, blockFactors, 0.6f);
+            }
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (together.levels[c]), std::bit_cast<std::uint32_t> (each.levels[c]))
+                    << "pass " << test.pass << " first " << test.first << " count " << test.count << " block " << b << " channel " << c;
+            at += n;
+        }
+        for (int k = 0; k < test.count; ++k)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (actual[k][(size_t) i]), std::bit_cast<std::uint32_t> (expected[k][(size_t) i]))
+                    << "pass " << test.pass << " first " << test.first << " count " << test.count << " channel " << k << " sample " << i;
+    }
+}

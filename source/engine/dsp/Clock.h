@@ -44,6 +44,6 @@ private:
     Grid grid;
 
     bool randomGate() const;
-    [[gnu::always_inline]] void processSyncedUnswung (float* out, int numSamples, double blockStart, double beatsPerSample, std::int64_t ticksPerStep,
-                               std::int64_t armingTick);
+    [[gnu::always_inline]] void processSyncedUnswung (float* out, int numSamples, double blockStart, double beatsPerSample,
+                                                      std::int64_t ticksPerStep, std::int64_t armingTick);
 };

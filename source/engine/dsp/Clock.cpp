@@ -60,6 +60,7 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
             // The tick that arms a step is the same for every sample. The sample's place in its step
             // (an integer division) matters only for a swung odd step, so it is taken only there.
             grid.armingTick = floorMod (stepOffset + grid.ticksPerStep, grid.ticksPerStep);
+            grid.nextArming = grid.armingTick;
         }
         grid.bpmBits = bpmBits;
         grid.rateBits = rateBits;
@@ -145,8 +146,14 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
         out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
         pulses += out[i] > 0.0f ? 1 : 0;
     };
-    // The first matching tick after t.
-    const auto nextArming = [=] (std::int64_t t) { return t + 1 + floorMod (armingTick - (t + 1), ticksPerStep); };
+    // The first matching tick after t. The last one found stays the answer while t is within the
+    // step before it, as it is from block to block at a steady tempo, which spares the division.
+    const auto nextArming = [this, armingTick, ticksPerStep] (std::int64_t t)
+    {
+        if (! (t < grid.nextArming && t >= grid.nextArming - ticksPerStep))
+            grid.nextArming = t + 1 + floorMod (armingTick - (t + 1), ticksPerStep);
+        return grid.nextArming;
+    };
 
     // The first sample arms when its tick differs from the last one of the previous block; a step
     // armed earlier (under swing) fires there too.

@@ -40,6 +40,8 @@ private:
         bool known = false, exists = false;
         double beatsPerSample = 0.0;
         std::int64_t ticksPerStep = 1, armingTick = 0;
+        // A matching tick (one armingTick modulo ticksPerStep): the last one the search looked for.
+        std::int64_t nextArming = 0;
     };
     Grid grid;
 

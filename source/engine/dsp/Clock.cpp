@@ -44,21 +44,24 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
         return;
 
     // A resolution of "Off" (0 steps per beat), a stopped or invalid tempo or a lost song
-    // position define no step grid: no trigger fires and the sequencer holds its step.
-    if (! (stepsPerBeat > 0.0) || ! std::isfinite (stepsPerBeat) || ! (bpm > 0.0) || ! std::isfinite (bpm) || ! (sampleRate > 0.0)
-        || ! std::isfinite (position) || std::abs (position) > kMaxBeats || ticksPerBeat <= 0)
-        return;
-
+    // position define no step grid: no trigger fires and the sequencer holds its step. Whether
+    // the grid exists is known from the tempo, the rate and the resolution, so it is kept with them.
     const auto bpmBits = std::bit_cast<std::uint64_t> (bpm), rateBits = std::bit_cast<std::uint64_t> (sampleRate),
                stepsBits = std::bit_cast<std::uint64_t> (stepsPerBeat);
     if (! grid.known || grid.bpmBits != bpmBits || grid.rateBits != rateBits || grid.stepsBits != stepsBits
         || grid.ticksPerBeat != ticksPerBeat || grid.stepOffset != stepOffset)
     {
-        grid.beatsPerSample = bpm / 60.0 / sampleRate;
-        grid.ticksPerStep = std::max<std::int64_t> (1, (std::int64_t) std::llround ((double) ticksPerBeat / stepsPerBeat));
-        // The tick that arms a step is the same for every sample. The sample's place in its step
-        // (an integer division) matters only for a swung odd step, so it is taken only there.
-        grid.armingTick = floorMod (stepOffset + grid.ticksPerStep, grid.ticksPerStep);
+        grid.exists = stepsPerBeat > 0.0 && std::isfinite (stepsPerBeat) && bpm > 0.0 && std::isfinite (bpm) && sampleRate > 0.0
+                      && ticksPerBeat > 0;
+        if (grid.exists)
+        {
+            grid.beatsPerSample = bpm / 60.0 / sampleRate;
+            grid.ticksPerStep = std::max<std::int64_t> (1, (std::int64_t) std::llround ((double) ticksPerBeat / stepsPerBeat));
+            // The tick that arms a step is the same for every sample. The sample's place in its step
+            // (an integer division) matters only for a swung odd step, so it is taken only there.
+            grid.armingTick = floorMod (stepOffset + grid.ticksPerStep, grid.ticksPerStep);
+            grid.nextArming = grid.armingTick;
+        }
         grid.bpmBits = bpmBits;
         grid.rateBits = rateBits;
         grid.stepsBits = stepsBits;
@@ -66,6 +69,8 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
         grid.stepOffset = stepOffset;
         grid.known = true;
     }
+    if (! grid.exists || ! std::isfinite (position) || std::abs (position) > kMaxBeats)
+        return;
     const double beatsPerSample = grid.beatsPerSample;
     const std::int64_t ticksPerStep = grid.ticksPerStep;
     const std::int64_t armingTick = grid.armingTick;
@@ -128,8 +133,8 @@ void Clock::processSynced (float* out, int numSamples, int samplesBefore)
     armed = arm;
 }
 
-void Clock::processSyncedUnswung (float* out, int n, double blockStart, double beatsPerSample, std::int64_t ticksPerStep,
-                                  std::int64_t armingTick)
+[[gnu::always_inline]] inline void Clock::processSyncedUnswung (float* out, int n, double blockStart, double beatsPerSample,
+                                                                std::int64_t ticksPerStep, std::int64_t armingTick)
 {
     // Exactly the tick the sample-by-sample loop computes for sample i. It never decreases with i,
     // since every operation in it rounds monotonically, which is what makes the search exact.
@@ -141,8 +146,14 @@ void Clock::processSyncedUnswung (float* out, int n, double blockStart, double b
         out[i] = (playing != 0 && randomGate()) ? 1.0f : 0.0f;
         pulses += out[i] > 0.0f ? 1 : 0;
     };
-    // The first matching tick after t.
-    const auto nextArming = [=] (std::int64_t t) { return t + 1 + floorMod (armingTick - (t + 1), ticksPerStep); };
+    // The first matching tick after t. The last one found stays the answer while t is within the
+    // step before it, as it is from block to block at a steady tempo, which spares the division.
+    const auto nextArming = [this, armingTick, ticksPerStep] (std::int64_t t)
+    {
+        if (! (t < grid.nextArming && t >= grid.nextArming - ticksPerStep))
+            grid.nextArming = t + 1 + floorMod (armingTick - (t + 1), ticksPerStep);
+        return grid.nextArming;
+    };
 
     // The first sample arms when its tick differs from the last one of the previous block; a step
     // armed earlier (under swing) fires there too.

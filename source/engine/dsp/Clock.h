@@ -37,13 +37,15 @@ private:
     {
         std::uint64_t bpmBits = 0, rateBits = 0, stepsBits = 0;
         int ticksPerBeat = 0, stepOffset = 0;
-        bool known = false;
+        bool known = false, exists = false;
         double beatsPerSample = 0.0;
         std::int64_t ticksPerStep = 1, armingTick = 0;
+        // A matching tick (one armingTick modulo ticksPerStep): the last one the search looked for.
+        std::int64_t nextArming = 0;
     };
     Grid grid;
 
     bool randomGate() const;
-    void processSyncedUnswung (float* out, int numSamples, double blockStart, double beatsPerSample, std::int64_t ticksPerStep,
-                               std::int64_t armingTick);
+    [[gnu::always_inline]] void processSyncedUnswung (float* out, int numSamples, double blockStart, double beatsPerSample,
+                                                      std::int64_t ticksPerStep, std::int64_t armingTick);
 };

@@ -345,8 +345,8 @@ void CurveSequencer::process (const float* triggers, const float* depth, const f
 // The step state machine runs per sample and only records each sample's phase; the levels are
 // rendered a run at a time, a run ending wherever the step changes (the glide starts from the
 // last output before the change, so the run before it has to be rendered first).
-void CurveSequencer::processChunk (const float* triggers, const float* depth, const float* randomness, float* out,
-                                   int numSamples, double b, int count, double spb)
+inline void CurveSequencer::processChunk (const float* triggers, const float* depth, const float* randomness, float* out,
+                                          int numSamples, double b, int count, double spb)
 {
     static constexpr auto zeros = filledWith<kChunk> (0.0f);
     static constexpr auto ones = filledWith<kChunk> (1.0f);
@@ -453,7 +453,7 @@ void CurveSequencer::processChunk (const float* triggers, const float* depth, co
 // which can then be computed for all k at once; 0 when the next sum must be taken on its own
 // (x not positive and normal, b not positive, b halfway between two grid points, the binade ending).
 // What one addition adds depends only on the binade and b, so the grid remembers it.
-int CurveSequencer::exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept
+inline int CurveSequencer::exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept
 {
     // A stopped tempo adds nothing to any sum (-0 turns into +0 at the first addition either way).
     if (b == 0.0)

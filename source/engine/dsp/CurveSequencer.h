@@ -97,14 +97,16 @@ private:
     SumGrid positionGrid, stepTimeGrid;
     GlideWeights glideWeights;
 
-    static int exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept;
+    // exactSums and processChunk run every block from one or two places each: inlined there, a
+    // block does not pay for the calls.
+    [[gnu::always_inline]] static int exactSums (SumGrid& grid, double x, double b, int maxCount, double& increment) noexcept;
     void changeStep();
     // A song-locked step that holds its level: its phases (always within 0...1) cannot change the
     // output, so they are not computed.
     bool phaseFree() const noexcept;
     void advance (int steps);
-    void processChunk (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples,
-                       double beatsPerSample, int count, double spb);
+    [[gnu::always_inline]] void processChunk (const float* triggers, const float* depth, const float* randomness, float* out,
+                                              int numSamples, double beatsPerSample, int count, double spb);
     int quietRun (const float* triggers, double* phases, int begin, int numSamples, double beatsPerSample, double spb) noexcept;
     void renderRun (const float* depth, const float* randomness, const double* phases, float* out, int begin, int end);
 };

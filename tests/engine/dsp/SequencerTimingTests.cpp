@@ -360,6 +360,39 @@ TEST (CurveSequencer, EveryGlideFollowsTheHalfCosine)
 
 // Tempo, rate, resolution, tick count and step offset may change from one block to the next: each
 // block fires where a clock made afresh with the same settings and the same song state fires.
+// A host that loops or jumps moves the song position anywhere between two blocks: each block fires
+// where a clock that starts there (knowing only the last block's tick) fires, whatever the clock
+// found in the blocks before.
+TEST (Clock, PositionJumpsBetweenBlocksFireWhereAFreshClockFires)
+{
+    // Song positions in beats, one per block; a step is a quarter beat (24 ticks), a block 1000
+    // samples (about 4 ticks at 120 BPM and 48 kHz).
+    const double positions[] = { 0.0,  0.2,  0.23, 0.24, 0.49, 0.23, 0.48, 0.01, 0.24, 7.74,
+                                 7.74, 0.23, 0.72, 0.47, 12.0, 11.99, 0.0, 0.24, -0.02, 0.23 };
+    constexpr int blockSize = 1000;
+
+    Clock clock;
+    clock.prepare (1, 48000.0);
+    clock.playing = 1;
+    int fired = 0;
+    for (const double position : positions)
+    {
+        Clock fresh;
+        fresh.prepare (1, 48000.0);
+        fresh.playing = 1;
+        fresh.lastTick = clock.lastTick;
+        fresh.armed = clock.armed;
+        fresh.position = position;
+        clock.position = position;
+        std::vector<float> out (blockSize, 0.0f), expected (blockSize, 0.0f);
+        fresh.process (expected.data(), blockSize, 0);
+        clock.process (out.data(), blockSize, 0);
+        EXPECT_EQ (triggerPositions (out), triggerPositions (expected)) << "block at beat " << position;
+        fired += clock.pulses;
+    }
+    EXPECT_GT (fired, 8);
+}
+
 TEST (Clock, SettingsChangedBetweenBlocksTakeEffectInTheNextBlock)
 {
     struct Settings
@@ -372,6 +405,10 @@ TEST (Clock, SettingsChangedBetweenBlocksTakeEffectInTheNextBlock)
         { 175.0, 44100.0, 4.0, 96, 0 },   { 175.0, 44100.0, 8.0, 96, 0 },  { 175.0, 44100.0, 8.0, 960, 0 },
         { 175.0, 44100.0, 8.0, 960, 37 }, { 61.0, 96000.0, 3.0, 96, -5 },  { 61.0, 96000.0, 3.0, 96, -5 },
         { 300.0, 8000.0, 16.0, 24, 2 },   { 120.0, 48000.0, 4.0, 96, 0 },
+        // Settings that define no step grid, each between blocks that have one.
+        { 120.0, 48000.0, 0.0, 96, 0 },   { 120.0, 48000.0, 4.0, 96, 0 },  { 0.0, 48000.0, 4.0, 96, 0 },
+        { -30.0, 48000.0, 4.0, 96, 0 },   { 175.0, 44100.0, 8.0, 960, 0 }, { std::nan (""), 44100.0, 8.0, 960, 0 },
+        { 175.0, 44100.0, 8.0, 0, 0 },    { 175.0, 0.0, 8.0, 960, 0 },     { 175.0, 44100.0, 8.0, 960, 0 },
     };
     constexpr int blockSize = 3000;
 

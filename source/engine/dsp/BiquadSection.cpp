@@ -96,15 +96,11 @@ TARVEL_VECTORISED_MEMBER (void, BiquadSectionDesign, set, (const BiquadCoefficie
     // h[k] = s1 g[k - 1] + s2 g[k - 2], the second term 0 for k = 1.
     const double s1 = b1 - a1 * b0;
     const double s2 = b2 - a2 * b0;
-    store8d (impulse, zero);
-    store8d (impulse + 8, zero);
     Vec8 secondTerm = splat8 (s2) * __builtin_shufflevector (zero, fromZ2Low, 0, 8, 9, 10, 11, 12, 13, 14);
     secondTerm[1] = 0.0; // exactly 0, whatever the sign or value of s2
     Vec8 low = splat8 (s1) * fromZ2Low + secondTerm;
     const Vec8 high = splat8 (s1) * fromZ2High + splat8 (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
     low[0] = b0;
-    store8d (impulse + kBlock, low);
-    store8d (impulse + kBlock + 8, high);
 
     // The impulse in float, for steps that sum the inputs' shares in float.
     using Vec8f = float __attribute__ ((vector_size (32)));

@@ -225,7 +225,10 @@ TEST (PublishedDisplayValues, NothingIsPublishedUntilAnEditorAsks)
         watched.run (64);
         unwatched.run (64);
         ASSERT_EQ (shownBy (*unwatched.kernel), untouched) << "block " << block;
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (unwatched.output[c], watched.output[c]) << "block " << block << ": the sound does not depend on an editor";
     }
+    EXPECT_EQ (unwatched.kernel->displayValues[P::OutputMeter][0].load(), 0.0f) << "the meters measured nothing";
     ASSERT_NE (shownBy (*watched.kernel), untouched);
 
     unwatched.kernel->publishDisplay = true;
@@ -233,4 +236,5 @@ TEST (PublishedDisplayValues, NothingIsPublishedUntilAnEditorAsks)
     unwatched.run (64);
     EXPECT_EQ (shownBy (*unwatched.kernel), shownBy (*watched.kernel));
     EXPECT_EQ (unwatched.kernel->modulatedFlags[P::DryWet]->load(), 1);
+    EXPECT_GT (unwatched.kernel->displayValues[P::OutputMeter][0].load(), 50.0f) << "the meters measure again";
 }

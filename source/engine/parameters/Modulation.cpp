@@ -380,6 +380,14 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
         return;
     }
 
+    routeThroughConversions (entry, b, current, steady, n, source, scratch, amountValue);
+}
+
+// Out of line, so that the one-pass forms' caller keeps a light frame.
+[[gnu::noinline]] void ModulationRouting::routeThroughConversions (const ModulationDestination& entry, float* b, const float* current, bool steady,
+                                                                   int n, const float* source, float* scratch, float amountValue) const noexcept
+{
+    Parameter& parameter = *entry.boundParameter;
     if (current != b)
         ippsCopy_32f (current, b, n);
 
@@ -387,7 +395,7 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
     // (the usual case) needs it once.
     const bool valueList = entry.stepped && ! parameter.values.empty();
     const bool convertsIn = entry.noteDomain || entry.toNormalised != nullptr || valueList;
-    const bool constantDestination = convertsIn && holdsStillNow (b);
+    const bool constantDestination = convertsIn && (steady || holdsStill (b, n));
     const int converted = constantDestination ? 1 : n;
 
     if (entry.noteDomain)

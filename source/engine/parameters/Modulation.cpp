@@ -37,15 +37,26 @@ std::mutex destinationListCacheLock;
 // smoothed values and writes its private copy in the same pass. Sample i is read before it is
 // written, so one loop serves both (the compiler checks the overlap once per call).
 
+// A clamp's bound hidden from the optimiser. Seeing 0 and 1, GCC moves the clamp into the product
+// that follows (x > 1 ? span : x * span), and a vector then costs three compares and three blends
+// instead of a minimum and a maximum; the values are the same either way.
+[[gnu::always_inline]] inline float hidden (float value) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm ("" : "+x" (value));
+#endif
+    return value;
+}
+
 // A musical frequency in note numbers, summed in its normalised note range.
-[[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span) noexcept
+[[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span, float bottom, float top) noexcept
 {
     const float m = 0.01f;
     note = note < lo ? lo : note;
     note = note > hi ? hi : note;
     float x = (note - lo) / span + s * m * a;
-    x = x < 0.0f ? 0.0f : x;
-    x = x > 1.0f ? 1.0f : x;
+    x = x < bottom ? bottom : x;
+    x = x > top ? top : x;
     note = x * span + lo;
     note = note < lo ? lo : note;
     return note > hi ? hi : note;
@@ -69,7 +80,8 @@ TARVEL_VECTORISED (void, addInNoteRange, (const float* from, float* b, const flo
                    float lo, float hi), (from, b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
-    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span); });
+    const float top = hidden (1.0f), bottom = hidden (0.0f);
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span, bottom, top); });
 }
 
 // The same for a destination that holds still: every sample's position in the range is the one
@@ -82,12 +94,13 @@ TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float
     note = note < lo ? lo : note;
     note = note > hi ? hi : note;
     const float position = (note - lo) / span;
+    const float top = hidden (1.0f), bottom = hidden (0.0f);
     forEachAmount (n, amount, amountValue,
                    [&] (int i, float a)
                    {
                        float x = position + source[i] * m * a;
-                       x = x < 0.0f ? 0.0f : x;
-                       x = x > 1.0f ? 1.0f : x;
+                       x = x < bottom ? bottom : x;
+                       x = x > top ? top : x;
                        float v = x * span + lo;
                        v = v < lo ? lo : v;
                        b[i] = v > hi ? hi : v;
@@ -121,12 +134,13 @@ TARVEL_VECTORISED (void, addCubic, (float* b, bool constantBase, float base, con
 {
     const float m = 0.01f;
     const float span = maximum - minimum;
+    const float top = hidden (1.0f), bottom = hidden (0.0f);
     forEachAmount (n, amount, amountValue,
                    [&] (int i, float a)
                    {
                        float x = (constantBase ? base : b[i]) + (source[i] * m) * a;
-                       x = x < 0.0f ? 0.0f : x;
-                       x = x > 1.0f ? 1.0f : x;
+                       x = x < bottom ? bottom : x;
+                       x = x > top ? top : x;
                        x = x * x * x;
                        x = x * span;
                        x = x + minimum;

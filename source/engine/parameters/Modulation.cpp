@@ -290,9 +290,11 @@ TARVEL_VECTORISED (bool, isConstantZero, (const float* data, int numSamples), (d
         return false;
     // An integer reduction: GCC vectorises it where it leaves a bool one scalar. From the first
     // value on (which equals itself), so that whole vectors cover a block.
+    // A value moves when it is less or greater than the first: one ordered compare per vector,
+    // where "different and a number" took two and a mask.
     int moving = 0;
     for (int i = 0; i < numSamples; ++i)
-        moving |= (data[i] != first && data[i] == data[i]) ? 1 : 0;
+        moving |= (data[i] < first || data[i] > first) ? -1 : 0;
     return moving == 0;
 }
 

@@ -71,7 +71,8 @@ float Lfo2::quantiseSyncRate (float bars) const noexcept
 void Lfo2::setGridPosition (int position) noexcept
 {
     const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    gridPosition = ((position % cell) + cell) % cell;
+    // The owner's count is nearly always inside the cell already: no divisions for it.
+    gridPosition = position >= 0 && position < cell ? position : ((position % cell) + cell) % cell;
     onGrid = true;
     filter.setGridPhase (gridPosition);
 }

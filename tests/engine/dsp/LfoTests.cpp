@@ -478,6 +478,65 @@ TEST (Lfo2, SmoothedAndFilteredOutputIsTheSameAtEveryHostBlockSize)
     }
 }
 
+// The owner may give its sample count as it is, or any number that lies a whole number of cells
+// from it: the LFO takes it modulo the cell. Blocks that cut cells, so that the position matters,
+// in free mode and synced (where the sync rate is read where each cell starts).
+TEST (Lfo2, GridPositionIsTakenModuloTheCell)
+{
+    const double fs = 48000.0;
+    const int total = 4096;
+    std::vector<float> hertz ((size_t) total), bars ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        // Held, then moving, changing inside the blocks.
+        hertz[(size_t) i] = 3.0f + 2.0f * (float) (i / 300 % 2);
+        bars[(size_t) i] = i / 300 % 2 == 0 ? 0.25f : 0.0625f;
+    }
+    const std::vector<int> lengths = { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96 };
+    const auto render = [&] (int syncMode, auto positionOf)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.smoothEnabled = true;
+        lfo.filterEnabled = true;
+        lfo.syncMode = syncMode;
+        lfo.prepare (1, fs);
+        std::vector<float> out ((size_t) total);
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int n = std::min (lengths[(size_t) k % lengths.size()], total - start);
+            QandelDSP::Lfo2Parameters p;
+            p.freeRate = ParameterInput::fromBuffer (hertz.data() + start);
+            p.syncRate = ParameterInput::fromBuffer (bars.data() + start);
+            p.smooth = ParameterInput::constant (2.0f);
+            lfo.setGridPosition (positionOf (start));
+            lfo.process (out.data() + start, n, 0, p);
+            start += n;
+        }
+        return out;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int (*positionOf) (int);
+    };
+    const Case cases[] = { { "the count itself", [] (int start) { return start; } },
+                           { "whole cells later", [] (int start) { return start + 64 * 1000; } },
+                           { "whole cells before 0", [] (int start) { return start - 64 * 1000; } },
+                           { "one cell before", [] (int start) { return start % 64 - 64; } } };
+    for (const int syncMode : { (int) QandelDSP::Lfo2::Free, (int) QandelDSP::Lfo2::Sync })
+    {
+        const auto reference = render (syncMode, [] (int start) { return start % 64; });
+        for (const auto& c : cases)
+        {
+            const auto out = render (syncMode, c.positionOf);
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (reference[(size_t) i]))
+                    << "sync mode " << syncMode << ", " << c.name << ", sample " << i;
+        }
+    }
+}
+
 namespace
 {
 // An LFO as the processor runs it: smoothed and low-passed (or, with shapeOnly, neither: the shape

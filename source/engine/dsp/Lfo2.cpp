@@ -126,13 +126,12 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
     phasor.cellPosition = -1;
     beatPhasor.cellPosition = -1;
 
-    if (smoothEnabled)
+    // A smoothing time held at 0 leaves the samples as they are (the smoother returns at once).
+    if (smoothEnabled && (p.smooth.hasBuffer() || p.smooth.value != 0.0f))
         smooth.process (buffer, n, channel, SmoothParameters { p.smooth });
 
     if (filterEnabled)
-        filter.process (buffer, n, channel,
-                        BiquadFilterParameters { ParameterInput::constant (1000.0f), ParameterInput::constant (-3.0f),
-                                                 ParameterInput::constant (0.0f) });
+        filter.processHeld (buffer, n, channel, 1000.0f, -3.0f, 0.0f);
 
     scaleOffsetAndLimit (buffer, n, p.amount.hasBuffer() ? p.amount.buffer : nullptr, p.bias.hasBuffer() ? p.bias.buffer : nullptr);
 }

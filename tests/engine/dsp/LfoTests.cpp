@@ -537,6 +537,54 @@ TEST (Lfo2, GridPositionIsTakenModuloTheCell)
     }
 }
 
+// The LFO leaves the smoother out when its time is held at 0; every other time, held or moving
+// (a buffer that starts at 0 included), is smoothed as the smoother does it after an unsmoothed LFO.
+TEST (Lfo2, SmoothingTimesGiveWhatTheSmootherGivesAfterTheLfo)
+{
+    const double fs = 48000.0;
+    const int n = 512;
+    const std::vector<float> rate ((size_t) n, 40.0f), zeros ((size_t) n, 0.0f);
+    std::vector<float> rising ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        rising[(size_t) i] = i < 100 ? 0.0f : 3.0f;
+    struct Case
+    {
+        const char* name;
+        ParameterInput time;
+    };
+    const Case cases[] = { { "held at 0", ParameterInput::constant (0.0f) },
+                           { "held at -0", ParameterInput::constant (-0.0f) },
+                           { "held at 2 ms", ParameterInput::constant (2.0f) },
+                           { "a buffer of zeros", ParameterInput::fromBuffer (zeros.data()) },
+                           { "a buffer from 0 to 3 ms", ParameterInput::fromBuffer (rising.data()) } };
+    for (const auto& c : cases)
+    {
+        const auto render = [&] (bool smoothInside)
+        {
+            QandelDSP::Lfo2 lfo;
+            lfo.oscillator.waveform = QandelDSP::OscillatorWaveform::Square;
+            lfo.smoothEnabled = smoothInside;
+            lfo.prepare (1, fs);
+            QandelDSP::Smooth smooth;
+            smooth.prepare (1, fs);
+            std::vector<float> out ((size_t) n);
+            for (int block = 0; block < 3; ++block)
+            {
+                auto p = freeParameters (rate, zeros);
+                p.smooth = c.time;
+                lfo.process (out.data(), n, 0, p);
+                if (! smoothInside)
+                    smooth.process (out.data(), n, 0, QandelDSP::SmoothParameters { c.time });
+            }
+            return out;
+        };
+        const auto inside = render (true), after = render (false);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (inside[(size_t) i]), std::bit_cast<std::uint32_t> (after[(size_t) i]))
+                << c.name << ", sample " << i;
+    }
+}
+
 namespace
 {
 // An LFO as the processor runs it: smoothed and low-passed (or, with shapeOnly, neither: the shape

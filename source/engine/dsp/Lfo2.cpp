@@ -1,12 +1,27 @@
 #include "engine/dsp/Lfo2.h"
 #include "engine/dsp/VectorLevel.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace QandelDSP
 {
 namespace
 {
-// Limits to -1...1, with NaN read as 0.
-[[gnu::always_inline]] inline float limited (float x) noexcept { return x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f; }
+// Limits to -1...1, with NaN read as 0: what x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f gives,
+// told from the bits. A magnitude above 1 (infinities included) keeps only its sign, a NaN (a
+// magnitude above infinity's) becomes +0; the rest pass unchanged. Float compares and selects
+// vectorise into twice the instructions.
+[[gnu::always_inline]] inline float limited (float x) noexcept
+{
+    const auto bits = std::bit_cast<std::int32_t> (x);
+    const std::int32_t magnitude = bits & 0x7fffffff;
+    const std::int32_t one = 0x3f800000, infinity = 0x7f800000;
+    const std::int32_t limitedBits = magnitude > one ? (bits & (std::int32_t) 0x80000000) | one : bits;
+    // All ones for a NaN: the difference is negative only then (an arithmetic shift, as C++20 has it).
+    const std::int32_t isNaN = (infinity - magnitude) >> 31;
+    return std::bit_cast<float> (limitedBits & ~isNaN);
+}
 
 // x = limited (x * amount + bias), with only the buffers that are present, in one pass.
 TARVEL_VECTORISED (void, scaleOffsetAndLimit, (float* x, int n, const float* amount, const float* bias), (x, n, amount, bias))

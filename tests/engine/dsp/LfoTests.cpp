@@ -286,6 +286,60 @@ TEST (Lfo2, AmountBiasOrNeitherThenClampWithNaNAsZero)
     }
 }
 
+// The output's limit is told from the bits: every kind of value must come out with exactly the
+// bits x == x ? std::clamp (x, -1, 1) : +0 gives it (signed zeros, values next to 1, subnormals,
+// infinities, NaNs of either sign and any payload).
+TEST (Lfo2, LimitGivesTheBitsOfAClampWithNaNAsZero)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                               std::bit_cast<float> (0x7f800001u), std::bit_cast<float> (0xffffffffu), inf, -inf,
+                               std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), std::nextafter (1.0f, 2.0f),
+                               1.0f, std::nextafter (1.0f, 0.0f), -std::nextafter (1.0f, 2.0f), -1.0f, -std::nextafter (1.0f, 0.0f),
+                               0.5f, -0.25f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                               0.0f, -0.0f, 3.0f, -7.5f };
+    const int n = 256;
+    std::vector<float> values ((size_t) n), zeros ((size_t) n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        values[(size_t) i] = specials[(size_t) i % std::size (specials)];
+    const std::vector<float> rate ((size_t) n, 90.0f);
+    const auto reference = [] (float x) { return x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f; };
+
+    // The LFO's own output, which lies within -1...1 and so passes the limit unchanged.
+    QandelDSP::Lfo2 plain;
+    plain.prepare (1, 48000.0);
+    std::vector<float> wave ((size_t) n);
+    plain.process (wave.data(), n, 0, freeParameters (rate, zeros));
+
+    struct Case
+    {
+        const char* name;
+        bool amount, bias;
+        float (*input) (float wave, float value);
+    };
+    const Case cases[] = { { "as amounts", true, false, [] (float w, float v) { return w * v; } },
+                           { "as biases", false, true, [] (float w, float v) { return w + v; } },
+                           { "as biases after an amount of 0", true, true, [] (float w, float v) { return w * 0.0f + v; } } };
+    for (const auto& c : cases)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.prepare (1, 48000.0);
+        auto p = freeParameters (rate, zeros);
+        if (c.amount)
+            p.amount = ParameterInput::fromBuffer (c.bias ? zeros.data() : values.data());
+        if (c.bias)
+            p.bias = ParameterInput::fromBuffer (values.data());
+        std::vector<float> out ((size_t) n);
+        lfo.process (out.data(), n, 0, p);
+        for (int i = 0; i < n; ++i)
+        {
+            const float expected = reference (c.input (wave[(size_t) i], values[(size_t) i]));
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected))
+                << c.name << ", sample " << i << ": " << values[(size_t) i] << " on " << wave[(size_t) i];
+        }
+    }
+}
+
 TEST (Smooth, MovingTimeTakesEachSamplesCoefficient)
 {
     // Per-sample times (with NaN, negative and zero ones read as the shortest time) against a

@@ -30,6 +30,20 @@ TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, i
     return differing == 0;
 }
 
+// incrementsOf, with each increment widened to double (an exact conversion).
+TARVEL_VECTORISED (bool, wideIncrementsOf, (const float* rates, double* increments, int n, float scale), (rates, increments, n, scale))
+{
+    const float first = finiteRate (rates[0]);
+    int differing = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float rate = finiteRate (rates[i]);
+        differing |= rate != first ? 1 : 0;
+        increments[i] = (double) (rate * scale);
+    }
+    return differing == 0;
+}
+
 // Whether every finite rate equals the first one, as incrementsOf finds it; a moving rate is
 // told after a sample or two.
 bool holdsOneRate (const float* rates, int n) noexcept
@@ -230,7 +244,7 @@ template <int kind>
                          quadrants);
 }
 
-// The running sum of the increments, one sample after the other, turned into sines a chunk
+// The running sum of the increments (floats, widened to double), one sample after the other, turned into sines a chunk
 // behind it: the sum is a chain of dependent additions that leaves the vector units idle, so the
 // sines of one chunk are computed while the next chunk is summed. (Reading a chunk back right
 // after its scalar stores would stall the vector loads until those stores retire, chunk after
@@ -239,7 +253,7 @@ template <int kind>
 // as sumPhases gives them.
 // With turn, the sines are turned from the anchor's where they can be (see turnOrWrapToSines).
 template <int kind>
-[[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float start, double* cellSum, const float* increments, const float* a,
+[[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float start, double* cellSum, const double* increments, const float* a,
                                                        const float* b, float sineOffset, int quadrants, bool turn, float anchor) noexcept
 {
     const float anchorTurns = wrappedPhase (anchor) + sineOffset;
@@ -258,7 +272,7 @@ template <int kind>
             for (int i = from; i < to; ++i)
             {
                 x[i] = (float) (startInDouble + summed);
-                summed += (double) increments[i];
+                summed += increments[i];
             }
             return;
         }
@@ -266,7 +280,7 @@ template <int kind>
         for (int i = from; i < to; ++i)
         {
             x[i] = value;
-            value += increments[i];
+            value += (float) increments[i];
         }
     };
     const auto sines = [&] (int from, int count) __attribute__ ((always_inline))
@@ -290,7 +304,7 @@ template <int kind>
     }
     sum (done, n);
     // The value after the last sample: its phase plus its increment.
-    const float after = cellSum != nullptr ? x[n - 1] + increments[n - 1] : value;
+    const float after = cellSum != nullptr ? x[n - 1] + (float) increments[n - 1] : value;
     if (cellSum != nullptr)
         *cellSum = summed;
     sines (from, n - from);
@@ -350,6 +364,73 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
     }
 }
 
+// rampCellsSines for a ramp without offsets whose sines are turned (stride above 0), with the same
+// bits: the cells and strides are walked first, noting where each stride's piece lies and the
+// turns its sines start from; the first sines of up to kPieces pieces are then computed side by
+// side in vectors, and each piece turned on from them. (One stride after the other, each stride's
+// two sines, its division and its loops' set-up cost four times its 64 samples' turning.)
+[[gnu::always_inline]] inline float rampCellsTurnedSines (float* x, int n, float start, float increment, int first, int cell, float sineOffset,
+                                                          int quadrants, float* anchor, int stride, const float* cosines, const float* sines) noexcept
+{
+    constexpr int kPieces = 64;
+    float turns[kPieces], s[kPieces], c[kPieces];
+    int at[kPieces], step[kPieces], length[kPieces];
+    int pieces = 0;
+    const auto turnPieces = [&] () __attribute__ ((always_inline))
+    {
+        for (int j = 0; j < pieces; ++j)
+        {
+            s[j] = FastMath::sinOfTurnsShiftedInRange (turns[j], quadrants);
+            c[j] = FastMath::sinOfTurnsShiftedInRange (turns[j], quadrants + 1);
+        }
+        for (int j = 0; j < pieces; ++j)
+        {
+            float* out = x + at[j];
+            const float* cosineSteps = cosines + step[j];
+            const float* sineSteps = sines + step[j];
+            for (int k = 0; k < length[j]; ++k)
+                out[k] = s[j] * cosineSteps[k] + c[j] * sineSteps[k];
+        }
+        pieces = 0;
+    };
+
+    // Strides are powers of two (8 ... 64).
+    const int strideMask = stride - 1;
+    float value = start;
+    int position = first;
+    for (int i = 0; i < n;)
+    {
+        const int count = std::min (n - i, cell - position);
+        // The cell's samples i ... i + count - 1 at position ... in it, stride by stride.
+        for (int done = 0, p = position; done < count;)
+        {
+            const int from = p - (p & strideMask);
+            const int part = std::min (count - done, from + stride - p);
+            if (pieces == kPieces)
+                turnPieces();
+            turns[pieces] = wrappedPhase (rampPhase (value, increment, from)) + sineOffset;
+            at[pieces] = i + done;
+            step[pieces] = p - from;
+            length[pieces] = part;
+            ++pieces;
+            done += part;
+            p += part;
+        }
+        *anchor = value;
+        i += count;
+        position += count;
+        if (position < cell)
+        {
+            turnPieces();
+            return rampPhase (value, increment, position);
+        }
+        value = cellEnd (value, (double) increment * (double) cell);
+        position = 0;
+    }
+    turnPieces();
+    return value;
+}
+
 // cosines[k] = cos (k radians) and sines[k] = sin (k radians) for k = 0 ... 63; accurate where
 // k radians lies within pi / 4 of 0.
 TARVEL_VECTORISED (void, turnsOfSteps, (float* cosines, float* sines, float radians), (cosines, sines, radians))
@@ -368,6 +449,8 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
                    const float* b, float sineOffset, int quadrants, float* anchor, int stride, const float* cosines, const float* sines),
                    (x, n, start, increment, first, cell, kind, a, b, sineOffset, quadrants, anchor, stride, cosines, sines))
 {
+    if (stride > 0 && kind == noOffsets)
+        return rampCellsTurnedSines (x, n, start, increment, first, cell, sineOffset, quadrants, anchor, stride, cosines, sines);
     float value = start;
     int position = first;
     for (int i = 0; i < n;)
@@ -396,7 +479,7 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
 
 // The sines of a running sum from value, or on the grid (sum not null) of value plus the cell's
 // sum so far (see sumPhases).
-TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, double* sum, const float* increments, int kind, const float* a,
+TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, double* sum, const double* increments, int kind, const float* a,
                    const float* b, float sineOffset, int quadrants, bool turn, float anchor), (x, n, value, sum, increments, kind, a, b,
                    sineOffset, quadrants, turn, anchor))
 {
@@ -420,7 +503,7 @@ TARVEL_VECTORISED (void, songPhases, (float* out, int n, double position, double
 template <typename P>
 PhasorBase<P>::PhasorBase()
     : shaper (std::make_unique<Waveshaper>()), detector (std::make_unique<TriggerDetector> (0)),
-      accumulator (std::vector<float> (kMaxBlockSamples, 0.0f))
+      accumulator (std::vector<float> (kMaxBlockSamples, 0.0f)), wideAccumulator (std::vector<double> (kMaxBlockSamples, 0.0))
 {
     shaper->type = WaveshaperType::Fold;
     shaper->positiveFold = true;
@@ -724,10 +807,10 @@ void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, fl
     const RampStart start = rampStart (channel, increment);
     if (! start.ramp)
     {
-        std::fill (accumulator.begin(), accumulator.begin() + n, increment);
+        std::fill (wideAccumulator.begin(), wideAccumulator.begin() + n, (double) increment);
         const SumStart sum = sumStart (channel);
         finishCall (channel,
-                    runningSumSines (out, n, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
+                    runningSumSines (out, n, sum.value, sum.sum, wideAccumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
                                      turnsSums(), cellStarts[(size_t) channel]),
                     n);
         return;
@@ -811,10 +894,10 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                      const RampStart start = rampStart (channel, increment);
                      if (! start.ramp)
                      {
-                         std::fill (accumulator.begin(), accumulator.begin() + count, increment);
+                         std::fill (wideAccumulator.begin(), wideAccumulator.begin() + count, (double) increment);
                          const SumStart sum = sumStart (channel);
                          finishCall (channel,
-                                     runningSumSines (out, count, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b,
+                                     runningSumSines (out, count, sum.value, sum.sum, wideAccumulator.data(), offsets.kind, offsets.a, offsets.b,
                                                       sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]),
                                      count);
                          return;
@@ -827,8 +910,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     }
 
     const float* rates = p.rate.buffer;
-    float* increments = accumulator.data();
-    if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
+    double* increments = wideAccumulator.data();
+    if (wideIncrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
     {
         if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
             return true;
@@ -850,8 +933,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
              {
                  if (cells && holdsOneRate (rates + at, count))
                  {
-                     if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset,
-                                    quadrants))
+                     if (rampCells (buffer + at, count, channel, (float) increments[at], later (p.offset, at), later (channelOffset, at),
+                                    sineOffset, quadrants))
                          return;
                      uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
                                    sineOffset, quadrants);

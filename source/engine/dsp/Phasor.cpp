@@ -30,20 +30,6 @@ TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, i
     return differing == 0;
 }
 
-// incrementsOf, with each increment widened to double (an exact conversion).
-TARVEL_VECTORISED (bool, wideIncrementsOf, (const float* rates, double* increments, int n, float scale), (rates, increments, n, scale))
-{
-    const float first = finiteRate (rates[0]);
-    int differing = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const float rate = finiteRate (rates[i]);
-        differing |= rate != first ? 1 : 0;
-        increments[i] = (double) (rate * scale);
-    }
-    return differing == 0;
-}
-
 // Whether every finite rate equals the first one, as incrementsOf finds it; a moving rate is
 // told after a sample or two.
 bool holdsOneRate (const float* rates, int n) noexcept
@@ -244,7 +230,7 @@ template <int kind>
                          quadrants);
 }
 
-// The running sum of the increments (floats, widened to double), one sample after the other, turned into sines a chunk
+// The running sum of the increments, one sample after the other, turned into sines a chunk
 // behind it: the sum is a chain of dependent additions that leaves the vector units idle, so the
 // sines of one chunk are computed while the next chunk is summed. (Reading a chunk back right
 // after its scalar stores would stall the vector loads until those stores retire, chunk after
@@ -253,7 +239,7 @@ template <int kind>
 // as sumPhases gives them.
 // With turn, the sines are turned from the anchor's where they can be (see turnOrWrapToSines).
 template <int kind>
-[[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float start, double* cellSum, const double* increments, const float* a,
+[[gnu::always_inline]] inline float runningSumToSines (float* x, int n, float start, double* cellSum, const float* increments, const float* a,
                                                        const float* b, float sineOffset, int quadrants, bool turn, float anchor) noexcept
 {
     const float anchorTurns = wrappedPhase (anchor) + sineOffset;
@@ -272,7 +258,7 @@ template <int kind>
             for (int i = from; i < to; ++i)
             {
                 x[i] = (float) (startInDouble + summed);
-                summed += increments[i];
+                summed += (double) increments[i];
             }
             return;
         }
@@ -280,7 +266,7 @@ template <int kind>
         for (int i = from; i < to; ++i)
         {
             x[i] = value;
-            value += (float) increments[i];
+            value += increments[i];
         }
     };
     const auto sines = [&] (int from, int count) __attribute__ ((always_inline))
@@ -304,7 +290,7 @@ template <int kind>
     }
     sum (done, n);
     // The value after the last sample: its phase plus its increment.
-    const float after = cellSum != nullptr ? x[n - 1] + (float) increments[n - 1] : value;
+    const float after = cellSum != nullptr ? x[n - 1] + increments[n - 1] : value;
     if (cellSum != nullptr)
         *cellSum = summed;
     sines (from, n - from);
@@ -479,7 +465,7 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
 
 // The sines of a running sum from value, or on the grid (sum not null) of value plus the cell's
 // sum so far (see sumPhases).
-TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, double* sum, const double* increments, int kind, const float* a,
+TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, double* sum, const float* increments, int kind, const float* a,
                    const float* b, float sineOffset, int quadrants, bool turn, float anchor), (x, n, value, sum, increments, kind, a, b,
                    sineOffset, quadrants, turn, anchor))
 {
@@ -503,7 +489,7 @@ TARVEL_VECTORISED (void, songPhases, (float* out, int n, double position, double
 template <typename P>
 PhasorBase<P>::PhasorBase()
     : shaper (std::make_unique<Waveshaper>()), detector (std::make_unique<TriggerDetector> (0)),
-      accumulator (std::vector<float> (kMaxBlockSamples, 0.0f)), wideAccumulator (std::vector<double> (kMaxBlockSamples, 0.0))
+      accumulator (std::vector<float> (kMaxBlockSamples, 0.0f))
 {
     shaper->type = WaveshaperType::Fold;
     shaper->positiveFold = true;
@@ -807,10 +793,10 @@ void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, fl
     const RampStart start = rampStart (channel, increment);
     if (! start.ramp)
     {
-        std::fill (wideAccumulator.begin(), wideAccumulator.begin() + n, (double) increment);
+        std::fill (accumulator.begin(), accumulator.begin() + n, increment);
         const SumStart sum = sumStart (channel);
         finishCall (channel,
-                    runningSumSines (out, n, sum.value, sum.sum, wideAccumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
+                    runningSumSines (out, n, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
                                      turnsSums(), cellStarts[(size_t) channel]),
                     n);
         return;
@@ -894,10 +880,10 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                      const RampStart start = rampStart (channel, increment);
                      if (! start.ramp)
                      {
-                         std::fill (wideAccumulator.begin(), wideAccumulator.begin() + count, (double) increment);
+                         std::fill (accumulator.begin(), accumulator.begin() + count, increment);
                          const SumStart sum = sumStart (channel);
                          finishCall (channel,
-                                     runningSumSines (out, count, sum.value, sum.sum, wideAccumulator.data(), offsets.kind, offsets.a, offsets.b,
+                                     runningSumSines (out, count, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b,
                                                       sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]),
                                      count);
                          return;
@@ -910,8 +896,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     }
 
     const float* rates = p.rate.buffer;
-    double* increments = wideAccumulator.data();
-    if (wideIncrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
+    float* increments = accumulator.data();
+    if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
     {
         if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
             return true;
@@ -933,8 +919,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
              {
                  if (cells && holdsOneRate (rates + at, count))
                  {
-                     if (rampCells (buffer + at, count, channel, (float) increments[at], later (p.offset, at), later (channelOffset, at),
-                                    sineOffset, quadrants))
+                     if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset,
+                                    quadrants))
                          return;
                      uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
                                    sineOffset, quadrants);

@@ -109,9 +109,6 @@ protected:
     }
 
     std::vector<float> accumulator;
-    // The increments the sines' running sums add, widened to double (exactly) in a vector pass, so
-    // that the chain of additions does not widen them one by one.
-    std::vector<double> wideAccumulator;
 
     // Where a ramp of this increment starts: from the cell's first phase at the call's place in
     // the cell when it goes on with the cell's ramp; otherwise (ramp false, nothing changed) the

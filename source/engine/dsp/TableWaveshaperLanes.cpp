@@ -57,8 +57,9 @@ struct Avx2Lanes
     TARVEL_AVX2 Ints addWhere (Mask m, Ints a, Ints b) noexcept { return _mm256_add_epi32 (a, _mm256_and_si256 (m, b)); }
 
     // Lanes 0, 1, 4, 5 go to the first four-element gather and 2, 3, 6, 7 to the second, so that
-    // the in-lane shuffles that split the pairs give samples 0...7 in order.
-    TARVEL_AVX2 Ints gatherOrder (Ints at) noexcept { return _mm256_permutevar8x32_epi32 (at, _mm256_setr_epi32 (0, 1, 4, 5, 2, 3, 6, 7)); }
+    // the in-lane shuffles that split the pairs give samples 0...7 in order. Moved as pairs of
+    // lanes, the order needs no index vector, which would take a register or a load.
+    TARVEL_AVX2 Ints gatherOrder (Ints at) noexcept { return _mm256_permute4x64_epi64 (at, _MM_SHUFFLE (3, 1, 2, 0)); }
 
     // A sample and its neighbour read as one 64-bit gather element, which halves the gathered
     // elements, then split into the lanes' first and second samples.

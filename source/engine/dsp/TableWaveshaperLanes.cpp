@@ -2,6 +2,7 @@
 #include "engine/dsp/VectorLevel.h"
 
 #include <cstdint>
+#include <limits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
     #include <immintrin.h>
@@ -13,7 +14,6 @@ using TableShaperVectors::Frames;
 // Frames are 2048 samples: the first sample of frame a is a << 11.
 constexpr int frameShift = 11;
 static_assert ((std::uint64_t) 1 << frameShift == TableWaveshaper::frameSize);
-constexpr float largestFloat = 3.40282347e+38f;
 
     #define TARVEL_AVX2 [[gnu::always_inline]] __attribute__ ((target ("avx2"))) static
     #define TARVEL_AVX512 [[gnu::always_inline]] __attribute__ ((target ("avx2,avx512f"))) static
@@ -22,6 +22,8 @@ constexpr float largestFloat = 3.40282347e+38f;
 struct Avx2Lanes
 {
     static constexpr int width = 8;
+    // Runs of up to four groups inside the frames are read together (see shapeInside).
+    static constexpr int mostGroups = 4;
     using Floats = __m256;
     using Ints = __m256i;
     using Mask = __m256i;
@@ -41,7 +43,6 @@ struct Avx2Lanes
     TARVEL_AVX2 Ints truncated (Floats x) noexcept { return _mm256_cvttps_epi32 (x); }
     TARVEL_AVX2 Floats toFloats (Ints x) noexcept { return _mm256_cvtepi32_ps (x); }
     TARVEL_AVX2 Ints addInts (Ints a, Ints b) noexcept { return _mm256_add_epi32 (a, b); }
-    TARVEL_AVX2 Ints minInts (Ints a, Ints b) noexcept { return _mm256_min_epi32 (a, b); }
     TARVEL_AVX2 Ints framesStart (Ints frame) noexcept { return _mm256_slli_epi32 (frame, frameShift); }
 
     TARVEL_AVX2 Mask atMost (Floats a, Floats b) noexcept { return _mm256_castps_si256 (_mm256_cmp_ps (a, b, _CMP_LE_OQ)); }
@@ -78,6 +79,7 @@ struct Avx2Lanes
 struct Avx512Lanes
 {
     static constexpr int width = 16;
+    static constexpr int mostGroups = 4;
     using Floats = __m512;
     using Ints = __m512i;
     using Mask = __mmask16;
@@ -100,7 +102,6 @@ struct Avx512Lanes
     TARVEL_AVX512 Ints truncated (Floats x) noexcept { return _mm512_cvttps_epi32 (x); }
     TARVEL_AVX512 Floats toFloats (Ints x) noexcept { return _mm512_cvtepi32_ps (x); }
     TARVEL_AVX512 Ints addInts (Ints a, Ints b) noexcept { return _mm512_add_epi32 (a, b); }
-    TARVEL_AVX512 Ints minInts (Ints a, Ints b) noexcept { return _mm512_min_epi32 (a, b); }
     TARVEL_AVX512 Ints framesStart (Ints frame) noexcept { return _mm512_slli_epi32 (frame, frameShift); }
 
     TARVEL_AVX512 Mask atMost (Floats a, Floats b) noexcept { return _mm512_cmp_ps_mask (a, b, _CMP_LE_OQ); }
@@ -137,7 +138,7 @@ struct Avx512Lanes
 namespace eight
 {
 using Lanes = Avx2Lanes;
-    #define TARVEL_LANES_TARGET "avx2"
+    #define TARVEL_LANES_TARGET __attribute__ ((target ("avx2")))
     #include "TableWaveshaperGroups.inc"
     #undef TARVEL_LANES_TARGET
 } // namespace eight
@@ -147,7 +148,7 @@ using Lanes = Avx2Lanes;
 namespace sixteen
 {
 using Lanes = Avx512Lanes;
-    #define TARVEL_LANES_TARGET "avx2,avx512f"
+    #define TARVEL_LANES_TARGET __attribute__ ((target ("avx2,avx512f")))
     #include "TableWaveshaperGroups.inc"
     #undef TARVEL_LANES_TARGET
 } // namespace sixteen

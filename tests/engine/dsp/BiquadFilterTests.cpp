@@ -518,8 +518,8 @@ std::uint32_t bitsOf (float x)
 // A mix that is fully wet over the whole block may skip the general crossfade, and the update
 // notes may be converted once for both channels, but only if the result stays what a filter and
 // a linear dry/wet run by hand give, to the bit: for fully wet mixes and for mixes that are wet
-// nearly everywhere, over blocks whose notes move, and in one block with other notes for the
-// second channel. The input holds a non-finite sample, where the dry side turns the sum into NaN.
+// nearly everywhere, over blocks whose notes move, in one block with other notes for the second
+// channel, and with both channels of a stereo pair in one call. The input holds a non-finite sample, where the dry side turns the sum into NaN.
 TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
 {
     const double fs = 48000.0;
@@ -577,6 +577,43 @@ TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
                     ASSERT_EQ (bitsOf (out[(size_t) i]), bitsOf (expected[(size_t) i]))
                         << m.name << ", block " << block << ", channel " << channel << ", sample " << i;
             }
+
+        // Both channels in one call (the kernel's way) give each channel the same bits; the second
+        // channel's input differs, so a mix that skipped or repeated a channel shows.
+        BiFilterStage pairStage;
+        pairStage.prepare (2, fs);
+        pairStage.setTwoStages();
+        pairStage.setPlacement (1, 1.0f);
+        pairStage.setFilterType (1, 1);
+        BiquadFilter pairReference (BiquadFilterType::Bell, 2);
+        pairReference.prepare (2, fs);
+        for (int block = 0; block < 3; ++block)
+        {
+            std::vector<float> notes (n);
+            for (int i = 0; i < n; ++i)
+                notes[(size_t) i] = 70.0f + 9.0f * (float) std::sin (0.013 * (i + block * n));
+            std::vector<float> hertz = notes;
+            notesToFrequencies (hertz.data(), n);
+            const FilterSlotBuffers slot { notes.data(), resonance.data(), gain.data(), mix.data() };
+
+            std::vector<float> inputs[2] = { input, input }, out[2] = { input, input };
+            for (int i = 0; i < n; ++i)
+                inputs[1][(size_t) i] = out[1][(size_t) i] = -0.5f * input[(size_t) i];
+            float* buffers[2] = { out[0].data(), out[1].data() };
+            pairStage.processPre (buffers, 0, 2, n, slot, slot);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                std::vector<float> wet = inputs[channel], expected (n);
+                pairReference.process (wet.data(), n, channel,
+                                       { ParameterInput::fromBuffer (hertz.data()), ParameterInput::fromBuffer (resonance.data()),
+                                         ParameterInput::fromBuffer (gain.data()) });
+                crossfade.process (inputs[channel].data(), wet.data(), expected.data(), n, mix.data());
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bitsOf (out[channel][(size_t) i]), bitsOf (expected[(size_t) i]))
+                        << m.name << ", both channels in one call, block " << block << ", channel " << channel << ", sample " << i;
+            }
+        }
     }
 }
 

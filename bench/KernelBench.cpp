@@ -13,11 +13,13 @@ namespace
 constexpr double sampleRate = 48000.0;
 
 // The whole chain with every module on (AllModulesKernel.h). With withFilters false both filters
-// are off: what the rest of the chain costs.
-void runKernel (benchmark::State& state, bool withFilters)
+// are off: what the rest of the chain costs. With editorOpen the kernel publishes its display
+// values every block, as it does while an editor is open.
+void runKernel (benchmark::State& state, bool withFilters, bool editorOpen = false)
 {
     const int blockSize = (int) state.range (0);
     AllModulesKernel chain (withFilters);
+    chain.kernel.publishDisplay = editorOpen;
     // Half a second first, so the ramps of the settings are over and the timed blocks are the
     // steady state.
     chain.warmUp (blockSize, (int) sampleRate / 2);
@@ -64,4 +66,5 @@ void redrawCurves (benchmark::State& state)
 
 BENCHMARK_CAPTURE (runKernel, allModules, true)->Name ("Quessel2DSPKernel_AllModules")->Arg (32)->Arg (64)->Arg (512)->Arg (2048);
 BENCHMARK_CAPTURE (runKernel, filtersOff, false)->Name ("Quessel2DSPKernel_FiltersOff")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (runKernel, editorOpen, true, true)->Name ("Quessel2DSPKernel_AllModulesEditorOpen")->Arg (64)->Arg (512);
 BENCHMARK (redrawCurves)->Name ("Quessel2DSPKernel_TableCurveRedraw");

@@ -20,6 +20,7 @@ struct LfoRig
     {
         for (auto* lfo : { &free, &synced })
         {
+            lfo->blockSize = kGridSamples;
             lfo->smoothEnabled = true;
             lfo->filterEnabled = true;
             lfo->prepare (1, sampleRate);
@@ -45,14 +46,19 @@ struct LfoRig
         return p;
     }
 
+    // Each LFO learns where the block starts on the kernel's grid of 64-sample cells, as the
+    // kernel tells it.
     void runFree (float* out, int n)
     {
+        free.setGridPosition (position % kGridSamples);
         free.process (out, n, 0, parameters (rates.data() + position));
         position = (position + n) % rateTableLength;
     }
 
     void runSynced (float* out, int n)
     {
+        synced.setGridPosition (syncedPosition);
+        syncedPosition = (syncedPosition + n) % kGridSamples;
         synced.beatPhasor.beatPosition = beats;
         beats += 2.0 / sampleRate * n;
         synced.process (out, n, 0, parameters (ones.data()));
@@ -63,7 +69,8 @@ struct LfoRig
     std::vector<float> zeros = std::vector<float> (kMaxBlockSamples, 0.0f);
     std::vector<float> ones = std::vector<float> (kMaxBlockSamples, 1.0f);
     std::vector<float> half = std::vector<float> (kMaxBlockSamples, 0.5f);
-    int position = 0;
+    static constexpr int kGridSamples = 64;
+    int position = 0, syncedPosition = 0;
     double beats = 0.0;
 };
 

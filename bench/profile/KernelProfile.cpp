@@ -2,12 +2,14 @@
 // (the set-up of the kernel benchmark), warmed up, then a given number of blocks of one size in
 // measuredBlocks. Run it as
 //   valgrind --tool=callgrind --toggle-collect='measuredBlocks*' tarvel_kernel_profile 64 2000
-// and divide measuredBlocks' inclusive cost by the samples it processed.
+// and divide measuredBlocks' inclusive cost by the samples it processed. A third argument,
+// "editor", has the kernel publish its display values as it does while an editor is open.
 #include "../AllModulesKernel.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -32,11 +34,12 @@ int main (int argc, char** argv)
     constexpr int longestCall = 4096;
     if (blockSize <= 0 || blockSize > longestCall || blocks <= 0)
     {
-        std::fprintf (stderr, "usage: tarvel_kernel_profile <block size 1..4096> <blocks>\n");
+        std::fprintf (stderr, "usage: tarvel_kernel_profile <block size 1..4096> <blocks> [editor]\n");
         return 1;
     }
 
     AllModulesKernel chain;
+    chain.kernel.publishDisplay = argc > 3 && std::string_view (argv[3]) == "editor";
     chain.warmUp (blockSize, 8192);
     measuredBlocks (chain, blockSize, blocks);
 

@@ -494,6 +494,7 @@ void DSPKernel::publishDisplayValues (ParameterBufferList* buffers, const std::v
     // Every value is stored every block, so whatever else wrote a slot is put right; the flags
     // have no other writer and change only with the destination choices.
     const int count = shownCount;
+#pragma GCC unroll 8
     for (int s = 0; s < count; ++s)
         shownDisplays[(size_t) s]->store (shownValues[(size_t) s], std::memory_order_relaxed);
 }

@@ -93,7 +93,9 @@ public:
     std::vector<std::atomic<float>*> displayValues;
     // Per parameter index: 1 while the editor is to show the parameter as modulated.
     std::vector<std::atomic<std::uint8_t>*> modulatedFlags;
-    std::atomic<bool> publishDisplay { true };
+    // Whether each block publishes the display values and modulated flags: only an open editor
+    // reads them, and sets this while it is open; a kernel nobody looks at spends nothing on them.
+    std::atomic<bool> publishDisplay { false };
     std::unique_ptr<ParameterList> parameterList;
     bool parameterListAttached = false;
     bool defaultsApplied = false;

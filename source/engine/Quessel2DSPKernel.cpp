@@ -313,6 +313,10 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const float inputFactor = inputGain->blockOneFactor();
     const float* outputFactors = outputGain->blockSampleFactors();
     const float outputFactor = outputGain->blockOneFactor();
+    // The meters measure for an open editor only; their passes write the chain's samples either way.
+    const bool shown = publishDisplay.load (std::memory_order_relaxed);
+    inputMeter->setMeasuring (shown);
+    outputMeter->setMeasuring (shown);
 
     // The channels go through the chain a pair at a time, stage by stage, so that the filters
     // can run both channels' recursions side by side. Each channel gets what it would get on its
@@ -340,7 +344,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     gridPosition = (gridPosition + n) % kGridSamples;
 
-    if (publishDisplay.load (std::memory_order_relaxed))
+    if (shown)
         publish (n);
     updateTableDisplay (false, false);
 }

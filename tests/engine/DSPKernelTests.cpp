@@ -198,6 +198,7 @@ TEST (DSPKernel, DisplaySlotsFollowTheParametersSlotCounts)
 TEST (DSPKernel, PublishesNoteDomainFrequenciesInHertz)
 {
     DomainKernel kernel;
+    kernel.publishDisplay = true;
     ParameterBufferList buffers (Slot::Count);
     kernel.setParameter (Slot::NoteFrequency, 440.0f, 0);
     kernel.setParameter (Slot::Scaled, 25.0f, 0);
@@ -225,6 +226,7 @@ TEST (DSPKernel, PublishingMarksEveryParameterADestinationChoiceTargets)
 {
     namespace P = Quessel2ParameterIndex;
     PassThroughKernel kernel;
+    kernel.publishDisplay = true;
     kernel.setParameter (P::Lfo1Destination1, 1.0f, 0); // InputGain
     kernel.setParameter (P::Lfo2Destination2, 1.0f, 0); // InputGain again
     kernel.setParameter (P::SequencerDestination1, 5.0f, 0);

@@ -19,6 +19,7 @@ struct KernelHarness
         kernel->sampleRate = sampleRate;
         kernel->numChannels = channels;
         kernel->rampSamples = 0;
+        kernel->publishDisplay = true; // as an open editor asks: the tests read what it shows
         kernel->prepare();
         for (int c = 0; c < 2; ++c)
         {

@@ -455,7 +455,7 @@ TEST (Quessel2DSPKernel, AModulatedFoldDrawsNoCurvesUntilARefresh)
     h.set (P::Lfo1Destination1, 3.0f); // WaveshaperFold
     h.set (P::Lfo1Amount1, 80.0f);
     h.fillInput (sineSignal, 256);
-    ASSERT_TRUE (h.kernel->publishDisplay.load()) << "the publish flag starts set, with no editor open";
+    ASSERT_TRUE (h.kernel->publishDisplay.load()) << "publishing, as with an editor open";
 
     const auto drawings = [&] { return h.kernel->displayCurveDrawings.load(); };
     const std::uint64_t before = drawings();

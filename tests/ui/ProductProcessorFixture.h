@@ -30,6 +30,8 @@ protected:
         FolderProvider::setOverrides ({ root.getChildFile ("Documents"), juce::File (TARVEL_TEST_FACTORY_FOLDER),
                                         root.getChildFile ("Config/QANDEL Tarvel.settings") });
         processor = std::make_unique<Quessel2Processor>();
+        // The views read what an open editor has the kernel publish.
+        kernel().publishDisplay = true;
     }
 
     // A fixture that owns views or an editor releases them before calling this.

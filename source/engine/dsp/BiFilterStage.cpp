@@ -8,23 +8,28 @@
 
 namespace
 {
-// Whether the linear dry/wet mix is 100 % wet at every sample: its weight, percent * 0.01
-// limited to 0...1, is 1 exactly when the product reaches 1 (NaN gives 0).
-TARVEL_VECTORISED (bool, isFullyWet, (const float* mixPercent, int n), (mixPercent, n))
+// The linear dry/wet mix where it is 100 % wet at every sample, for count channels at once: its
+// weight, percent * 0.01 limited to 0...1, is 1 exactly when the product reaches 1 (NaN gives 0).
+// Each channel then gets dry * (1 - 1) + wet * 1, sample for sample what the general mix computes
+// there: the dry side still contributes its signed zero (or NaN), so the result is not simply the
+// wet signal. Whether it was fully wet (else nothing is written). One call checks and mixes every
+// channel.
+TARVEL_VECTORISED (bool, mixIfFullyWet, (const float* mixPercent, float* const* buffers, const float* const* wet, int count, int n),
+                   (mixPercent, buffers, wet, count, n))
 {
-    int wet = 0;
+    int fullyWet = 0;
     for (int i = 0; i < n; ++i)
-        wet += mixPercent[i] * 0.01f >= 1.0f ? 1 : 0;
-    return wet == n;
-}
-
-// The linear mix at weight 1, dry * (1 - 1) + wet * 1, sample for sample what the general mix
-// computes there: the dry side still contributes its signed zero (or NaN), so the result is
-// not simply the wet signal.
-TARVEL_VECTORISED (void, mixFullyWet, (const float* dry, const float* wet, float* out, int n), (dry, wet, out, n))
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = dry[i] * 0.0f + wet[i];
+        fullyWet += mixPercent[i] * 0.01f >= 1.0f ? 1 : 0;
+    if (fullyWet != n)
+        return false;
+    for (int c = 0; c < count; ++c)
+    {
+        float* out = buffers[c];
+        const float* in = wet[c];
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] * 0.0f + in[i];
+    }
+    return true;
 }
 
 // A copy of count floats; the usual one or two values are moved here rather than by a call.
@@ -158,14 +163,10 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
 
     filter.processChannels (buffers, wet, firstChannel, count, n, p);
 
-    const bool fullyWet = ! mix.fullGainAtCentre && isFullyWet (b.mix, n);
+    if (! mix.fullGainAtCentre && mixIfFullyWet (b.mix, buffers, wet, count, n))
+        return;
     for (int c = 0; c < count; ++c)
-    {
-        if (fullyWet)
-            mixFullyWet (buffers[c], wet[c], buffers[c], n);
-        else
-            mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
-    }
+        mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
 }
 
 int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes, int from) noexcept

@@ -136,8 +136,6 @@ TARVEL_VECTORISED_MEMBER (void, BiquadDesignBatch, setDesigns, (const Coefficien
         const Vec8 high = __builtin_shufflevector (hLow[i], hHigh[i], 7, 8, 9, 10, 11, 12, 13, 14); // h[8...15]
         // The leading zeros of both impulses are left as they are: every design is constructed
         // through set, which writes them, and nothing writes anything else there.
-        store (d.impulse + kBlock, low);
-        store (d.impulse + kBlock + 8, high);
         store (d.floatImpulse + kBlock, low);
         store (d.floatImpulse + kBlock + 8, high);
 

@@ -368,6 +368,28 @@ void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float
         std::copy (rerun[c] + start, rerun[c] + end, buffers[c]);
 }
 
+void BiquadFilter::processHeld (float* buffer, int numSamples, int channel, float frequency, float resonance, float gain)
+{
+    const int n = limitLength (numSamples);
+    if (n == 0 || channel < 0 || channel >= preparedChannels)
+        return;
+    // Whole cells from a grid point, as processChannels tells them; the cell is nearly always a
+    // power of two, whose multiples need no division.
+    const auto cell = (std::uint64_t) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const auto length = (std::uint64_t) n;
+    const bool wholeCells = (cell & (cell - 1)) == 0 ? (length & (cell - 1)) == 0 : length % cell == 0;
+    if (onGrid && cell <= (std::uint64_t) cellCapacity && (gridPhase > 0 || ! wholeCells))
+    {
+        process (buffer, n, channel,
+                 BiquadFilterParameters { ParameterInput::constant (frequency), ParameterInput::constant (resonance),
+                                          ParameterInput::constant (gain) });
+        return;
+    }
+    const float* input = buffer;
+    processOneDesign (designFor (0, frequency, resonance, gain), &input, &buffer, 1, sectionStates.data() + channel * maxStages,
+                      std::clamp (stageCount, 0, maxStages), n);
+}
+
 void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)
 {
     const float* input = buffer;

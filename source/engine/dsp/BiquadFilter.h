@@ -25,6 +25,12 @@ public:
     void reset() override;
     void process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& parameters) override;
 
+    // process for inputs that hold still throughout the block, with the bits process gives them
+    // for ParameterInput::constant inputs. A block of whole cells from a grid point (the usual one)
+    // goes straight to its sections on the design for these inputs, without reading parameter
+    // inputs or dividing by the cell; any other block goes the way process takes.
+    void processHeld (float* buffer, int numSamples, int channel, float frequency, float resonance, float gain);
+
     // Channels firstChannel ... firstChannel + count - 1 at once, buffers[k] holding channel
     // firstChannel + k: each gets exactly what process gives it, and their sections run side by
     // side. At most kMaxChannelsAtOnce channels; more are processed one by one.

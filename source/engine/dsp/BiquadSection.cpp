@@ -96,15 +96,11 @@ TARVEL_VECTORISED_MEMBER (void, BiquadSectionDesign, set, (const BiquadCoefficie
     // h[k] = s1 g[k - 1] + s2 g[k - 2], the second term 0 for k = 1.
     const double s1 = b1 - a1 * b0;
     const double s2 = b2 - a2 * b0;
-    store8d (impulse, zero);
-    store8d (impulse + 8, zero);
     Vec8 secondTerm = splat8 (s2) * __builtin_shufflevector (zero, fromZ2Low, 0, 8, 9, 10, 11, 12, 13, 14);
     secondTerm[1] = 0.0; // exactly 0, whatever the sign or value of s2
     Vec8 low = splat8 (s1) * fromZ2Low + secondTerm;
     const Vec8 high = splat8 (s1) * fromZ2High + splat8 (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
     low[0] = b0;
-    store8d (impulse + kBlock, low);
-    store8d (impulse + kBlock + 8, high);
 
     // The impulse in float, for steps that sum the inputs' shares in float.
     using Vec8f = float __attribute__ ((vector_size (32)));
@@ -279,7 +275,7 @@ const WideShapes& shapesOf (BiquadCascadeVariant variant) noexcept
 // A shape no cascade is written for: a section of a channel at a time, each through the whole run.
 [[gnu::noinline]] void sectionBySection (const WideShapes& wide, const BiquadSectionDesign* const* designs, int count, int blocksPerDesign,
                                          int sections, int channels, float* const* states, const float* const* inputs, float* const* buffers,
-                                         int n) noexcept
+                                         int n, bool clearLast) noexcept
 {
     for (int s = 0; s < sections; ++s)
         for (int c = 0; c < channels; ++c)
@@ -287,7 +283,7 @@ const WideShapes& shapesOf (BiquadCascadeVariant variant) noexcept
             float* state[1] = { states[c * sections + s] };
             const float* input[1] = { s == 0 ? inputs[c] : buffers[c] };
             float* buffer[1] = { buffers[c] };
-            wide.shapes[0][0] (designs, count, blocksPerDesign, state, input, buffer, n);
+            wide.shapes[0][0] (designs, count, blocksPerDesign, state, input, buffer, n, clearLast);
         }
 }
 
@@ -295,11 +291,11 @@ const WideShapes& shapesOf (BiquadCascadeVariant variant) noexcept
 // channel at a time.
 [[gnu::always_inline]] inline void wideCascade (const WideShapes& wide, const BiquadSectionDesign* const* designs, int count,
                                                 int blocksPerDesign, int sections, int channels, float* const* states,
-                                                const float* const* inputs, float* const* buffers, int n) noexcept
+                                                const float* const* inputs, float* const* buffers, int n, bool clearLast) noexcept
 {
     if (channels >= 1 && channels <= 2 && sections >= 1 && sections <= 2)
-        return wide.shapes[channels - 1][sections - 1] (designs, count, blocksPerDesign, states, inputs, buffers, n);
-    sectionBySection (wide, designs, count, blocksPerDesign, sections, channels, states, inputs, buffers, n);
+        return wide.shapes[channels - 1][sections - 1] (designs, count, blocksPerDesign, states, inputs, buffers, n, clearLast);
+    sectionBySection (wide, designs, count, blocksPerDesign, sections, channels, states, inputs, buffers, n, clearLast);
 }
 } // namespace
 
@@ -324,7 +320,7 @@ void processBiquadCascade (BiquadCascadeVariant variant, const BiquadSectionDesi
     {
         // A run of one design.
         const BiquadSectionDesign* only[1] = { &d };
-        return wideCascade (shapesOf (variant), only, 1, std::max (n / kBlock, 1), sections, channels, states, inputs, buffers, n);
+        return wideCascade (shapesOf (variant), only, 1, std::max (n / kBlock, 1), sections, channels, states, inputs, buffers, n, false);
     }
     portableCascade (d, sections, channels, states, inputs, buffers, n);
 }
@@ -386,8 +382,8 @@ namespace
     const int count = (n + interval - 1) / interval;
     if (variant != BiquadCascadeVariant::portable && interval % kBlock == 0 && ! channelsOverlap (channels, buffers, n))
     {
-        wideCascade (shapesOf (variant), designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n);
-        clearNonFiniteStates (sections, channels, states);
+        // The cascade clears the non-finite pairs after the last design too.
+        wideCascade (shapesOf (variant), designs, count, interval / kBlock, sections, channels, states, inputs, buffers, n, true);
         return;
     }
     designByDesign (variant, designs, count, interval, sections, channels, states, inputs, buffers, n);

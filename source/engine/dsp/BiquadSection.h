@@ -23,13 +23,11 @@ struct BiquadSectionDesign
     static constexpr int kBlock = 16;
 
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    // kBlock zeros, then the impulse response h[0...kBlock-1]: output k of a block gets
-    // h[k - j] * x[j], which is impulse[kBlock - j + k] (0 for j > k).
-    alignas (64) double impulse[2 * kBlock] = {};
     // Output k of a block started from the state (1, 0), and from (0, 1), with no input.
     alignas (64) double fromZ1[kBlock] = {};
     alignas (64) double fromZ2[kBlock] = {};
-    // The impulse in float.
+    // kBlock zeros, then the impulse response h[0...kBlock-1] in float: output k of a block gets
+    // h[k - j] * x[j], which is floatImpulse[kBlock - j + k] (0 for j > k).
     alignas (64) float floatImpulse[2 * kBlock] = {};
     // The state after a block: z1 (row 0) and z2 (row 1) get endFromInput[row][j] * x[j] from
     // the inputs, and from the state before, z1 * endFromState[row] + z2 * endFromState[2 + row].

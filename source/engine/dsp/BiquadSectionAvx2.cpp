@@ -272,7 +272,7 @@ template <int Channels>
 // halves, two channels' side by side.
 template <int Channels, int Sections>
 TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, float* const* states,
-                                    const float* const* inputs, float* const* buffers, int n) noexcept
+                                    const float* const* inputs, float* const* buffers, int n, bool clearLast) noexcept
 {
     static_assert ((Channels == 1 || Channels == 2) && (Sections == 1 || Sections == 2));
     __m256d first = groupState (states[0], states[(Channels - 1) * Sections]);
@@ -360,6 +360,14 @@ TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign* const* designs, i
         group256<Channels> (*designs[count - 1], second, in, out);
     }
 
+    // Without a rest, the state words are final here: stored and cleared as between designs.
+    const bool rest = blocks * kBlock < n;
+    if (clearLast && ! rest)
+    {
+        first = betweenDesigns (first);
+        if constexpr (Sections == 2)
+            second = betweenDesigns (second);
+    }
     double z1[Channels * Sections], z2[Channels * Sections];
     for (int c = 0; c < Channels; ++c)
     {
@@ -371,7 +379,8 @@ TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign* const* designs, i
             z2[c * Sections + 1] = second[2 * c + 1];
         }
     }
-    BiquadSectionDetail::finishCascade<Channels, Sections> (*designs[count - 1], z1, z2, states, inputs, buffers, blocks * kBlock, n);
+    BiquadSectionDetail::finishCascade<Channels, Sections> (*designs[count - 1], z1, z2, states, inputs, buffers, blocks * kBlock, n,
+                                                            clearLast && rest);
 }
 } // namespace
 

@@ -242,7 +242,7 @@ template <int K>
 // samples after the last whole block go with the last design.
 template <int Channels, int Sections>
 TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, float* const* states,
-                                     const float* const* inputs, float* const* buffers, int n) noexcept
+                                     const float* const* inputs, float* const* buffers, int n, bool clearLast) noexcept
 {
     static_assert (Sections == 1 || Sections == 2);
 
@@ -333,6 +333,14 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign* const* designs, 
         wideGroup<Channels> (*designs[count - 1], w, second, in, out);
     }
 
+    // Without a rest, the state words are final here: stored and cleared as between designs.
+    const bool rest = blocks * kBlock < n;
+    if (clearLast && ! rest)
+    {
+        first = betweenDesigns (first);
+        if constexpr (Sections == 2)
+            second = betweenDesigns (second);
+    }
     for (int c = 0; c < Channels; ++c)
     {
         z1[c] = first[2 * c];
@@ -350,7 +358,8 @@ TARVEL_WIDE_TARGET void wideCascade (const BiquadSectionDesign* const* designs, 
             zc1[c * Sections + s] = z1[s * Channels + c];
             zc2[c * Sections + s] = z2[s * Channels + c];
         }
-    BiquadSectionDetail::finishCascade<Channels, Sections> (*designs[count - 1], zc1, zc2, states, inputs, buffers, blocks * kBlock, n);
+    BiquadSectionDetail::finishCascade<Channels, Sections> (*designs[count - 1], zc1, zc2, states, inputs, buffers, blocks * kBlock, n,
+                                                            clearLast && rest);
 }
 
 

@@ -3,6 +3,7 @@
 #include "engine/dsp/BiquadSection.h"
 
 #include <algorithm>
+#include <cmath>
 
 // What the section's block steps share between the files that compile them for different
 // instruction sets.
@@ -149,11 +150,12 @@ struct Taps
 void twoSectionPair (const Taps& taps, DoublePair* z1, DoublePair* z2, float* left, float* right, int n) noexcept;
 
 // A cascade's samples from done on (after its last whole block) through the plain recursion,
-// then its state words stored back in float. A channel whose input is not its buffer has its rest
-// read from the input first. Runs of whole blocks, the usual ones, have no rest.
+// then its state words stored back in float, a pair holding a non-finite word cleared when asked.
+// A channel whose input is not its buffer has its rest read from the input first. Runs of whole
+// blocks, the usual ones, have no rest (and have their pairs cleared in vectors before this).
 template <int Channels, int Sections>
 inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2, float* const* states, const float* const* inputs,
-                           float* const* buffers, int done, int n) noexcept
+                           float* const* buffers, int done, int n, bool clearNonFinite) noexcept
 {
     if (done < n)
     {
@@ -167,8 +169,10 @@ inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2,
 
     for (int k = 0; k < Channels * Sections; ++k)
     {
-        states[k][0] = (float) z1[k];
-        states[k][1] = (float) z2[k];
+        const float w1 = (float) z1[k], w2 = (float) z2[k];
+        const bool clear = clearNonFinite && ! (std::isfinite (w1) && std::isfinite (w2));
+        states[k][0] = clear ? 0.0f : w1;
+        states[k][1] = clear ? 0.0f : w2;
     }
 }
 
@@ -176,9 +180,10 @@ inline void finishCascade (const BiquadSectionDesign& d, double* z1, double* z2,
 // same arithmetic in vectors of half the width (BiquadSectionAvx2.cpp), one function per shape: one
 // or two channels of one or two sections. Channels must not share memory. Through a run of designs,
 // design t from block t * blocksPerDesign on (the samples after the last whole block with the last
-// design), the state words stored in float and non-finite pairs cleared between designs.
+// design), the state words stored in float and non-finite pairs cleared between designs, and after
+// the last one too when clearLast is set (as a run of designs leaves them).
 using WideCascade = void (*) (const BiquadSectionDesign* const* designs, int count, int blocksPerDesign, float* const* states,
-                              const float* const* inputs, float* const* buffers, int n) noexcept;
+                              const float* const* inputs, float* const* buffers, int n, bool clearLast) noexcept;
 bool hasWide512() noexcept;
 bool hasWide256() noexcept;
 // The shape's cascade, or nullptr for other shapes.

@@ -158,7 +158,7 @@ inline float log (float x) noexcept
 
 // sinOfTurnsShifted for turns known to be finite and of magnitude below 2^23, without the checks
 // for the others: callers that know their range save those operations and get the same bits.
-inline float sinOfTurnsShiftedInRange (float x, std::int32_t quadrants) noexcept
+[[gnu::always_inline]] inline float sinOfTurnsShiftedInRange (float x, std::int32_t quadrants) noexcept
 {
     // Whole turns away (exact), then the nearest quarter: t = 4 x lies in (-4, 4), and the
     // magic constant rounds it to the nearest whole number.

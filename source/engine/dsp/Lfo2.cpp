@@ -1,12 +1,27 @@
 #include "engine/dsp/Lfo2.h"
 #include "engine/dsp/VectorLevel.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace QandelDSP
 {
 namespace
 {
-// Limits to -1...1, with NaN read as 0.
-[[gnu::always_inline]] inline float limited (float x) noexcept { return x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f; }
+// Limits to -1...1, with NaN read as 0: what x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f gives,
+// told from the bits. A magnitude above 1 (infinities included) keeps only its sign, a NaN (a
+// magnitude above infinity's) becomes +0; the rest pass unchanged. Float compares and selects
+// vectorise into twice the instructions.
+[[gnu::always_inline]] inline float limited (float x) noexcept
+{
+    const auto bits = std::bit_cast<std::int32_t> (x);
+    const std::int32_t magnitude = bits & 0x7fffffff;
+    const std::int32_t one = 0x3f800000, infinity = 0x7f800000;
+    const std::int32_t limitedBits = magnitude > one ? (bits & (std::int32_t) 0x80000000) | one : bits;
+    // All ones for a NaN: the difference is negative only then (an arithmetic shift, as C++20 has it).
+    const std::int32_t isNaN = (infinity - magnitude) >> 31;
+    return std::bit_cast<float> (limitedBits & ~isNaN);
+}
 
 // x = limited (x * amount + bias), with only the buffers that are present, in one pass.
 TARVEL_VECTORISED (void, scaleOffsetAndLimit, (float* x, int n, const float* amount, const float* bias), (x, n, amount, bias))
@@ -71,7 +86,8 @@ float Lfo2::quantiseSyncRate (float bars) const noexcept
 void Lfo2::setGridPosition (int position) noexcept
 {
     const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    gridPosition = ((position % cell) + cell) % cell;
+    // The owner's count is nearly always inside the cell already: no divisions for it.
+    gridPosition = position >= 0 && position < cell ? position : ((position % cell) + cell) % cell;
     onGrid = true;
     filter.setGridPhase (gridPosition);
 }
@@ -125,13 +141,12 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
     phasor.cellPosition = -1;
     beatPhasor.cellPosition = -1;
 
-    if (smoothEnabled)
+    // A smoothing time held at 0 leaves the samples as they are (the smoother returns at once).
+    if (smoothEnabled && (p.smooth.hasBuffer() || p.smooth.value != 0.0f))
         smooth.process (buffer, n, channel, SmoothParameters { p.smooth });
 
     if (filterEnabled)
-        filter.process (buffer, n, channel,
-                        BiquadFilterParameters { ParameterInput::constant (1000.0f), ParameterInput::constant (-3.0f),
-                                                 ParameterInput::constant (0.0f) });
+        filter.processHeld (buffer, n, channel, 1000.0f, -3.0f, 0.0f);
 
     scaleOffsetAndLimit (buffer, n, p.amount.hasBuffer() ? p.amount.buffer : nullptr, p.bias.hasBuffer() ? p.bias.buffer : nullptr);
 }

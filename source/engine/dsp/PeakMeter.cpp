@@ -1,7 +1,9 @@
 #include "engine/dsp/PeakMeter.h"
 #include "engine/dsp/VectorLevel.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -64,7 +66,8 @@ using Pass = PeakMeter::Pass;
 // the largest of them. A non-finite sample would freeze the reading for a whole window; it is
 // measured as silence. On the bits, with masks rather than choices, so that the loop stays in
 // vector lanes: the sign cleared, and anything from infinity up (NaN included) cleared to 0.
-template <Source source>
+// Without measure only the output is written (ring may be null), with the same bits.
+template <Source source, bool measure = true>
 [[gnu::always_inline]] inline float magnitudesOf (const Pass& pass, int at, float* __restrict ring, int n) noexcept
 {
     const float* __restrict input = pass.input + at;
@@ -96,8 +99,11 @@ template <Source source>
             raw &= finite;
             std::memcpy (output + k, &raw, sizeof (raw));
         }
-        std::memcpy (ring + k, &bits, sizeof (bits));
-        largest = std::max (largest, bits);
+        if constexpr (measure)
+        {
+            std::memcpy (ring + k, &bits, sizeof (bits));
+            largest = std::max (largest, bits);
+        }
     }
     float largestMagnitude;
     std::memcpy (&largestMagnitude, &largest, sizeof (largestMagnitude));
@@ -126,6 +132,21 @@ TARVEL_VECTORISED (float, writeMagnitudes, (const Pass& pass, int at, float* rin
     return magnitudesOf<Source::Buffer> (pass, at, ring, n);
 }
 
+// The pass's output alone, for n samples.
+TARVEL_VECTORISED (void, writeOutputs, (const Pass& pass, int n), (pass, n))
+{
+    switch (pass.source)
+    {
+        case Source::Copy: magnitudesOf<Source::Copy, false> (pass, 0, nullptr, n); return;
+        case Source::Clip: magnitudesOf<Source::Clip, false> (pass, 0, nullptr, n); return;
+        case Source::FiniteCopy: magnitudesOf<Source::FiniteCopy, false> (pass, 0, nullptr, n); return;
+        case Source::FiniteClip: magnitudesOf<Source::FiniteClip, false> (pass, 0, nullptr, n); return;
+        case Source::Scale: magnitudesOf<Source::Scale, false> (pass, 0, nullptr, n); return;
+        case Source::ScaleEach: magnitudesOf<Source::ScaleEach, false> (pass, 0, nullptr, n); return;
+        case Source::Buffer: return;
+    }
+}
+
 // count whole chunks at once, each chunk's largest magnitude into maxima.
 TARVEL_VECTORISED (void, writeChunks, (const Pass& pass, int at, float* ring, float* maxima, int count), (pass, at, ring, maxima, count))
 {
@@ -151,6 +172,24 @@ PeakMeter::PeakMeter (bool offset) : offsetLevels (offset)
         h.magnitudes.assign ((size_t) kMaxBlockSamples, 0.0f);
         h.chunkMaxima.assign ((size_t) kChunks, 0.0f);
     }
+}
+
+void PeakMeter::setMeasuring (bool on) noexcept
+{
+    if (on && ! measuring)
+    {
+        for (auto& h : histories)
+        {
+            std::fill (h.magnitudes.begin(), h.magnitudes.end(), 0.0f);
+            std::fill (h.chunkMaxima.begin(), h.chunkMaxima.end(), 0.0f);
+            h.openChunkPeak = 0.0f;
+            h.queueHead = 0;
+            h.queueSize = 0;
+            h.queueFrom = std::numeric_limits<std::int64_t>::min();
+            h.levelValid = false;
+        }
+    }
+    measuring = on;
 }
 
 void PeakMeter::process (float* buffer, int numSamples, int channel, const ProcessBlockParameters&)
@@ -256,6 +295,11 @@ void PeakMeter::processScaled (const float* const* inputs, float* const* outputs
 [[gnu::always_inline]] inline void PeakMeter::writeAndMeasure (const Pass& pass, int numSamples, int channel)
 {
     const int n = limitLength (numSamples);
+    if (! measuring)
+    {
+        writeOutputs (pass, n);
+        return;
+    }
     // A channel the meter does not measure still gets its output written.
     if (channel < 0 || channel > 1)
     {
@@ -271,7 +315,7 @@ void PeakMeter::processScaled (const float* const* inputs, float* const* outputs
 {
     static_assert (kChunk == 64, "windowPeak divides by shifting");
     const int n = limitLength (numSamples);
-    if (n == 0 || channel < 0 || channel > 1)
+    if (n == 0 || channel < 0 || channel > 1 || ! measuring)
         return;
 
     History& h = histories[channel];

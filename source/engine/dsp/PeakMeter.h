@@ -28,6 +28,11 @@ public:
     void processScaled (const float* const* inputs, float* const* outputs, int first, int count, int numSamples, const float* factors,
                         float factor);
 
+    // Whether the passes measure. Off (while nobody reads the levels) they write their output
+    // only, with the same bits, and the levels hold. Measuring starts again from a window of
+    // silence, so nothing from before the pause is shown.
+    void setMeasuring (bool on) noexcept;
+
     int windowSize = 1024;
     // Last measured level per channel.
     float levels[2] = { 0.0f, 0.0f };
@@ -81,4 +86,5 @@ private:
     static void enqueueChunk (History& history, std::int64_t chunk, float maximum) noexcept;
 
     History histories[2];
+    bool measuring = true;
 };

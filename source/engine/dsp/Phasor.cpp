@@ -350,6 +350,73 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
     }
 }
 
+// rampCellsSines for a ramp without offsets whose sines are turned (stride above 0), with the same
+// bits: the cells and strides are walked first, noting where each stride's piece lies and the
+// turns its sines start from; the first sines of up to kPieces pieces are then computed side by
+// side in vectors, and each piece turned on from them. (One stride after the other, each stride's
+// two sines, its division and its loops' set-up cost four times its 64 samples' turning.)
+[[gnu::always_inline]] inline float rampCellsTurnedSines (float* x, int n, float start, float increment, int first, int cell, float sineOffset,
+                                                          int quadrants, float* anchor, int stride, const float* cosines, const float* sines) noexcept
+{
+    constexpr int kPieces = 64;
+    float turns[kPieces], s[kPieces], c[kPieces];
+    int at[kPieces], step[kPieces], length[kPieces];
+    int pieces = 0;
+    const auto turnPieces = [&] () __attribute__ ((always_inline))
+    {
+        for (int j = 0; j < pieces; ++j)
+        {
+            s[j] = FastMath::sinOfTurnsShiftedInRange (turns[j], quadrants);
+            c[j] = FastMath::sinOfTurnsShiftedInRange (turns[j], quadrants + 1);
+        }
+        for (int j = 0; j < pieces; ++j)
+        {
+            float* out = x + at[j];
+            const float* cosineSteps = cosines + step[j];
+            const float* sineSteps = sines + step[j];
+            for (int k = 0; k < length[j]; ++k)
+                out[k] = s[j] * cosineSteps[k] + c[j] * sineSteps[k];
+        }
+        pieces = 0;
+    };
+
+    // Strides are powers of two (8 ... 64).
+    const int strideMask = stride - 1;
+    float value = start;
+    int position = first;
+    for (int i = 0; i < n;)
+    {
+        const int count = std::min (n - i, cell - position);
+        // The cell's samples i ... i + count - 1 at position ... in it, stride by stride.
+        for (int done = 0, p = position; done < count;)
+        {
+            const int from = p - (p & strideMask);
+            const int part = std::min (count - done, from + stride - p);
+            if (pieces == kPieces)
+                turnPieces();
+            turns[pieces] = wrappedPhase (rampPhase (value, increment, from)) + sineOffset;
+            at[pieces] = i + done;
+            step[pieces] = p - from;
+            length[pieces] = part;
+            ++pieces;
+            done += part;
+            p += part;
+        }
+        *anchor = value;
+        i += count;
+        position += count;
+        if (position < cell)
+        {
+            turnPieces();
+            return rampPhase (value, increment, position);
+        }
+        value = cellEnd (value, (double) increment * (double) cell);
+        position = 0;
+    }
+    turnPieces();
+    return value;
+}
+
 // cosines[k] = cos (k radians) and sines[k] = sin (k radians) for k = 0 ... 63; accurate where
 // k radians lies within pi / 4 of 0.
 TARVEL_VECTORISED (void, turnsOfSteps, (float* cosines, float* sines, float radians), (cosines, sines, radians))
@@ -368,6 +435,8 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
                    const float* b, float sineOffset, int quadrants, float* anchor, int stride, const float* cosines, const float* sines),
                    (x, n, start, increment, first, cell, kind, a, b, sineOffset, quadrants, anchor, stride, cosines, sines))
 {
+    if (stride > 0 && kind == noOffsets)
+        return rampCellsTurnedSines (x, n, start, increment, first, cell, sineOffset, quadrants, anchor, stride, cosines, sines);
     float value = start;
     int position = first;
     for (int i = 0; i < n;)

@@ -117,138 +117,123 @@ void shapeScalar (float* const* buffers, int channels, const float* positions, c
             shapeScalarLoop<1> (buffers + c, positions, folds, f, n);
 }
 
-// The one-sample loop four samples at a time in the vectors every x86-64 processor has (there are
-// no gathers, so each lane reads its two neighbouring samples as one 64-bit load): the same
-// operations in the same order, so the same bits. Returns how many samples it shaped.
+// Four lanes in the vectors every x86-64 processor has. There are no gathers: each lane reads its
+// two neighbouring samples as one 64-bit load. A lane mask has every bit of a lane set or clear.
 using Floats4 = float __attribute__ ((vector_size (16)));
 using Ints4 = std::int32_t __attribute__ ((vector_size (16)));
 
-[[gnu::always_inline]] inline Floats4 magnitudeOf (Floats4 x) noexcept
+struct FourLanes
 {
-    return std::bit_cast<Floats4> (std::bit_cast<Ints4> (x) & 0x7fffffff);
-}
+    static constexpr int width = 4;
+    // Groups are shaped one at a time: with the reads going through memory, runs of groups only
+    // add instructions here.
+    static constexpr int mostGroups = 1;
+    using Floats = Floats4;
+    using Ints = Ints4;
+    using Mask = Ints4;
 
-// a < b ? a : b and a > b ? a : b lane by lane, so b where a is NaN. Written as conditions the
-// compiler turns them into three or four instructions when b is a constant, not into one.
-[[gnu::always_inline]] inline Floats4 lesserOf (Floats4 a, Floats4 b) noexcept
-{
-#if defined(__SSE2__)
-    return _mm_min_ps (a, b);
-#else
-    return a < b ? a : b;
-#endif
-}
-
-[[gnu::always_inline]] inline Floats4 greaterOf (Floats4 a, Floats4 b) noexcept
-{
-#if defined(__SSE2__)
-    return _mm_max_ps (a, b);
-#else
-    return a > b ? a : b;
-#endif
-}
-
-[[gnu::always_inline]] inline Floats4 splat (float x) noexcept { return Floats4 {} + x; }
-
-// The pairs (table[at], table[at + 1]) of four lanes, each read as one 64-bit load, split into the
-// lanes' first and second samples.
-[[gnu::always_inline]] inline void readPairs (const float* table, Ints4 at, Floats4& first, Floats4& second) noexcept
-{
-    // The indices are never negative: as unsigned values they address without a sign extension.
-    std::uint32_t lane[4];
-    std::memcpy (lane, &at, sizeof (lane));
-#if defined(__SSE2__)
-    // Out of the register through memory, one store and four loads: the empty statement keeps the
-    // compiler from taking the lanes out with shuffles and moves instead, eight instructions.
-    asm ("" : "+m" (lane));
-    // Copied, as a pair is only as aligned as a float; they become 64-bit loads into the halves.
-    double pair[4];
-    for (int j = 0; j < 4; ++j)
-        std::memcpy (&pair[j], table + lane[j], sizeof (pair[j]));
-    const __m128 low = _mm_castpd_ps (_mm_set_pd (pair[1], pair[0]));
-    const __m128 high = _mm_castpd_ps (_mm_set_pd (pair[3], pair[2]));
-    first = _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
-    second = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
-#else
-    for (int j = 0; j < 4; ++j)
+    [[gnu::always_inline]] static Floats load (const float* p) noexcept
     {
-        first[j] = table[lane[j]];
-        second[j] = table[lane[j] + 1];
+        Floats x;
+        std::memcpy (&x, p, sizeof (x));
+        return x;
     }
-#endif
-}
-
-// interpolate in frames a and b at the same positions p: the index and weight are worked out once.
-[[gnu::always_inline]] inline void interpolateFour (const float* table, Ints4 offsetA, Ints4 offsetB, Floats4 p, float lastIndex,
-                                                    int lastPair, Floats4& la, Floats4& lb) noexcept
-{
-    p = greaterOf (lesserOf (p, splat (lastIndex)), Floats4 {});
-    // min ((int) p, lastPair) as (int) min (p, lastPair): the same for every p in 0...lastIndex, and
-    // SSE2 has no lane-wise integer min.
-    const Ints4 index = __builtin_convertvector (lesserOf (p, splat ((float) lastPair)), Ints4);
-    const Floats4 t = p - __builtin_convertvector (index, Floats4);
-    Floats4 a0, a1, b0, b1;
-    readPairs (table, offsetA + index, a0, a1);
-    readPairs (table, offsetB + index, b0, b1);
-    const Floats4 u = 1.0f - t;
-    la = a0 * u + t * a1;
-    lb = b0 * u + t * b1;
-}
-
-template <bool Bipolar, int Channels>
-int shapeFourLanes (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n) noexcept
-{
-    constexpr int frameLength = (int) TableWaveshaper::frameSize;
-    static_assert (std::has_single_bit (TableWaveshaper::frameSize));
-    const float lastIndex = (float) (frameLength - 1);
-    const int lastPair = frameLength - 2;
-    const float lastFrameValue = (float) f.lastFrame;
-    const float largest = std::numeric_limits<float>::max();
-    const Floats4 lastFrameLanes = splat (lastFrameValue), unit = splat (1.0f);
-    const Ints4 lastFrameIndex = Ints4 {} + f.lastFrame;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    [[gnu::always_inline]] static void store (float* p, Floats x) noexcept { std::memcpy (p, &x, sizeof (x)); }
+    [[gnu::always_inline]] static Floats splat (float x) noexcept { return Floats {} + x; }
+    [[gnu::always_inline]] static Ints splatInt (int x) noexcept { return Ints {} + x; }
+    [[gnu::always_inline]] static Floats zero() noexcept { return Floats {}; }
+    [[gnu::always_inline]] static Floats add (Floats a, Floats b) noexcept { return a + b; }
+    [[gnu::always_inline]] static Floats sub (Floats a, Floats b) noexcept { return a - b; }
+    [[gnu::always_inline]] static Floats mul (Floats a, Floats b) noexcept { return a * b; }
+    [[gnu::always_inline]] static Floats div (Floats a, Floats b) noexcept { return a / b; }
+    // a < b ? a : b and a > b ? a : b lane by lane, so b where a is NaN. Written as conditions the
+    // compiler turns them into three or four instructions when b is a constant, not into one.
+    [[gnu::always_inline]] static Floats min (Floats a, Floats b) noexcept
     {
-        Floats4 position, fold;
-        std::memcpy (&position, positions + i, sizeof (position));
-        std::memcpy (&fold, folds + i, sizeof (fold));
-        // finiteOr (position, 0): a NaN fails the comparison as well.
-        const Floats4 pos = (magnitudeOf (position) <= largest ? position : 0.0f) * lastFrameValue;
-        // pos limited to 0...lastFrame (infinities to its ends); a -0 kept as -0 or made +0 gives the same a.
-        const Ints4 a = __builtin_convertvector (greaterOf (lesserOf (pos, lastFrameLanes), Floats4 {}), Ints4);
-        // All bits set below the last frame, where b = a + 1; none at it, where b = a.
-        const Ints4 second = a < lastFrameIndex;
-        const Floats4 da = magnitudeOf (pos - __builtin_convertvector (a, Floats4));
-        const Floats4 db = magnitudeOf (pos - __builtin_convertvector (a - second, Floats4));
-        const Floats4 wa = 1.0f - lesserOf (da, unit);
-        // (b - a) * (1 - min (db, 1)): the second factor lies in 0...1, so multiplying it by 1 or 0
-        // keeps it or gives +0, as keeping or clearing its bits does.
-        const Floats4 wb = std::bit_cast<Floats4> (second & std::bit_cast<Ints4> (1.0f - lesserOf (db, unit)));
-        // a * frameLength and b * frameLength: the frames are always frameSize samples, a power of
-        // two, so the product is a shift (SSE2 has no lane-wise 32-bit multiply).
-        const Ints4 offsetA = a * frameLength, offsetB = offsetA + (second & frameLength);
-        const Floats4 k = 0.98f * fold;
-        for (int c = 0; c < Channels; ++c)
+#if defined(__SSE2__)
+        return _mm_min_ps (a, b);
+#else
+        return a < b ? a : b;
+#endif
+    }
+    [[gnu::always_inline]] static Floats max (Floats a, Floats b) noexcept
+    {
+#if defined(__SSE2__)
+        return _mm_max_ps (a, b);
+#else
+        return a > b ? a : b;
+#endif
+    }
+    [[gnu::always_inline]] static Floats magnitude (Floats x) noexcept { return std::bit_cast<Floats> (std::bit_cast<Ints> (x) & 0x7fffffff); }
+    [[gnu::always_inline]] static Ints truncated (Floats x) noexcept { return __builtin_convertvector (x, Ints); }
+    [[gnu::always_inline]] static Floats toFloats (Ints x) noexcept { return __builtin_convertvector (x, Floats); }
+    [[gnu::always_inline]] static Ints addInts (Ints a, Ints b) noexcept { return a + b; }
+    // a * frameSize: a power of two, so a shift (SSE2 has no lane-wise 32-bit multiply).
+    [[gnu::always_inline]] static Ints framesStart (Ints frame) noexcept { return frame * (int) TableWaveshaper::frameSize; }
+
+    [[gnu::always_inline]] static Mask atMost (Floats a, Floats b) noexcept { return a <= b; }
+    [[gnu::always_inline]] static Mask below (Floats a, Floats b) noexcept { return a < b; }
+    [[gnu::always_inline]] static Mask atLeast (Floats a, Floats b) noexcept { return a >= b; }
+    [[gnu::always_inline]] static Mask greaterInts (Ints a, Ints b) noexcept { return a > b; }
+    [[gnu::always_inline]] static Mask both (Mask a, Mask b) noexcept { return a & b; }
+    [[gnu::always_inline]] static bool all (Mask m) noexcept
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_ps ((__m128) m) == 0xf;
+#else
+        return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+    }
+    [[gnu::always_inline]] static bool none (Mask m) noexcept
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_ps ((__m128) m) == 0;
+#else
+        return (m[0] | m[1] | m[2] | m[3]) == 0;
+#endif
+    }
+    [[gnu::always_inline]] static Floats keep (Mask m, Floats x) noexcept { return std::bit_cast<Floats> (m & std::bit_cast<Ints> (x)); }
+    [[gnu::always_inline]] static Ints addWhere (Mask m, Ints a, Ints b) noexcept { return a + (m & b); }
+    [[gnu::always_inline]] static Ints gatherOrder (Ints at) noexcept { return at; }
+
+    // The pairs (table[at], table[at + 1]) of four lanes, each read as one 64-bit load, split into
+    // the lanes' first and second samples.
+    [[gnu::always_inline]] static void readPairs (const float* table, Ints at, Floats& first, Floats& second) noexcept
+    {
+        // The indices are never negative: as unsigned values they address without a sign extension.
+        std::uint32_t lane[4];
+        std::memcpy (lane, &at, sizeof (lane));
+#if defined(__SSE2__)
+        // Out of the register through memory, one store and four loads: the empty statement keeps
+        // the compiler from taking the lanes out with shuffles and moves instead, eight instructions.
+        asm ("" : "+m" (lane));
+        // Copied, as a pair is only as aligned as a float; they become 64-bit loads into the halves.
+        double pair[4];
+        for (int j = 0; j < 4; ++j)
+            std::memcpy (&pair[j], table + lane[j], sizeof (pair[j]));
+        const __m128 low = _mm_castpd_ps (_mm_set_pd (pair[1], pair[0]));
+        const __m128 high = _mm_castpd_ps (_mm_set_pd (pair[3], pair[2]));
+        first = _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+        second = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+#else
+        for (int j = 0; j < 4; ++j)
         {
-            Floats4 x;
-            std::memcpy (&x, buffers[c] + i, sizeof (x));
-            // readPosition: clampFinite (NaN to -1), then the fold curve.
-            Floats4 s = lesserOf (greaterOf (x, splat (-1.0f)), splat (1.0f));
-            if constexpr (! Bipolar)
-                s = 0.5f * s + 0.5f;
-            // Without bipolar, s = 0.5 s + 0.5 of an s in -1...1 lies in 0...1 (+0 at -1): it is its own magnitude.
-            s = s * (1.0f - k) / (1.0f + k - 2.0f * k * (Bipolar ? magnitudeOf (s) : s));
-            if constexpr (! Bipolar)
-                s = 2.0f * s - 1.0f;
-            const Floats4 p = 1023.5f * s + 1023.5f;
-            Floats4 la, lb;
-            interpolateFour (f.table, offsetA, offsetB, p, lastIndex, lastPair, la, lb);
-            const Floats4 out = la * wa + lb * wb;
-            std::memcpy (buffers[c] + i, &out, sizeof (out));
+            first[j] = table[lane[j]];
+            second[j] = table[lane[j] + 1];
         }
+#endif
     }
-    return i;
-}
+};
+
+// The group loop of the gathering vector levels (TableWaveshaperLanes.cpp) on four lanes, built
+// for the processor's baseline.
+namespace four
+{
+using Lanes = FourLanes;
+#define TARVEL_LANES_TARGET
+#include "TableWaveshaperGroups.inc"
+#undef TARVEL_LANES_TARGET
+} // namespace four
 
 template <int Channels>
 void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, TableShaperLanes lanes) noexcept
@@ -262,8 +247,8 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
     }
     else if (lanes != TableShaperLanes::one)
     {
-        done = f.bipolar ? shapeFourLanes<true, Channels> (buffers, positions, folds, f, n)
-                         : shapeFourLanes<false, Channels> (buffers, positions, folds, f, n);
+        done = f.bipolar ? four::shapeGroups<true, Channels> (buffers, positions, folds, f.table, f.lastFrame, n)
+                         : four::shapeGroups<false, Channels> (buffers, positions, folds, f.table, f.lastFrame, n);
     }
     if (done < n)
     {

@@ -37,15 +37,26 @@ std::mutex destinationListCacheLock;
 // smoothed values and writes its private copy in the same pass. Sample i is read before it is
 // written, so one loop serves both (the compiler checks the overlap once per call).
 
+// A clamp's bound hidden from the optimiser. Seeing 0 and 1, GCC moves the clamp into the product
+// that follows (x > 1 ? span : x * span), and a vector then costs three compares and three blends
+// instead of a minimum and a maximum; the values are the same either way.
+[[gnu::always_inline]] inline float hidden (float value) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm ("" : "+x" (value));
+#endif
+    return value;
+}
+
 // A musical frequency in note numbers, summed in its normalised note range.
-[[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span) noexcept
+[[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span, float bottom, float top) noexcept
 {
     const float m = 0.01f;
     note = note < lo ? lo : note;
     note = note > hi ? hi : note;
     float x = (note - lo) / span + s * m * a;
-    x = x < 0.0f ? 0.0f : x;
-    x = x > 1.0f ? 1.0f : x;
+    x = x < bottom ? bottom : x;
+    x = x > top ? top : x;
     note = x * span + lo;
     note = note < lo ? lo : note;
     return note > hi ? hi : note;
@@ -69,7 +80,8 @@ TARVEL_VECTORISED (void, addInNoteRange, (const float* from, float* b, const flo
                    float lo, float hi), (from, b, source, amount, amountValue, n, lo, hi))
 {
     const float span = hi - lo;
-    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span); });
+    const float top = hidden (1.0f), bottom = hidden (0.0f);
+    forEachAmount (n, amount, amountValue, [&] (int i, float a) { b[i] = inNoteRange (from[i], source[i], a, lo, hi, span, bottom, top); });
 }
 
 // The same for a destination that holds still: every sample's position in the range is the one
@@ -82,12 +94,13 @@ TARVEL_VECTORISED (void, addInNoteRangeAbout, (float note, float* b, const float
     note = note < lo ? lo : note;
     note = note > hi ? hi : note;
     const float position = (note - lo) / span;
+    const float top = hidden (1.0f), bottom = hidden (0.0f);
     forEachAmount (n, amount, amountValue,
                    [&] (int i, float a)
                    {
                        float x = position + source[i] * m * a;
-                       x = x < 0.0f ? 0.0f : x;
-                       x = x > 1.0f ? 1.0f : x;
+                       x = x < bottom ? bottom : x;
+                       x = x > top ? top : x;
                        float v = x * span + lo;
                        v = v < lo ? lo : v;
                        b[i] = v > hi ? hi : v;
@@ -121,12 +134,13 @@ TARVEL_VECTORISED (void, addCubic, (float* b, bool constantBase, float base, con
 {
     const float m = 0.01f;
     const float span = maximum - minimum;
+    const float top = hidden (1.0f), bottom = hidden (0.0f);
     forEachAmount (n, amount, amountValue,
                    [&] (int i, float a)
                    {
                        float x = (constantBase ? base : b[i]) + (source[i] * m) * a;
-                       x = x < 0.0f ? 0.0f : x;
-                       x = x > 1.0f ? 1.0f : x;
+                       x = x < bottom ? bottom : x;
+                       x = x > top ? top : x;
                        x = x * x * x;
                        x = x * span;
                        x = x + minimum;
@@ -276,9 +290,11 @@ TARVEL_VECTORISED (bool, isConstantZero, (const float* data, int numSamples), (d
         return false;
     // An integer reduction: GCC vectorises it where it leaves a bool one scalar. From the first
     // value on (which equals itself), so that whole vectors cover a block.
+    // A value moves when it is less or greater than the first: one ordered compare per vector,
+    // where "different and a number" took two and a mask.
     int moving = 0;
     for (int i = 0; i < numSamples; ++i)
-        moving |= (data[i] != first && data[i] == data[i]) ? 1 : 0;
+        moving |= (data[i] < first || data[i] > first) ? -1 : 0;
     return moving == 0;
 }
 
@@ -380,6 +396,14 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
         return;
     }
 
+    routeThroughConversions (entry, b, current, steady, n, source, scratch, amountValue);
+}
+
+// Out of line, so that the one-pass forms' caller keeps a light frame.
+[[gnu::noinline]] void ModulationRouting::routeThroughConversions (const ModulationDestination& entry, float* b, const float* current, bool steady,
+                                                                   int n, const float* source, float* scratch, float amountValue) const noexcept
+{
+    Parameter& parameter = *entry.boundParameter;
     if (current != b)
         ippsCopy_32f (current, b, n);
 
@@ -387,7 +411,7 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
     // (the usual case) needs it once.
     const bool valueList = entry.stepped && ! parameter.values.empty();
     const bool convertsIn = entry.noteDomain || entry.toNormalised != nullptr || valueList;
-    const bool constantDestination = convertsIn && holdsStillNow (b);
+    const bool constantDestination = convertsIn && (steady || holdsStill (b, n));
     const int converted = constantDestination ? 1 : n;
 
     if (entry.noteDomain)

@@ -116,6 +116,10 @@ struct ModulationRouting
 
 private:
     void route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass) const noexcept;
+    // The general passes, from the destination's values in current into b (steady: current is the
+    // smoother's own buffer holding one value).
+    void routeThroughConversions (const ModulationDestination& entry, float* b, const float* current, bool steady, int n, const float* source,
+                                  float* scratch, float amountValue) const noexcept;
 };
 
 // True when the smallest and the largest of the values are equal.

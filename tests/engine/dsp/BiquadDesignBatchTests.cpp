@@ -46,7 +46,6 @@ std::vector<std::uint64_t> bitsOf (const BiquadSectionDesign& d)
     };
     for (const double* x : { &d.b0, &d.b1, &d.b2, &d.a1, &d.a2 })
         add (x, 1);
-    add (d.impulse, std::size (d.impulse));
     add (d.fromZ1, std::size (d.fromZ1));
     add (d.fromZ2, std::size (d.fromZ2));
     add (d.floatImpulse, std::size (d.floatImpulse));

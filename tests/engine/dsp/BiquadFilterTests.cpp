@@ -518,8 +518,8 @@ std::uint32_t bitsOf (float x)
 // A mix that is fully wet over the whole block may skip the general crossfade, and the update
 // notes may be converted once for both channels, but only if the result stays what a filter and
 // a linear dry/wet run by hand give, to the bit: for fully wet mixes and for mixes that are wet
-// nearly everywhere, over blocks whose notes move, and in one block with other notes for the
-// second channel. The input holds a non-finite sample, where the dry side turns the sum into NaN.
+// nearly everywhere, over blocks whose notes move, in one block with other notes for the second
+// channel, and with both channels of a stereo pair in one call. The input holds a non-finite sample, where the dry side turns the sum into NaN.
 TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
 {
     const double fs = 48000.0;
@@ -577,6 +577,43 @@ TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
                     ASSERT_EQ (bitsOf (out[(size_t) i]), bitsOf (expected[(size_t) i]))
                         << m.name << ", block " << block << ", channel " << channel << ", sample " << i;
             }
+
+        // Both channels in one call (the kernel's way) give each channel the same bits; the second
+        // channel's input differs, so a mix that skipped or repeated a channel shows.
+        BiFilterStage pairStage;
+        pairStage.prepare (2, fs);
+        pairStage.setTwoStages();
+        pairStage.setPlacement (1, 1.0f);
+        pairStage.setFilterType (1, 1);
+        BiquadFilter pairReference (BiquadFilterType::Bell, 2);
+        pairReference.prepare (2, fs);
+        for (int block = 0; block < 3; ++block)
+        {
+            std::vector<float> notes (n);
+            for (int i = 0; i < n; ++i)
+                notes[(size_t) i] = 70.0f + 9.0f * (float) std::sin (0.013 * (i + block * n));
+            std::vector<float> hertz = notes;
+            notesToFrequencies (hertz.data(), n);
+            const FilterSlotBuffers slot { notes.data(), resonance.data(), gain.data(), mix.data() };
+
+            std::vector<float> inputs[2] = { input, input }, out[2] = { input, input };
+            for (int i = 0; i < n; ++i)
+                inputs[1][(size_t) i] = out[1][(size_t) i] = -0.5f * input[(size_t) i];
+            float* buffers[2] = { out[0].data(), out[1].data() };
+            pairStage.processPre (buffers, 0, 2, n, slot, slot);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                std::vector<float> wet = inputs[channel], expected (n);
+                pairReference.process (wet.data(), n, channel,
+                                       { ParameterInput::fromBuffer (hertz.data()), ParameterInput::fromBuffer (resonance.data()),
+                                         ParameterInput::fromBuffer (gain.data()) });
+                crossfade.process (inputs[channel].data(), wet.data(), expected.data(), n, mix.data());
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bitsOf (out[channel][(size_t) i]), bitsOf (expected[(size_t) i]))
+                        << m.name << ", both channels in one call, block " << block << ", channel " << channel << ", sample " << i;
+            }
+        }
     }
 }
 
@@ -840,5 +877,70 @@ TEST (BiquadFilter, ConstantSettingsOnTheGridGiveTheSameBitsAtEveryHostBlockSize
                 EXPECT_EQ (differing, 0) << sections << " sections, " << (asPair ? "pair" : "one by one") << ", host blocks of " << pattern.name
                                          << ": first at " << first << " (both channels, " << total << " samples each)";
             }
+        }
+}
+
+TEST (BiquadFilter, HeldInputsGiveTheBitsOfConstantInputs)
+{
+    // processHeld against process with constant inputs, the general path it stands for: off the grid
+    // and on it, in blocks of whole cells (where it takes its own way) and in blocks that cut cells,
+    // with cells of a power of two and of none, while the settings switch between two designs now
+    // and then, for one and two sections and both channels.
+    const double fs = 48000.0;
+    const int total = 3 * 4096;
+    std::vector<float> input[2];
+    sineAndNoisePair (input, total, 777u, 0.011, 0.003, 0.25f);
+    struct Case
+    {
+        const char* name;
+        int cell;
+        bool onGrid;
+        std::vector<int> lengths;
+    };
+    const Case cases[] = {
+        { "off the grid, ragged", 64, false, { 64, 100, 4096, 17, 512 } },
+        { "cells of 64, blocks of 64", 64, true, { 64 } },
+        { "cells of 64, whole cells", 64, true, { 512, 64, 1024, 192, 4096 } },
+        { "cells of 64, blocks that cut cells", 64, true, { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96, 1000, 5 } },
+        { "cells of 80, whole cells", 80, true, { 80, 160, 800, 240 } },
+        { "cells of 80, blocks that cut cells", 80, true, { 64, 100, 16, 512, 3 } },
+    };
+    for (const int sections : { 1, 2 })
+        for (const auto& c : cases)
+        {
+            const auto render = [&] (bool held)
+            {
+                BiquadFilter filter (BiquadFilterType::LowPass, sections);
+                filter.blockSize = (std::uint64_t) c.cell;
+                filter.prepare (2, fs);
+                std::vector<float> out[2] = { input[0], input[1] };
+                for (int start = 0, k = 0; start < total; ++k)
+                {
+                    const int n = std::min (c.lengths[(size_t) k % c.lengths.size()], total - start);
+                    // Two designs in turn, each held for a few blocks.
+                    const float frequency = (start / 2000) % 2 == 0 ? 1000.0f : 2500.0f;
+                    const float resonance = (start / 2000) % 2 == 0 ? -3.0f : 4.0f;
+                    if (c.onGrid)
+                        filter.setGridPhase (start % c.cell);
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        float* x = out[ch].data() + start;
+                        if (held)
+                            filter.processHeld (x, n, ch, frequency, resonance, 0.0f);
+                        else
+                            filter.process (x, n, ch,
+                                            BiquadFilterParameters { ParameterInput::constant (frequency), ParameterInput::constant (resonance),
+                                                                     ParameterInput::constant (0.0f) });
+                    }
+                    start += n;
+                }
+                out[0].insert (out[0].end(), out[1].begin(), out[1].end());
+                return out[0];
+            };
+            const auto reference = render (false);
+            const auto out = render (true);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[i]), std::bit_cast<std::uint32_t> (reference[i]))
+                    << sections << " sections, " << c.name << ", sample " << i % (size_t) total << " of channel " << i / (size_t) total;
         }
 }

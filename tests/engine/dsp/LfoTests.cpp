@@ -286,6 +286,60 @@ TEST (Lfo2, AmountBiasOrNeitherThenClampWithNaNAsZero)
     }
 }
 
+// The output's limit is told from the bits: every kind of value must come out with exactly the
+// bits x == x ? std::clamp (x, -1, 1) : +0 gives it (signed zeros, values next to 1, subnormals,
+// infinities, NaNs of either sign and any payload).
+TEST (Lfo2, LimitGivesTheBitsOfAClampWithNaNAsZero)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                               std::bit_cast<float> (0x7f800001u), std::bit_cast<float> (0xffffffffu), inf, -inf,
+                               std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), std::nextafter (1.0f, 2.0f),
+                               1.0f, std::nextafter (1.0f, 0.0f), -std::nextafter (1.0f, 2.0f), -1.0f, -std::nextafter (1.0f, 0.0f),
+                               0.5f, -0.25f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                               0.0f, -0.0f, 3.0f, -7.5f };
+    const int n = 256;
+    std::vector<float> values ((size_t) n), zeros ((size_t) n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        values[(size_t) i] = specials[(size_t) i % std::size (specials)];
+    const std::vector<float> rate ((size_t) n, 90.0f);
+    const auto reference = [] (float x) { return x == x ? std::clamp (x, -1.0f, 1.0f) : 0.0f; };
+
+    // The LFO's own output, which lies within -1...1 and so passes the limit unchanged.
+    QandelDSP::Lfo2 plain;
+    plain.prepare (1, 48000.0);
+    std::vector<float> wave ((size_t) n);
+    plain.process (wave.data(), n, 0, freeParameters (rate, zeros));
+
+    struct Case
+    {
+        const char* name;
+        bool amount, bias;
+        float (*input) (float wave, float value);
+    };
+    const Case cases[] = { { "as amounts", true, false, [] (float w, float v) { return w * v; } },
+                           { "as biases", false, true, [] (float w, float v) { return w + v; } },
+                           { "as biases after an amount of 0", true, true, [] (float w, float v) { return w * 0.0f + v; } } };
+    for (const auto& c : cases)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.prepare (1, 48000.0);
+        auto p = freeParameters (rate, zeros);
+        if (c.amount)
+            p.amount = ParameterInput::fromBuffer (c.bias ? zeros.data() : values.data());
+        if (c.bias)
+            p.bias = ParameterInput::fromBuffer (values.data());
+        std::vector<float> out ((size_t) n);
+        lfo.process (out.data(), n, 0, p);
+        for (int i = 0; i < n; ++i)
+        {
+            const float expected = reference (c.input (wave[(size_t) i], values[(size_t) i]));
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected))
+                << c.name << ", sample " << i << ": " << values[(size_t) i] << " on " << wave[(size_t) i];
+        }
+    }
+}
+
 TEST (Smooth, MovingTimeTakesEachSamplesCoefficient)
 {
     // Per-sample times (with NaN, negative and zero ones read as the shortest time) against a
@@ -475,6 +529,113 @@ TEST (Lfo2, SmoothedAndFilteredOutputIsTheSameAtEveryHostBlockSize)
                 }
             EXPECT_EQ (differing, 0) << "waveform " << waveform << ", host blocks of " << name << ": first at " << first << " of " << total;
         }
+    }
+}
+
+// The owner may give its sample count as it is, or any number that lies a whole number of cells
+// from it: the LFO takes it modulo the cell. Blocks that cut cells, so that the position matters,
+// in free mode and synced (where the sync rate is read where each cell starts).
+TEST (Lfo2, GridPositionIsTakenModuloTheCell)
+{
+    const double fs = 48000.0;
+    const int total = 4096;
+    std::vector<float> hertz ((size_t) total), bars ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        // Held, then moving, changing inside the blocks.
+        hertz[(size_t) i] = 3.0f + 2.0f * (float) (i / 300 % 2);
+        bars[(size_t) i] = i / 300 % 2 == 0 ? 0.25f : 0.0625f;
+    }
+    const std::vector<int> lengths = { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96 };
+    const auto render = [&] (int syncMode, auto positionOf)
+    {
+        QandelDSP::Lfo2 lfo;
+        lfo.smoothEnabled = true;
+        lfo.filterEnabled = true;
+        lfo.syncMode = syncMode;
+        lfo.prepare (1, fs);
+        std::vector<float> out ((size_t) total);
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int n = std::min (lengths[(size_t) k % lengths.size()], total - start);
+            QandelDSP::Lfo2Parameters p;
+            p.freeRate = ParameterInput::fromBuffer (hertz.data() + start);
+            p.syncRate = ParameterInput::fromBuffer (bars.data() + start);
+            p.smooth = ParameterInput::constant (2.0f);
+            lfo.setGridPosition (positionOf (start));
+            lfo.process (out.data() + start, n, 0, p);
+            start += n;
+        }
+        return out;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int (*positionOf) (int);
+    };
+    const Case cases[] = { { "the count itself", [] (int start) { return start; } },
+                           { "whole cells later", [] (int start) { return start + 64 * 1000; } },
+                           { "whole cells before 0", [] (int start) { return start - 64 * 1000; } },
+                           { "one cell before", [] (int start) { return start % 64 - 64; } } };
+    for (const int syncMode : { (int) QandelDSP::Lfo2::Free, (int) QandelDSP::Lfo2::Sync })
+    {
+        const auto reference = render (syncMode, [] (int start) { return start % 64; });
+        for (const auto& c : cases)
+        {
+            const auto out = render (syncMode, c.positionOf);
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (reference[(size_t) i]))
+                    << "sync mode " << syncMode << ", " << c.name << ", sample " << i;
+        }
+    }
+}
+
+// The LFO leaves the smoother out when its time is held at 0; every other time, held or moving
+// (a buffer that starts at 0 included), is smoothed as the smoother does it after an unsmoothed LFO.
+TEST (Lfo2, SmoothingTimesGiveWhatTheSmootherGivesAfterTheLfo)
+{
+    const double fs = 48000.0;
+    const int n = 512;
+    const std::vector<float> rate ((size_t) n, 40.0f), zeros ((size_t) n, 0.0f);
+    std::vector<float> rising ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        rising[(size_t) i] = i < 100 ? 0.0f : 3.0f;
+    struct Case
+    {
+        const char* name;
+        ParameterInput time;
+    };
+    const Case cases[] = { { "held at 0", ParameterInput::constant (0.0f) },
+                           { "held at -0", ParameterInput::constant (-0.0f) },
+                           { "held at 2 ms", ParameterInput::constant (2.0f) },
+                           { "a buffer of zeros", ParameterInput::fromBuffer (zeros.data()) },
+                           { "a buffer from 0 to 3 ms", ParameterInput::fromBuffer (rising.data()) } };
+    for (const auto& c : cases)
+    {
+        const auto render = [&] (bool smoothInside)
+        {
+            QandelDSP::Lfo2 lfo;
+            lfo.oscillator.waveform = QandelDSP::OscillatorWaveform::Square;
+            lfo.smoothEnabled = smoothInside;
+            lfo.prepare (1, fs);
+            QandelDSP::Smooth smooth;
+            smooth.prepare (1, fs);
+            std::vector<float> out ((size_t) n);
+            for (int block = 0; block < 3; ++block)
+            {
+                auto p = freeParameters (rate, zeros);
+                p.smooth = c.time;
+                lfo.process (out.data(), n, 0, p);
+                if (! smoothInside)
+                    smooth.process (out.data(), n, 0, QandelDSP::SmoothParameters { c.time });
+            }
+            return out;
+        };
+        const auto inside = render (true), after = render (false);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (inside[(size_t) i]), std::bit_cast<std::uint32_t> (after[(size_t) i]))
+                << c.name << ", sample " << i;
     }
 }
 

@@ -102,3 +102,69 @@ TEST (PeakMeter, ChannelRunCallMatchesOneCallPerChannel)
                     << "pass " << test.pass << " first " << test.first << " count " << test.count << " channel " << k << " sample " << i;
     }
 }
+
+// While nobody reads the levels the passes only write: the same output bits for every pass, the
+// levels held. Measuring again starts from silence, as a new meter does, so a peak from before the
+// pause is not shown.
+TEST (PeakMeter, PausedMeasuringWritesTheSameOutputAndStartsAgainFromSilence)
+{
+    constexpr int length = 2600;
+    std::vector<float> input (length), factors (length);
+    for (int i = 0; i < length; ++i)
+    {
+        input[(size_t) i] = 1.7f * std::sin (0.023f * (float) i) * (i < 1000 ? 1.0f : 0.05f);
+        factors[(size_t) i] = 0.5f + 0.0005f * (float) (i % 700);
+    }
+    input[333] = std::numeric_limits<float>::infinity();
+    input[1500] = std::numeric_limits<float>::quiet_NaN();
+    const int lengths[] = { 64, 17, 300, 1, 128, 63 };
+    const int pauseFrom = 954, pauseTo = 1227; // block starts; the loud part ends inside the pause
+
+    enum Pass { Finite, FiniteClip, OneGain, GainPerSample, ClipOnly };
+    for (const Pass pass : { Finite, FiniteClip, OneGain, GainPerSample, ClipOnly })
+    {
+        PeakMeter always, paused, fresh;
+        std::vector<float> expected (length), actual (length), freshOut (length);
+        const auto run = [&] (PeakMeter& meter, std::vector<float>& out, int at, int n)
+        {
+            const float* in = input.data() + at;
+            float* o = out.data() + at;
+            if (pass == Finite || pass == FiniteClip)
+                meter.processFinite (in, o, n, 0, pass == FiniteClip);
+            else if (pass == ClipOnly)
+                meter.processClipped (in, o, n, 0, true);
+            else
+                meter.processScaled (in, o, n, 0, pass == GainPerSample ? factors.data() + at : nullptr, 0.8f);
+        };
+        float heldLevel = 0.0f;
+        for (int at = 0, b = 0; at < length; ++b)
+        {
+            const int n = std::min (lengths[b % 6], length - at);
+            const bool measuring = at < pauseFrom || at >= pauseTo;
+            if (measuring && ! (at < pauseFrom))
+                paused.setMeasuring (true);
+            else if (! measuring)
+                paused.setMeasuring (false);
+            run (always, expected, at, n);
+            run (paused, actual, at, n);
+            if (at >= pauseTo)
+                run (fresh, freshOut, at, n);
+            if (at < pauseFrom)
+                heldLevel = paused.levels[0];
+            else if (! measuring)
+                ASSERT_EQ (paused.levels[0], heldLevel) << "pass " << pass << " block " << b << ": the level holds";
+            else
+            {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (paused.levels[0]), std::bit_cast<std::uint32_t> (fresh.levels[0]))
+                    << "pass " << pass << " block " << b << ": measures what a new meter measures";
+                if (at == pauseTo)
+                    EXPECT_GT (always.levels[0], paused.levels[0] + 20.0f)
+                        << "pass " << pass << ": the loud part is still in the window of a meter that never paused";
+            }
+            at += n;
+        }
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (actual[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                << "pass " << pass << " sample " << i;
+    }
+}

@@ -530,3 +530,60 @@ TEST (Phasor, CellsCutByCallsGiveTheBitsOfWholeCells)
         }
     }
 }
+
+TEST (Phasor, TurnedRampsWithoutOffsetsGiveTheBitsOfAnOffsetOfZeros)
+{
+    // On the grid a ramp's sines are turned on stride by stride. Without offsets every stride's
+    // first sines are computed side by side; with a time offset of zeros each stride goes on its
+    // own (the general way, which gives a zero offset the bits of none). The two must agree bit for
+    // bit, and leave the same phase, for every stride (64 down to 8, and exact sines above), cells
+    // of a power of two, of none, of one sample and longer than a call, calls that cut the cells and
+    // calls of more strides than are computed at once.
+    const double fs = 48000.0;
+    struct Case
+    {
+        const char* name;
+        int cell;
+        std::vector<int> calls;
+    };
+    const Case cases[] = {
+        { "cells of 64, calls of 64", 64, { 64 } },
+        { "cells of 64, calls of whole cells", 64, { 512, 4096, 128 } },
+        { "cells of 64, calls that cut cells", 64, { 17, 100, 1, 64, 45, 300 } },
+        { "cells of 80", 80, { 80, 800, 33, 4000 } },
+        { "cells of 1", 1, { 1, 4096, 100 } },
+        { "cells of 4096", 4096, { 4096, 1000, 96 } },
+    };
+    // Strides of 64, 32, 16 and 8 samples, then exact sines.
+    const float rates[] = { 3.0f, 150.0f, 300.0f, 600.0f, 2000.0f };
+    const int total = 3 * 4096;
+    const std::vector<float> zeros ((size_t) total, 0.0f);
+    for (const auto& c : cases)
+        for (const float rate : rates)
+            for (const int quadrants : { 0, 1 })
+            {
+                Phasor plain, zeroOffset;
+                for (Phasor* phasor : { &plain, &zeroOffset })
+                {
+                    phasor->prepare (1, fs);
+                    phasor->blockSize = (std::uint64_t) c.cell;
+                    phasor->phases[0] = 0.9f;
+                }
+                std::vector<float> expected (kMaxBlockSamples), out (kMaxBlockSamples);
+                for (int start = 0, b = 0; start < total; ++b)
+                {
+                    const int n = std::min (c.calls[(size_t) b % c.calls.size()], total - start);
+                    plain.cellPosition = zeroOffset.cellPosition = start % c.cell;
+                    const PhasorParameters withZeros { nullptr, zeros.data() + start, nullptr, nullptr, ParameterInput::constant (rate) };
+                    const PhasorParameters without { nullptr, nullptr, nullptr, nullptr, ParameterInput::constant (rate) };
+                    ASSERT_TRUE (zeroOffset.processSine (expected.data(), n, 0, withZeros, 0.75f, quadrants));
+                    ASSERT_TRUE (plain.processSine (out.data(), n, 0, without, 0.75f, quadrants));
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected[(size_t) i]))
+                            << c.name << ", " << rate << " Hz, quadrants " << quadrants << ", sample " << start + i;
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (plain.phases[0]), std::bit_cast<std::uint32_t> (zeroOffset.phases[0]))
+                        << c.name << ", " << rate << " Hz, after sample " << start + n;
+                    start += n;
+                }
+            }
+}

@@ -275,6 +275,7 @@ TEST_F (RoutingFixture, CubicDestinationFollowsItsValueFromBlockToBlock)
 TEST (ModulationHelpers, ConstantZeroAndModulatableTable)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
     const struct
     {
         std::vector<float> values;
@@ -289,6 +290,12 @@ TEST (ModulationHelpers, ConstantZeroAndModulatableTable)
         { { 0, nan, 0 }, true }, // a minimum or maximum passes a later NaN over
         { { nan, 0, 0 }, false },
         { { 0 }, true },
+        // The same inside whole vectors, not only in a short block's tail.
+        { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nan, 0, 0, 0, 0, 0, 0, -0.0f, 0, 0 }, true },
+        { { 3, 3, 3, 3, 3, 3, 3, 3, 3, nan, 3, 3, 3, 3, 3, 3, 3, 3, nan, 3 }, true },
+        { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, infinity, 0, 0, 0, 0, 0, 0, 0, 0 }, false },
+        { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -infinity, 0, 0, 0, 0, 0, 0 }, false },
+        { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-30f, 0, 0, 0, 0 }, false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (isConstantZero (c.values.data(), (int) c.values.size()), c.constant) << c.values.size();

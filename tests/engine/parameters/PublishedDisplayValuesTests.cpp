@@ -18,6 +18,7 @@ namespace P = Quessel2ParameterIndex;
 TEST (PublishedDisplayValues, FollowValuesThatChangeHoldAndReturn)
 {
     PassThroughKernel kernel;
+    kernel.publishDisplay = true;
     // The LFO rate shows on a cubic scale: position = cbrt ((rate - min) / (max - min)).
     const auto expected = [] (double hz) { return std::cbrt ((hz - 0.015625) / (40.0 - 0.015625)); };
 
@@ -59,6 +60,7 @@ TEST (PublishedDisplayValues, ShowEveryKindOfRangeAsItsUnitsSay)
         { P::Lfo2FreeRate, 100.0f, 1.0, 1e-6 },                                          // clamped to the range first
     };
     PassThroughKernel kernel;
+    kernel.publishDisplay = true;
     for (const Case& c : cases)
         kernel.setParameter (c.index, c.value, 0);
     kernel.process (64, 0, 0);
@@ -197,4 +199,42 @@ TEST (PublishedDisplayValues, ShowWhatAFullPassShowsAfterEveryBlock)
     EXPECT_EQ (a.kernel->modulatedFlags[P::OutputGain]->load(), 1);
     EXPECT_EQ (a.kernel->modulatedFlags[P::DryWet]->load(), 0);
     EXPECT_EQ (a.kernel->modulatedFlags[P::Filter1Freq]->load(), 0);
+}
+
+// Only an open editor reads what is published: a kernel nobody looks at leaves every display slot
+// and flag as it is, block after block, and once an editor asks, its first block shows everything
+// as a kernel that published all along shows it.
+TEST (PublishedDisplayValues, NothingIsPublishedUntilAnEditorAsks)
+{
+    EXPECT_FALSE (Quessel2DSPKernel().publishDisplay.load()) << "a new kernel has no editor";
+
+    KernelHarness watched, unwatched;
+    unwatched.kernel->publishDisplay = false;
+    const std::vector<std::uint32_t> untouched = shownBy (*unwatched.kernel);
+    for (auto* h : { &watched, &unwatched })
+    {
+        h->set (P::Lfo1State, 1.0f);
+        h->set (P::Lfo1FreeRate, 3.0f);
+        h->set (P::Lfo1Destination1, (float) destinationIn (*h->kernel->stageLists[0], "DryWet"));
+        h->set (P::Lfo1Amount1, 40.0f);
+        h->set (P::OutputGain, -6.0f);
+        h->fillInput (sineSignal, 512);
+    }
+    for (int block = 0; block < 20; ++block)
+    {
+        watched.run (64);
+        unwatched.run (64);
+        ASSERT_EQ (shownBy (*unwatched.kernel), untouched) << "block " << block;
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (unwatched.output[c], watched.output[c]) << "block " << block << ": the sound does not depend on an editor";
+    }
+    EXPECT_EQ (unwatched.kernel->displayValues[P::OutputMeter][0].load(), 0.0f) << "the meters measured nothing";
+    ASSERT_NE (shownBy (*watched.kernel), untouched);
+
+    unwatched.kernel->publishDisplay = true;
+    watched.run (64);
+    unwatched.run (64);
+    EXPECT_EQ (shownBy (*unwatched.kernel), shownBy (*watched.kernel));
+    EXPECT_EQ (unwatched.kernel->modulatedFlags[P::DryWet]->load(), 1);
+    EXPECT_GT (unwatched.kernel->displayValues[P::OutputMeter][0].load(), 50.0f) << "the meters measure again";
 }

@@ -395,11 +395,8 @@ bool hasWide256() noexcept
 
 WideCascade wide256Cascade (int channels, int sections) noexcept
 {
-    if (channels == 1)
-        return sections == 1 ? &cascade256<1, 1> : sections == 2 ? &cascade256<1, 2> : nullptr;
-    if (channels == 2)
-        return sections == 1 ? &cascade256<2, 1> : sections == 2 ? &cascade256<2, 2> : nullptr;
-    return nullptr;
+    static constexpr WideCascade shapes[2][2] = { { &cascade256<1, 1>, &cascade256<1, 2> }, { &cascade256<2, 1>, &cascade256<2, 2> } };
+    return shapeIn (shapes, channels, sections);
 }
 } // namespace BiquadSectionDetail
 

@@ -376,11 +376,8 @@ bool hasWide512() noexcept
 
 WideCascade wide512Cascade (int channels, int sections) noexcept
 {
-    if (channels == 1)
-        return sections == 1 ? &wideCascade<1, 1> : sections == 2 ? &wideCascade<1, 2> : nullptr;
-    if (channels == 2)
-        return sections == 1 ? &wideCascade<2, 1> : sections == 2 ? &wideCascade<2, 2> : nullptr;
-    return nullptr;
+    static constexpr WideCascade shapes[2][2] = { { &wideCascade<1, 1>, &wideCascade<1, 2> }, { &wideCascade<2, 1>, &wideCascade<2, 2> } };
+    return shapeIn (shapes, channels, sections);
 }
 } // namespace BiquadSectionDetail
 

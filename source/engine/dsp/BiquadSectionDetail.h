@@ -190,4 +190,11 @@ bool hasWide256() noexcept;
 WideCascade wide512Cascade (int channels, int sections) noexcept;
 WideCascade wide256Cascade (int channels, int sections) noexcept;
 
+// The cascade of shapes[channels - 1][sections - 1], or nullptr for the shapes no cascade is
+// written for.
+inline WideCascade shapeIn (const WideCascade (&shapes)[2][2], int channels, int sections) noexcept
+{
+    return channels >= 1 && channels <= 2 && sections >= 1 && sections <= 2 ? shapes[channels - 1][sections - 1] : nullptr;
+}
+
 } // namespace BiquadSectionDetail

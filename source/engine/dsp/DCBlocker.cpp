@@ -21,6 +21,22 @@ namespace
 using Vec8 = double __attribute__ ((vector_size (64)));
 using Vec8f = float __attribute__ ((vector_size (32)));
 
+// R, R^2, ..., R^8: the weights of the state in a group's eight outputs, each the one before
+// times R, as every version below takes them.
+struct Powers
+{
+    alignas (64) double of[8];
+};
+
+[[gnu::always_inline]] inline Powers powersOf (double r1) noexcept
+{
+    Powers powers;
+    double p = r1;
+    for (int k = 0; k < 8; ++k, p *= r1)
+        powers.of[k] = p;
+    return powers;
+}
+
 // The recursion y = R y1 + d, d = x - x1, in double, eight samples per step. Within a step the
 // differences are summed with their powers of R as a scan (e[k] = d[k] + R e[k-1], in three
 // doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
@@ -34,9 +50,7 @@ template <int Channels>
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
     Vec8 powers;
-    double p = r1;
-    for (int k = 0; k < 8; ++k, p *= r1)
-        powers[k] = p;
+    std::memcpy (&powers, powersOf (r1).of, sizeof (powers));
     const Vec8 zero {};
 
     double y[Channels];
@@ -122,11 +136,8 @@ template <int Channels>
 __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
-    alignas (64) double powerValues[8];
-    double p = r1;
-    for (int k = 0; k < 8; ++k, p *= r1)
-        powerValues[k] = p;
-    const WideConstants k { _mm512_load_pd (powerValues), _mm512_set1_pd (r1), _mm512_set1_pd (r2), _mm512_set1_pd (r4) };
+    const Powers powerValues = powersOf (r1);
+    const WideConstants k { _mm512_load_pd (powerValues.of), _mm512_set1_pd (r1), _mm512_set1_pd (r2), _mm512_set1_pd (r4) };
     const __m512i lastLane = _mm512_set1_epi64 (7);
 
     float* channels[Channels];
@@ -214,13 +225,10 @@ template <int Channels>
 __attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
-    alignas (32) double powerValues[8];
-    double p = r1;
-    for (int k = 0; k < 8; ++k, p *= r1)
-        powerValues[k] = p;
+    const Powers powerValues = powersOf (r1);
     const __m256d f4 = _mm256_set1_pd (r4), zero = _mm256_setzero_pd();
     // The last step's low half reads only zeros: r4 times a zero lane.
-    const Avx2Constants k { _mm256_load_pd (powerValues), _mm256_load_pd (powerValues + 4), _mm256_set1_pd (r1), _mm256_set1_pd (r2), f4, zero,
+    const Avx2Constants k { _mm256_load_pd (powerValues.of), _mm256_load_pd (powerValues.of + 4), _mm256_set1_pd (r1), _mm256_set1_pd (r2), f4, zero,
                             _mm256_mul_pd (f4, zero) };
 
     float* channels[Channels];
@@ -253,13 +261,10 @@ template <int Channels>
 void blockGroupsSse2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
-    alignas (16) double powerValues[8];
-    double p = r1;
-    for (int k = 0; k < 8; ++k, p *= r1)
-        powerValues[k] = p;
+    const Powers powerValues = powersOf (r1);
     __m128d powers[4];
     for (int q = 0; q < 4; ++q)
-        powers[q] = _mm_load_pd (powerValues + 2 * q);
+        powers[q] = _mm_load_pd (powerValues.of + 2 * q);
     const __m128d f1 = _mm_set1_pd (r1), f2 = _mm_set1_pd (r2), f4 = _mm_set1_pd (r4), zero = _mm_setzero_pd();
     const __m128d f2OfZero = _mm_mul_pd (f2, zero), f4OfZero = _mm_mul_pd (f4, zero);
     // The lanes of v moved up by one, the last lane of before entering at the bottom.

@@ -319,9 +319,10 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
 // and sin d of the ramp's k-th step after the stride's start in cosines[k] and sines[k]. Every
 // sample depends only on its cell's start, the increment and its place in the cell, however calls
 // cut the cell. stride is at most 64.
-// With a time offset (a not null) the samples whose offset is not 0 get their exact sines, as
+// This is the way for a time offset a: the samples whose offset is not 0 get their exact sines, as
 // rampToSines<oneOffset> gives them, and those whose offset is 0 the turned sine, as without an
-// offset: an offset of zeros gives the bits of no offset at all.
+// offset, so an offset of zeros gives the bits of no offset at all. Without an offset
+// rampCellsTurnedSines takes a cell's strides together.
 [[gnu::always_inline]] inline void rampToTurnedSines (float* x, int n, float start, float increment, int first, int stride, const float* cosines,
                                                       const float* sines, const float* a, float sineOffset, int quadrants) noexcept
 {
@@ -336,15 +337,9 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
         const float* cosineSteps = cosines + (position - from);
         const float* sineSteps = sines + (position - from);
         float* out = x + i;
-        if (a == nullptr)
-            for (int k = 0; k < count; ++k)
-                out[k] = s * cosineSteps[k] + c * sineSteps[k];
-        else
-        {
-            rampToSines<oneOffset> (out, count, start, increment, position, a + i, nullptr, sineOffset, quadrants);
-            for (int k = 0; k < count; ++k)
-                out[k] = a[i + k] == 0.0f ? s * cosineSteps[k] + c * sineSteps[k] : out[k];
-        }
+        rampToSines<oneOffset> (out, count, start, increment, position, a + i, nullptr, sineOffset, quadrants);
+        for (int k = 0; k < count; ++k)
+            out[k] = a[i + k] == 0.0f ? s * cosineSteps[k] + c * sineSteps[k] : out[k];
         i += count;
         position += count;
     }

@@ -541,18 +541,24 @@ TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
         { "half", 50.0f, 50.0f },
     };
 
+    // A stage whose first filter is a bell before the shaper, and the plain filter it must match.
+    const auto prepareStage = [fs] (BiFilterStage& stage, BiquadFilter& reference)
+    {
+        stage.prepare (2, fs);
+        stage.setTwoStages();
+        stage.setPlacement (1, 1.0f);
+        stage.setFilterType (1, 1);
+        reference.prepare (2, fs);
+    };
+
     for (const auto& m : mixes)
     {
         std::vector<float> mix (n, m.everywhere);
         mix[100] = m.atSample100;
 
         BiFilterStage stage;
-        stage.prepare (2, fs);
-        stage.setTwoStages();
-        stage.setPlacement (1, 1.0f);
-        stage.setFilterType (1, 1);
         BiquadFilter reference (BiquadFilterType::Bell, 2);
-        reference.prepare (2, fs);
+        prepareStage (stage, reference);
         QandelDSP::DryWet crossfade (false, false);
 
         for (int block = 0; block < 3; ++block)
@@ -581,12 +587,8 @@ TEST (BiFilterStage, FilterAndMixMatchAPlainFilterAndCrossfadeToTheBit)
         // Both channels in one call (the kernel's way) give each channel the same bits; the second
         // channel's input differs, so a mix that skipped or repeated a channel shows.
         BiFilterStage pairStage;
-        pairStage.prepare (2, fs);
-        pairStage.setTwoStages();
-        pairStage.setPlacement (1, 1.0f);
-        pairStage.setFilterType (1, 1);
         BiquadFilter pairReference (BiquadFilterType::Bell, 2);
-        pairReference.prepare (2, fs);
+        prepareStage (pairStage, pairReference);
         for (int block = 0; block < 3; ++block)
         {
             std::vector<float> notes (n);

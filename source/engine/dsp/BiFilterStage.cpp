@@ -161,7 +161,9 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     for (int t = head, u = 0; t < n; t += interval)
         frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
-    filter.processChannels (buffers, wet, firstChannel, count, n, p);
+    // The usual block goes straight to the cascade; any other takes the general way.
+    if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
+        filter.processChannels (buffers, wet, firstChannel, count, n, p);
 
     if (! mix.fullGainAtCentre && mixIfFullyWet (b.mix, buffers, wet, count, n))
         return;

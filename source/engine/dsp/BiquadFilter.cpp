@@ -238,14 +238,8 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
     }
 
     const int sections = std::clamp (stageCount, 0, maxStages);
-    float* const* states = sectionStates.data() + firstChannel * maxStages;
     float* fewerSections[kMaxChannelsAtOnce * kMaxStages];
-    if (sections < maxStages && count > 1)
-    {
-        for (int c = 0; c < count; ++c)
-            std::copy_n (states + c * maxStages, sections, fewerSections + c * sections);
-        states = fewerSections;
-    }
+    float* const* states = statesFor (firstChannel, count, sections, fewerSections);
 
     // A block of whole cells from a grid point runs as blocks always have.
     // A cell longer than prepare made room for (blockSize raised since) runs off the grid until the
@@ -257,6 +251,45 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
         return;
     }
     processChunks (inputs, buffers, count, states, sections, n, p);
+}
+
+float* const* BiquadFilter::statesFor (int firstChannel, int count, int sections, float** room) noexcept
+{
+    float* const* states = sectionStates.data() + firstChannel * maxStages;
+    if (sections == maxStages || count == 1)
+        return states;
+    for (int c = 0; c < count; ++c)
+        std::copy_n (states + c * maxStages, sections, room + c * sections);
+    return room;
+}
+
+bool BiquadFilter::processWholeCells (const float* const* inputs, float* const* buffers, int firstChannel, int count, int n,
+                                      const BiquadFilterParameters& p) noexcept
+{
+    // The blocks processChannels runs in processChunks with a design every cell, planned together
+    // where there is more than one, each through one call of the run's cascade.
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const int cells = n / cell;
+    const int sections = std::clamp (stageCount, 0, maxStages);
+    if (gridPhase != 0 || n <= 0 || n > kMaxBlockSamples || n != cells * cell || cell % BiquadSectionDesign::kBlock != 0 || count <= 0
+        || count > kMaxChannelsAtOnce || firstChannel < 0 || firstChannel + count > preparedChannels || ! p.frequency.hasBuffer()
+        || ! p.resonance.hasBuffer() || (cells > 1 && (cells > kMaxPlannedDesigns || (size_t) cells > designs.size())))
+        return false;
+    if (count == 2 && buffers[0] < buffers[1] + n && buffers[1] < buffers[0] + n)
+        return false;
+    const BiquadSectionDetail::WideCascade cascade = wideCascadeFor (count, sections);
+    if (cascade == nullptr)
+        return false;
+
+    float* fewerSections[kMaxChannelsAtOnce * kMaxStages];
+    float* const* states = statesFor (firstChannel, count, sections, fewerSections);
+    const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
+    if (cells == 1)
+        chosen[0] = &designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0));
+    else
+        planDesigns (p, cell, cells, chosen);
+    cascade (chosen, cells, cell / BiquadSectionDesign::kBlock, states, inputs, buffers, n, true);
+    return true;
 }
 
 void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states,
@@ -386,8 +419,20 @@ void BiquadFilter::processHeld (float* buffer, int numSamples, int channel, floa
         return;
     }
     const float* input = buffer;
-    processOneDesign (designFor (0, frequency, resonance, gain), &input, &buffer, 1, sectionStates.data() + channel * maxStages,
-                      std::clamp (stageCount, 0, maxStages), n);
+    const BiquadSectionDesign& design = designFor (0, frequency, resonance, gain);
+    const int sections = std::clamp (stageCount, 0, maxStages);
+    float* const* states = sectionStates.data() + channel * maxStages;
+    // On the grid, a cell at a time as processOneDesign runs them, straight to the run's cascade.
+    const BiquadSectionDetail::WideCascade cascade = wideCascadeFor (1, sections);
+    const auto cells = (int) (length / cell);
+    if (onGrid && wholeCells && cascade != nullptr && cell % BiquadSectionDesign::kBlock == 0 && cells <= kMaxPlannedDesigns)
+    {
+        const BiquadSectionDesign* everyCell[kMaxPlannedDesigns];
+        std::fill_n (everyCell, cells, &design);
+        cascade (everyCell, cells, (int) cell / BiquadSectionDesign::kBlock, states, &input, &buffer, n, true);
+        return;
+    }
+    processOneDesign (design, &input, &buffer, 1, states, sections, n);
 }
 
 void BiquadFilter::process (float* buffer, int numSamples, int channel, const BiquadFilterParameters& p)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/BiquadSectionDetail.h"
 #include "engine/dsp/ProcessBlock.h"
 
 struct BiquadFilterParameters
@@ -42,6 +43,13 @@ public:
     // no buffer) and leaving the result in buffers[k].
     void processChannels (const float* const* inputs, float* const* buffers, int firstChannel, int count, int numSamples,
                           const BiquadFilterParameters& parameters);
+
+    // The usual block of a filter slot straight to its cascade: whole cells from a grid point,
+    // frequency and resonance as buffers, outputs that share no memory with each other. The bits
+    // processChannels gives; false, with nothing done, for any other block (which then goes that
+    // way).
+    bool processWholeCells (const float* const* inputs, float* const* buffers, int firstChannel, int count, int numSamples,
+                            const BiquadFilterParameters& parameters) noexcept;
 
     // Makes the design a block of numSamples with these inputs starts with, as processChannels
     // would make it then, when the block keeps one design throughout; else does nothing. Two
@@ -150,6 +158,22 @@ private:
     [[gnu::noinline]] void processDesignChanges (const float* const* inputs, float* const* buffers, int count, float* const* states,
                                                  int sections, int n, int chunk, const BiquadFilterParameters& parameters) noexcept;
 
+    // The wide cascade for count channels of these many sections, as processBiquadCascadeRun would
+    // take it (nullptr where it takes another way); looked up again only when the sections change.
+    BiquadSectionDetail::WideCascade wideCascadeFor (int count, int sections) noexcept
+    {
+        if (sections != wideSections)
+        {
+            for (int c = 0; c < kMaxChannelsAtOnce; ++c)
+                wideCascades[c] = BiquadSectionDetail::chosenWideCascade (c + 1, sections);
+            wideSections = sections;
+        }
+        return wideCascades[count - 1];
+    }
+    // The state words of channels firstChannel ... firstChannel + count - 1 for these many sections,
+    // as the cascades read them; fewer sections than the filter has are gathered into room.
+    float* const* statesFor (int firstChannel, int count, int sections, float** room) noexcept;
+
     std::vector<float> delays;              // 2 words for channel c, section s at 2 * (c + s * channels)
     std::vector<float*> sectionStates;      // where channel c's section s keeps them, at c * maxStages + s
     std::vector<CachedDesign> designs;      // one per sub-block of a block, when there is more than one channel
@@ -165,4 +189,6 @@ private:
     bool cellBegun = false;                 // the block began a cell it did not finish
     bool continuedKnown = false;            // cellDesigns[continuedCell] holds the design of a cell not finished yet
     int preparedChannels = 0;
+    BiquadSectionDetail::WideCascade wideCascades[kMaxChannelsAtOnce] = {};
+    int wideSections = -1;
 };

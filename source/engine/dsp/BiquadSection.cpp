@@ -407,6 +407,11 @@ void processBiquadCascadeRun (const BiquadSectionDesign* const* designs, int int
     cascadeRun (chosenVariant, designs, interval, sections, channels, states, inputs, buffers, n);
 }
 
+BiquadSectionDetail::WideCascade BiquadSectionDetail::chosenWideCascade (int channels, int sections) noexcept
+{
+    return chosenVariant == BiquadCascadeVariant::portable ? nullptr : shapeIn (shapesOf (chosenVariant).shapes, channels, sections);
+}
+
 void processBiquadCascade (const BiquadSectionDesign& d, int sections, int channels, float* const* states, const float* const* inputs,
                            float* const* buffers, int n) noexcept
 {

@@ -197,4 +197,9 @@ inline WideCascade shapeIn (const WideCascade (&shapes)[2][2], int channels, int
     return channels >= 1 && channels <= 2 && sections >= 1 && sections <= 2 ? shapes[channels - 1][sections - 1] : nullptr;
 }
 
+// The shape's cascade that processBiquadCascadeRun takes on this processor, or nullptr where it
+// takes another way (the portable variant, or a shape no cascade is written for). Called with
+// channels that do not share memory and an interval of whole blocks, it gives the run's bits.
+WideCascade chosenWideCascade (int channels, int sections) noexcept;
+
 } // namespace BiquadSectionDetail

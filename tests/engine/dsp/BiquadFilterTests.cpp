@@ -946,3 +946,79 @@ TEST (BiquadFilter, HeldInputsGiveTheBitsOfConstantInputs)
                     << sections << " sections, " << c.name << ", sample " << i % (size_t) total << " of channel " << i / (size_t) total;
         }
 }
+
+TEST (BiquadFilter, WholeCellsStraightToTheCascadeGiveTheBitsOfTheGeneralWay)
+{
+    // A filter slot's usual block goes straight to the cascade (processWholeCells); the general
+    // way (processChannels) is its reference. Both filters see the same blocks: lengths that are
+    // whole cells and lengths that are not, started on the grid and off it, with a frequency that
+    // moves every cell, NaN frequencies and resonances at some cell starts (the design in use must
+    // carry on) and an infinite input sample (its state pair cleared), for one channel and a
+    // stereo pair of one and two sections. Where the processor has a wide cascade the direct way
+    // must also be taken for the whole cells from a grid point.
+    const double fs = 48000.0;
+    const int total = 3 * 4096;
+    std::vector<float> input[2];
+    sineAndNoisePair (input, total, 4242u, 0.013, 0.004, 0.3f);
+    input[1][5000] = std::numeric_limits<float>::infinity();
+    std::vector<float> hertz ((size_t) total), resonance ((size_t) total), gain ((size_t) total, -4.0f);
+    for (int i = 0; i < total; ++i)
+    {
+        hertz[(size_t) i] = 900.0f + 700.0f * (float) std::sin (0.0009 * i);
+        resonance[(size_t) i] = 2.0f + 3.0f * (float) std::sin (0.0003 * i);
+    }
+    hertz[64 * 40] = std::numeric_limits<float>::quiet_NaN();
+    resonance[64 * 100] = std::numeric_limits<float>::quiet_NaN();
+    hertz[64 * 150] = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> lengths;
+    };
+    const Case cases[] = {
+        { "blocks of 64", { 64 } },
+        { "whole cells", { 512, 64, 4096, 192, 1024 } },
+        { "blocks of 1, 17, 100 and whole cells", { 1, 17, 64, 100, 512, 4096, 46 } },
+        { "ragged", { 17, 100, 33, 1000, 7 } },
+    };
+    const bool wide = isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide256)
+                      || isBiquadCascadeVariantAvailable (BiquadCascadeVariant::wide512);
+    for (const int channels : { 1, 2 })
+        for (const int sections : { 1, 2 })
+            for (const auto& c : cases)
+            {
+                BiquadFilter direct (BiquadFilterType::Bell, 2), general (BiquadFilterType::Bell, 2);
+                for (BiquadFilter* f : { &direct, &general })
+                {
+                    f->prepare (2, fs);
+                    f->stageCount = sections;
+                }
+                std::vector<float> outDirect[2] = { input[0], input[1] }, outGeneral[2] = { input[0], input[1] };
+                int directBlocks = 0, wholeCellBlocks = 0;
+                for (int start = 0, k = 0; start < total; ++k)
+                {
+                    const int n = std::min (c.lengths[(size_t) k % c.lengths.size()], total - start);
+                    const BiquadFilterParameters p { ParameterInput::fromBuffer (hertz.data() + start),
+                                                     ParameterInput::fromBuffer (resonance.data() + start),
+                                                     ParameterInput::fromBuffer (gain.data() + start) };
+                    const float* from[2] = { input[0].data() + start, input[1].data() + start };
+                    float* toDirect[2] = { outDirect[0].data() + start, outDirect[1].data() + start };
+                    float* toGeneral[2] = { outGeneral[0].data() + start, outGeneral[1].data() + start };
+                    direct.setGridPhase (start % 64);
+                    general.setGridPhase (start % 64);
+                    if (direct.processWholeCells (from, toDirect, 0, channels, n, p))
+                        ++directBlocks;
+                    else
+                        direct.processChannels (from, toDirect, 0, channels, n, p);
+                    general.processChannels (from, toGeneral, 0, channels, n, p);
+                    wholeCellBlocks += start % 64 == 0 && n % 64 == 0 ? 1 : 0;
+                    start += n;
+                }
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < total; ++i)
+                        ASSERT_EQ (bitsOf (outDirect[ch][(size_t) i]), bitsOf (outGeneral[ch][(size_t) i]))
+                            << channels << " channels, " << sections << " sections, " << c.name << ", channel " << ch << ", sample " << i;
+                EXPECT_EQ (directBlocks, wide ? wholeCellBlocks : 0) << channels << " channels, " << sections << " sections, " << c.name;
+            }
+}

@@ -292,10 +292,11 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const GainParameters outputGainParameters { steadyInputOf (*bufferList, P::OutputGain) };
     const ParameterInput mixInput = steadyInputOf (*bufferList, P::DryWet);
     const float* mix = parameterBuffer (P::DryWet);
+    const BlockRead mix1 = blockReadOf (*bufferList, P::Filter1Mix), mix2 = blockReadOf (*bufferList, P::Filter2Mix);
     const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
-                                    parameterBuffer (P::Filter1Mix) };
+                                    mix1.buffer, mix1.holds, mix1.value };
     const FilterSlotBuffers slot2 { parameterBuffer (P::Filter2Freq), parameterBuffer (P::Filter2Res), parameterBuffer (P::Filter2Gain),
-                                    parameterBuffer (P::Filter2Mix) };
+                                    mix2.buffer, mix2.holds, mix2.value };
     TableWaveshaperParameters shaping;
     shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
     shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));

@@ -13,14 +13,16 @@ namespace
 // Each channel then gets dry * (1 - 1) + wet * 1, sample for sample what the general mix computes
 // there: the dry side still contributes its signed zero (or NaN), so the result is not simply the
 // wet signal. Whether it was fully wet (else nothing is written). One call checks and mixes every
-// channel.
-TARVEL_VECTORISED (bool, mixIfFullyWet, (const float* mixPercent, float* const* buffers, const float* const* wet, int count, int n),
-                   (mixPercent, buffers, wet, count, n))
+// channel. The check reads the first `percents` values of mixPercent: n of them, or one where the
+// mix is known to hold that value all through the block.
+TARVEL_VECTORISED (bool, mixIfFullyWet,
+                   (const float* mixPercent, int percents, float* const* buffers, const float* const* wet, int count, int n),
+                   (mixPercent, percents, buffers, wet, count, n))
 {
     int fullyWet = 0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < percents; ++i)
         fullyWet += mixPercent[i] * 0.01f >= 1.0f ? 1 : 0;
-    if (fullyWet != n)
+    if (fullyWet != percents)
         return false;
     for (int c = 0; c < count; ++c)
     {
@@ -165,7 +167,8 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
         filter.processChannels (buffers, wet, firstChannel, count, n, p);
 
-    if (! mix.fullGainAtCentre && mixIfFullyWet (b.mix, buffers, wet, count, n))
+    if (! mix.fullGainAtCentre && (b.mixHolds ? mixIfFullyWet (&b.mixValue, 1, buffers, wet, count, n)
+                                              : mixIfFullyWet (b.mix, n, buffers, wet, count, n)))
         return;
     for (int c = 0; c < count; ++c)
         mix.process (buffers[c], wet[c], buffers[c], n, b.mix);

@@ -12,6 +12,10 @@ struct FilterSlotBuffers
     const float* resonance = nullptr; // dB
     const float* gain = nullptr;      // dB
     const float* mix = nullptr;       // percent
+    // Whether mix holds mixValue (a number) at every sample of the block, as the caller knows
+    // without reading it.
+    bool mixHolds = false;
+    float mixValue = 0.0f;
 };
 
 // The product's two filters, each Off, before (Pre) or after (Post) the shaper, with a dry/wet mix.

@@ -1022,3 +1022,55 @@ TEST (BiquadFilter, WholeCellsStraightToTheCascadeGiveTheBitsOfTheGeneralWay)
                 EXPECT_EQ (directBlocks, wide ? wholeCellBlocks : 0) << channels << " channels, " << sections << " sections, " << c.name;
             }
 }
+
+TEST (BiFilterStage, MixKnownToHoldGivesTheBitsOfTheScannedMix)
+{
+    // A caller that knows the mix holds one value through the block says so, and the fully-wet
+    // check is one compare instead of a scan: the output must be what the scanned buffer gives,
+    // at, above, just below and far below 100 %, for a stereo pair and a single channel, in both
+    // placements, with a non-finite input sample.
+    const double fs = 48000.0;
+    const int n = 512;
+    std::vector<float> input[2];
+    sineAndNoisePair (input, 4 * n, 99u, 0.02, 0.007, 0.2f);
+    input[0][700] = -std::numeric_limits<float>::infinity();
+    std::vector<float> notes ((size_t) (4 * n)), resonance ((size_t) n, 3.0f), gain ((size_t) n, 5.0f);
+    for (size_t i = 0; i < notes.size(); ++i)
+        notes[i] = 72.0f + 10.0f * (float) std::sin (0.004 * (double) i);
+
+    for (const float percent : { 100.0f, 150.0f, std::numeric_limits<float>::infinity(), 99.99f, 50.0f, 0.0f })
+        for (const int channels : { 1, 2 })
+        {
+            BiFilterStage held, scanned;
+            for (BiFilterStage* stage : { &held, &scanned })
+            {
+                stage->prepare (2, fs);
+                stage->setTwoStages();
+                stage->setPlacement (1, 1.0f);
+                stage->setPlacement (2, 2.0f);
+                stage->setFilterType (1, 1);
+            }
+            std::vector<float> mix ((size_t) n, percent);
+            std::vector<float> outHeld[2] = { input[0], input[1] }, outScanned[2] = { input[0], input[1] };
+            for (int block = 0; block < 4; ++block)
+            {
+                const float* blockNotes = notes.data() + block * n;
+                FilterSlotBuffers buffers { blockNotes, resonance.data(), gain.data(), mix.data() };
+                FilterSlotBuffers known = buffers;
+                known.mixHolds = true;
+                known.mixValue = percent;
+                held.setGridPosition (0);
+                scanned.setGridPosition (0);
+                float* h[2] = { outHeld[0].data() + block * n, outHeld[1].data() + block * n };
+                float* s[2] = { outScanned[0].data() + block * n, outScanned[1].data() + block * n };
+                held.processPre (h, 0, channels, n, known, known);
+                held.processPost (h, 0, channels, n, known, known);
+                scanned.processPre (s, 0, channels, n, buffers, buffers);
+                scanned.processPost (s, 0, channels, n, buffers, buffers);
+            }
+            for (int ch = 0; ch < channels; ++ch)
+                for (size_t i = 0; i < outHeld[ch].size(); ++i)
+                    ASSERT_EQ (bitsOf (outHeld[ch][i]), bitsOf (outScanned[ch][i]))
+                        << percent << " %, " << channels << " channels, channel " << ch << ", sample " << i;
+        }
+}

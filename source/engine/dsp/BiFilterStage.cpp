@@ -216,7 +216,7 @@ void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& s
     for (int s = 0; s < 2; ++s)
     {
         const int head = headOf (*slots[s].filter, n, *buffers[s]);
-        if (head < n)
+        if (counts[s] == 1)
             slots[s].filter->designAhead (n - head, BiquadFilterParameters { ParameterInput::fromBuffer (convertedNotes[s].hertz.data()),
                                                                              ParameterInput::fromBuffer (buffers[s]->resonance + head),
                                                                              ParameterInput::fromBuffer (buffers[s]->gain + head) });

@@ -85,7 +85,7 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
     for (int s = 0; s < subBlocks; ++s)
     {
         const int t = s * interval;
-        const float f = p.frequency.at (t), r = p.resonance.at (t), g = p.gain.at (t);
+        const float f = p.frequency.buffer[t], r = p.resonance.buffer[t], g = p.gain.at (t);
         if (! isUsable (f, r, g) || ! hasDesignType() || currentDesign().matches (f, r, g, type))
         {
             chosen[s] = &currentDesign().design;

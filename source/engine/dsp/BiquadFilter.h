@@ -126,7 +126,8 @@ private:
     // Below this many new designs the lanes cost more than making them one at a time.
     static constexpr int kFewestDesignsSideBySide = 4;
     // Chooses the design of every sub-block of length interval as designFor would, one after the
-    // other, and makes the new ones together. Needs a slot for every sub-block.
+    // other, and makes the new ones together. Needs a slot for every sub-block, and frequency and
+    // resonance as buffers (as every block of more than one design has them).
     void planDesigns (const BiquadFilterParameters& parameters, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept;
     const CachedDesign& currentDesign() const noexcept { return currentSlot < 0 ? ownDesign : designs[(size_t) currentSlot]; }
     void invalidateDesigns() noexcept;

@@ -12,25 +12,29 @@ namespace
 // weight, percent * 0.01 limited to 0...1, is 1 exactly when the product reaches 1 (NaN gives 0).
 // Each channel then gets dry * (1 - 1) + wet * 1, sample for sample what the general mix computes
 // there: the dry side still contributes its signed zero (or NaN), so the result is not simply the
-// wet signal. Whether it was fully wet (else nothing is written). One call checks and mixes every
-// channel. The check reads the first `percents` values of mixPercent: n of them, or one where the
-// mix is known to hold that value all through the block.
-TARVEL_VECTORISED (bool, mixIfFullyWet,
-                   (const float* mixPercent, int percents, float* const* buffers, const float* const* wet, int count, int n),
-                   (mixPercent, percents, buffers, wet, count, n))
+// wet signal. The wet samples are the stage's own, apart from every buffer.
+TARVEL_VECTORISED (void, takeWet, (float* const* buffers, const float* const* wet, int count, int n), (buffers, wet, count, n))
 {
-    int fullyWet = 0;
-    for (int i = 0; i < percents; ++i)
-        fullyWet += mixPercent[i] * 0.01f >= 1.0f ? 1 : 0;
-    if (fullyWet != percents)
-        return false;
     for (int c = 0; c < count; ++c)
     {
-        float* out = buffers[c];
-        const float* in = wet[c];
+        float* __restrict out = buffers[c];
+        const float* __restrict in = wet[c];
         for (int i = 0; i < n; ++i)
             out[i] = out[i] * 0.0f + in[i];
     }
+}
+
+// takeWet where the mix is 100 % wet at every sample; whether it was (else nothing is written).
+// One call checks and mixes every channel.
+TARVEL_VECTORISED (bool, mixIfFullyWet, (const float* mixPercent, float* const* buffers, const float* const* wet, int count, int n),
+                   (mixPercent, buffers, wet, count, n))
+{
+    int fullyWet = 0;
+    for (int i = 0; i < n; ++i)
+        fullyWet += mixPercent[i] * 0.01f >= 1.0f ? 1 : 0;
+    if (fullyWet != n)
+        return false;
+    takeWetVectorBody (buffers, wet, count, n);
     return true;
 }
 
@@ -167,9 +171,14 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
         filter.processChannels (buffers, wet, firstChannel, count, n, p);
 
-    if (! mix.fullGainAtCentre && (b.mixHolds ? mixIfFullyWet (&b.mixValue, 1, buffers, wet, count, n)
-                                              : mixIfFullyWet (b.mix, n, buffers, wet, count, n)))
-        return;
+    if (! mix.fullGainAtCentre)
+    {
+        // A mix known to hold one value is checked once rather than sample by sample.
+        if (b.mixHolds && b.mixValue * 0.01f >= 1.0f)
+            return takeWet (buffers, wet, count, n);
+        if (! b.mixHolds && mixIfFullyWet (b.mix, buffers, wet, count, n))
+            return;
+    }
     for (int c = 0; c < count; ++c)
         mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
 }

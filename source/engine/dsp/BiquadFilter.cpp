@@ -253,45 +253,6 @@ void BiquadFilter::processChannels (const float* const* inputs, float* const* bu
     processChunks (inputs, buffers, count, states, sections, n, p);
 }
 
-float* const* BiquadFilter::statesFor (int firstChannel, int count, int sections, float** room) noexcept
-{
-    float* const* states = sectionStates.data() + firstChannel * maxStages;
-    if (sections == maxStages || count == 1)
-        return states;
-    for (int c = 0; c < count; ++c)
-        std::copy_n (states + c * maxStages, sections, room + c * sections);
-    return room;
-}
-
-bool BiquadFilter::processWholeCells (const float* const* inputs, float* const* buffers, int firstChannel, int count, int n,
-                                      const BiquadFilterParameters& p) noexcept
-{
-    // The blocks processChannels runs in processChunks with a design every cell, planned together
-    // where there is more than one, each through one call of the run's cascade.
-    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    const int cells = n / cell;
-    const int sections = std::clamp (stageCount, 0, maxStages);
-    if (gridPhase != 0 || n <= 0 || n > kMaxBlockSamples || n != cells * cell || cell % BiquadSectionDesign::kBlock != 0 || count <= 0
-        || count > kMaxChannelsAtOnce || firstChannel < 0 || firstChannel + count > preparedChannels || ! p.frequency.hasBuffer()
-        || ! p.resonance.hasBuffer() || (cells > 1 && (cells > kMaxPlannedDesigns || (size_t) cells > designs.size())))
-        return false;
-    if (count == 2 && buffers[0] < buffers[1] + n && buffers[1] < buffers[0] + n)
-        return false;
-    const BiquadSectionDetail::WideCascade cascade = wideCascadeFor (count, sections);
-    if (cascade == nullptr)
-        return false;
-
-    float* fewerSections[kMaxChannelsAtOnce * kMaxStages];
-    float* const* states = statesFor (firstChannel, count, sections, fewerSections);
-    const BiquadSectionDesign* chosen[kMaxPlannedDesigns];
-    if (cells == 1)
-        chosen[0] = &designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0));
-    else
-        planDesigns (p, cell, cells, chosen);
-    cascade (chosen, cells, cell / BiquadSectionDesign::kBlock, states, inputs, buffers, n, true);
-    return true;
-}
-
 void BiquadFilter::processOnGrid (const float* const* inputs, float* const* buffers, int firstChannel, int count, float* const* states,
                                   int sections, int n, const BiquadFilterParameters& p) noexcept
 {

@@ -152,20 +152,31 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     // frequencies only from the next grid point on.
     const int head = filter.continuedSamples (n, p);
     const int interval = filter.updateInterval (n - head, p);
-    const int updates = gatherUpdateNotes (interval, n, b, updateNotes.data(), head);
+    const int updates = head < n ? (n - head + interval - 1) / interval : 0;
 
+    // The notes already converted are placed as they are compared; the first that differs has
+    // them all converted anew.
     const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
     ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
-    if (! ownFilter || ! sameBits (converted.notes.data(), updateNotes.data(), converted.count, updates))
+    int placed = 0;
+    if (ownFilter && converted.count == updates)
+        for (int t = head; placed < updates; t += interval, ++placed)
+        {
+            if (std::bit_cast<std::uint32_t> (b.frequency[t]) != std::bit_cast<std::uint32_t> (converted.notes[(size_t) placed]))
+                break;
+            frequencies[(size_t) t] = converted.hertz[(size_t) placed];
+        }
+    if (placed < updates)
     {
+        gatherUpdateNotes (interval, n, b, updateNotes.data(), head);
         copyFloats (updateNotes.data(), updates, converted.notes.data());
         copyFloats (updateNotes.data(), updates, converted.hertz.data());
         notesToFrequencies (converted.hertz.data(), updates);
         // A filter from outside the slots leaves nothing behind to be found.
         converted.count = ownFilter ? updates : -1;
+        for (int t = head, u = 0; t < n; t += interval)
+            frequencies[(size_t) t] = converted.hertz[(size_t) u++];
     }
-    for (int t = head, u = 0; t < n; t += interval)
-        frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
     // The usual block goes straight to the cascade; any other takes the general way.
     if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))

@@ -208,17 +208,20 @@ private:
 {
     // The blocks processChannels runs in processChunks with a design every cell, planned together
     // where there is more than one, each through one call of the run's cascade.
-    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    const int cells = n / cell;
+    // Where the processor has no wide cascade (the portable level) this is the first thing known.
     const int sections = std::clamp (stageCount, 0, maxStages);
-    if (gridPhase != 0 || n <= 0 || n > kMaxBlockSamples || n != cells * cell || cell % BiquadSectionDesign::kBlock != 0 || count <= 0
-        || count > kMaxChannelsAtOnce || firstChannel < 0 || firstChannel + count > preparedChannels || ! p.frequency.hasBuffer()
-        || ! p.resonance.hasBuffer() || (cells > 1 && (cells > kMaxPlannedDesigns || (size_t) cells > designs.size())))
-        return false;
-    if (count == 2 && buffers[0] < buffers[1] + n && buffers[1] < buffers[0] + n)
+    if (count <= 0 || count > kMaxChannelsAtOnce)
         return false;
     const BiquadSectionDetail::WideCascade cascade = wideCascadeFor (count, sections);
     if (cascade == nullptr)
+        return false;
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    const int cells = n / cell;
+    if (gridPhase != 0 || n <= 0 || n > kMaxBlockSamples || n != cells * cell || cell % BiquadSectionDesign::kBlock != 0 || firstChannel < 0
+        || firstChannel + count > preparedChannels || ! p.frequency.hasBuffer() || ! p.resonance.hasBuffer()
+        || (cells > 1 && (cells > kMaxPlannedDesigns || (size_t) cells > designs.size())))
+        return false;
+    if (count == 2 && buffers[0] < buffers[1] + n && buffers[1] < buffers[0] + n)
         return false;
 
     float* fewerSections[kMaxChannelsAtOnce * kMaxStages];

@@ -55,32 +55,6 @@ struct BlockRead
 }
 
 
-// Adds a modulator's output to the destinations of its routings, each with its amount parameter's
-// block values (read once when they hold one value). A silent output moves nothing: the routings
-// are passed over at once, as each would find the output silent and return.
-void routeModulator (ModulationRouting* routings, const int* amountIndices, int count, const float* source, int n, float* scratch,
-                     ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept
-{
-    bool sourceChecked = false;
-    for (int r = 0; r < count; ++r)
-    {
-        ModulationRouting& routing = routings[r];
-        if (routing.destination == 0)
-            continue;
-        if (! sourceChecked)
-        {
-            if (n > 0 && source[0] == 0.0f && isConstantZero (source, n))
-                return;
-            sourceChecked = true;
-        }
-        const BlockRead amount = blockReadOf (buffers, amountIndices[r]);
-        routing.amount = amount.buffer;
-        routing.amountHolds = amount.holds;
-        routing.heldAmount = amount.value;
-        routing.apply (n, source, scratch, list);
-    }
-}
-
 } // namespace
 
 Quessel2DSPKernel::Quessel2DSPKernel()
@@ -260,8 +234,8 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
                                    parameterBuffer (P::SequencerRandomness));
     static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
-    routeModulator (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), sequencerOutput.data(), n, scratchBuffer.data(),
-                    stageLists[ModulatorStage::Sequencer].get(), *bufferList);
+    ModulationRouting::applyEach (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), n, sequencerOutput.data(),
+                                  scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList);
 
     if (envelopeEnabled)
         processEnvelopeFollower (input[0], n);
@@ -374,8 +348,8 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
     }
 
     static constexpr int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
-    routeModulator (envelopeRoutings.data(), amounts, (int) envelopeRoutings.size(), envelopeBuffer.data(), n, scratchBuffer.data(),
-                    envelopeList.get(), *bufferList);
+    ModulationRouting::applyEach (envelopeRoutings.data(), amounts, (int) envelopeRoutings.size(), n, envelopeBuffer.data(), scratchBuffer.data(),
+                                  envelopeList.get(), *bufferList);
 }
 
 void Quessel2DSPKernel::processLfos (int numSamples)
@@ -410,8 +384,8 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         out.displayValue.store (out.output[0], std::memory_order_relaxed);
 
         const int amounts[2] = { slots.amount1, slots.amount2 };
-        routeModulator (lfoRoutings.data() + 2 * l, amounts, 2, out.output.data(), n, scratchBuffer.data(), stageLists[(size_t) l].get(),
-                        *bufferList);
+        ModulationRouting::applyEach (lfoRoutings.data() + 2 * l, amounts, 2, n, out.output.data(), scratchBuffer.data(), stageLists[(size_t) l].get(),
+                                      *bufferList);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/dsp/RangeConverters.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -29,6 +30,9 @@ const char* const envelopeDestinations[] = { "EnvelopeFollowerGain", "EnvelopeFo
 std::array<std::unique_ptr<ModulationDestinationList>, 4> destinationListCache;
 
 std::mutex destinationListCacheLock;
+
+// Shared by every list, so that a list made where another was never repeats its revisions.
+std::atomic<std::uint64_t> lastListRevision { 0 };
 
 // The routing's one-pass forms. Each does what the general path's passes do, operation for
 // operation in the same order, so that it stays within float rounding of it (the linear and the
@@ -174,6 +178,12 @@ void ModulationDestinationList::addDestination (std::string id, float depth, flo
     entry.minimum = minimum;
     entry.maximum = maximum;
     destinations.push_back (std::move (entry));
+    revise();
+}
+
+void ModulationDestinationList::revise() noexcept
+{
+    revision = lastListRevision.fetch_add (1, std::memory_order_relaxed) + 1;
 }
 
 void ModulationDestinationList::bind (Parameter* parameter, std::string id)
@@ -185,6 +195,7 @@ void ModulationDestinationList::bind (Parameter* parameter, std::string id)
     {
         if (entry.parameterID != id)
             continue;
+        revise();
 
         entry.boundParameter = parameter;
         entry.minimum = parameter->minimum;
@@ -252,6 +263,7 @@ void ModulationDestinationList::bindToParameters (const ParameterList& parameter
             continue;
         entry.bufferList = bufferList;
         entry.copyIndex = 0;
+        revise();
         bind (parameter, entry.parameterID);
     }
 }
@@ -298,39 +310,91 @@ TARVEL_VECTORISED (bool, isConstantZero, (const float* data, int numSamples), (d
     return moving == 0;
 }
 
+namespace
+{
+// A source that is 0 all through moves nothing, whatever the routing.
+bool isSilent (const float* source, int numSamples) noexcept
+{
+    return numSamples > 0 && source[0] == 0.0f && isConstantZero (source, numSamples);
+}
+} // namespace
+
 void ModulationRouting::apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
 {
-    route (numSamples, source, scratch, list, true);
+    if (destination != 0 && ! isSilent (source, numSamples))
+        route (numSamples, source, scratch, list, true, amount, amountHolds, heldAmount);
 }
 
 void ModulationRouting::applyGeneral (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept
 {
-    route (numSamples, source, scratch, list, false);
+    if (destination != 0 && ! isSilent (source, numSamples))
+        route (numSamples, source, scratch, list, false, amount, amountHolds, heldAmount);
 }
 
-// Inlined into apply, which every routing calls every block, and into applyGeneral.
-[[gnu::always_inline]] inline void ModulationRouting::route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list,
-                                                             bool onePass) const noexcept
+void ModulationRouting::applyEach (const ModulationRouting* routings, const int* amountIndices, int count, int numSamples, const float* source,
+                                   float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept
 {
-    if (list == nullptr || destination <= 0 || destination >= (int) list->destinations.size() || numSamples <= 0 || amount == nullptr)
-        return;
+    bool sourceChecked = false;
+    for (int r = 0; r < count; ++r)
+    {
+        const ModulationRouting& routing = routings[r];
+        if (routing.destination == 0)
+            continue;
+        // Once for all the routings.
+        if (! sourceChecked)
+        {
+            if (isSilent (source, numSamples))
+                return;
+            sourceChecked = true;
+        }
+        const ParameterBuffer& amountEntry = *buffers.entries[(size_t) amountIndices[r]];
+        const float* amountBuffer = amountEntry.read;
+        // The smoother's own buffer, not ramping: one value all through.
+        const bool holds = amountEntry.steady && amountBuffer != nullptr && amountBuffer == amountEntry.source;
+        routing.route (numSamples, source, scratch, list, true, amountBuffer, holds, amountEntry.steadyValue);
+    }
+}
 
+void ModulationRouting::makePlan (const ModulationDestinationList* list) const noexcept
+{
+    plan = Plan {};
+    plan.list = list;
+    plan.destination = destination;
+    if (list == nullptr)
+        return;
+    plan.revision = list->revision;
+    if (destination <= 0 || destination >= (int) list->destinations.size())
+        return;
     const ModulationDestination& entry = list->destinations[(size_t) destination];
     if (entry.bufferList == nullptr || entry.boundParameter == nullptr)
         return;
+    const int index = entry.boundParameter->index;
+    if (index < 0 || index >= (int) entry.bufferList->entries.size())
+        return;
+    plan.entry = &entry;
+    plan.target = entry.bufferList->entries[(size_t) index];
+}
+
+// Inlined into apply, applyGeneral and applyEach, whose callers know the source is not 0 all through.
+[[gnu::always_inline]] inline void ModulationRouting::route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list,
+                                                             bool onePass, const float* amountBuffer, bool holds, float held) const noexcept
+{
+    const Plan& routed = planFor (list);
+    if (routed.entry == nullptr || numSamples <= 0 || amountBuffer == nullptr)
+        return;
+    const ModulationDestination& entry = *routed.entry;
 
     // An amount that holds still is read once: the one-pass forms take it as one value.
-    const float amountValue = amountHolds ? heldAmount : amount[0];
-    const float* amounts = amountHolds ? nullptr : amount;
-    if (amountValue == 0.0f && (amountHolds || isConstantZero (amount, numSamples)))
-        return;
-    if (source[0] == 0.0f && isConstantZero (source, numSamples))
+    const float amountValue = holds ? held : amountBuffer[0];
+    const float* amounts = holds ? nullptr : amountBuffer;
+    if (amountValue == 0.0f && (holds || isConstantZero (amountBuffer, numSamples)))
         return;
 
     // current holds the destination's values; b receives them (they are the same buffer unless
     // this is the block's first routing into the destination).
+    ParameterBuffer& buffers = *routed.target;
     const float* current = nullptr;
-    float* b = entry.bufferList->writeBuffer (entry.copyIndex, entry.boundParameter->index, numSamples, current);
+    float* b = entry.bufferList->writeEntry (buffers, entry.copyIndex, numSamples, current);
     if (b == nullptr)
         return;
 
@@ -339,7 +403,6 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
 
     // Whether the destination's values hold still: known without a look when they are the
     // smoother's own and it is not ramping.
-    const ParameterBuffer& buffers = *entry.bufferList->entries[(size_t) parameter.index];
     const bool steady = current == buffers.source && buffers.steady && (std::uint64_t) n <= entry.bufferList->numSamples;
     // Inlined: as a call of its own it cost more than the test.
     const auto holdsStillNow = [&] (const float* values) __attribute__ ((always_inline)) { return steady || holdsStill (values, n); };
@@ -396,12 +459,13 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
         return;
     }
 
-    routeThroughConversions (entry, b, current, steady, n, source, scratch, amountValue);
+    routeThroughConversions (entry, b, current, steady, n, source, scratch, amounts, amountValue);
 }
 
 // Out of line, so that the one-pass forms' caller keeps a light frame.
 [[gnu::noinline]] void ModulationRouting::routeThroughConversions (const ModulationDestination& entry, float* b, const float* current, bool steady,
-                                                                   int n, const float* source, float* scratch, float amountValue) const noexcept
+                                                                   int n, const float* source, float* scratch, const float* amounts,
+                                                                   float amountValue) const noexcept
 {
     Parameter& parameter = *entry.boundParameter;
     if (current != b)
@@ -439,10 +503,10 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
         ippsSet_32f (b[0], b, n);
 
     ippsMulC_32f (source, m, scratch, n);
-    if (amountHolds)
+    if (amounts == nullptr)
         ippsMulC_32f_I (amountValue, scratch, n);
     else
-        ippsMul_32f_I (amount, scratch, n);
+        ippsMul_32f_I (amounts, scratch, n);
     ippsAdd_32f_I (scratch, b, n);
 
     if (entry.toPlain != nullptr)

@@ -10,6 +10,7 @@
 class Parameter;
 class ParameterList;
 class ParameterBufferList;
+struct ParameterBuffer;
 
 // The four modulators, in the order a later one may reach the parameters of an earlier one.
 namespace ModulatorStage
@@ -80,6 +81,12 @@ public:
                            const std::function<std::string (const std::string&)>& mapId = {});
 
     std::vector<ModulationDestination> destinations;
+    // Changes whenever an entry is added or bound, to a number no list has had before, so that a
+    // routing knows when what it worked out from an entry is out of date.
+    std::uint64_t revision = 0;
+
+private:
+    void revise() noexcept;
 };
 
 // The process-wide list of a stage, built on first request. It serves the destination choice
@@ -103,10 +110,29 @@ struct ModulationRouting
 
     // Audio thread; allocation-free. scratch holds at least numSamples floats.
     void apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
+    // A modulator's routings, in order, each with its amount parameter's block values from
+    // buffers (amountIndices[r] for routing r, an index with an entry; read once when they hold one value), as apply would
+    // route each one. A routing with destination 0 is passed over; an output that is 0 all through
+    // moves nothing, so it ends the call at once.
+    static void applyEach (const ModulationRouting* routings, const int* amountIndices, int count, int numSamples, const float* source,
+                           float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept;
     // The same through the general passes alone (convert in, sum, convert out, round, clamp),
     // without the one-pass forms apply takes for musical frequencies, linear and cubic
     // destinations: the reference those forms are held to.
     void applyGeneral (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
+
+    // What apply works out from the routing's destination, its list and the entry's binding, all
+    // of which change only with a setting: kept until one of them changes. entry is null when the
+    // routing reaches nothing.
+    struct Plan
+    {
+        const ModulationDestinationList* list = nullptr;
+        int destination = -1;
+        std::uint64_t revision = 0;
+        const ModulationDestination* entry = nullptr;
+        ParameterBuffer* target = nullptr; // the destination's block buffers
+    };
+    mutable Plan plan;
 
     // Kept by apply: a destination that holds still is converted into its modulation domain once
     // for as long as its value does not change (the value converted last, its bits and entry).
@@ -115,11 +141,22 @@ struct ModulationRouting
     mutable float convertedValue = 0.0f;
 
 private:
-    void route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass) const noexcept;
+    // The plan for list, made again when it is out of date.
+    const Plan& planFor (const ModulationDestinationList* list) const noexcept
+    {
+        if (plan.list != list || plan.destination != destination || (list != nullptr && plan.revision != list->revision)) [[unlikely]]
+            makePlan (list);
+        return plan;
+    }
+    void makePlan (const ModulationDestinationList* list) const noexcept;
+    // What apply does, with the amount's block values given (holds: one value all through, held).
+    void route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass, const float* amountBuffer,
+                bool holds, float held) const noexcept;
     // The general passes, from the destination's values in current into b (steady: current is the
-    // smoother's own buffer holding one value).
+    // smoother's own buffer holding one value), with the amount's values in amounts or, when that
+    // is null, amountValue all through.
     void routeThroughConversions (const ModulationDestination& entry, float* b, const float* current, bool steady, int n, const float* source,
-                                  float* scratch, float amountValue) const noexcept;
+                                  float* scratch, const float* amounts, float amountValue) const noexcept;
 };
 
 // True when the smallest and the largest of the values are equal.

@@ -21,6 +21,7 @@ void ParameterBuffer::releaseCopies() noexcept
         delete[] copied;
     copies = nullptr;
     copied = nullptr;
+    firstCopy = nullptr;
 }
 
 void ParameterBuffer::allocateCopies (std::uint64_t count)
@@ -34,6 +35,7 @@ void ParameterBuffer::allocateCopies (std::uint64_t count)
     for (std::uint64_t i = 0; i < count; ++i)
         copies[i] = new float[ParameterBufferList::bufferSize]();
     keepsCopies = true;
+    firstCopy = count > 0 ? copies[0] : nullptr;
     updateRead();
 
     if (owner != nullptr
@@ -72,13 +74,14 @@ void ParameterBufferList::markCopiesStale() noexcept
     for (const int index : touchedIndices())
     {
         ParameterBuffer* entry = entries[(size_t) index];
-        if (entry->copied == nullptr)
+        float* const copy = entry->firstCopy;
+        if (copy == nullptr)
             continue;
         entry->copied[0] = false;
         for (std::uint64_t i = 1; i < entry->copyCount; ++i)
             entry->copied[i] = false;
         // What updateRead works out for an entry with copies and no filled one.
-        entry->read = entry->source != nullptr ? entry->source : entry->copies[0];
+        entry->read = entry->source != nullptr ? entry->source : copy;
     }
     if (touchedOverflow)
         for (auto* entry : entriesWithCopies)

@@ -30,6 +30,7 @@ struct alignas (64) ParameterBuffer
     // changes source, the copies or their flags, so that the many reads of a block are one load.
     const float* read = nullptr;
     bool* copied = nullptr;    // per copy: filled from source in this block
+    float* firstCopy = nullptr; // copy 0 of an entry that keeps copies, else null
     // The list's block count when the entry last joined its touched list.
     std::uint64_t touchedBlock = ~std::uint64_t { 0 };
     // The entry's parameter index in its list, or -1.
@@ -103,6 +104,26 @@ public:
     // writes the copy at once instead of copying first; the copy counts as filled from then on.
     // Null for a pass longer than bufferSize.
     float* writeBuffer (std::uint64_t copyIndex, int parameterIndex, int numSamples, const float*& current) noexcept;
+
+    // writeBuffer for an entry of this list at hand. The first write into copy 0 in a block (what a
+    // routing asks for every block) is taken here, without looking the entry up; anything else is
+    // left to writeBuffer.
+    [[gnu::always_inline]] float* writeEntry (ParameterBuffer& entry, std::uint64_t copyIndex, int count, const float*& current) noexcept
+    {
+        // Copy 0 is not filled in this block, and there is a source, when the block reads source
+        // from an entry that has the copy (see updateRead).
+        float* const copy = entry.firstCopy;
+        if (copyIndex == 0 && copy != nullptr && entry.read == entry.source && entry.source != nullptr && count >= 0 && count <= bufferSize
+            && (std::uint64_t) count >= numSamples)
+        {
+            entry.copied[0] = true;
+            entry.read = copy;
+            touch (entry);
+            current = entry.source;
+            return copy;
+        }
+        return writeBuffer (copyIndex, entry.index, count, current);
+    }
 
     // The same values getBuffer would give, for reading only: a copy not yet requested in this
     // block still equals source, so source is read instead of being copied.

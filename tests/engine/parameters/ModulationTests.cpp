@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -586,4 +587,161 @@ TEST_F (RoutingFixture, OnePassFormsMatchTheGeneralPath)
                             ASSERT_NEAR (results[0][(size_t) i], results[1][(size_t) i], kind.tolerance) << where;
                     }
                 }
+}
+
+// What a routing works out from its settings is kept between blocks, so a setting that changes
+// must reach the next block: a new destination (the old one then holds its own values), a list
+// bound to another instance's buffers, and destination 0.
+TEST_F (RoutingFixture, ChangedSettingsTakeEffectInTheNextBlock)
+{
+    ParameterBufferList otherBuffers { P::NumParameters };
+    for (const auto& m : modulatableParameterIndices())
+        otherBuffers.entries[(size_t) m.index]->allocateCopies (1);
+    setPlain (P::DryWet, 60.0f);
+    setPlain (P::InputGain, 0.0f);
+    std::fill (source.begin(), source.end(), 0.5f);
+    std::fill (amount.begin(), amount.end(), 40.0f);
+
+    ModulationRouting routing;
+    routing.amount = amount.data();
+    // Each block begins in both lists, so that no copy stays filled from an earlier block.
+    const auto block = [&] (ParameterBufferList& into)
+    {
+        parameters.fillBuffers (blockSize, &into == &buffers ? &otherBuffers : &buffers);
+        parameters.fillBuffers (blockSize, &into);
+        routing.apply (blockSize, source.data(), scratch.data(), &sequencerList);
+    };
+    const auto movedIn = [&] (ParameterBufferList& in, int index)
+    {
+        const float* read = in.readBuffer (0, index);
+        return read != in.entries[(size_t) index]->source && read[0] != in.entries[(size_t) index]->source[0];
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        ParameterBufferList* into;
+        int moved; // the parameter the block's routing moves, or -1
+    };
+    const Step steps[] = {
+        { "first block", [&] { routing.destination = position ("DryWet"); }, &buffers, P::DryWet },
+        { "same settings", [] {}, &buffers, P::DryWet },
+        { "new destination", [&] { routing.destination = position ("InputGain"); }, &buffers, P::InputGain },
+        { "list bound to other buffers", [&] { sequencerList.bindToParameters (parameters, &otherBuffers); }, &otherBuffers, P::InputGain },
+        { "destination back", [&] { routing.destination = position ("DryWet"); }, &otherBuffers, P::DryWet },
+        { "list bound back", [&] { sequencerList.bindToParameters (parameters, &buffers); }, &buffers, P::DryWet },
+        { "no destination", [&] { routing.destination = 0; }, &buffers, -1 },
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        block (*step.into);
+        for (ParameterBufferList* in : { &buffers, &otherBuffers })
+            for (const int index : { (int) P::DryWet, (int) P::InputGain })
+                EXPECT_EQ (in == step.into && index == step.moved, movedIn (*in, index))
+                    << step.what << ": parameter " << index << (in == &otherBuffers ? " in the other buffers" : "");
+    }
+}
+
+// A modulator's routings through one call, each amount read from its parameter's block buffer,
+// give the bits that each routing applied on its own gives, with that buffer as its amount (held
+// when the buffer is the smoother's own holding one value). Two routings into one destination
+// add up in order; a routing without a destination is passed over; a silent output moves nothing.
+TEST (ModulationRouting, EachRoutingOfAModulatorGivesWhatApplyGives)
+{
+    // One instance: parameters, buffers and a bound list.
+    struct Instance
+    {
+        Quessel2ParameterList parameters;
+        ParameterBufferList buffers { P::NumParameters };
+        ModulationDestinationList list { ModulatorStage::Sequencer };
+        Instance()
+        {
+            for (const auto& m : modulatableParameterIndices())
+                buffers.entries[(size_t) m.index]->allocateCopies (1);
+            list.bindToParameters (parameters, &buffers);
+        }
+        int position (const char* id) const
+        {
+            for (size_t i = 0; i < list.destinations.size(); ++i)
+                if (list.destinations[i].parameterID == id)
+                    return (int) i;
+            return -1;
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        const char* destinations[2];
+        bool amountsRamp; // the amounts ramp through the block rather than hold
+        bool silent;
+    };
+    const Case cases[] = {
+        { "two destinations", { "DryWet", "Filter1Freq" }, false, false },
+        { "two destinations, ramping amounts", { "WaveshaperPosition", "Lfo1FreeRate" }, true, false },
+        { "one destination twice", { "Filter2Freq", "Filter2Freq" }, false, false },
+        { "one destination twice, ramping amounts", { "InputGain", "InputGain" }, true, false },
+        { "first without destination", { "None", "Lfo1SyncRate" }, false, false },
+        { "silent output", { "DryWet", "OutputGain" }, false, true },
+    };
+    const int amountIndices[2] = { P::SequencerAmount1, P::SequencerAmount2 };
+    std::vector<float> source (blockSize), scratch (4096);
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            source[(size_t) i] = c.silent ? 0.0f : (float) std::sin (0.23 * i + 0.4);
+
+        Instance each, alone;
+        std::vector<float> results[2][2];
+        for (Instance* instance : { &each, &alone })
+        {
+            auto& p = instance->parameters;
+            p.getParameter (P::SequencerAmount1)->value->set (35.0f, 0);
+            p.getParameter (P::SequencerAmount2)->value->set (-60.0f, 0);
+            p.fillBuffers (blockSize, &instance->buffers);
+            if (c.amountsRamp)
+            {
+                p.getParameter (P::SequencerAmount1)->value->set (90.0f, 2 * blockSize);
+                p.getParameter (P::SequencerAmount2)->value->set (10.0f, 2 * blockSize);
+            }
+            p.fillBuffers (blockSize, &instance->buffers);
+
+            ModulationRouting routings[2];
+            for (int r = 0; r < 2; ++r)
+                routings[r].destination = std::max (0, instance->position (c.destinations[r]));
+            if (instance == &each)
+            {
+                ModulationRouting::applyEach (routings, amountIndices, 2, blockSize, source.data(), scratch.data(), &instance->list,
+                                              instance->buffers);
+            }
+            else
+            {
+                for (int r = 0; r < 2; ++r)
+                {
+                    const ParameterBuffer& amountEntry = *instance->buffers.entries[(size_t) amountIndices[r]];
+                    routings[r].amount = amountEntry.read;
+                    routings[r].amountHolds = amountEntry.steady && amountEntry.read == amountEntry.source;
+                    routings[r].heldAmount = amountEntry.steadyValue;
+                    ASSERT_EQ (routings[r].amountHolds, ! c.amountsRamp) << c.what;
+                    routings[r].apply (blockSize, source.data(), scratch.data(), &instance->list);
+                }
+            }
+            for (int r = 0; r < 2; ++r)
+                if (routings[r].destination != 0)
+                {
+                    const int index = p.findParameter (c.destinations[r])->index;
+                    const float* read = instance->buffers.readBuffer (0, index);
+                    EXPECT_EQ (read == instance->buffers.entries[(size_t) index]->source, c.silent) << c.what << ": routing " << r;
+                    results[instance == &each ? 0 : 1][r].assign (read, read + blockSize);
+                }
+        }
+        for (int r = 0; r < 2; ++r)
+        {
+            ASSERT_EQ (results[0][r].size(), results[1][r].size()) << c.what;
+            for (size_t i = 0; i < results[0][r].size(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (results[0][r][i]), std::bit_cast<std::uint32_t> (results[1][r][i]))
+                    << c.what << ": routing " << r << " sample " << i;
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <atomic>
 #include <limits>
+#include <string>
 #include <thread>
 
 namespace
@@ -375,5 +376,76 @@ TEST_F (SmoothingFixture, TheReadPointerFollowsSourceCopiesAndFlags)
                 const ParameterBuffer& entry = *l->entries[(size_t) index];
                 EXPECT_EQ (l->readBuffer (0, index), expectedRead (entry)) << step.what << ", entry " << index << (l == &other ? " of the other list" : "");
             }
+    }
+}
+
+// A pass handed the entry itself gets what a pass that names it by index gets, whatever the state
+// of its copies: the same role of buffer (source, a copy or none) to write and to read from, and
+// the same flags, read pointer and touched list afterwards.
+TEST_F (SmoothingFixture, WritingAnEntryAtHandGivesWhatWritingByIndexGives)
+{
+    ParameterBufferList byIndex { 3 }, atHand { 3 };
+    const auto role = [] (const ParameterBufferList& l, int index, const float* p) -> std::string
+    {
+        const ParameterBuffer& e = *l.entries[(size_t) index];
+        if (p == nullptr)
+            return "none";
+        if (p == e.source)
+            return "source";
+        for (std::uint64_t i = 0; e.copies != nullptr && i < e.copyCount; ++i)
+            if (p == e.copies[i])
+                return "copy " + std::to_string (i);
+        return "elsewhere";
+    };
+    const auto eachList = [&] (const std::function<void (ParameterBufferList&)>& f)
+    {
+        f (byIndex);
+        f (atHand);
+    };
+    const auto newBlock = [&] (int n) { eachList ([&] (ParameterBufferList& l) { list.fillBuffers ((std::uint64_t) n, &l); }); };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before; // run on both lists first
+        std::uint64_t copyIndex;
+        int index, count;
+        const char* written; // the buffer handed out, and where its values are read from
+        const char* current;
+    };
+    const Step steps[] = {
+        { "first whole-block pass", [&] { eachList ([] (ParameterBufferList& l) { l.entries[0]->allocateCopies (1); }); newBlock (16); }, 0, 0, 16, "copy 0", "source" },
+        { "second pass in the block", [] {}, 0, 0, 16, "copy 0", "copy 0" },
+        { "flag cleared by hand after a request", [&] { newBlock (16); eachList ([] (ParameterBufferList& l) { l.getBuffer (0, 0); l.entries[0]->copied[0] = false; }); }, 0, 0, 16, "copy 0", "source" },
+        { "shorter pass", [&] { newBlock (16); }, 0, 0, 8, "copy 0", "copy 0" },
+        { "entry without copies", [] {}, 0, 1, 16, "source", "source" },
+        { "pass longer than the buffers", [&] { newBlock (16); }, 0, 0, ParameterBufferList::bufferSize + 1, "none", "none" },
+        { "second copy", [&] { eachList ([] (ParameterBufferList& l) { l.entries[0]->allocateCopies (2); }); newBlock (16); }, 1, 0, 16, "copy 1", "source" },
+        { "unknown copy index", [] {}, 5, 0, 16, "copy 0", "source" },
+        { "entry with copies and no source", [&] { eachList ([] (ParameterBufferList& l) { l.entries[2]->allocateCopies (1); }); newBlock (16); }, 0, 2, 16, "copy 0", "copy 0" },
+    };
+    level.setTarget (2.0f, 0, false);
+    for (const Step& step : steps)
+    {
+        step.before();
+        const float* current[2] = {};
+        const float* written[2] = {};
+        written[0] = byIndex.writeBuffer (step.copyIndex, step.index, step.count, current[0]);
+        written[1] = atHand.writeEntry (*atHand.entries[(size_t) step.index], step.copyIndex, step.count, current[1]);
+        EXPECT_EQ (role (byIndex, step.index, written[0]), step.written) << step.what;
+        EXPECT_EQ (role (atHand, step.index, written[1]), step.written) << step.what;
+        EXPECT_EQ (role (byIndex, step.index, current[0]), step.current) << step.what;
+        EXPECT_EQ (role (atHand, step.index, current[1]), step.current) << step.what;
+        for (int index = 0; index < 3; ++index)
+        {
+            const ParameterBuffer& a = *byIndex.entries[(size_t) index];
+            const ParameterBuffer& b = *atHand.entries[(size_t) index];
+            EXPECT_EQ (role (byIndex, index, a.read), role (atHand, index, b.read)) << step.what << ", entry " << index;
+            for (std::uint64_t i = 0; a.copied != nullptr && i < a.copyCount; ++i)
+                EXPECT_EQ (a.copied[i], b.copied[i]) << step.what << ", entry " << index << " copy " << i;
+        }
+        const auto touchedA = byIndex.touchedIndices();
+        const auto touchedB = atHand.touchedIndices();
+        EXPECT_TRUE (std::equal (touchedA.begin(), touchedA.end(), touchedB.begin(), touchedB.end())) << step.what;
     }
 }

@@ -268,6 +268,9 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     for (int l = 1; l >= 0; --l)
     {
+        // Only a tempo-synced LFO that runs reads the tempo and the song position.
+        if (! lfoOutputs[(size_t) l].enabled || lfos[(size_t) l]->syncMode == QandelDSP::Lfo2::Free)
+            continue;
         auto& beat = lfos[(size_t) l]->beatPhasor;
         beat.playing = transport.isPlaying;
         // The tempo's divisions are kept while the tempo and the rate hold.

@@ -426,9 +426,9 @@ TARVEL_VECTORISED (void, turnsOfSteps, (float* cosines, float* sines, float radi
 // it ends a cell) and leaves the last cell's start in anchor.
 // With a stride above 0 (and no channel offset) the sines are turned on from each stride's start
 // with the steps' cosines and sines (see rampToTurnedSines).
-TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
-                   const float* b, float sineOffset, int quadrants, float* anchor, int stride, const float* cosines, const float* sines),
-                   (x, n, start, increment, first, cell, kind, a, b, sineOffset, quadrants, anchor, stride, cosines, sines))
+[[gnu::always_inline]] inline float rampCellsSinesOf (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
+                                                     const float* b, float sineOffset, int quadrants, float* anchor, int stride,
+                                                     const float* cosines, const float* sines) noexcept
 {
     if (stride > 0 && kind == noOffsets)
         return rampCellsTurnedSines (x, n, start, increment, first, cell, sineOffset, quadrants, anchor, stride, cosines, sines);
@@ -458,17 +458,55 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
     return value;
 }
 
+// The arguments of the two functions below, handed to the version for the vector level in use as
+// one reference: passed one by one, most of them would go through the stack twice on the way.
+struct RampCellsCall
+{
+    float* x;
+    int n;
+    float start, increment;
+    int first, cell, kind;
+    const float* a;
+    const float* b;
+    float sineOffset;
+    int quadrants;
+    float* anchor;
+    int stride;
+    const float* cosines;
+    const float* sines;
+};
+
+struct RunningSumCall
+{
+    float* x;
+    int n;
+    float value;
+    double* sum;
+    const float* increments;
+    int kind;
+    const float* a;
+    const float* b;
+    float sineOffset;
+    int quadrants;
+    bool turn;
+    float anchor;
+};
+
+TARVEL_VECTORISED (float, rampCellsSines, (const RampCellsCall& c), (c))
+{
+    return rampCellsSinesOf (c.x, c.n, c.start, c.increment, c.first, c.cell, c.kind, c.a, c.b, c.sineOffset, c.quadrants, c.anchor, c.stride,
+                             c.cosines, c.sines);
+}
+
 // The sines of a running sum from value, or on the grid (sum not null) of value plus the cell's
 // sum so far (see sumPhases).
-TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, double* sum, const float* increments, int kind, const float* a,
-                   const float* b, float sineOffset, int quadrants, bool turn, float anchor), (x, n, value, sum, increments, kind, a, b,
-                   sineOffset, quadrants, turn, anchor))
+TARVEL_VECTORISED (float, runningSumSines, (const RunningSumCall& c), (c))
 {
-    if (kind == bothOffsets)
-        return runningSumToSines<bothOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
-    if (kind == oneOffset)
-        return runningSumToSines<oneOffset> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
-    return runningSumToSines<noOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
+    if (c.kind == bothOffsets)
+        return runningSumToSines<bothOffsets> (c.x, c.n, c.value, c.sum, c.increments, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
+    if (c.kind == oneOffset)
+        return runningSumToSines<oneOffset> (c.x, c.n, c.value, c.sum, c.increments, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
+    return runningSumToSines<noOffsets> (c.x, c.n, c.value, c.sum, c.increments, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
@@ -765,8 +803,8 @@ bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, 
         return false;
     const auto offsets = wrapOffsetsOf (offset, channelOffset);
     float anchor = start.value;
-    const float next = rampCellsSines (out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
-                                       quadrants, &anchor, turningStride (increment), stepCosines.data(), stepSines.data());
+    const float next = rampCellsSines ({ out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
+                                         quadrants, &anchor, turningStride (increment), stepCosines.data(), stepSines.data() });
     const int end = (int) (((std::int64_t) cellPosition + n) % cell);
     phases[(size_t) channel] = DspMath::finiteOr (next, 0.0f);
     if (end != 0)
@@ -791,8 +829,8 @@ void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, fl
         std::fill (accumulator.begin(), accumulator.begin() + n, increment);
         const SumStart sum = sumStart (channel);
         finishCall (channel,
-                    runningSumSines (out, n, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
-                                     turnsSums(), cellStarts[(size_t) channel]),
+                    runningSumSines ({ out, n, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
+                                       turnsSums(), cellStarts[(size_t) channel] }),
                     n);
         return;
     }
@@ -878,8 +916,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                          std::fill (accumulator.begin(), accumulator.begin() + count, increment);
                          const SumStart sum = sumStart (channel);
                          finishCall (channel,
-                                     runningSumSines (out, count, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b,
-                                                      sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]),
+                                     runningSumSines ({ out, count, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b,
+                                                        sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel] }),
                                      count);
                          return;
                      }
@@ -923,8 +961,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                  }
                  const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
                  const SumStart sum = sumStart (channel);
-                 const float value = runningSumSines (buffer + at, count, sum.value, sum.sum, increments + at, offsets.kind, offsets.a,
-                                                      offsets.b, sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]);
+                 const float value = runningSumSines ({ buffer + at, count, sum.value, sum.sum, increments + at, offsets.kind, offsets.a,
+                                                        offsets.b, sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel] });
                  finishCall (channel, value, count);
              });
     return true;

@@ -774,24 +774,26 @@ int PhasorBase<P>::turningStride (float increment) noexcept
 {
     if (! turnSines)
         return 0;
+    // An increment held from call to call keeps its stride with its steps.
+    if (std::bit_cast<std::uint32_t> (stepIncrement) == std::bit_cast<std::uint32_t> (increment))
+        return stepStride;
     // The steps within a stride stay within an eighth of a turn (pi / 4), where their cosines and
     // sines are accurate; a stride shorter than 8 would cost more than the exact sines.
     const float perSample = std::fabs (increment);
     for (int stride = 64; stride >= 8; stride /= 2)
         if (perSample * (float) stride <= 0.125f)
         {
-            if (std::bit_cast<std::uint32_t> (stepIncrement) != std::bit_cast<std::uint32_t> (increment))
-            {
-                turnsOfSteps (stepCosines.data(), stepSines.data(), increment * kTwoPi);
-                stepIncrement = increment;
-            }
+            turnsOfSteps (stepCosines.data(), stepSines.data(), increment * kTwoPi);
+            stepIncrement = increment;
+            stepStride = stride;
             return stride;
         }
     return 0;
 }
 
+// Inlined into the sine passes, whose usual call ends here.
 template <typename P>
-bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
+[[gnu::always_inline]] inline bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
                                float sineOffset, int quadrants)
 {
     if (cellPosition < 0)

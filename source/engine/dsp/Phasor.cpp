@@ -498,15 +498,58 @@ TARVEL_VECTORISED (float, rampCellsSines, (const RampCellsCall& c), (c))
                              c.cosines, c.sines);
 }
 
+[[gnu::always_inline]] inline float runningSumSinesOf (float* x, int n, float value, double* sum, const float* increments, int kind,
+                                                      const float* a, const float* b, float sineOffset, int quadrants, bool turn,
+                                                      float anchor) noexcept
+{
+    if (kind == bothOffsets)
+        return runningSumToSines<bothOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
+    if (kind == oneOffset)
+        return runningSumToSines<oneOffset> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
+    return runningSumToSines<noOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
+}
+
 // The sines of a running sum from value, or on the grid (sum not null) of value plus the cell's
 // sum so far (see sumPhases).
 TARVEL_VECTORISED (float, runningSumSines, (const RunningSumCall& c), (c))
 {
-    if (c.kind == bothOffsets)
-        return runningSumToSines<bothOffsets> (c.x, c.n, c.value, c.sum, c.increments, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
-    if (c.kind == oneOffset)
-        return runningSumToSines<oneOffset> (c.x, c.n, c.value, c.sum, c.increments, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
-    return runningSumToSines<noOffsets> (c.x, c.n, c.value, c.sum, c.increments, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
+    return runningSumSinesOf (c.x, c.n, c.value, c.sum, c.increments, c.kind, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
+}
+
+// Whole grid cells of a running sum, one after the other, as calls of one cell each give them:
+// each cell sums its increments from 0 in double from its first phase (its anchor too), and hands
+// the next one its start and sum, rounded once and wrapped. Returns the phase after the last cell
+// and leaves the last cell's start and sum in lastStart and lastSum.
+struct RunningSumCellsCall
+{
+    float* x;
+    int cells, cell;
+    float start;
+    const float* increments;
+    int kind;
+    const float* a;
+    const float* b;
+    float sineOffset;
+    int quadrants;
+    bool turn;
+    float* lastStart;
+    double* lastSum;
+};
+
+TARVEL_VECTORISED (float, runningSumCellsSines, (const RunningSumCellsCall& c), (c))
+{
+    float value = c.start;
+    for (int k = 0; k < c.cells; ++k)
+    {
+        const int at = k * c.cell;
+        double sum = 0.0;
+        runningSumSinesOf (c.x + at, c.cell, value, &sum, c.increments + at, c.kind, c.a != nullptr ? c.a + at : nullptr,
+                           c.b != nullptr ? c.b + at : nullptr, c.sineOffset, c.quadrants, c.turn, value);
+        *c.lastStart = value;
+        *c.lastSum = sum;
+        value = cellEnd (value, sum);
+    }
+    return value;
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
@@ -950,23 +993,56 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     // the phase's last place, rounded alike every sample, so it runs measurably slower than the
     // ramp: the choice is made per cell, never per call, or the phase would depend on how long the
     // calls are.
-    byCells (n, cells, [&] (int at, int count)
-             {
-                 if (cells && holdsOneRate (rates + at, count))
-                 {
-                     if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset,
-                                    quadrants))
-                         return;
-                     uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
-                                   sineOffset, quadrants);
-                     return;
-                 }
-                 const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
-                 const SumStart sum = sumStart (channel);
-                 const float value = runningSumSines ({ buffer + at, count, sum.value, sum.sum, increments + at, offsets.kind, offsets.a,
-                                                        offsets.b, sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel] });
-                 finishCall (channel, value, count);
-             });
+    const auto piece = [&] (int at, int count, bool holds)
+    {
+        if (holds)
+        {
+            if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset, quadrants))
+                return;
+            uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at), sineOffset,
+                          quadrants);
+            return;
+        }
+        const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+        const SumStart sum = sumStart (channel);
+        const float value = runningSumSines ({ buffer + at, count, sum.value, sum.sum, increments + at, offsets.kind, offsets.a, offsets.b,
+                                               sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel] });
+        finishCall (channel, value, count);
+    };
+    // As byCells with piece, but a run of whole cells whose rate moves goes through in one pass
+    // (the usual block of a rate another modulator moves); a call shorter than two cells holds none.
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    if (! cells || cellPosition < 0 || n < 2 * cell)
+    {
+        byCells (n, cells, [&] (int at, int count) { piece (at, count, cells && holdsOneRate (rates + at, count)); });
+        return true;
+    }
+    int position = cellPosition % cell;
+    for (int at = 0; at < n;)
+    {
+        const int count = std::min (n - at, cell - position);
+        const bool holds = holdsOneRate (rates + at, count);
+        int run = 0;
+        if (! holds && position == 0 && count == cell)
+            for (run = 1; at + (run + 1) * cell <= n && ! holdsOneRate (rates + at + run * cell, cell);)
+                ++run;
+        if (run >= 2)
+        {
+            const auto offsets = wrapOffsetsOf (later (p.offset, at), nullptr);
+            cellPosition = 0;
+            phases[(size_t) channel] = runningSumCellsSines ({ buffer + at, run, cell, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
+                                                               offsets.b, sineOffset, quadrants, turnSines, &cellStarts[(size_t) channel],
+                                                               &cellSums[(size_t) channel] });
+            cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
+            at += run * cell;
+            continue;
+        }
+        cellPosition = position;
+        piece (at, count, holds);
+        at += count;
+        position = (position + count) % cell;
+    }
+    cellPosition = position;
     return true;
 }
 

@@ -242,6 +242,9 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     for (int l = 1; l >= 0; --l)
     {
+        // Only a tempo-synced LFO that runs reads the tempo and the song position.
+        if (! lfoOutputs[(size_t) l].enabled || lfos[(size_t) l]->syncMode == QandelDSP::Lfo2::Free)
+            continue;
         auto& beat = lfos[(size_t) l]->beatPhasor;
         beat.playing = transport.isPlaying;
         // The tempo's divisions are kept while the tempo and the rate hold.
@@ -368,7 +371,10 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         // Kept from block to block: only the buffers change.
         QandelDSP::Lfo2Parameters& parameters = lfoParameters[(size_t) l];
         parameters.freeRate = ParameterInput::fromBuffer (parameterBuffer (slots.freeRate));
-        parameters.syncRate = ParameterInput::fromBuffer (parameterBuffer (slots.syncRate));
+        // A sync rate that holds is one value: the LFO need not read it at every cell start. A free
+        // LFO reads none.
+        const bool free = lfos[(size_t) l]->syncMode == QandelDSP::Lfo2::Free;
+        parameters.syncRate = free ? ParameterInput {} : steadyInputOf (*bufferList, slots.syncRate);
         // A time offset or shape held at 0 (as they mostly are) moves no phase: the LFO gets no
         // buffer for it, and neither adds zeros to its phases nor scans a buffer to find them.
         const auto unlessHeldAtZero = [this] (int index)

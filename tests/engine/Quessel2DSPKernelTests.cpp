@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace P = Quessel2ParameterIndex;
 
@@ -342,6 +343,51 @@ TEST (Quessel2DSPKernel, SecondLfoChangesTheFirstLfosRateInTheSameBlock)
     for (int i = 0; i < 2048; ++i)
         difference = std::max (difference, (double) std::fabs (still[(size_t) i] - moved[(size_t) i]));
     EXPECT_GT (difference, 0.05) << "LFO 2 runs before LFO 1, so LFO 1 follows its new rate at once";
+}
+
+// An LFO that starts to follow the tempo (switched on, or from the free rate to a tempo mode)
+// reads the tempo and the song position of the very block it starts in, though they moved while
+// it was free or off.
+TEST (Quessel2DSPKernel, AnLfoThatTurnsToTheTempoReadsItInItsFirstBlock)
+{
+    struct Case
+    {
+        const char* what;
+        float stateBefore, modeBefore, modeAfter;
+    };
+    const Case cases[] = {
+        { "free, then synced", 1.0f, 0.0f, 1.0f },
+        { "free, then locked to the song", 1.0f, 0.0f, 2.0f },
+        { "off and synced, then on", 0.0f, 1.0f, 1.0f },
+    };
+    for (const Case& c : cases)
+        for (int l = 0; l < 2; ++l)
+        {
+            SCOPED_TRACE (std::string (c.what) + ", LFO " + std::to_string (l + 1));
+            KernelHarness h;
+            const int state = l == 0 ? P::Lfo1State : P::Lfo2State;
+            const int mode = l == 0 ? P::Lfo1SyncMode : P::Lfo2SyncMode;
+            h.set (state, c.stateBefore);
+            h.set (mode, c.modeBefore);
+            auto& transport = h.kernel->transport;
+            transport.isPlaying = true;
+            transport.bpm = 120.0;
+            for (int b = 0; b < 4; ++b)
+            {
+                transport.ppqPosition = 0.25 * b;
+                h.run (64);
+            }
+
+            transport.bpm = 93.0;
+            transport.ppqPosition = 17.5;
+            h.set (state, 1.0f);
+            h.set (mode, c.modeAfter);
+            h.run (64);
+            const auto& beat = h.kernel->lfos[(size_t) l]->beatPhasor;
+            EXPECT_EQ (beat.beatsPerSecond, 93.0 / 60.0);
+            EXPECT_EQ (beat.beatPosition, 17.5);
+            EXPECT_TRUE (beat.playing);
+        }
 }
 
 TEST (Quessel2DSPKernel, SequencerFollowsItsStepsWithARunningTransport)

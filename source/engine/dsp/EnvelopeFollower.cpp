@@ -65,7 +65,7 @@ int EnvelopeFollower::windowPosition (int channel) const noexcept
 {
     return channel >= 0 && (size_t) channel < windows.size() ? windows[(size_t) channel].position : 0;
 }
-float EnvelopeFollower::constantInputFactor (const ParameterInput& inputGain, int n) noexcept
+[[gnu::always_inline]] inline float EnvelopeFollower::constantInputFactor (const ParameterInput& inputGain, int n) noexcept
 {
     if (! inputGain.isConstant (n))
         return 0.0f;
@@ -140,7 +140,7 @@ float EnvelopeFollower::Speed::of (float ms, double sampleRate) noexcept
     return speed;
 }
 
-void EnvelopeFollower::beginWindow (int channel, int at, const EnvelopeFollowerParameters& p) noexcept
+[[gnu::always_inline]] inline void EnvelopeFollower::beginWindow (int channel, int at, const EnvelopeFollowerParameters& p) noexcept
 {
     Window& w = windows[(size_t) channel];
     const float e = envelope[(size_t) channel];

@@ -109,8 +109,13 @@ void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parame
     if (cut && (syncMode == Sync || syncMode == Beat))
     {
         const float bars = (start <= 0 || ! rateKnown) ? quantiseSyncRate (p.syncRate.at (0)) : beatPhasor.rateBars;
-        for (int t = start == 0 ? cell : cell - start; t < n && oneRate; t += cell)
-            oneRate = quantiseSyncRate (p.syncRate.at (t)) == bars;
+        const int firstCellStart = start == 0 ? cell : cell - start;
+        if (! p.syncRate.hasBuffer())
+            // Every cell start reads the one value (a NaN rate still differs from itself).
+            oneRate = firstCellStart >= n || quantiseSyncRate (p.syncRate.value) == bars;
+        else
+            for (int t = firstCellStart; t < n && oneRate; t += cell)
+                oneRate = quantiseSyncRate (p.syncRate.at (t)) == bars;
         if (oneRate)
         {
             beatPhasor.rateBars = bars;

@@ -134,17 +134,6 @@ void Oscillator::readBandLimited (const std::vector<float>& table, const float* 
     lookupLinear (positions, table.data(), BandLimitedTables::kLength, out, n);
 }
 
-bool Oscillator::sineOfPhase (float& offset, int& quadrants) const noexcept
-{
-    const int w = waveform;
-    if (w != OscillatorWaveform::Cosine && w != OscillatorWaveform::Sine)
-        return false;
-    const float o = (size_t) w < phaseOffsets.size() ? phaseOffsets[(size_t) w] : 0.0f;
-    offset = o > 0.0f ? o : 0.0f;
-    quadrants = w == OscillatorWaveform::Cosine ? 1 : 0;
-    return true;
-}
-
 void Oscillator::process (float* buffer, int numSamples, int channel, const OscillatorParameters& p)
 {
     const int n = limitLength (numSamples);

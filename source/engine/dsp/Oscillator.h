@@ -59,7 +59,17 @@ public:
 
     // Whether the waveform, given the phase, is sineOfPhases (phase, n, offset, quadrants); if so
     // sets its offset and quadrants.
-    bool sineOfPhase (float& offset, int& quadrants) const noexcept;
+    // Inline: an LFO asks every block.
+    bool sineOfPhase (float& offset, int& quadrants) const noexcept
+    {
+        const int w = waveform;
+        if (w != OscillatorWaveform::Cosine && w != OscillatorWaveform::Sine)
+            return false;
+        const float o = (size_t) w < phaseOffsets.size() ? phaseOffsets[(size_t) w] : 0.0f;
+        offset = o > 0.0f ? o : 0.0f;
+        quadrants = w == OscillatorWaveform::Cosine ? 1 : 0;
+        return true;
+    }
 
     int waveform = OscillatorWaveform::Cosine;
     // Added to the phase before shaping, one per waveform.

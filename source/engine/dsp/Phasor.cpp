@@ -426,9 +426,9 @@ TARVEL_VECTORISED (void, turnsOfSteps, (float* cosines, float* sines, float radi
 // it ends a cell) and leaves the last cell's start in anchor.
 // With a stride above 0 (and no channel offset) the sines are turned on from each stride's start
 // with the steps' cosines and sines (see rampToTurnedSines).
-TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
-                   const float* b, float sineOffset, int quadrants, float* anchor, int stride, const float* cosines, const float* sines),
-                   (x, n, start, increment, first, cell, kind, a, b, sineOffset, quadrants, anchor, stride, cosines, sines))
+[[gnu::always_inline]] inline float rampCellsSinesOf (float* x, int n, float start, float increment, int first, int cell, int kind, const float* a,
+                                                     const float* b, float sineOffset, int quadrants, float* anchor, int stride,
+                                                     const float* cosines, const float* sines) noexcept
 {
     if (stride > 0 && kind == noOffsets)
         return rampCellsTurnedSines (x, n, start, increment, first, cell, sineOffset, quadrants, anchor, stride, cosines, sines);
@@ -458,17 +458,98 @@ TARVEL_VECTORISED (float, rampCellsSines, (float* x, int n, float start, float i
     return value;
 }
 
-// The sines of a running sum from value, or on the grid (sum not null) of value plus the cell's
-// sum so far (see sumPhases).
-TARVEL_VECTORISED (float, runningSumSines, (float* x, int n, float value, double* sum, const float* increments, int kind, const float* a,
-                   const float* b, float sineOffset, int quadrants, bool turn, float anchor), (x, n, value, sum, increments, kind, a, b,
-                   sineOffset, quadrants, turn, anchor))
+// The arguments of the two functions below, handed to the version for the vector level in use as
+// one reference: passed one by one, most of them would go through the stack twice on the way.
+struct RampCellsCall
+{
+    float* x;
+    int n;
+    float start, increment;
+    int first, cell, kind;
+    const float* a;
+    const float* b;
+    float sineOffset;
+    int quadrants;
+    float* anchor;
+    int stride;
+    const float* cosines;
+    const float* sines;
+};
+
+struct RunningSumCall
+{
+    float* x;
+    int n;
+    float value;
+    double* sum;
+    const float* increments;
+    int kind;
+    const float* a;
+    const float* b;
+    float sineOffset;
+    int quadrants;
+    bool turn;
+    float anchor;
+};
+
+TARVEL_VECTORISED (float, rampCellsSines, (const RampCellsCall& c), (c))
+{
+    return rampCellsSinesOf (c.x, c.n, c.start, c.increment, c.first, c.cell, c.kind, c.a, c.b, c.sineOffset, c.quadrants, c.anchor, c.stride,
+                             c.cosines, c.sines);
+}
+
+[[gnu::always_inline]] inline float runningSumSinesOf (float* x, int n, float value, double* sum, const float* increments, int kind,
+                                                      const float* a, const float* b, float sineOffset, int quadrants, bool turn,
+                                                      float anchor) noexcept
 {
     if (kind == bothOffsets)
         return runningSumToSines<bothOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
     if (kind == oneOffset)
         return runningSumToSines<oneOffset> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
     return runningSumToSines<noOffsets> (x, n, value, sum, increments, a, b, sineOffset, quadrants, turn, anchor);
+}
+
+// The sines of a running sum from value, or on the grid (sum not null) of value plus the cell's
+// sum so far (see sumPhases).
+TARVEL_VECTORISED (float, runningSumSines, (const RunningSumCall& c), (c))
+{
+    return runningSumSinesOf (c.x, c.n, c.value, c.sum, c.increments, c.kind, c.a, c.b, c.sineOffset, c.quadrants, c.turn, c.anchor);
+}
+
+// Whole grid cells of a running sum, one after the other, as calls of one cell each give them:
+// each cell sums its increments from 0 in double from its first phase (its anchor too), and hands
+// the next one its start and sum, rounded once and wrapped. Returns the phase after the last cell
+// and leaves the last cell's start and sum in lastStart and lastSum.
+struct RunningSumCellsCall
+{
+    float* x;
+    int cells, cell;
+    float start;
+    const float* increments;
+    int kind;
+    const float* a;
+    const float* b;
+    float sineOffset;
+    int quadrants;
+    bool turn;
+    float* lastStart;
+    double* lastSum;
+};
+
+TARVEL_VECTORISED (float, runningSumCellsSines, (const RunningSumCellsCall& c), (c))
+{
+    float value = c.start;
+    for (int k = 0; k < c.cells; ++k)
+    {
+        const int at = k * c.cell;
+        double sum = 0.0;
+        runningSumSinesOf (c.x + at, c.cell, value, &sum, c.increments + at, c.kind, c.a != nullptr ? c.a + at : nullptr,
+                           c.b != nullptr ? c.b + at : nullptr, c.sineOffset, c.quadrants, c.turn, value);
+        *c.lastStart = value;
+        *c.lastSum = sum;
+        value = cellEnd (value, sum);
+    }
+    return value;
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
@@ -736,24 +817,26 @@ int PhasorBase<P>::turningStride (float increment) noexcept
 {
     if (! turnSines)
         return 0;
+    // An increment held from call to call keeps its stride with its steps.
+    if (std::bit_cast<std::uint32_t> (stepIncrement) == std::bit_cast<std::uint32_t> (increment))
+        return stepStride;
     // The steps within a stride stay within an eighth of a turn (pi / 4), where their cosines and
     // sines are accurate; a stride shorter than 8 would cost more than the exact sines.
     const float perSample = std::fabs (increment);
     for (int stride = 64; stride >= 8; stride /= 2)
         if (perSample * (float) stride <= 0.125f)
         {
-            if (std::bit_cast<std::uint32_t> (stepIncrement) != std::bit_cast<std::uint32_t> (increment))
-            {
-                turnsOfSteps (stepCosines.data(), stepSines.data(), increment * kTwoPi);
-                stepIncrement = increment;
-            }
+            turnsOfSteps (stepCosines.data(), stepSines.data(), increment * kTwoPi);
+            stepIncrement = increment;
+            stepStride = stride;
             return stride;
         }
     return 0;
 }
 
+// Inlined into the sine passes, whose usual call ends here.
 template <typename P>
-bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
+[[gnu::always_inline]] inline bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
                                float sineOffset, int quadrants)
 {
     if (cellPosition < 0)
@@ -765,8 +848,8 @@ bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, 
         return false;
     const auto offsets = wrapOffsetsOf (offset, channelOffset);
     float anchor = start.value;
-    const float next = rampCellsSines (out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
-                                       quadrants, &anchor, turningStride (increment), stepCosines.data(), stepSines.data());
+    const float next = rampCellsSines ({ out, n, start.value, increment, start.first, cell, offsets.kind, offsets.a, offsets.b, sineOffset,
+                                         quadrants, &anchor, turningStride (increment), stepCosines.data(), stepSines.data() });
     const int end = (int) (((std::int64_t) cellPosition + n) % cell);
     phases[(size_t) channel] = DspMath::finiteOr (next, 0.0f);
     if (end != 0)
@@ -791,8 +874,8 @@ void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, fl
         std::fill (accumulator.begin(), accumulator.begin() + n, increment);
         const SumStart sum = sumStart (channel);
         finishCall (channel,
-                    runningSumSines (out, n, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
-                                     turnsSums(), cellStarts[(size_t) channel]),
+                    runningSumSines ({ out, n, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b, sineOffset, quadrants,
+                                       turnsSums(), cellStarts[(size_t) channel] }),
                     n);
         return;
     }
@@ -878,8 +961,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
                          std::fill (accumulator.begin(), accumulator.begin() + count, increment);
                          const SumStart sum = sumStart (channel);
                          finishCall (channel,
-                                     runningSumSines (out, count, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b,
-                                                      sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]),
+                                     runningSumSines ({ out, count, sum.value, sum.sum, accumulator.data(), offsets.kind, offsets.a, offsets.b,
+                                                        sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel] }),
                                      count);
                          return;
                      }
@@ -910,23 +993,56 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     // the phase's last place, rounded alike every sample, so it runs measurably slower than the
     // ramp: the choice is made per cell, never per call, or the phase would depend on how long the
     // calls are.
-    byCells (n, cells, [&] (int at, int count)
-             {
-                 if (cells && holdsOneRate (rates + at, count))
-                 {
-                     if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset,
-                                    quadrants))
-                         return;
-                     uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
-                                   sineOffset, quadrants);
-                     return;
-                 }
-                 const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
-                 const SumStart sum = sumStart (channel);
-                 const float value = runningSumSines (buffer + at, count, sum.value, sum.sum, increments + at, offsets.kind, offsets.a,
-                                                      offsets.b, sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel]);
-                 finishCall (channel, value, count);
-             });
+    const auto piece = [&] (int at, int count, bool holds)
+    {
+        if (holds)
+        {
+            if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset, quadrants))
+                return;
+            uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at), sineOffset,
+                          quadrants);
+            return;
+        }
+        const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
+        const SumStart sum = sumStart (channel);
+        const float value = runningSumSines ({ buffer + at, count, sum.value, sum.sum, increments + at, offsets.kind, offsets.a, offsets.b,
+                                               sineOffset, quadrants, turnsSums(), cellStarts[(size_t) channel] });
+        finishCall (channel, value, count);
+    };
+    // As byCells with piece, but a run of whole cells whose rate moves goes through in one pass
+    // (the usual block of a rate another modulator moves); a call shorter than two cells holds none.
+    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+    if (! cells || cellPosition < 0 || n < 2 * cell)
+    {
+        byCells (n, cells, [&] (int at, int count) { piece (at, count, cells && holdsOneRate (rates + at, count)); });
+        return true;
+    }
+    int position = cellPosition % cell;
+    for (int at = 0; at < n;)
+    {
+        const int count = std::min (n - at, cell - position);
+        const bool holds = holdsOneRate (rates + at, count);
+        int run = 0;
+        if (! holds && position == 0 && count == cell)
+            for (run = 1; at + (run + 1) * cell <= n && ! holdsOneRate (rates + at + run * cell, cell);)
+                ++run;
+        if (run >= 2)
+        {
+            const auto offsets = wrapOffsetsOf (later (p.offset, at), nullptr);
+            cellPosition = 0;
+            phases[(size_t) channel] = runningSumCellsSines ({ buffer + at, run, cell, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
+                                                               offsets.b, sineOffset, quadrants, turnSines, &cellStarts[(size_t) channel],
+                                                               &cellSums[(size_t) channel] });
+            cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
+            at += run * cell;
+            continue;
+        }
+        cellPosition = position;
+        piece (at, count, holds);
+        at += count;
+        position = (position + count) % cell;
+    }
+    cellPosition = position;
     return true;
 }
 

@@ -138,6 +138,7 @@ protected:
     // cos and sin of k steps of stepIncrement turns, k = 0 ... 63 (see turningStride).
     std::array<float, 64> stepCosines {}, stepSines {};
     float stepIncrement = std::numeric_limits<float>::quiet_NaN();
+    int stepStride = 0; // the stride of stepIncrement
 
     std::vector<float> cellStarts; // per channel: the phase the current cell started from
     std::vector<float> cellSteps;  // per channel: the increment of the cell's ramp, NaN once it is a sum

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -668,8 +669,10 @@ struct GriddedLfo
     }
 
     // Renders rates (Hz in free mode, bars when synced) in host blocks of the given lengths, in turn,
-    // with the time offsets when there are any.
-    std::vector<float> render (const std::vector<float>& rates, const std::vector<float>& offsets, const std::vector<int>& blocks, float smoothMs)
+    // with the time offsets when there are any. With heldAsValues a block whose sync rates hold one
+    // value gets that value rather than their buffer, as the processor hands a held rate over.
+    std::vector<float> render (const std::vector<float>& rates, const std::vector<float>& offsets, const std::vector<int>& blocks, float smoothMs,
+                               bool heldAsValues = false)
     {
         const int n = (int) rates.size();
         const std::vector<float> zeros ((size_t) n, 0.0f);
@@ -680,6 +683,9 @@ struct GriddedLfo
             QandelDSP::Lfo2Parameters p;
             p.freeRate = ParameterInput::fromBuffer (rates.data() + at);
             p.syncRate = ParameterInput::fromBuffer (rates.data() + at);
+            const auto sameBits = [&] (float r) { return std::bit_cast<std::uint32_t> (r) == std::bit_cast<std::uint32_t> (rates[(size_t) at]); };
+            if (heldAsValues && std::all_of (rates.begin() + at, rates.begin() + at + count, sameBits))
+                p.syncRate = ParameterInput::constant (rates[(size_t) at]);
             if (! offsets.empty())
                 p.timeOffset = ParameterInput::fromBuffer (offsets.data() + at);
             p.timeShape = ParameterInput::fromBuffer (zeros.data() + at);
@@ -703,6 +709,31 @@ float largestDifference (const std::vector<float>& a, const std::vector<float>& 
     return worst;
 }
 } // namespace
+
+// A synced LFO reads its rate where each grid cell starts. Handed a held rate as one value, it
+// gives the bits it gives for a buffer of that value, whether a cell starts in the block or not, and
+// whether the rate stepped to it in an earlier block (mid-cell, to a triplet it quantises, to NaN).
+TEST (Lfo2, AHeldSyncRateAsOneValueGivesTheBitsOfItsBuffer)
+{
+    const int n = 6000;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<int, float> steps[] = { { 0, 0.25f }, { 1000, 0.125f }, { 2085, 1.0f / 3.0f }, { 3000, nan }, { 3530, 0.0625f },
+                                            { 4100, 1.0f / 256.0f } };
+    std::vector<float> rates ((size_t) n);
+    for (const auto& [from, bars] : steps)
+        std::fill (rates.begin() + from, rates.end(), bars);
+    const std::vector<int> hostBlocks[] = { { 64 }, { 17, 200, 64, 5 }, { 1024, 37 }, { 31 } };
+    for (const int mode : { QandelDSP::Lfo2::Sync, QandelDSP::Lfo2::Beat })
+        for (const int waveform : { (int) QandelDSP::OscillatorWaveform::Cosine, (int) QandelDSP::OscillatorWaveform::Triangle })
+            for (const auto& blocks : hostBlocks)
+            {
+                SCOPED_TRACE (testing::Message() << "mode " << mode << " waveform " << waveform << " blocks from " << blocks[0]);
+                const auto buffers = GriddedLfo (mode, waveform, true, false).render (rates, {}, blocks, 2.0f);
+                const auto values = GriddedLfo (mode, waveform, true, false).render (rates, {}, blocks, 2.0f, true);
+                EXPECT_EQ (0, std::memcmp (buffers.data(), values.data(), sizeof (float) * (size_t) n));
+                EXPECT_NE (buffers[(size_t) n - 1], 0.0f);
+            }
+}
 
 // Sines of a ramp are computed exactly only where a stride of the grid cell starts and turned on
 // from there; those of a running sum (a moving rate) are turned from the cell's first phase while

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -526,6 +527,66 @@ TEST (Phasor, CellsCutByCallsGiveTheBitsOfWholeCells)
                     else
                         ASSERT_EQ (std::bit_cast<std::uint32_t> (cut[(size_t) i]), std::bit_cast<std::uint32_t> (whole[(size_t) i]));
                 }
+            }
+        }
+    }
+}
+
+// A call of several whole grid cells whose rate moves runs them in one pass; its phases and sines,
+// turned or exact, with and without a time offset, are the bits of calls of one cell each, also
+// where cells holding one rate (ramps) break the runs, and so is the phase it leaves.
+TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
+{
+    constexpr int cell = 64, cells = 12, total = cell * cells;
+    struct Case
+    {
+        const char* name;
+        float (*rateAt) (int cellIndex, int k);
+        float (*offsetAt) (int i); // null: no time offset
+    };
+    const Case cases[] = {
+        { "moving throughout", [] (int c, int k) { return 2.0f + 1.5f * std::sin (0.01f * (float) (c * cell + k)); }, nullptr },
+        { "every third cell held", [] (int c, int k) { return c % 3 == 1 ? 0.5f : 40.0f + (float) (c * cell + k); }, nullptr },
+        { "fast and moving", [] (int c, int k) { return 900.0f + 3.0f * (float) (c * cell + k); }, nullptr },
+        { "moving, offset from zeros to moving", [] (int c, int k) { return 3.0f - 0.002f * (float) (c * cell + k); },
+          [] (int i) { return i < total / 2 ? 0.0f : 0.001f * (float) (i - total / 2); } },
+    };
+    const auto render = [] (const std::vector<float>& rates, const std::vector<float>& offsets, const std::vector<int>& calls, bool turn)
+    {
+        Phasor phasor;
+        phasor.prepare (1, 48000.0);
+        phasor.blockSize = cell;
+        phasor.phases[0] = 0.9f;
+        phasor.turnSines = turn;
+        std::vector<float> out (total);
+        for (int at = 0, c = 0; at < total; ++c)
+        {
+            const int n = std::min (calls[(size_t) c % calls.size()], total - at);
+            phasor.cellPosition = 0;
+            const PhasorParameters p { nullptr, offsets.empty() ? nullptr : offsets.data() + at, nullptr, nullptr,
+                                       ParameterInput::fromBuffer (rates.data() + at) };
+            EXPECT_TRUE (phasor.processSine (out.data() + at, n, 0, p, 0.0f, 0));
+            at += n;
+        }
+        out.push_back (phasor.phases[0]);
+        return out;
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> rates (total), offsets;
+        for (int i = 0; i < total; ++i)
+            rates[(size_t) i] = c.rateAt (i / cell, i % cell);
+        if (c.offsetAt != nullptr)
+            for (int i = 0; i < total; ++i)
+                offsets.push_back (c.offsetAt (i));
+        for (const bool turn : { true, false })
+        {
+            const auto oneCellEach = render (rates, offsets, { cell }, turn);
+            for (const auto& calls : std::vector<std::vector<int>> { { 2 * cell }, { 3 * cell, cell, 4 * cell }, { total } })
+            {
+                SCOPED_TRACE (std::string (c.name) + (turn ? ", turned" : ", exact") + ", calls of " + std::to_string (calls[0]) + " first");
+                const auto runs = render (rates, offsets, calls, turn);
+                ASSERT_EQ (0, std::memcmp (runs.data(), oneCellEach.data(), sizeof (float) * runs.size()));
             }
         }
     }

@@ -65,6 +65,7 @@ void ParameterBufferList::ensureBuffer (int parameterIndex)
     }
     touched.resize (entries.size());
     previousTouched.resize (entries.size());
+    touchedRoom = entries.size();
 }
 
 void ParameterBufferList::markEveryCopyStale() noexcept

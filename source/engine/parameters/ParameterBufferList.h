@@ -123,7 +123,11 @@ public:
             current = entry.source;
             return copy;
         }
-        return writeBuffer (copyIndex, entry.index, count, current);
+        // Through a local, so that the caller's pointer stays in a register on the usual way.
+        const float* values = nullptr;
+        float* const buffer = writeBuffer (copyIndex, entry.index, count, values);
+        current = values;
+        return buffer;
     }
 
     // The same values getBuffer would give, for reading only: a copy not yet requested in this
@@ -188,7 +192,7 @@ public:
         if (entry.touchedBlock == blockCount)
             return;
         entry.touchedBlock = blockCount;
-        if (entry.index >= 0 && touchedCount < touched.size())
+        if (entry.index >= 0 && touchedCount < touchedRoom)
             touched[touchedCount++] = entry.index;
         else
             touchedOverflow = true;
@@ -216,6 +220,7 @@ private:
     // touchedCount and previousCount hold the lists.
     std::vector<int> touched, previousTouched;
     std::size_t touchedCount = 0, previousCount = 0;
+    std::size_t touchedRoom = 0; // the size of both lists
     bool touchedOverflow = false, previousOverflow = false;
     std::uint64_t blockCount = 0;
 };

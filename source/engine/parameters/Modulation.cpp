@@ -52,6 +52,19 @@ std::atomic<std::uint64_t> lastListRevision { 0 };
     return value;
 }
 
+// Each pass's choice of instruction set is made where the routing calls it, not in a call of its
+// own: the routing calls every pass from two places, so the compiler would not inline the choice.
+#if TARVEL_VECTOR_LEVELS
+[[gnu::always_inline]] inline void addInNoteRange (const float* from, float* b, const float* source, const float* amount, float amountValue,
+                                                   int n, float lo, float hi) noexcept;
+[[gnu::always_inline]] inline void addInNoteRangeAbout (float note, float* b, const float* source, const float* amount, float amountValue,
+                                                        int n, float lo, float hi) noexcept;
+[[gnu::always_inline]] inline void addLinear (const float* from, float* b, const float* source, const float* amount, float amountValue,
+                                              int n, float depth, float lo, float hi) noexcept;
+[[gnu::always_inline]] inline void addCubic (float* b, bool constantBase, float base, const float* source, const float* amount,
+                                             float amountValue, int n, float minimum, float maximum) noexcept;
+#endif
+
 // A musical frequency in note numbers, summed in its normalised note range.
 [[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span, float bottom, float top) noexcept
 {

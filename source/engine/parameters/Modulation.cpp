@@ -52,6 +52,19 @@ std::atomic<std::uint64_t> lastListRevision { 0 };
     return value;
 }
 
+// Each pass's choice of instruction set is made where the routing calls it, not in a call of its
+// own: the routing calls every pass from two places, so the compiler would not inline the choice.
+#if TARVEL_VECTOR_LEVELS
+[[gnu::always_inline]] inline void addInNoteRange (const float* from, float* b, const float* source, const float* amount, float amountValue,
+                                                   int n, float lo, float hi) noexcept;
+[[gnu::always_inline]] inline void addInNoteRangeAbout (float note, float* b, const float* source, const float* amount, float amountValue,
+                                                        int n, float lo, float hi) noexcept;
+[[gnu::always_inline]] inline void addLinear (const float* from, float* b, const float* source, const float* amount, float amountValue,
+                                              int n, float depth, float lo, float hi) noexcept;
+[[gnu::always_inline]] inline void addCubic (float* b, bool constantBase, float base, const float* source, const float* amount,
+                                             float amountValue, int n, float minimum, float maximum) noexcept;
+#endif
+
 // A musical frequency in note numbers, summed in its normalised note range.
 [[gnu::always_inline]] inline float inNoteRange (float note, float s, float a, float lo, float hi, float span, float bottom, float top) noexcept
 {
@@ -69,15 +82,25 @@ std::atomic<std::uint64_t> lastListRevision { 0 };
 // Runs step (i, amount) for every sample: with the amount buffer's values, or with one amount for
 // the whole block when the buffer is null (an amount that holds still need not be read per sample;
 // the products are the same).
+//
+// The buffers a pass reads are either the one it writes (in place) or apart from it, never
+// overlapping it at an offset, so sample i depends on no other sample: the loops need no check for
+// overlap before their vector code (ivdep).
 template <typename Step>
 [[gnu::always_inline]] inline void forEachAmount (int n, const float* amount, float amountValue, Step step) noexcept
 {
     if (amount != nullptr)
+    {
+#pragma GCC ivdep
         for (int i = 0; i < n; ++i)
             step (i, amount[i]);
+    }
     else
+    {
+#pragma GCC ivdep
         for (int i = 0; i < n; ++i)
             step (i, amountValue);
+    }
 }
 
 TARVEL_VECTORISED (void, addInNoteRange, (const float* from, float* b, const float* source, const float* amount, float amountValue, int n,
@@ -355,17 +378,14 @@ void ModulationRouting::applyEach (const ModulationRouting* routings, const int*
     }
 }
 
-void ModulationRouting::makePlan (const ModulationDestinationList* list) const noexcept
+void ModulationRouting::makePlan (const ModulationDestinationList& list) const noexcept
 {
     plan = Plan {};
-    plan.list = list;
     plan.destination = destination;
-    if (list == nullptr)
+    plan.revision = list.revision;
+    if (destination <= 0 || destination >= (int) list.destinations.size())
         return;
-    plan.revision = list->revision;
-    if (destination <= 0 || destination >= (int) list->destinations.size())
-        return;
-    const ModulationDestination& entry = list->destinations[(size_t) destination];
+    const ModulationDestination& entry = list.destinations[(size_t) destination];
     if (entry.bufferList == nullptr || entry.boundParameter == nullptr)
         return;
     const int index = entry.boundParameter->index;
@@ -379,7 +399,9 @@ void ModulationRouting::makePlan (const ModulationDestinationList* list) const n
 [[gnu::always_inline]] inline void ModulationRouting::route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list,
                                                              bool onePass, const float* amountBuffer, bool holds, float held) const noexcept
 {
-    const Plan& routed = planFor (list);
+    if (list == nullptr)
+        return;
+    const Plan& routed = planFor (*list);
     if (routed.entry == nullptr || numSamples <= 0 || amountBuffer == nullptr)
         return;
     const ModulationDestination& entry = *routed.entry;

@@ -122,11 +122,10 @@ struct ModulationRouting
     void applyGeneral (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
 
     // What apply works out from the routing's destination, its list and the entry's binding, all
-    // of which change only with a setting: kept until one of them changes. entry is null when the
-    // routing reaches nothing.
+    // of which change only with a setting: kept until one of them changes (no two lists share a
+    // revision, so the revision names the list too). entry is null when the routing reaches nothing.
     struct Plan
     {
-        const ModulationDestinationList* list = nullptr;
         int destination = -1;
         std::uint64_t revision = 0;
         const ModulationDestination* entry = nullptr;
@@ -142,13 +141,13 @@ struct ModulationRouting
 
 private:
     // The plan for list, made again when it is out of date.
-    const Plan& planFor (const ModulationDestinationList* list) const noexcept
+    const Plan& planFor (const ModulationDestinationList& list) const noexcept
     {
-        if (plan.list != list || plan.destination != destination || (list != nullptr && plan.revision != list->revision)) [[unlikely]]
+        if (plan.destination != destination || plan.revision != list.revision) [[unlikely]]
             makePlan (list);
         return plan;
     }
-    void makePlan (const ModulationDestinationList* list) const noexcept;
+    void makePlan (const ModulationDestinationList& list) const noexcept;
     // What apply does, with the amount's block values given (holds: one value all through, held).
     void route (int numSamples, const float* source, float* scratch, ModulationDestinationList* list, bool onePass, const float* amountBuffer,
                 bool holds, float held) const noexcept;

@@ -65,38 +65,17 @@ void ParameterBufferList::ensureBuffer (int parameterIndex)
     }
     touched.resize (entries.size());
     previousTouched.resize (entries.size());
+    touchedRoom = entries.size();
 }
 
-void ParameterBufferList::markCopiesStale() noexcept
+void ParameterBufferList::markEveryCopyStale() noexcept
 {
-    // Only a touched entry can have a filled copy. Usually one copy per entry: a plain store,
-    // where a loop would become a call to memset.
-    for (const int index : touchedIndices())
+    for (auto* entry : entriesWithCopies)
     {
-        ParameterBuffer* entry = entries[(size_t) index];
-        float* const copy = entry->firstCopy;
-        if (copy == nullptr)
-            continue;
-        entry->copied[0] = false;
-        for (std::uint64_t i = 1; i < entry->copyCount; ++i)
+        for (std::uint64_t i = 0; entry->copied != nullptr && i < entry->copyCount; ++i)
             entry->copied[i] = false;
-        // What updateRead works out for an entry with copies and no filled one.
-        entry->read = entry->source != nullptr ? entry->source : copy;
+        entry->updateRead();
     }
-    if (touchedOverflow)
-        for (auto* entry : entriesWithCopies)
-        {
-            for (std::uint64_t i = 0; entry->copied != nullptr && i < entry->copyCount; ++i)
-                entry->copied[i] = false;
-            entry->updateRead();
-        }
-    // Swapping moves no element: nothing is allocated.
-    std::swap (touched, previousTouched);
-    previousCount = touchedCount;
-    touchedCount = 0;
-    previousOverflow = touchedOverflow;
-    touchedOverflow = false;
-    ++blockCount;
 }
 
 float* ParameterBufferList::getBuffer (std::uint64_t copyIndex, int parameterIndex) noexcept

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 class ParameterBufferList;
@@ -122,7 +123,11 @@ public:
             current = entry.source;
             return copy;
         }
-        return writeBuffer (copyIndex, entry.index, count, current);
+        // Through a local, so that the caller's pointer stays in a register on the usual way.
+        const float* values = nullptr;
+        float* const buffer = writeBuffer (copyIndex, entry.index, count, values);
+        current = values;
+        return buffer;
     }
 
     // The same values getBuffer would give, for reading only: a copy not yet requested in this
@@ -152,8 +157,33 @@ public:
     }
 
     // Audio thread, at the start of a block: every private copy becomes stale, and a new block
-    // begins with nothing touched.
-    void markCopiesStale() noexcept;
+    // begins with nothing touched. Inlined into the list's fill, which calls it every block.
+    [[gnu::always_inline]] void markCopiesStale() noexcept
+    {
+        // Only a touched entry can have a filled copy. Usually one copy per entry: a plain store,
+        // where a loop would become a call to memset.
+        for (const int index : touchedIndices())
+        {
+            ParameterBuffer* entry = entries[(std::size_t) index];
+            float* const copy = entry->firstCopy;
+            if (copy == nullptr)
+                continue;
+            entry->copied[0] = false;
+            for (std::uint64_t i = 1; i < entry->copyCount; ++i)
+                entry->copied[i] = false;
+            // What updateRead works out for an entry with copies and no filled one.
+            entry->read = entry->source != nullptr ? entry->source : copy;
+        }
+        if (touchedOverflow)
+            markEveryCopyStale();
+        // Swapping moves no element: nothing is allocated.
+        std::swap (touched, previousTouched);
+        previousCount = touchedCount;
+        touchedCount = 0;
+        previousOverflow = touchedOverflow;
+        touchedOverflow = false;
+        ++blockCount;
+    }
 
     // Records that what readBuffer gives for the entry, or its values, may have changed in this
     // block: a copy filled, a source rewritten or handed out for writing.
@@ -162,7 +192,7 @@ public:
         if (entry.touchedBlock == blockCount)
             return;
         entry.touchedBlock = blockCount;
-        if (entry.index >= 0 && touchedCount < touched.size())
+        if (entry.index >= 0 && touchedCount < touchedRoom)
             touched[touchedCount++] = entry.index;
         else
             touchedOverflow = true;
@@ -182,12 +212,15 @@ public:
 
 private:
     friend struct ParameterBuffer;
+    // markCopiesStale for a list that lost count of what it touched: every entry with copies.
+    void markEveryCopyStale() noexcept;
     // The entries that keep copies, so that a block's start visits only those.
     std::vector<ParameterBuffer*> entriesWithCopies;
     // Room for every entry, made when entries are created, so touch never allocates; the first
     // touchedCount and previousCount hold the lists.
     std::vector<int> touched, previousTouched;
     std::size_t touchedCount = 0, previousCount = 0;
+    std::size_t touchedRoom = 0; // the size of both lists
     bool touchedOverflow = false, previousOverflow = false;
     std::uint64_t blockCount = 0;
 };

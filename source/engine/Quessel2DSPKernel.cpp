@@ -258,7 +258,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     // Modulators first, each after every modulator that may reach its parameters.
     sequencerStage->setTransport (transport, transport.isPlaying);
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
-                                   parameterBuffer (P::SequencerRandomness));
+                                   parameterBuffer (P::SequencerRandomness), blockReadOf (*bufferList, P::SequencerRandomness).holds);
     static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
     routeModulator (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), sequencerOutput.data(), n, scratchBuffer.data(),
                     stageLists[ModulatorStage::Sequencer].get(), *bufferList);

@@ -232,7 +232,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     // Modulators first, each after every modulator that may reach its parameters.
     sequencerStage->setTransport (transport, transport.isPlaying);
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
-                                   parameterBuffer (P::SequencerRandomness));
+                                   parameterBuffer (P::SequencerRandomness), blockReadOf (*bufferList, P::SequencerRandomness).holds);
     static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
     ModulationRouting::applyEach (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), n, sequencerOutput.data(),
                                   scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList);
@@ -373,8 +373,8 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         parameters.freeRate = ParameterInput::fromBuffer (parameterBuffer (slots.freeRate));
         // A sync rate that holds is one value: the LFO need not read it at every cell start. A free
         // LFO reads none.
-        const bool free = lfos[(size_t) l]->syncMode == QandelDSP::Lfo2::Free;
-        parameters.syncRate = free ? ParameterInput {} : steadyInputOf (*bufferList, slots.syncRate);
+        const bool freeRunning = lfos[(size_t) l]->syncMode == QandelDSP::Lfo2::Free;
+        parameters.syncRate = freeRunning ? ParameterInput {} : steadyInputOf (*bufferList, slots.syncRate);
         // A time offset or shape held at 0 (as they mostly are) moves no phase: the LFO gets no
         // buffer for it, and neither adds zeros to its phases nor scans a buffer to find them.
         const auto unlessHeldAtZero = [this] (int index)

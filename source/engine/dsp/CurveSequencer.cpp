@@ -89,6 +89,12 @@ TARVEL_VECTORISED (void, toBipolar, (float* out, int n), (out, n))
         out[i] = 2.0f * out[i] - 1.0f;
 }
 
+TARVEL_VECTORISED (void, fillLevels, (float* out, int count, float level), (out, count, level))
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = level;
+}
+
 // out[i] = the level of a held step for each sample's randomness and depth, as stepLevel gives it
 // at phase 0: s + 0 * s is s for every finite s, and what is not finite becomes 0 either way.
 TARVEL_VECTORISED (void, holdLevels, (float* out, const float* rnd, const float* depth, int count, RunLevels r), (out, rnd, depth, count,
@@ -124,7 +130,7 @@ TARVEL_VECTORISED (bool, allEqual, (const float* x, int count), (x, count))
 // vectorised line (an eased curve still needs a sine per sample).
 template <int curve, bool nextRampsDown>
 void renderLevels (const RunLevels& r, const float* depth, const float* rnd, const double* phases, float* out,
-                   int begin, int end, int glideCount, float glideStart, int since, GlideWeights& glide) noexcept
+                   int begin, int end, int glideCount, float glideStart, int since, GlideWeights& glide, bool inputsHold) noexcept
 {
     const auto phaseAt = [phases] (int i) { return phases != nullptr ? phases[i] : 0.0; };
     int i = begin;
@@ -140,10 +146,18 @@ void renderLevels (const RunLevels& r, const float* depth, const float* rnd, con
 
     if (curve == CurveType::Hold && phases == nullptr)
     {
-        holdLevels (out + i, rnd + i, depth + i, end - i, r);
+        if (! inputsHold)
+        {
+            holdLevels (out + i, rnd + i, depth + i, end - i, r);
+            return;
+        }
+        // One randomness and one depth: every sample's level is the first one's.
+        float level, unused;
+        stepEnds<CurveType::Hold, false> (r, rnd[i], depth[i], level, unused);
+        fillLevels (out + i, end - i, std::isfinite (level) ? level : 0.0f);
         return;
     }
-    if (curve != CurveType::EaseToNext && allEqual (rnd + i, end - i) && allEqual (depth + i, end - i))
+    if (curve != CurveType::EaseToNext && (inputsHold || (allEqual (rnd + i, end - i) && allEqual (depth + i, end - i))))
     {
         float start, stop;
         stepEnds<curve, nextRampsDown> (r, rnd[i], depth[i], start, stop);
@@ -294,24 +308,24 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
     {
         case CurveType::LineToNext:
             if (rampsDown)
-                renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
+                renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
             else
-                renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
+                renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
             break;
         case CurveType::EaseToNext:
             if (rampsDown)
-                renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
+                renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
             else
-                renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
+                renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
             break;
         case CurveType::RampUp:
-            renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
+            renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
             break;
         case CurveType::RampDown:
-            renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
+            renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
             break;
         default:
-            renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights);
+            renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
             break;
     }
 
@@ -319,11 +333,12 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
     samplesSinceStep = since > std::numeric_limits<int>::max() - length ? std::numeric_limits<int>::max() : since + length;
 }
 
-void CurveSequencer::process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples)
+void CurveSequencer::process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples, bool inputsHold)
 {
     const int n = limitLength (numSamples);
     if (n == 0)
         return;
+    this->inputsHold = inputsHold;
 
     const double b = beatsPerSample();
     const int count = activeSteps();

@@ -49,7 +49,9 @@ public:
 
     using Sequencer::process;
     // randomness and depth are per-sample buffers (null reads 0 and 1); triggers may be null.
-    void process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples);
+    // inputsHold tells that each holds one value through the call, which the caller knows without
+    // looking: a held step's level is then worked out once and a straight one needs no scan.
+    void process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples, bool inputsHold = false);
     void restart() override;
 
     // Copies the current and the next step's level and curve from the steps again, so that an
@@ -96,6 +98,7 @@ private:
     };
     SumGrid positionGrid, stepTimeGrid;
     GlideWeights glideWeights;
+    bool inputsHold = false; // as process was told
 
     // exactSums and processChunk run every block from one or two places each: inlined there, a
     // block does not pay for the calls.

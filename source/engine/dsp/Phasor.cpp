@@ -836,8 +836,8 @@ int PhasorBase<P>::turningStride (float increment) noexcept
 
 // Inlined into the sine passes, whose usual call ends here.
 template <typename P>
-[[gnu::always_inline]] inline bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset, const float* channelOffset,
-                               float sineOffset, int quadrants)
+[[gnu::always_inline]] inline bool PhasorBase<P>::rampCells (float* out, int n, int channel, float increment, const float* offset,
+                                                             const float* channelOffset, float sineOffset, int quadrants)
 {
     if (cellPosition < 0)
         return false;
@@ -999,8 +999,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
         {
             if (rampCells (buffer + at, count, channel, increments[at], later (p.offset, at), later (channelOffset, at), sineOffset, quadrants))
                 return;
-            uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at), sineOffset,
-                          quadrants);
+            uniformSines (buffer + at, count, channel, rates[at], rates[at + count - 1], later (p.offset, at), later (channelOffset, at),
+                          sineOffset, quadrants);
             return;
         }
         const auto offsets = wrapOffsetsOf (later (p.offset, at), later (channelOffset, at));
@@ -1030,9 +1030,9 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
         {
             const auto offsets = wrapOffsetsOf (later (p.offset, at), nullptr);
             cellPosition = 0;
-            phases[(size_t) channel] = runningSumCellsSines ({ buffer + at, run, cell, phases[(size_t) channel], increments + at, offsets.kind, offsets.a,
-                                                               offsets.b, sineOffset, quadrants, turnSines, &cellStarts[(size_t) channel],
-                                                               &cellSums[(size_t) channel] });
+            phases[(size_t) channel] = runningSumCellsSines ({ buffer + at, run, cell, phases[(size_t) channel], increments + at, offsets.kind,
+                                                               offsets.a, offsets.b, sineOffset, quadrants, turnSines,
+                                                               &cellStarts[(size_t) channel], &cellSums[(size_t) channel] });
             cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
             at += run * cell;
             continue;

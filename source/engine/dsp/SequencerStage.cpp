@@ -33,7 +33,7 @@ void SyncStage::setTransport (const TransportState& transport, bool isPlaying)
         clock.armed = false;
 }
 
-CurveSequencerStage::CurveSequencerStage() : depthBuffer ((size_t) kMaxBlockSamples, 1.0f)
+CurveSequencerStage::CurveSequencerStage()
 {
     sequencer.bipolarOutput = true;
 }
@@ -58,7 +58,7 @@ void CurveSequencerStage::setStepValue (int step, float value)
         sequencer.steps[step].level = value;
 }
 
-void CurveSequencerStage::processCurves (float* out, int numSamples, const float* stepsPerBeat, const float* randomness)
+void CurveSequencerStage::processCurves (float* out, int numSamples, const float* stepsPerBeat, const float* randomness, bool randomnessHolds)
 {
     const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
     if (n == 0)
@@ -94,5 +94,6 @@ void CurveSequencerStage::processCurves (float* out, int numSamples, const float
     sequencer.refreshSteps();
     // A block without a trigger reads the same as no trigger buffer, which spares the search for one.
     const bool anyTrigger = mode != 0 && clock.pulses > 0;
-    sequencer.process (anyTrigger ? triggerBuffer.data() : nullptr, depthBuffer.data(), randomness, out, n);
+    // The depth is 1 throughout (no depth buffer), so the inputs hold when the randomness does.
+    sequencer.process (anyTrigger ? triggerBuffer.data() : nullptr, nullptr, randomness, out, n, randomness == nullptr || randomnessHolds);
 }

@@ -79,12 +79,12 @@ public:
     // Glide length at each step change, kept in ms so a new sample rate rescales it.
     void setSmoothingTime (float milliseconds);
 
-    // One block of the control signal into out (bipolar, -1...1).
-    void processCurves (float* out, int numSamples, const float* stepsPerBeat, const float* randomness);
+    // One block of the control signal into out (bipolar, -1...1). randomnessHolds tells that the
+    // randomness buffer holds one value through the block.
+    void processCurves (float* out, int numSamples, const float* stepsPerBeat, const float* randomness, bool randomnessHolds = false);
 
     int kind = 0;
     bool retriggerOnPositive = false;
-    std::vector<float> depthBuffer;
     bool lastRetrigger = false;
 
 private:

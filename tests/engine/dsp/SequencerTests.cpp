@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -365,5 +367,70 @@ TEST (CurveSequencer, WholeBlocksMatchOneSampleAtATime)
         EXPECT_EQ (blocks.currentStep, single.currentStep);
         EXPECT_EQ (blocks.samplesSinceStep, single.samplesSinceStep);
         EXPECT_EQ (blocks.lastOutput, single.lastOutput);
+    }
+}
+
+// A caller that knows the depth and randomness hold one value each through a call says so; the
+// held step's level is then worked out once and straight curves skip their scans. The output, its
+// state and the glide that starts from it are the bits of the same buffers not so marked.
+TEST (CurveSequencer, HeldInputsToldGiveTheBitsOfTheirBuffers)
+{
+    struct Case
+    {
+        const char* name;
+        bool songLocked;
+        float depth, randomness; // NaN: no buffer
+        int smoothSamples;
+    };
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "song locked, both buffers", true, 0.6f, 0.35f, 0 },
+        { "song locked, randomness only, glide", true, none, 0.8f, 40 },
+        { "free running, both buffers, glide", false, 0.3f, 0.5f, 25 },
+        { "free running, no buffers", false, none, none, 0 },
+        { "song locked, full depth, no randomness", true, 1.0f, 0.0f, 500 },
+    };
+    constexpr int total = 4000;
+    std::vector<float> triggers (total, 0.0f);
+    for (int i = 0; i < total; ++i)
+        triggers[(size_t) i] = i % 89 == 3 || i % 233 == 0 ? 1.0f : 0.0f;
+    const int blockSizes[] = { 512, 64, 3, 300, 1, 1024 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const std::vector<float> depth (total, c.depth), randomness (total, c.randomness);
+        const auto render = [&] (bool told)
+        {
+            RandomGenerator::seed (91u);
+            CurveSequencer s;
+            s.prepare (1, 48000.0);
+            s.bpm = 1500.0;
+            s.stepsPerBeat = 4.0;
+            s.stepCount = 7;
+            s.songLocked = c.songLocked;
+            s.bipolarOutput = true;
+            s.smoothSamples = c.smoothSamples;
+            s.base = 0.25f;
+            for (int i = 0; i < Sequencer::kMaxSteps; ++i)
+            {
+                s.steps[i].level = (float) ((i * 5) % 9) / 8.0f;
+                s.steps[i].curve = i % 6;
+            }
+            s.restart();
+            std::vector<float> out (total);
+            for (int start = 0, k = 0; start < total; ++k)
+            {
+                const int length = std::min (blockSizes[k % 6], total - start);
+                s.process (triggers.data() + start, std::isnan (c.depth) ? nullptr : depth.data() + start,
+                           std::isnan (c.randomness) ? nullptr : randomness.data() + start, out.data() + start, length, told);
+                start += length;
+            }
+            out.push_back (s.lastOutput);
+            return out;
+        };
+        const auto scanned = render (false), told = render (true);
+        EXPECT_EQ (0, std::memcmp (scanned.data(), told.data(), sizeof (float) * scanned.size()));
+        EXPECT_GT (std::set<float> (scanned.begin(), scanned.end()).size(), 8u);
     }
 }

@@ -658,3 +658,37 @@ TEST (Quessel2DSPKernel, ProcessingAllocatesNothing)
     h.run (64);
     EXPECT_EQ (counter.count(), 0);
 }
+
+// A routing keeps what it worked out from its destination between blocks: a destination chosen
+// while the modulator runs takes over in the very next block, and the one it left holds its own
+// values again, whichever way it moves.
+TEST (Quessel2DSPKernel, ANewDestinationTakesOverInTheNextBlock)
+{
+    KernelHarness h;
+    h.set (P::DryWet, 50.0f);
+    h.set (P::OutputGain, -6.0f);
+    h.set (P::Lfo1State, 1.0f);
+    h.set (P::Lfo1Waveform, 4.0f); // square
+    h.set (P::Lfo1FreeRate, 0.5f);
+    h.set (P::Lfo1Amount1, 40.0f);
+    h.fillInput (sineSignal, 64);
+    const auto moved = [&h] (int index)
+    {
+        const ParameterBuffer& entry = *h.kernel->bufferList->entries[(size_t) index];
+        const float* read = h.kernel->bufferList->readBuffer (0, index);
+        return read != entry.source && ! std::equal (read, read + 64, entry.source);
+    };
+    for (int b = 0; b < 10; ++b) // past the LFO's smoothing: a square at 0.5 Hz sits at +-1
+        h.run (64);
+    const char* const destinations[] = { "DryWet", "OutputGain", "DryWet", "None", "OutputGain" };
+    for (const char* id : destinations)
+    {
+        h.set (P::Lfo1Destination1, (float) destinationOf (*h.kernel->stageLists[0], id));
+        for (int b = 0; b < 3; ++b)
+        {
+            h.run (64);
+            EXPECT_EQ (moved (P::DryWet), std::string (id) == "DryWet") << id << ", block " << b;
+            EXPECT_EQ (moved (P::OutputGain), std::string (id) == "OutputGain") << id << ", block " << b;
+        }
+    }
+}

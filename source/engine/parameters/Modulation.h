@@ -101,7 +101,7 @@ struct ModulationRouting
 {
     // Position in the modulator's list; 0 means none.
     int destination = 0;
-    // The amount parameter's block buffer, refreshed every block.
+    // For apply: the amount parameter's block buffer, refreshed by the caller every block.
     const float* amount = nullptr;
     // Set with amount when its buffer is known to hold heldAmount (a number) through the block:
     // the buffer is then not read.
@@ -110,10 +110,11 @@ struct ModulationRouting
 
     // Audio thread; allocation-free. scratch holds at least numSamples floats.
     void apply (int numSamples, const float* source, float* scratch, ModulationDestinationList* list) const noexcept;
-    // A modulator's routings, in order, each with its amount parameter's block values from
-    // buffers (amountIndices[r] for routing r, an index with an entry; read once when they hold one value), as apply would
-    // route each one. A routing with destination 0 is passed over; an output that is 0 all through
-    // moves nothing, so it ends the call at once.
+    // A modulator's routings, in order, as apply would route each one, with each amount taken
+    // from its parameter's block buffer in buffers (amountIndices[r], an index with an entry, for
+    // routing r; read once when it holds one value) rather than from the routing's amount fields.
+    // A routing with destination 0 is passed over; an output that is 0 all through moves nothing,
+    // so it ends the call at once.
     static void applyEach (const ModulationRouting* routings, const int* amountIndices, int count, int numSamples, const float* source,
                            float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept;
     // The same through the general passes alone (convert in, sum, convert out, round, clamp),

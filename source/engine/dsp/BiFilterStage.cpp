@@ -50,23 +50,11 @@ inline void copyFloats (const float* from, int count, float* to) noexcept
         if (k < count)
             to[k] = from[k];
 }
-
-// Whether two runs of floats are the same, bit for bit (a usual run is one or a few values).
-bool sameBits (const float* a, const float* b, int countA, int countB) noexcept
-{
-    if (countA != countB)
-        return false;
-    for (int i = 0; i < countA; ++i)
-        if (std::bit_cast<std::uint32_t> (a[i]) != std::bit_cast<std::uint32_t> (b[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 BiFilterStage::BiFilterStage()
     : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)),
-      updateNotes (std::vector<float> (2 * kMaxBlockSamples, 0.0f)),
-      bothHertz (std::vector<float> (2 * kMaxBlockSamples, 0.0f))
+      updateNotes (std::vector<float> (kMaxBlockSamples, 0.0f))
 {
     slots[0].filter = std::make_unique<BiquadFilter> (BiquadFilterType::HighPass, 2);
     slots[0].type = BiquadFilterType::HighPass;
@@ -202,53 +190,9 @@ int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffe
     return updates;
 }
 
-void BiFilterStage::convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept
-{
-    const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
-    if (n == 0 || slots[0].placement == Off || slots[1].placement == Off || slot1.frequency == nullptr || slot2.frequency == nullptr)
-        return;
-
-    // Both slots' notes side by side: the two conversions' arithmetic overlaps instead of
-    // running one after the other in two calls. Each value converts to the same bits either way.
-    float* notes = updateNotes.data();
-    const int first = gatherUpdateNotes (intervalOf (*slots[0].filter, n, slot1), n, slot1, notes, headOf (*slots[0].filter, n, slot1));
-    if (sameBits (convertedNotes[0].notes.data(), notes, convertedNotes[0].count, first))
-        return;
-    const int second = gatherUpdateNotes (intervalOf (*slots[1].filter, n, slot2), n, slot2, notes + first, headOf (*slots[1].filter, n, slot2));
-    if (sameBits (convertedNotes[1].notes.data(), notes + first, convertedNotes[1].count, second))
-        return;
-
-    float* hertz = bothHertz.data();
-    copyFloats (notes, first + second, hertz);
-    notesToFrequencies (hertz, first + second);
-    const int counts[2] = { first, second };
-    for (int s = 0, at = 0; s < 2; at += counts[s++])
-    {
-        ConvertedNotes& converted = convertedNotes[s];
-        copyFloats (notes + at, counts[s], converted.notes.data());
-        copyFloats (hertz + at, counts[s], converted.hertz.data());
-        converted.count = counts[s];
-    }
-
-    // A block that keeps one design per filter (a short one) gets both made here, one after the
-    // other, rather than each in the middle of its filter's pass; the passes then find them.
-    const FilterSlotBuffers* buffers[2] = { &slot1, &slot2 };
-    for (int s = 0; s < 2; ++s)
-    {
-        const int head = headOf (*slots[s].filter, n, *buffers[s]);
-        if (counts[s] == 1)
-            slots[s].filter->designAhead (n - head, BiquadFilterParameters { ParameterInput::fromBuffer (convertedNotes[s].hertz.data()),
-                                                                             ParameterInput::fromBuffer (buffers[s]->resonance + head),
-                                                                             ParameterInput::fromBuffer (buffers[s]->gain + head) });
-    }
-}
-
 [[gnu::always_inline]] inline void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
                                       const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
-    // A block runs Pre before Post: both slots' notes are ready then.
-    if (placement == Pre)
-        convertBothSlots (numSamples, slot1, slot2);
     for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
     {
         const int group = std::min (BiquadFilter::kMaxChannelsAtOnce, count - c);

@@ -79,8 +79,7 @@ private:
 
     std::vector<float> work[BiquadFilter::kMaxChannelsAtOnce];
     std::vector<float> frequencies;
-    std::vector<float> updateNotes; // the notes read at each coefficient update, in order (room for both slots')
-    std::vector<float> bothHertz;   // both slots' update notes in Hz, converted together
+    std::vector<float> updateNotes; // the notes read at each coefficient update, in order
 
     // The notes read at coefficient updates interval samples apart in a block of n, into notes; their count.
     static int gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes, int from) noexcept;
@@ -89,16 +88,6 @@ private:
     {
         return { ParameterInput::fromBuffer (frequencies.data()), ParameterInput::fromBuffer (b.resonance), ParameterInput::fromBuffer (b.gain) };
     }
-    // The samples a block of n starts with that go on with the filter's design from before.
-    int headOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept { return filter.continuedSamples (n, inputsOf (b)); }
-    // The filter's update interval in a block of n samples with a slot's buffers.
-    int intervalOf (const BiquadFilter& filter, int n, const FilterSlotBuffers& b) const noexcept
-    {
-        return filter.updateInterval (n - headOf (filter, n, b), inputsOf (b));
-    }
-    // When both slots run in this block and both have new notes, converts both in one pass into
-    // what processFilterChannels would find converted.
-    void convertBothSlots (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept;
 
     // A slot's last converted update notes (count -1 when there are none).
     struct ConvertedNotes

@@ -66,14 +66,6 @@ const BiquadSectionDesign& BiquadFilter::changedDesignFor (int subBlock, float f
     return slot->design;
 }
 
-void BiquadFilter::designAhead (int numSamples, const BiquadFilterParameters& p) noexcept
-{
-    const int n = limitLength (numSamples);
-    if (n == 0 || updateInterval (n, p) < n)
-        return;
-    designFor (0, p.frequency.at (0), p.resonance.at (0), p.gain.at (0));
-}
-
 void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept
 {
     int pending[kMaxPlannedDesigns];

@@ -51,11 +51,6 @@ public:
     bool processWholeCells (const float* const* inputs, float* const* buffers, int firstChannel, int count, int numSamples,
                             const BiquadFilterParameters& parameters) noexcept;
 
-    // Makes the design a block of numSamples with these inputs starts with, as processChannels
-    // would make it then, when the block keeps one design throughout; else does nothing. Two
-    // filters' designs made one after the other overlap in the processor.
-    void designAhead (int numSamples, const BiquadFilterParameters& parameters) noexcept;
-
     // Samples between coefficient updates for these inputs in a block of numSamples: blockSize
     // when frequency and resonance come as buffers (only their values at multiples of it are
     // read), else the whole block.

@@ -312,11 +312,16 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         // The output gain is folded into the dry/wet pass.
         for (int k = 0; k < count; ++k)
             dryWet->applyBlock (input[first + k], work[k], work[k], n, outputFactors, outputFactor);
-        if (blockDc)
-            dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
         // The hard clip (or the copy) into the output and the output meter in one pass. Whatever
         // reached the chain (non-finite input, a state that overflowed), the host gets finite
         // samples; the filters, DC blocker and smoothers clear non-finite state by themselves.
+        // With the meter not measuring, its pass would only write: the DC blocker writes the
+        // output itself, as that pass writes it, and the pass goes.
+        const QandelDSP::DCBlockerParameters dcParameters { dcBlockerCoefficient };
+        if (blockDc && ! shown && dcBlocker->processChannelsFinite (work, output + first, first, count, n, dcParameters, clip))
+            continue;
+        if (blockDc)
+            dcBlocker->processChannels (work, first, count, n, dcParameters);
         outputMeter->processFinite (work, output + first, first, count, n, clip);
     }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace P = Quessel2ParameterIndex;
@@ -220,5 +222,65 @@ TEST (Quessel2DSPKernelFinite, NonFiniteStateRecoversWithinABlock)
             ASSERT_TRUE (allFinite (h, 256)) << "block " << b;
         }
         EXPECT_GT (largestMagnitude (h, 256), 1.0e-3f);
+    }
+}
+
+// Whether an editor is open (the output meter measuring or only writing, which decides how the
+// last passes are run) never changes a bit of the output, nor the state the next block starts
+// from: clip on and off, DC blocker on and off, one channel and two, an output apart from the
+// input or the input itself (hosts process in place), loud, huge and NaN samples, uneven blocks.
+TEST (Quessel2DSPKernelFinite, TheOutputIsTheSameWithAnEditorOpenOrClosed)
+{
+    struct Case
+    {
+        bool hardClip, dcBlocker, inPlace;
+        int channels;
+    };
+    const Case cases[] = {
+        { true, true, false, 2 },  { false, true, false, 2 }, { true, true, true, 2 },  { false, true, true, 1 },
+        { true, true, false, 1 },  { true, false, false, 2 }, { false, false, true, 2 },
+    };
+    const int lengths[] = { 64, 17, 100, 1, 7, 8, 512, 64, 33 };
+    constexpr int hostileBlock = 3;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.hardClip ? "clipped" : "not clipped") << (c.dcBlocker ? ", DC blocker" : "")
+                                         << (c.inPlace ? ", in place" : "") << ", " << c.channels << " channel(s)");
+        KernelHarness open (48000.0, c.channels), closed (48000.0, c.channels);
+        closed.kernel->publishDisplay = false;
+        for (auto* h : { &open, &closed })
+        {
+            switchEverythingOn (*h, c.hardClip);
+            // Loud enough that the clip has work to do.
+            h->set (P::InputGain, 12.0f);
+            h->set (P::DCBlockerState, c.dcBlocker ? 1.0f : 0.0f);
+            if (c.inPlace)
+                h->kernel->outputBusChannels = h->kernel->inputBusChannels;
+        }
+
+        int offset = 0, block = 0;
+        for (const int n : lengths)
+        {
+            for (auto* h : { &open, &closed })
+            {
+                fillSine (*h, n, offset);
+                if (block == hostileBlock)
+                    for (int i = 0; i < n; ++i)
+                        h->input[0][(size_t) i] = i % 5 == 2 ? notANumber : ((i & 1) != 0 ? largest : -largest);
+                h->run (n);
+            }
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                const auto& a = c.inPlace ? open.input[ch] : open.output[ch];
+                const auto& b = c.inPlace ? closed.input[ch] : closed.output[ch];
+                int differing = 0;
+                for (int i = 0; i < n; ++i)
+                    differing += std::bit_cast<std::uint32_t> (a[(size_t) i]) != std::bit_cast<std::uint32_t> (b[(size_t) i]) ? 1 : 0;
+                EXPECT_EQ (differing, 0) << "block " << block << " of " << n << ", channel " << ch;
+            }
+            offset += n;
+            ++block;
+        }
     }
 }

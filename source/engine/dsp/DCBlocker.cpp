@@ -37,6 +37,29 @@ struct Powers
     return powers;
 }
 
+// What is done to each output sample before it is stored: nothing, or what the output meter's
+// pass does before the host gets it (the hard clip min (max (x, -1), 1) or a copy, then 0 for
+// anything not finite).
+enum class Finish
+{
+    None,
+    Finite,
+    FiniteClip
+};
+
+template <Finish finish>
+[[gnu::always_inline]] inline float finished (float x) noexcept
+{
+    if constexpr (finish == Finish::FiniteClip)
+    {
+        x = x < -1.0f ? -1.0f : x;
+        x = x > 1.0f ? 1.0f : x;
+    }
+    if constexpr (finish != Finish::None)
+        x = std::isfinite (x) ? x : 0.0f;
+    return x;
+}
+
 // The recursion y = R y1 + d, d = x - x1, in double, eight samples per step. Within a step the
 // differences are summed with their powers of R as a scan (e[k] = d[k] + R e[k-1], in three
 // doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
@@ -45,8 +68,9 @@ struct Powers
 // rounding. On x86-64 the versions below, written for each vector level, run instead, with this
 // function's operations lane for lane: the compiler's own versions of the eight-lane vectors
 // shuffled them through the stack.
-template <int Channels>
-[[gnu::always_inline]] inline void blockGroupsOf (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+template <int Channels, Finish finish>
+[[gnu::always_inline]] inline void blockGroupsOf (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
+                                                  float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
     Vec8 powers;
@@ -66,9 +90,8 @@ template <int Channels>
     for (int g = 0; g < groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            float* block = x[c] + 8 * g;
             Vec8f in;
-            std::memcpy (&in, block, sizeof (in));
+            std::memcpy (&in, x[c] + 8 * g, sizeof (in));
             const Vec8 cur = __builtin_convertvector (in, Vec8);
             Vec8 e = cur - __builtin_shufflevector (cur, last[c], 15, 0, 1, 2, 3, 4, 5, 6);
             e = e + r1 * __builtin_shufflevector (e, zero, 8, 0, 1, 2, 3, 4, 5, 6);
@@ -77,8 +100,10 @@ template <int Channels>
             const Vec8 out = powers * y[c] + e;
             y[c] = out[7];
             last[c] = cur;
-            const Vec8f outf = __builtin_convertvector (out, Vec8f);
-            std::memcpy (block, &outf, sizeof (outf));
+            Vec8f outf = __builtin_convertvector (out, Vec8f);
+            for (int k = 0; k < 8; ++k)
+                outf[k] = finished<finish> (outf[k]);
+            std::memcpy (outputs[c] + 8 * g, &outf, sizeof (outf));
         }
 
     for (int c = 0; c < Channels; ++c)
@@ -103,9 +128,24 @@ struct WideConstants
     __m512d powers, f1, f2, f4;
 };
 
-template <int Channels, int Groups>
-__attribute__ ((target ("avx512f"), always_inline)) inline void wideChunk (float* const* x, int first, const WideConstants& k, __m512d* y,
-                                                                          __m512i* last) noexcept
+// finished on eight lanes, with the same bits. The clip leaves NaN the only sample that is not
+// finite.
+template <Finish finish>
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 finished8 (__m256 v) noexcept
+{
+    if constexpr (finish == Finish::FiniteClip)
+    {
+        v = _mm256_min_ps (_mm256_set1_ps (1.0f), _mm256_max_ps (_mm256_set1_ps (-1.0f), v));
+        v = _mm256_and_ps (v, _mm256_cmp_ps (v, v, _CMP_ORD_Q));
+    }
+    if constexpr (finish == Finish::Finite)
+        v = _mm256_and_ps (v, _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v), _mm256_set1_ps (INFINITY), _CMP_LT_OQ));
+    return v;
+}
+
+template <int Channels, int Groups, Finish finish>
+__attribute__ ((target ("avx512f"), always_inline)) inline void wideChunk (const float* const* x, float* const* outputs, int first,
+                                                                          const WideConstants& k, __m512d* y, __m512i* last) noexcept
 {
     const __m512i zero = _mm512_setzero_si512(), lastLane = _mm512_set1_epi64 (7);
     __m512d scans[Groups][Channels];
@@ -128,24 +168,27 @@ __attribute__ ((target ("avx512f"), always_inline)) inline void wideChunk (float
         {
             const __m512d out = _mm512_add_pd (_mm512_mul_pd (k.powers, y[c]), scans[g][c]);
             y[c] = _mm512_permutexvar_pd (lastLane, out);
-            _mm256_storeu_ps (x[c] + 8 * (first + g), _mm512_cvtpd_ps (out));
+            _mm256_storeu_ps (outputs[c] + 8 * (first + g), finished8<finish> (_mm512_cvtpd_ps (out)));
         }
 }
 
-template <int Channels>
-__attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+template <int Channels, Finish finish>
+__attribute__ ((target ("avx512f"))) void blockGroupsWide (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
+                                                           float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
     const Powers powerValues = powersOf (r1);
     const WideConstants k { _mm512_load_pd (powerValues.of), _mm512_set1_pd (r1), _mm512_set1_pd (r2), _mm512_set1_pd (r4) };
     const __m512i lastLane = _mm512_set1_epi64 (7);
 
-    float* channels[Channels];
+    const float* channels[Channels];
+    float* outs[Channels];
     __m512d y[Channels];
     __m512i last[Channels];
     for (int c = 0; c < Channels; ++c)
     {
         channels[c] = x[c];
+        outs[c] = outputs[c];
         y[c] = _mm512_set1_pd (yState[c]);
         last[c] = _mm512_castpd_si512 (_mm512_set1_pd ((double) xState[c]));
     }
@@ -153,9 +196,9 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
     constexpr int chunk = 4;
     int g = 0;
     for (; g + chunk <= groups; g += chunk)
-        wideChunk<Channels, chunk> (channels, g, k, y, last);
+        wideChunk<Channels, chunk, finish> (channels, outs, g, k, y, last);
     for (; g < groups; ++g)
-        wideChunk<Channels, 1> (channels, g, k, y, last);
+        wideChunk<Channels, 1, finish> (channels, outs, g, k, y, last);
 
     for (int c = 0; c < Channels; ++c)
     {
@@ -163,6 +206,20 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (float* const* x, int 
         if (groups > 0)
             xState[c] = (float) _mm512_cvtsd_f64 (_mm512_permutexvar_pd (lastLane, _mm512_castsi512_pd (last[c])));
     }
+}
+
+// finished on four lanes, with the same bits.
+template <Finish finish>
+[[gnu::always_inline]] inline __m128 finished4 (__m128 v) noexcept
+{
+    if constexpr (finish == Finish::FiniteClip)
+    {
+        v = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), v));
+        v = _mm_and_ps (v, _mm_cmpord_ps (v, v));
+    }
+    if constexpr (finish == Finish::Finite)
+        v = _mm_and_ps (v, _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), v), _mm_set1_ps (INFINITY)));
+    return v;
 }
 
 // blockGroupsOf written for AVX2, where the compiler's own version of the eight-lane vectors
@@ -181,9 +238,9 @@ struct Avx2Constants
 };
 
 // In chunks, for the same reason as wideChunk.
-template <int Channels, int Groups>
-__attribute__ ((target ("avx2"), always_inline)) inline void avx2Chunk (float* const* x, int first, const Avx2Constants& k, __m256d* y,
-                                                                        __m256d* lastHigh) noexcept
+template <int Channels, int Groups, Finish finish>
+__attribute__ ((target ("avx2"), always_inline)) inline void avx2Chunk (const float* const* x, float* const* outputs, int first,
+                                                                        const Avx2Constants& k, __m256d* y, __m256d* lastHigh) noexcept
 {
     __m256d scans[Groups][Channels][2];
     for (int g = 0; g < Groups; ++g)
@@ -212,17 +269,26 @@ __attribute__ ((target ("avx2"), always_inline)) inline void avx2Chunk (float* c
     for (int g = 0; g < Groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            float* block = x[c] + 8 * (first + g);
+            float* block = outputs[c] + 8 * (first + g);
             const __m256d outLow = _mm256_add_pd (_mm256_mul_pd (k.powersLow, y[c]), scans[g][c][0]);
             const __m256d outHigh = _mm256_add_pd (_mm256_mul_pd (k.powersHigh, y[c]), scans[g][c][1]);
             y[c] = _mm256_permute4x64_pd (outHigh, 0xff);
-            _mm_storeu_ps (block, _mm256_cvtpd_ps (outLow));
-            _mm_storeu_ps (block + 4, _mm256_cvtpd_ps (outHigh));
+            if constexpr (finish == Finish::None)
+            {
+                _mm_storeu_ps (block, _mm256_cvtpd_ps (outLow));
+                _mm_storeu_ps (block + 4, _mm256_cvtpd_ps (outHigh));
+            }
+            else
+            {
+                // Finished as one vector of eight: half the instructions.
+                _mm256_storeu_ps (block, finished8<finish> (_mm256_set_m128 (_mm256_cvtpd_ps (outHigh), _mm256_cvtpd_ps (outLow))));
+            }
         }
 }
 
-template <int Channels>
-__attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+template <int Channels, Finish finish>
+__attribute__ ((target ("avx2"))) void blockGroupsAvx2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
+                                                        float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
     const Powers powerValues = powersOf (r1);
@@ -231,11 +297,13 @@ __attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int gro
     const Avx2Constants k { _mm256_load_pd (powerValues.of), _mm256_load_pd (powerValues.of + 4), _mm256_set1_pd (r1), _mm256_set1_pd (r2), f4, zero,
                             _mm256_mul_pd (f4, zero) };
 
-    float* channels[Channels];
+    const float* channels[Channels];
+    float* outs[Channels];
     __m256d y[Channels], lastHigh[Channels];
     for (int c = 0; c < Channels; ++c)
     {
         channels[c] = x[c];
+        outs[c] = outputs[c];
         y[c] = _mm256_set1_pd (yState[c]);
         lastHigh[c] = _mm256_set1_pd ((double) xState[c]);
     }
@@ -243,9 +311,9 @@ __attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int gro
     constexpr int chunk = 4;
     int g = 0;
     for (; g + chunk <= groups; g += chunk)
-        avx2Chunk<Channels, chunk> (channels, g, k, y, lastHigh);
+        avx2Chunk<Channels, chunk, finish> (channels, outs, g, k, y, lastHigh);
     for (; g < groups; ++g)
-        avx2Chunk<Channels, 1> (channels, g, k, y, lastHigh);
+        avx2Chunk<Channels, 1, finish> (channels, outs, g, k, y, lastHigh);
 
     for (int c = 0; c < Channels; ++c)
     {
@@ -257,8 +325,8 @@ __attribute__ ((target ("avx2"))) void blockGroupsAvx2 (float* const* x, int gro
 
 // blockGroupsOf for the x86-64 baseline (SSE2), four vectors of two per group, for the same reason
 // and with the same operations lane for lane.
-template <int Channels>
-void blockGroupsSse2 (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+template <int Channels, Finish finish>
+void blockGroupsSse2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState, float* xState) noexcept
 {
     const double r2 = r1 * r1, r4 = r2 * r2;
     const Powers powerValues = powersOf (r1);
@@ -280,7 +348,7 @@ void blockGroupsSse2 (float* const* x, int groups, double r1, double* yState, fl
     for (int g = 0; g < groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            float* block = x[c] + 8 * g;
+            const float* block = x[c] + 8 * g;
             const __m128 in0 = _mm_loadu_ps (block), in1 = _mm_loadu_ps (block + 4);
             const __m128d v[4] = { _mm_cvtps_pd (in0), _mm_cvtps_pd (_mm_movehl_ps (in0, in0)), _mm_cvtps_pd (in1),
                                    _mm_cvtps_pd (_mm_movehl_ps (in1, in1)) };
@@ -307,8 +375,8 @@ void blockGroupsSse2 (float* const* x, int groups, double r1, double* yState, fl
                 out[q] = _mm_add_pd (_mm_mul_pd (powers[q], y[c]), e[q]);
             y[c] = _mm_unpackhi_pd (out[3], out[3]);
             lastPair[c] = v[3];
-            _mm_storeu_ps (block, _mm_movelh_ps (_mm_cvtpd_ps (out[0]), _mm_cvtpd_ps (out[1])));
-            _mm_storeu_ps (block + 4, _mm_movelh_ps (_mm_cvtpd_ps (out[2]), _mm_cvtpd_ps (out[3])));
+            _mm_storeu_ps (outputs[c] + 8 * g, finished4<finish> (_mm_movelh_ps (_mm_cvtpd_ps (out[0]), _mm_cvtpd_ps (out[1]))));
+            _mm_storeu_ps (outputs[c] + 8 * g + 4, finished4<finish> (_mm_movelh_ps (_mm_cvtpd_ps (out[2]), _mm_cvtpd_ps (out[3]))));
         }
 
     for (int c = 0; c < Channels; ++c)
@@ -322,25 +390,25 @@ void blockGroupsSse2 (float* const* x, int groups, double r1, double* yState, fl
 #endif
 
 // One channel or two side by side, in the version for the level in use.
-template <int Channels>
-void blockGroups (float* const* x, int groups, double r1, double* yState, float* xState) noexcept
+template <int Channels, Finish finish>
+void blockGroups (const float* const* x, float* const* outputs, int groups, double r1, double* yState, float* xState) noexcept
 {
 #if TARVEL_DC_WIDE
     switch (activeVectorLevel())
     {
-        case VectorLevel::avx512: blockGroupsWide<Channels> (x, groups, r1, yState, xState); return;
-        case VectorLevel::avx2: blockGroupsAvx2<Channels> (x, groups, r1, yState, xState); return;
-        default: blockGroupsSse2<Channels> (x, groups, r1, yState, xState); return;
+        case VectorLevel::avx512: blockGroupsWide<Channels, finish> (x, outputs, groups, r1, yState, xState); return;
+        case VectorLevel::avx2: blockGroupsAvx2<Channels, finish> (x, outputs, groups, r1, yState, xState); return;
+        default: blockGroupsSse2<Channels, finish> (x, outputs, groups, r1, yState, xState); return;
     }
 #else
-    blockGroupsOf<Channels> (x, groups, r1, yState, xState);
+    blockGroupsOf<Channels, finish> (x, outputs, groups, r1, yState, xState);
 #endif
 }
 
-// A block of one channel or two (buffers[k] with the state x1[k], y1[k]): whole groups, then the
-// rest of the block one sample at a time.
-template <int Channels>
-void blockChannels (float* const* buffers, int n, double r1, float* x1, float* y1) noexcept
+// A block of one channel or two (inputs[k] into outputs[k], with the state x1[k], y1[k]): whole
+// groups, then the rest of the block one sample at a time. An output may be its input.
+template <int Channels, Finish finish>
+void blockChannels (const float* const* inputs, float* const* outputs, int n, double r1, float* x1, float* y1) noexcept
 {
     double y[Channels];
     float xPrev[Channels];
@@ -351,26 +419,46 @@ void blockChannels (float* const* buffers, int n, double r1, float* x1, float* y
     }
 
     const int groups = n / 8;
-    blockGroups<Channels> (buffers, groups, r1, y, xPrev);
+    blockGroups<Channels, finish> (inputs, outputs, groups, r1, y, xPrev);
 
     for (int c = 0; c < Channels; ++c)
     {
-        float* buffer = buffers[c];
         for (int i = 8 * groups; i < n; ++i)
         {
-            const float x = buffer[i];
+            const float x = inputs[c][i];
             y[c] = r1 * y[c] + ((double) x - xPrev[c]);
             xPrev[c] = x;
-            buffer[i] = (float) y[c];
+            outputs[c][i] = finished<finish> ((float) y[c]);
         }
         float yPrev = (float) y[c];
 
-        // A non-finite sample would otherwise stay in the recursion for good.
+        // The state is the unfinished output. A non-finite sample would otherwise stay in the
+        // recursion for good.
         if (! std::isfinite (xPrev[c]) || ! std::isfinite (yPrev))
             xPrev[c] = yPrev = 0.0f;
         x1[c] = xPrev[c];
         y1[c] = yPrev;
     }
+}
+
+// count channels from firstChannel (of the state x1, y1), a pair at a time. False, with nothing
+// written, for channels outside the state.
+template <Finish finish>
+bool processPairs (const float* const* inputs, float* const* outputs, int firstChannel, int count, int n, double r1, std::vector<float>& x1,
+                   std::vector<float>& y1) noexcept
+{
+    if (count <= 0 || firstChannel < 0 || (size_t) (firstChannel + count) > x1.size())
+        return false;
+    for (int c = 0; c < count && n > 0; c += 2)
+    {
+        float* x1State = x1.data() + firstChannel + c;
+        float* y1State = y1.data() + firstChannel + c;
+        if (count - c >= 2)
+            blockChannels<2, finish> (inputs + c, outputs + c, n, r1, x1State, y1State);
+        else
+            blockChannels<1, finish> (inputs + c, outputs + c, n, r1, x1State, y1State);
+    }
+    return true;
 }
 } // namespace
 
@@ -405,21 +493,15 @@ void DCBlocker::process (float* buffer, int numSamples, int channel, const DCBlo
 
 void DCBlocker::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const DCBlockerParameters& parameters)
 {
-    const int n = limitLength (numSamples);
-    if (n == 0 || count <= 0 || firstChannel < 0 || (size_t) (firstChannel + count) > x1.size())
-        return;
-    if (count > 2)
-    {
-        for (int c = 0; c < count; c += 2)
-            processChannels (buffers + c, firstChannel + c, std::min (2, count - c), n, parameters);
-        return;
-    }
+    processPairs<Finish::None> (buffers, buffers, firstChannel, count, limitLength (numSamples), parameters.coefficient, x1, y1);
+}
 
-    float* x1State = x1.data() + firstChannel;
-    float* y1State = y1.data() + firstChannel;
-    if (count == 2)
-        blockChannels<2> (buffers, n, parameters.coefficient, x1State, y1State);
-    else
-        blockChannels<1> (buffers, n, parameters.coefficient, x1State, y1State);
+bool DCBlocker::processChannelsFinite (const float* const* inputs, float* const* outputs, int firstChannel, int count, int numSamples,
+                                       const DCBlockerParameters& parameters, bool clip)
+{
+    const int n = limitLength (numSamples);
+    if (clip)
+        return processPairs<Finish::FiniteClip> (inputs, outputs, firstChannel, count, n, parameters.coefficient, x1, y1);
+    return processPairs<Finish::Finite> (inputs, outputs, firstChannel, count, n, parameters.coefficient, x1, y1);
 }
 } // namespace QandelDSP

@@ -19,6 +19,13 @@ public:
     // Channels firstChannel ... firstChannel + count - 1 (buffers[k] holds channel firstChannel + k),
     // each getting exactly what process gives it, their recursions side by side.
     void processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const DCBlockerParameters& parameters);
+    // processChannels with each output sample made fit for the host and written into outputs[k]
+    // (which may be inputs[k]) in the same pass: hard-clipped to min (max (y, -1), 1) when clip,
+    // then 0 if not finite, as PeakMeter::processFinite writes it. The state ends as
+    // processChannels leaves it (from the unclipped output). False, with nothing written, for
+    // channels the blocker was not prepared for.
+    bool processChannelsFinite (const float* const* inputs, float* const* outputs, int firstChannel, int count, int numSamples,
+                                const DCBlockerParameters& parameters, bool clip);
 
     // The pole that puts the blocker's corner where 0.999 puts it at 48 kHz: exactly 0.999 there,
     // nearer 1 at higher rates, so bass keeps its level whatever the rate.

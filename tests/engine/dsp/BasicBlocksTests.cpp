@@ -3,6 +3,7 @@
 #include "engine/dsp/EnvelopeFollower.h"
 #include "engine/dsp/Gain.h"
 #include "engine/dsp/PeakMeter.h"
+#include "support/VectorLevels.h"
 
 #include <numbers>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -627,6 +629,103 @@ TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
         EXPECT_EQ (pair.y1[0], leftModel.y1);
         EXPECT_EQ (pair.y1[1], rightModel.y1);
     }
+}
+
+// The blocker writing the host's output itself, clipped (or copied) and made finite in the same
+// pass, gives the bits of the blocker followed by the output meter's pass, and leaves the same
+// state: at every vector level, for one channel and two, clip on and off, an output apart from
+// the input or the input itself (hosts process in place), loud, huge, infinite and NaN samples,
+// a state that is not finite, and blocks of every kind of length.
+TEST (DCBlocker, WritingTheOutputInOnePassEqualsTheMeterPassAfterIt)
+{
+    const int lengths[] = { 1, 7, 8, 17, 64, 100, 4096, 3 };
+    int total = 0;
+    for (const int length : lengths)
+        total += length;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> source[2] = { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+    for (int i = 0; i < total; ++i)
+    {
+        source[0][(size_t) i] = (float) (0.3 + 1.4 * std::sin (0.07 * i) + 0.2 * std::cos (2.3 * i));
+        source[1][(size_t) i] = (float) ((i % 97 < 50 ? 1.0e-30 : 3.0e38) * std::cos (0.4 * i));
+    }
+    // Non-finite and huge samples in every group position, in tails and across group edges.
+    for (const int i : { 0, 5, 12, 30, 31, 90, 203, 1000, 1001, 3333, 4190 })
+        source[0][(size_t) i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 3 == 1 ? inf : -inf);
+    for (const int i : { 9, 40, 41, 150, 2000 })
+        source[0][(size_t) i] = i % 2 == 0 ? 3.4e38f : -3.4e38f;
+
+    struct Case
+    {
+        int channels;
+        bool clip, inPlace;
+        float stateY; // the blocker's stored output before the first block
+    };
+    const Case cases[] = {
+        { 2, true, false, 0.0f },  { 2, false, false, 0.0f }, { 2, true, true, 0.0f }, { 2, false, true, 0.0f },
+        { 1, true, false, 0.0f },  { 1, false, true, 0.0f },  { 2, true, false, inf }, { 2, false, true, -inf },
+        { 1, true, true, std::numeric_limits<float>::quiet_NaN() }, { 1, false, false, 2.0f },
+    };
+
+    VectorLevelRestorer restorer;
+    for (const auto level : vectorLevelsOfThisMachine())
+    {
+        setVectorLevelCap (level);
+        for (const auto& k : cases)
+        {
+            QandelDSP::DCBlocker general, fused;
+            general.prepare (k.channels, 48000.0);
+            fused.prepare (k.channels, 48000.0);
+            for (auto* blocker : { &general, &fused })
+                std::fill (blocker->y1.begin(), blocker->y1.end(), k.stateY);
+            PeakMeter meter;
+            meter.setMeasuring (false);
+
+            std::vector<float> work[2] = { source[0], source[1] }, expected[2], input[2] = { source[0], source[1] };
+            std::vector<float> output[2] = { std::vector<float> ((size_t) total, 5.0f), std::vector<float> ((size_t) total, 5.0f) };
+            for (int c = 0; c < 2; ++c)
+                expected[c] = output[c];
+            int start = 0;
+            for (const int n : lengths)
+            {
+                float* workAt[2] = { work[0].data() + start, work[1].data() + start };
+                float* expectedAt[2] = { expected[0].data() + start, expected[1].data() + start };
+                general.processChannels (workAt, 0, k.channels, n, { 0.999f });
+                meter.processFinite (workAt, expectedAt, 0, k.channels, n, k.clip);
+
+                float* inputAt[2] = { input[0].data() + start, input[1].data() + start };
+                float* outputAt[2] = { output[0].data() + start, output[1].data() + start };
+                ASSERT_TRUE (fused.processChannelsFinite (inputAt, k.inPlace ? inputAt : outputAt, 0, k.channels, n, { 0.999f }, k.clip));
+                start += n;
+            }
+
+            const auto describe = [&] { return std::string (vectorLevelName (level)) + ", " + std::to_string (k.channels) + " channel(s), clip "
+                                               + (k.clip ? "on" : "off") + (k.inPlace ? ", in place" : "") + ", state " + std::to_string (k.stateY); };
+            for (int c = 0; c < k.channels; ++c)
+            {
+                const auto& written = k.inPlace ? input[c] : output[c];
+                int differing = 0, first = -1;
+                for (int i = 0; i < total; ++i)
+                    if (std::bit_cast<std::uint32_t> (written[(size_t) i]) != std::bit_cast<std::uint32_t> (expected[c][(size_t) i]))
+                    {
+                        first = first < 0 ? i : first;
+                        ++differing;
+                    }
+                EXPECT_EQ (differing, 0) << describe() << ", channel " << c << ": first at " << first;
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (fused.x1[(size_t) c]), std::bit_cast<std::uint32_t> (general.x1[(size_t) c])) << describe();
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (fused.y1[(size_t) c]), std::bit_cast<std::uint32_t> (general.y1[(size_t) c])) << describe();
+            }
+        }
+    }
+
+    // Channels the blocker was not prepared for are left to the general passes, untouched.
+    QandelDSP::DCBlocker blocker;
+    blocker.prepare (1, 48000.0);
+    std::vector<float> in (8, 0.5f), out (8, 5.0f);
+    const float* inputs[2] = { in.data(), in.data() };
+    float* outputs[2] = { out.data(), out.data() };
+    EXPECT_FALSE (blocker.processChannelsFinite (inputs, outputs, 0, 2, 8, { 0.999f }, true));
+    EXPECT_EQ (out, std::vector<float> (8, 5.0f));
 }
 
 // Following input[i] * scale without writing it first must give the envelope that scaling the

@@ -286,6 +286,28 @@ TEST (Sequencer, PlainStepsCountTriggersOrFollowTheSong)
 
 // A block is rendered a run of samples at a time between step changes; fed one sample per call
 // every sample is its own run, which is the plain per-sample machine. Both must agree bit for bit.
+namespace
+{
+// Seven steps a few hundred samples long, with every curve (and one value that is none of them)
+// and levels spread over 0...1.
+void fastSevenStepSequencer (CurveSequencer& s, bool songLocked, bool bipolar, int smoothSamples)
+{
+    s.prepare (1, 48000.0);
+    s.bpm = 1500.0;
+    s.stepsPerBeat = 4.0;
+    s.stepCount = 7;
+    s.songLocked = songLocked;
+    s.bipolarOutput = bipolar;
+    s.smoothSamples = smoothSamples;
+    s.base = 0.25f;
+    for (int i = 0; i < Sequencer::kMaxSteps; ++i)
+    {
+        s.steps[i].level = (float) ((i * 5) % 9) / 8.0f;
+        s.steps[i].curve = i % 6;
+    }
+}
+} // namespace
+
 TEST (CurveSequencer, WholeBlocksMatchOneSampleAtATime)
 {
     struct Case
@@ -319,22 +341,10 @@ TEST (CurveSequencer, WholeBlocksMatchOneSampleAtATime)
         const auto make = [&c]
         {
             CurveSequencer s;
-            s.prepare (1, 48000.0);
-            s.bpm = 1500.0;
-            s.stepsPerBeat = 4.0;
-            s.stepCount = 7;
-            s.songLocked = c.songLocked;
+            fastSevenStepSequencer (s, c.songLocked, c.bipolar, c.smoothSamples);
             s.ignoreTriggers = c.ignoreTriggers;
             s.loop = c.loop;
-            s.bipolarOutput = c.bipolar;
-            s.smoothSamples = c.smoothSamples;
-            s.base = 0.25f;
             s.startStep = 2;
-            for (int i = 0; i < Sequencer::kMaxSteps; ++i)
-            {
-                s.steps[i].level = (float) ((i * 5) % 9) / 8.0f;
-                s.steps[i].curve = i % 6; // every curve, and one value that is none of them
-            }
             s.restart();
             return s;
         };
@@ -404,19 +414,7 @@ TEST (CurveSequencer, HeldInputsToldGiveTheBitsOfTheirBuffers)
         {
             RandomGenerator::seed (91u);
             CurveSequencer s;
-            s.prepare (1, 48000.0);
-            s.bpm = 1500.0;
-            s.stepsPerBeat = 4.0;
-            s.stepCount = 7;
-            s.songLocked = c.songLocked;
-            s.bipolarOutput = true;
-            s.smoothSamples = c.smoothSamples;
-            s.base = 0.25f;
-            for (int i = 0; i < Sequencer::kMaxSteps; ++i)
-            {
-                s.steps[i].level = (float) ((i * 5) % 9) / 8.0f;
-                s.steps[i].curve = i % 6;
-            }
+            fastSevenStepSequencer (s, c.songLocked, true, c.smoothSamples);
             s.restart();
             std::vector<float> out (total);
             for (int start = 0, k = 0; start < total; ++k)

@@ -13,7 +13,7 @@ namespace
 // Each channel then gets dry * (1 - 1) + wet * 1, sample for sample what the general mix computes
 // there: the dry side still contributes its signed zero (or NaN), so the result is not simply the
 // wet signal. The wet samples are the stage's own, apart from every buffer.
-TARVEL_VECTORISED (void, takeWet, (float* const* buffers, const float* const* wet, int count, int n), (buffers, wet, count, n))
+[[gnu::always_inline]] inline void takeWetOf (float* const* buffers, const float* const* wet, int count, int n) noexcept
 {
     for (int c = 0; c < count; ++c)
     {
@@ -22,6 +22,11 @@ TARVEL_VECTORISED (void, takeWet, (float* const* buffers, const float* const* we
         for (int i = 0; i < n; ++i)
             out[i] = out[i] * 0.0f + in[i];
     }
+}
+
+TARVEL_VECTORISED (void, takeWet, (float* const* buffers, const float* const* wet, int count, int n), (buffers, wet, count, n))
+{
+    takeWetOf (buffers, wet, count, n);
 }
 
 // takeWet where the mix is 100 % wet at every sample; whether it was (else nothing is written).
@@ -34,7 +39,7 @@ TARVEL_VECTORISED (bool, mixIfFullyWet, (const float* mixPercent, float* const* 
         fullyWet += mixPercent[i] * 0.01f >= 1.0f ? 1 : 0;
     if (fullyWet != n)
         return false;
-    takeWetVectorBody (buffers, wet, count, n);
+    takeWetOf (buffers, wet, count, n);
     return true;
 }
 

@@ -13,8 +13,21 @@ namespace
 // Each channel then gets dry * (1 - 1) + wet * 1, sample for sample what the general mix computes
 // there: the dry side still contributes its signed zero (or NaN), so the result is not simply the
 // wet signal. The wet samples are the stage's own, apart from every buffer.
+// A stereo pair, the usual call, in one loop.
+[[gnu::always_inline]] inline void takeWetPairOf (float* __restrict left, float* __restrict right, const float* __restrict wetLeft,
+                                                  const float* __restrict wetRight, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = left[i] * 0.0f + wetLeft[i];
+        right[i] = right[i] * 0.0f + wetRight[i];
+    }
+}
+
 [[gnu::always_inline]] inline void takeWetOf (float* const* buffers, const float* const* wet, int count, int n) noexcept
 {
+    if (count == 2)
+        return takeWetPairOf (buffers[0], buffers[1], wet[0], wet[1], n);
     for (int c = 0; c < count; ++c)
     {
         float* __restrict out = buffers[c];
@@ -43,23 +56,10 @@ TARVEL_VECTORISED (bool, mixIfFullyWet, (const float* mixPercent, float* const* 
     return true;
 }
 
-// A copy of count floats; the usual one or two values are moved here rather than by a call.
-inline void copyFloats (const float* from, int count, float* to) noexcept
-{
-    if (count > 2)
-    {
-        std::copy (from, from + count, to);
-        return;
-    }
-    for (int k = 0; k < 2; ++k)
-        if (k < count)
-            to[k] = from[k];
-}
 } // namespace
 
 BiFilterStage::BiFilterStage()
-    : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)),
-      updateNotes (std::vector<float> (kMaxBlockSamples, 0.0f))
+    : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f))
 {
     slots[0].filter = std::make_unique<BiquadFilter> (BiquadFilterType::HighPass, 2);
     slots[0].type = BiquadFilterType::HighPass;
@@ -161,10 +161,12 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
         }
     if (placed < updates)
     {
-        gatherUpdateNotes (interval, n, b, updateNotes.data(), head);
-        copyFloats (updateNotes.data(), updates, converted.notes.data());
-        copyFloats (updateNotes.data(), updates, converted.hertz.data());
-        notesToFrequencies (converted.hertz.data(), updates);
+        // Each note read goes both to the record and to the Hz it becomes.
+        float* notes = converted.notes.data();
+        float* hertz = converted.hertz.data();
+        for (int t = head, u = 0; t < n; t += interval, ++u)
+            notes[u] = hertz[u] = b.frequency[t];
+        notesToFrequencies (hertz, updates);
         // A filter from outside the slots leaves nothing behind to be found.
         converted.count = ownFilter ? updates : -1;
         for (int t = head, u = 0; t < n; t += interval)
@@ -185,14 +187,6 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     }
     for (int c = 0; c < count; ++c)
         mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
-}
-
-int BiFilterStage::gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes, int from) noexcept
-{
-    int updates = 0;
-    for (int t = from; t < n; t += interval)
-        notes[updates++] = b.frequency[t];
-    return updates;
 }
 
 [[gnu::always_inline]] inline void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,

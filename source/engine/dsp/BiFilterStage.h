@@ -79,10 +79,7 @@ private:
 
     std::vector<float> work[BiquadFilter::kMaxChannelsAtOnce];
     std::vector<float> frequencies;
-    std::vector<float> updateNotes; // the notes read at each coefficient update, in order
 
-    // The notes read at coefficient updates interval samples apart in a block of n, into notes; their count.
-    static int gatherUpdateNotes (int interval, int n, const FilterSlotBuffers& b, float* notes, int from) noexcept;
     // The filter's inputs for a slot's buffers.
     BiquadFilterParameters inputsOf (const FilterSlotBuffers& b) const noexcept
     {

@@ -68,7 +68,9 @@ const BiquadSectionDesign& BiquadFilter::changedDesignFor (int subBlock, float f
 
 void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, int subBlocks, const BiquadSectionDesign** chosen) noexcept
 {
-    int pending[kMaxPlannedDesigns];
+    // The new designs' inputs side by side as they are found, and where each design goes.
+    float pendingFrequency[kMaxPlannedDesigns], pendingResonance[kMaxPlannedDesigns], pendingGain[kMaxPlannedDesigns];
+    BiquadSectionDesign* pending[kMaxPlannedDesigns];
     int pendingCount = 0;
     // The design the block starts with, from the block before, may sit in a slot this block
     // makes anew; the sub-blocks before that slot still need it as it was.
@@ -100,7 +102,10 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
             slot.gain = g;
             slot.type = type;
             slot.valid = true;
-            pending[pendingCount++] = s;
+            pendingFrequency[pendingCount] = f;
+            pendingResonance[pendingCount] = r;
+            pendingGain[pendingCount] = g;
+            pending[pendingCount++] = &slot.design;
         }
         currentSlot = s;
         chosen[s] = &slot.design;
@@ -111,27 +116,16 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
         const int count = std::min (BiquadDesignBatch::kLanes, pendingCount - first);
         if (count < kFewestDesignsSideBySide)
         {
-            for (int i = 0; i < count; ++i)
+            for (int i = first; i < first + count; ++i)
             {
-                CachedDesign& slot = designs[(size_t) pending[first + i]];
-                coefficients.compute (slot.frequency, slot.resonance, slot.gain, type);
-                slot.design.set (coefficients);
+                coefficients.compute (pendingFrequency[i], pendingResonance[i], pendingGain[i], type);
+                pending[i]->set (coefficients);
             }
             continue;
         }
-        float f[BiquadDesignBatch::kLanes], r[BiquadDesignBatch::kLanes], g[BiquadDesignBatch::kLanes];
-        BiquadSectionDesign* at[BiquadDesignBatch::kLanes];
-        for (int i = 0; i < count; ++i)
-        {
-            CachedDesign& slot = designs[(size_t) pending[first + i]];
-            f[i] = slot.frequency;
-            r[i] = slot.resonance;
-            g[i] = slot.gain;
-            at[i] = &slot.design;
-        }
         BiquadDesignBatch::Coefficients lanes;
-        coefficients.computeLanes (f, r, g, type, count, lanes);
-        BiquadDesignBatch::setDesigns (lanes, at, count);
+        coefficients.computeLanes (pendingFrequency + first, pendingResonance + first, pendingGain + first, type, count, lanes);
+        BiquadDesignBatch::setDesigns (lanes, pending + first, count);
     }
 }
 

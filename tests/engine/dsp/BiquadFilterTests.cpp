@@ -1074,3 +1074,56 @@ TEST (BiFilterStage, MixKnownToHoldGivesTheBitsOfTheScannedMix)
                         << percent << " %, " << channels << " channels, channel " << ch << ", sample " << i;
         }
 }
+
+TEST (BiFilterStage, NotesConvertedInAnEarlierBlockAreTakenOnlyWhereEveryNoteMatches)
+{
+    // A slot keeps the Hz of the notes it read at its last coefficient updates and takes them
+    // again when a block reads the same notes. Each block below reads notes (one per cell) that
+    // agree with the kept ones at some updates only, or at all of them; the output must be what a
+    // plain filter gives on every sample's note converted afresh.
+    const double fs = 48000.0;
+    constexpr int cell = 64, cells = 4, n = cells * cell;
+    const float blockNotes[][cells] = {
+        { 70.0f, 71.0f, 72.0f, 73.0f }, { 70.0f, 70.0f, 70.0f, 70.0f }, { 70.0f, 71.0f, 72.0f, 73.0f }, { 70.0f, 71.0f, 72.0f, 73.0f },
+        { 70.0f, 71.0f, 72.0f, 60.0f }, { 60.0f, 71.0f, 72.0f, 60.0f }, { 60.0f, 71.0f, 72.0f, 60.0f },
+    };
+    std::vector<float> resonance (n, 6.0f), gain (n, 9.0f), mix (n, 100.0f), input[2];
+    sineAndNoisePair (input, n, 5u, 0.03, 0.011, 0.3f);
+
+    BiFilterStage stage;
+    stage.prepare (2, fs);
+    stage.setTwoStages();
+    stage.setPlacement (1, 1.0f);
+    stage.setFilterType (1, 1);
+    BiquadFilter reference (BiquadFilterType::Bell, 2);
+    reference.prepare (2, fs);
+
+    int block = 0;
+    for (const auto& cellNotes : blockNotes)
+    {
+        std::vector<float> notes (n);
+        for (int i = 0; i < n; ++i)
+            notes[(size_t) i] = cellNotes[i / cell];
+        std::vector<float> hertz = notes;
+        notesToFrequencies (hertz.data(), n);
+
+        std::vector<float> out[2] = { input[0], input[1] };
+        float* buffers[2] = { out[0].data(), out[1].data() };
+        const FilterSlotBuffers slot { notes.data(), resonance.data(), gain.data(), mix.data() };
+        stage.setGridPosition (0);
+        stage.processPre (buffers, 0, 2, n, slot, slot);
+
+        reference.setGridPhase (0);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::vector<float> expected = input[channel];
+            reference.process (expected.data(), n, channel,
+                               { ParameterInput::fromBuffer (hertz.data()), ParameterInput::fromBuffer (resonance.data()),
+                                 ParameterInput::fromBuffer (gain.data()) });
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (bitsOf (out[channel][(size_t) i]), bitsOf (expected[(size_t) i]))
+                    << "block " << block << ", channel " << channel << ", sample " << i;
+        }
+        ++block;
+    }
+}

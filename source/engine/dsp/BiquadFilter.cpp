@@ -76,18 +76,23 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
     // makes anew; the sub-blocks before that slot still need it as it was.
     const int carried = currentSlot;
     int carriedUntil = 0; // the sub-blocks before this one use it
+    // What every sub-block asks the same way, asked once.
+    const int designType = type;
+    const bool designable = hasDesignType();
+    const float* const gains = p.gain.hasBuffer() ? p.gain.buffer : nullptr;
+    const CachedDesign* current = &currentDesign();
     for (int s = 0; s < subBlocks; ++s)
     {
         const int t = s * interval;
-        const float f = p.frequency.buffer[t], r = p.resonance.buffer[t], g = p.gain.at (t);
-        if (! isUsable (f, r, g) || ! hasDesignType() || currentDesign().matches (f, r, g, type))
+        const float f = p.frequency.buffer[t], r = p.resonance.buffer[t], g = gains != nullptr ? gains[t] : p.gain.value;
+        if (! isUsable (f, r, g) || ! designable || current->matches (f, r, g, designType))
         {
-            chosen[s] = &currentDesign().design;
+            chosen[s] = &current->design;
             carriedUntil = currentSlot == carried ? s + 1 : carriedUntil;
             continue;
         }
         CachedDesign& slot = designs[(size_t) s];
-        if (! slot.matches (f, r, g, type))
+        if (! slot.matches (f, r, g, designType))
         {
             if (s == carried && carriedUntil > 0)
             {
@@ -100,7 +105,7 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
             slot.frequency = f;
             slot.resonance = r;
             slot.gain = g;
-            slot.type = type;
+            slot.type = designType;
             slot.valid = true;
             pendingFrequency[pendingCount] = f;
             pendingResonance[pendingCount] = r;
@@ -108,6 +113,7 @@ void BiquadFilter::planDesigns (const BiquadFilterParameters& p, int interval, i
             pending[pendingCount++] = &slot.design;
         }
         currentSlot = s;
+        current = &slot;
         chosen[s] = &slot.design;
     }
 

@@ -8,12 +8,7 @@
 
 namespace
 {
-// The linear dry/wet mix where it is 100 % wet at every sample, for count channels at once: its
-// weight, percent * 0.01 limited to 0...1, is 1 exactly when the product reaches 1 (NaN gives 0).
-// Each channel then gets dry * (1 - 1) + wet * 1, sample for sample what the general mix computes
-// there: the dry side still contributes its signed zero (or NaN), so the result is not simply the
-// wet signal. The wet samples are the stage's own, apart from every buffer.
-// A stereo pair, the usual call, in one loop.
+// takeWetOf for a stereo pair whose buffers share no memory, in one loop.
 [[gnu::always_inline]] inline void takeWetPairOf (float* __restrict left, float* __restrict right, const float* __restrict wetLeft,
                                                   const float* __restrict wetRight, int n) noexcept
 {
@@ -24,9 +19,15 @@ namespace
     }
 }
 
+// The linear dry/wet mix where it is 100 % wet at every sample, for count channels at once: its
+// weight, percent * 0.01 limited to 0...1, is 1 exactly when the product reaches 1 (NaN gives 0).
+// Each channel then gets dry * (1 - 1) + wet * 1, sample for sample what the general mix computes
+// there: the dry side still contributes its signed zero (or NaN), so the result is not simply the
+// wet signal. The wet samples are the stage's own, apart from every buffer.
 [[gnu::always_inline]] inline void takeWetOf (float* const* buffers, const float* const* wet, int count, int n) noexcept
 {
-    if (count == 2)
+    // The usual call: a stereo pair in one loop.
+    if (count == 2 && (buffers[0] >= buffers[1] + n || buffers[1] >= buffers[0] + n))
         return takeWetPairOf (buffers[0], buffers[1], wet[0], wet[1], n);
     for (int c = 0; c < count; ++c)
     {
@@ -55,7 +56,6 @@ TARVEL_VECTORISED (bool, mixIfFullyWet, (const float* mixPercent, float* const* 
     takeWetOf (buffers, wet, count, n);
     return true;
 }
-
 } // namespace
 
 BiFilterStage::BiFilterStage()

@@ -380,9 +380,13 @@ void BiquadFilter::processHeld (float* buffer, int numSamples, int channel, floa
     const auto cells = (int) (length / cell);
     if (onGrid && wholeCells && cascade != nullptr && cell % BiquadSectionDesign::kBlock == 0 && cells <= kMaxPlannedDesigns)
     {
-        const BiquadSectionDesign* everyCell[kMaxPlannedDesigns];
-        std::fill_n (everyCell, cells, &design);
-        cascade (everyCell, cells, (int) cell / BiquadSectionDesign::kBlock, states, &input, &buffer, n, true);
+        // The design of every cell, filled again only when the design in use moves.
+        if (heldCellsDesign != &design)
+        {
+            std::fill_n (heldCells, kMaxPlannedDesigns, &design);
+            heldCellsDesign = &design;
+        }
+        cascade (heldCells, cells, (int) cell / BiquadSectionDesign::kBlock, states, &input, &buffer, n, true);
         return;
     }
     processOneDesign (design, &input, &buffer, 1, states, sections, n);

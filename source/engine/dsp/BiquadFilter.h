@@ -195,6 +195,8 @@ private:
     int preparedChannels = 0;
     BiquadSectionDetail::WideCascade wideCascades[kMaxChannelsAtOnce] = {};
     int wideSections = -1;
+    const BiquadSectionDesign* heldCells[kMaxPlannedDesigns] = {}; // processHeld's design for every cell
+    const BiquadSectionDesign* heldCellsDesign = nullptr;          // the design heldCells holds
 };
 
 // The stage calls it for every block: inlined there, its checks meet the ones the stage made.

@@ -906,6 +906,8 @@ TEST (BiquadFilter, HeldInputsGiveTheBitsOfConstantInputs)
         { "cells of 64, blocks that cut cells", 64, true, { 32, 17, 100, 1, 64, 45, 300, 7, 128, 63, 96, 1000, 5 } },
         { "cells of 80, whole cells", 80, true, { 80, 160, 800, 240 } },
         { "cells of 80, blocks that cut cells", 80, true, { 64, 100, 16, 512, 3 } },
+        // The second design is first made for a cell a block begins, then runs in whole cells.
+        { "cells of 64, a design begun in a cut cell goes on in whole cells", 64, true, { 2048, 32, 32, 1984 } },
     };
     for (const int sections : { 1, 2 })
         for (const auto& c : cases)

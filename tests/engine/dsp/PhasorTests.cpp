@@ -532,9 +532,10 @@ TEST (Phasor, CellsCutByCallsGiveTheBitsOfWholeCells)
     }
 }
 
-// A call of several whole grid cells whose rate moves runs them in one pass; its phases and sines,
-// turned or exact, with and without a time offset, are the bits of calls of one cell each, also
-// where cells holding one rate (ramps) break the runs, and so is the phase it leaves.
+// A call of whole grid cells whose rate moves runs them in one pass; its phases and sines, turned
+// or exact, with and without a time offset, are the bits of calls of one cell each, also where
+// cells holding one rate (ramps) break the runs, and so is the phase it leaves. Calls of half a
+// cell, which go the general way, sample by sample from the cell's sum so far, give them too.
 TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
 {
     constexpr int cell = 64, cells = 12, total = cell * cells;
@@ -562,7 +563,7 @@ TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
         for (int at = 0, c = 0; at < total; ++c)
         {
             const int n = std::min (calls[(size_t) c % calls.size()], total - at);
-            phasor.cellPosition = 0;
+            phasor.cellPosition = at % cell;
             const PhasorParameters p { nullptr, offsets.empty() ? nullptr : offsets.data() + at, nullptr, nullptr,
                                        ParameterInput::fromBuffer (rates.data() + at) };
             EXPECT_TRUE (phasor.processSine (out.data() + at, n, 0, p, 0.0f, 0));
@@ -582,7 +583,7 @@ TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
         for (const bool turn : { true, false })
         {
             const auto oneCellEach = render (rates, offsets, { cell }, turn);
-            for (const auto& calls : std::vector<std::vector<int>> { { 2 * cell }, { 3 * cell, cell, 4 * cell }, { total } })
+            for (const auto& calls : std::vector<std::vector<int>> { { cell / 2 }, { 2 * cell }, { 3 * cell, cell, 4 * cell }, { total } })
             {
                 SCOPED_TRACE (std::string (c.name) + (turn ? ", turned" : ", exact") + ", calls of " + std::to_string (calls[0]) + " first");
                 const auto runs = render (rates, offsets, calls, turn);

@@ -259,11 +259,16 @@ template <int kind>
         if (cellSum != nullptr)
         {
             double* noted = sums + (from & chunk);
+            // The increments are widened in vectors first, which leaves the chain a load and an
+            // addition a sample.
+            double steps[chunk];
+            for (int i = from; i < to; ++i)
+                steps[i - from] = (double) increments[i];
 #pragma GCC unroll 4
             for (int i = from; i < to; ++i)
             {
                 noted[i - from] = summed;
-                summed += (double) increments[i];
+                summed += steps[i - from];
             }
             return;
         }

@@ -371,6 +371,15 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
     }
 }
 
+// out[k] = s cosineSteps[k] + c sineSteps[k]: the sine with cosine c turned on by the steps. The
+// steps are the phasor's own tables, never the output, which spares the loop its overlap checks.
+[[gnu::always_inline]] inline void turnOn (float* __restrict out, int n, float s, float c, const float* __restrict cosineSteps,
+                                           const float* __restrict sineSteps) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = s * cosineSteps[k] + c * sineSteps[k];
+}
+
 // rampCellsSines for a ramp without offsets whose sines are turned (stride above 0), with the same
 // bits: the cells and strides are walked first, noting where each stride's piece lies and the
 // phase its sines start from; the first sines of up to kPieces pieces are then computed side by
@@ -393,14 +402,7 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
             c[j] = FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1);
         }
         for (int j = 0; j < pieces; ++j)
-        {
-            // The steps are the phasor's own tables, never the output.
-            float* __restrict out = x + at[j];
-            const float* __restrict cosineSteps = cosines + step[j];
-            const float* __restrict sineSteps = sines + step[j];
-            for (int k = 0; k < length[j]; ++k)
-                out[k] = s[j] * cosineSteps[k] + c[j] * sineSteps[k];
-        }
+            turnOn (x + at[j], length[j], s[j], c[j], cosines + step[j], sines + step[j]);
         pieces = 0;
     };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -249,16 +250,25 @@ template <int kind>
     float value = start;
     const double startInDouble = start;
     double summed = cellSum != nullptr ? *cellSum : 0.0;
+    // On the grid the chain of additions only notes each sample's sum, here (two chunks, taken by
+    // turns); the phases are rounded from them in vectors afterwards, out of the chain's way.
+    double sums[2 * chunk];
     const auto sum = [&] (int from, int to) __attribute__ ((always_inline))
     {
         // Unrolled, the loop's own counting stops outweighing the one addition a sample.
         if (cellSum != nullptr)
         {
+            double* noted = sums + (from & chunk);
+            // The increments are widened in vectors first, which leaves the chain a load and an
+            // addition a sample.
+            double steps[chunk];
+            for (int i = from; i < to; ++i)
+                steps[i - from] = (double) increments[i];
 #pragma GCC unroll 4
             for (int i = from; i < to; ++i)
             {
-                x[i] = (float) (startInDouble + summed);
-                summed += (double) increments[i];
+                noted[i - from] = summed;
+                summed += steps[i - from];
             }
             return;
         }
@@ -267,6 +277,20 @@ template <int kind>
         {
             x[i] = value;
             value += increments[i];
+        }
+    };
+    // The phases of a chunk (or of what is left, in up to two) from their sums: start plus the sum,
+    // rounded once, as sumPhases gives them. Off the grid the sum wrote them already.
+    const auto round = [&] (int from, int count) __attribute__ ((always_inline))
+    {
+        if (cellSum == nullptr)
+            return;
+        for (int to = from + count; from < to; from += chunk)
+        {
+            const double* noted = sums + (from & chunk);
+            const int part = std::min (chunk, to - from);
+            for (int i = 0; i < part; ++i)
+                x[from + i] = (float) (startInDouble + noted[i]);
         }
     };
     const auto sines = [&] (int from, int count) __attribute__ ((always_inline))
@@ -286,9 +310,11 @@ template <int kind>
     {
         sum (done, done + chunk);
         done += chunk;
+        round (from, chunk);
         sines (from, chunk);
     }
     sum (done, n);
+    round (from, n - from);
     // The value after the last sample: its phase plus its increment.
     const float after = cellSum != nullptr ? x[n - 1] + increments[n - 1] : value;
     if (cellSum != nullptr)
@@ -345,33 +371,38 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
     }
 }
 
+// out[k] = s cosineSteps[k] + c sineSteps[k]: the sine with cosine c turned on by the steps. The
+// steps are the phasor's own tables, never the output, which spares the loop its overlap checks.
+[[gnu::always_inline]] inline void turnOn (float* __restrict out, int n, float s, float c, const float* __restrict cosineSteps,
+                                           const float* __restrict sineSteps) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = s * cosineSteps[k] + c * sineSteps[k];
+}
+
 // rampCellsSines for a ramp without offsets whose sines are turned (stride above 0), with the same
 // bits: the cells and strides are walked first, noting where each stride's piece lies and the
-// turns its sines start from; the first sines of up to kPieces pieces are then computed side by
+// phase its sines start from; the first sines of up to kPieces pieces are then computed side by
 // side in vectors, and each piece turned on from them. (One stride after the other, each stride's
 // two sines, its division and its loops' set-up cost four times its 64 samples' turning.)
 [[gnu::always_inline]] inline float rampCellsTurnedSines (float* x, int n, float start, float increment, int first, int cell, float sineOffset,
                                                           int quadrants, float* anchor, int stride, const float* cosines, const float* sines) noexcept
 {
     constexpr int kPieces = 64;
-    float turns[kPieces], s[kPieces], c[kPieces];
+    float phases[kPieces], s[kPieces], c[kPieces];
     int at[kPieces], step[kPieces], length[kPieces];
     int pieces = 0;
     const auto turnPieces = [&] () __attribute__ ((always_inline))
     {
+        // The pieces' first phases are wrapped here, in vectors, rather than one by one as noted.
         for (int j = 0; j < pieces; ++j)
         {
-            s[j] = FastMath::sinOfTurnsShiftedInRange (turns[j], quadrants);
-            c[j] = FastMath::sinOfTurnsShiftedInRange (turns[j], quadrants + 1);
+            const float turns = wrappedPhase (phases[j]) + sineOffset;
+            s[j] = FastMath::sinOfTurnsShiftedInRange (turns, quadrants);
+            c[j] = FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1);
         }
         for (int j = 0; j < pieces; ++j)
-        {
-            float* out = x + at[j];
-            const float* cosineSteps = cosines + step[j];
-            const float* sineSteps = sines + step[j];
-            for (int k = 0; k < length[j]; ++k)
-                out[k] = s[j] * cosineSteps[k] + c[j] * sineSteps[k];
-        }
+            turnOn (x + at[j], length[j], s[j], c[j], cosines + step[j], sines + step[j]);
         pieces = 0;
     };
 
@@ -389,7 +420,7 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
             const int part = std::min (count - done, from + stride - p);
             if (pieces == kPieces)
                 turnPieces();
-            turns[pieces] = wrappedPhase (rampPhase (value, increment, from)) + sineOffset;
+            phases[pieces] = rampPhase (value, increment, from);
             at[pieces] = i + done;
             step[pieces] = p - from;
             length[pieces] = part;
@@ -536,20 +567,31 @@ struct RunningSumCellsCall
     double* lastSum;
 };
 
-TARVEL_VECTORISED (float, runningSumCellsSines, (const RunningSumCellsCall& c), (c))
+// The cells of c, each of length cell: c.cell, or that as a constant the passes are compiled for.
+template <typename Length>
+[[gnu::always_inline]] inline float runningSumCellsSinesOf (const RunningSumCellsCall& c, Length cell) noexcept
 {
     float value = c.start;
     for (int k = 0; k < c.cells; ++k)
     {
-        const int at = k * c.cell;
+        const int at = k * cell;
         double sum = 0.0;
-        runningSumSinesOf (c.x + at, c.cell, value, &sum, c.increments + at, c.kind, c.a != nullptr ? c.a + at : nullptr,
+        runningSumSinesOf (c.x + at, cell, value, &sum, c.increments + at, c.kind, c.a != nullptr ? c.a + at : nullptr,
                            c.b != nullptr ? c.b + at : nullptr, c.sineOffset, c.quadrants, c.turn, value);
         *c.lastStart = value;
         *c.lastSum = sum;
         value = cellEnd (value, sum);
     }
     return value;
+}
+
+TARVEL_VECTORISED (float, runningSumCellsSines, (const RunningSumCellsCall& c), (c))
+{
+    // The owner's grid is of 64-sample cells. With their length known, each pass over a cell is
+    // whole vectors, without the set-up and the leftovers of a length found at run time.
+    if (c.cell == 64)
+        return runningSumCellsSinesOf (c, std::integral_constant<int, 64>());
+    return runningSumCellsSinesOf (c, c.cell);
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
@@ -1010,9 +1052,9 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
         finishCall (channel, value, count);
     };
     // As byCells with piece, but a run of whole cells whose rate moves goes through in one pass
-    // (the usual block of a rate another modulator moves); a call shorter than two cells holds none.
+    // (the usual block of a rate another modulator moves, or a call of just such a cell).
     const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    if (! cells || cellPosition < 0 || n < 2 * cell)
+    if (! cells || cellPosition < 0)
     {
         byCells (n, cells, [&] (int at, int count) { piece (at, count, cells && holdsOneRate (rates + at, count)); });
         return true;
@@ -1026,7 +1068,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
         if (! holds && position == 0 && count == cell)
             for (run = 1; at + (run + 1) * cell <= n && ! holdsOneRate (rates + at + run * cell, cell);)
                 ++run;
-        if (run >= 2)
+        // (A cell cut short by the longest call, one of more samples than that, is no whole cell.)
+        if (run >= 1 && (std::uint64_t) cell == blockSize)
         {
             const auto offsets = wrapOffsetsOf (later (p.offset, at), nullptr);
             cellPosition = 0;

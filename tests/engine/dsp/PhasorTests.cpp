@@ -367,20 +367,25 @@ TEST (Phasor, SinesInOnePassMatchPhasesThenSinesOnTheGrid)
 {
     // On the owner's grid a moving rate is summed per cell; processSine's exact sines must still be,
     // bit for bit, what process followed by sineOfPhases gives, for cells longer than a pass's
-    // chunks and calls that end anywhere in them (a pass turns its sums into phases a chunk behind).
+    // chunks and calls that end anywhere in them (a pass turns its sums into phases a chunk behind),
+    // and for cells longer than the longest call, which no call holds whole.
     const double fs = 48000.0;
-    const int total = 2400;
-    std::vector<float> rates (total);
-    for (int i = 0; i < total; ++i)
-        rates[(size_t) i] = 2.0f + 1.5f * std::sin (0.002f * (float) i);
+    std::vector<float> rates (3 * kMaxBlockSamples);
+    for (size_t i = 0; i < rates.size(); ++i)
+        rates[i] = 2.0f + 1.5f * std::sin (0.002f * (float) i);
     struct Case
     {
         int cell;
         std::vector<int> calls;
     };
-    const Case cases[] = { { 80, { 80 } }, { 200, { 130, 70 } }, { 200, { 33, 95, 1, 71 } }, { 4096, { 1000, 97, 2400 } } };
+    const Case cases[] = { { 80, { 80 } },
+                           { 200, { 130, 70 } },
+                           { 200, { 33, 95, 1, 71 } },
+                           { 4096, { 1000, 97, 2400 } },
+                           { 2 * kMaxBlockSamples, { kMaxBlockSamples } } };
     for (const auto& c : cases)
     {
+        const int total = c.cell > kMaxBlockSamples ? (int) rates.size() : 2400;
         Phasor separate, fused;
         separate.prepare (1, fs);
         fused.prepare (1, fs);
@@ -532,12 +537,14 @@ TEST (Phasor, CellsCutByCallsGiveTheBitsOfWholeCells)
     }
 }
 
-// A call of several whole grid cells whose rate moves runs them in one pass; its phases and sines,
-// turned or exact, with and without a time offset, are the bits of calls of one cell each, also
-// where cells holding one rate (ramps) break the runs, and so is the phase it leaves.
-TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
+// A call of whole grid cells whose rate moves runs them in one pass; its phases and sines, turned
+// or exact, with and without a time offset, are the bits of calls of one cell each, also where
+// cells holding one rate (ramps) break the runs, and so is the phase it leaves. Calls of half a
+// cell, which go the general way, sample by sample from the cell's sum so far, give them too.
+template <int cell>
+static void checkRunsOfWholeCells()
 {
-    constexpr int cell = 64, cells = 12, total = cell * cells;
+    constexpr int cells = 12, total = cell * cells;
     struct Case
     {
         const char* name;
@@ -562,7 +569,7 @@ TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
         for (int at = 0, c = 0; at < total; ++c)
         {
             const int n = std::min (calls[(size_t) c % calls.size()], total - at);
-            phasor.cellPosition = 0;
+            phasor.cellPosition = at % cell;
             const PhasorParameters p { nullptr, offsets.empty() ? nullptr : offsets.data() + at, nullptr, nullptr,
                                        ParameterInput::fromBuffer (rates.data() + at) };
             EXPECT_TRUE (phasor.processSine (out.data() + at, n, 0, p, 0.0f, 0));
@@ -582,14 +589,21 @@ TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
         for (const bool turn : { true, false })
         {
             const auto oneCellEach = render (rates, offsets, { cell }, turn);
-            for (const auto& calls : std::vector<std::vector<int>> { { 2 * cell }, { 3 * cell, cell, 4 * cell }, { total } })
+            for (const auto& calls : std::vector<std::vector<int>> { { cell / 2 }, { 2 * cell }, { 3 * cell, cell, 4 * cell }, { total } })
             {
-                SCOPED_TRACE (std::string (c.name) + (turn ? ", turned" : ", exact") + ", calls of " + std::to_string (calls[0]) + " first");
+                SCOPED_TRACE (std::string (c.name) + ", cells of " + std::to_string (cell) + (turn ? ", turned" : ", exact") + ", calls of " + std::to_string (calls[0]) + " first");
                 const auto runs = render (rates, offsets, calls, turn);
                 ASSERT_EQ (0, std::memcmp (runs.data(), oneCellEach.data(), sizeof (float) * runs.size()));
             }
         }
     }
+}
+
+// The grid's own cells of 64 samples, and cells of a length found only at run time.
+TEST (Phasor, RunsOfWholeCellsGiveTheBitsOfOneCallPerCell)
+{
+    checkRunsOfWholeCells<64>();
+    checkRunsOfWholeCells<48>();
 }
 
 TEST (Phasor, TurnedRampsWithoutOffsetsGiveTheBitsOfAnOffsetOfZeros)

@@ -357,6 +357,9 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
 void ModulationRouting::applyEach (const ModulationRouting* routings, const int* amountIndices, int count, int numSamples, const float* source,
                                    float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept
 {
+    // Nothing to route into, or no samples: every routing would return at once.
+    if (list == nullptr || numSamples <= 0)
+        return;
     bool sourceChecked = false;
     for (int r = 0; r < count; ++r)
     {

@@ -235,7 +235,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
                                    parameterBuffer (P::SequencerRandomness), blockReadOf (*bufferList, P::SequencerRandomness).holds);
     static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
     ModulationRouting::applyEach (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), n, sequencerOutput.data(),
-                                  scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList);
+                                  scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList, sequencerStage->curvesHold());
 
     if (envelopeEnabled)
         processEnvelopeFollower (input[0], n);

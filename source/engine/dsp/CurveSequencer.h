@@ -2,6 +2,8 @@
 
 #include "engine/dsp/Sequencer.h"
 
+#include <cstdint>
+
 namespace CurveType
 {
 enum Type : int

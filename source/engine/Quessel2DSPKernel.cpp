@@ -235,7 +235,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
                                    parameterBuffer (P::SequencerRandomness), blockReadOf (*bufferList, P::SequencerRandomness).holds);
     static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
     ModulationRouting::applyEach (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), n, sequencerOutput.data(),
-                                  scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList);
+                                  scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList, sequencerStage->curvesHold());
 
     if (envelopeEnabled)
         processEnvelopeFollower (input[0], n);
@@ -329,7 +329,12 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     if (shown)
         publish (n);
-    updateTableDisplay (false, false);
+    // The display follows the fold's first value of the block (updateTableDisplay without a call
+    // in the usual block, which leaves it).
+    const float fold = parameterBuffer (P::WaveshaperFold)[0];
+    const float shownFold = std::isfinite (fold) ? fold : 0.0f;
+    if (shownFold != lastPublishedFold)
+        publishFold (shownFold);
 }
 
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
@@ -341,8 +346,6 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
     EnvelopeFollowerParameters& follower = followerParameters;
     follower.attack = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerAttack));
     follower.release = ParameterInput::fromBuffer (parameterBuffer (P::EnvelopeFollowerRelease));
-    follower.scale = ParameterInput::constant (1.0f);
-    follower.inputGain = ParameterInput::constant (0.0f);
     // A gain with one factor for the block reaches the follower as that factor: the gained input
     // is never written, only its peak is needed.
     if (envelopeGain->blockSampleFactors() == nullptr)
@@ -442,6 +445,11 @@ void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
 
     if (fold == lastPublishedFold && ! force && ! tableChanged)
         return;
+    publishFold (fold);
+}
+
+void Quessel2DSPKernel::publishFold (float fold) noexcept
+{
     lastPublishedFold = fold;
     publishedFold.store (fold, std::memory_order_relaxed);
     // Released after the fold (and after the table and the fold mode a caller changed), so a

@@ -69,6 +69,8 @@ public:
     // table when it changed, the fold value when it moved, everything when forced) and marks the
     // curves stale. It draws nothing: at the end of a block it costs a comparison.
     void updateTableDisplay (bool tableChanged, bool force);
+    // Takes fold (finite) as the value the curves show and marks them stale.
+    void publishFold (float fold) noexcept;
 
     // Off the audio thread, from the editor's timer: draws the curves again when anything they
     // show changed since they were last drawn, for the table the audio thread plays, the fold of
@@ -160,7 +162,9 @@ private:
         bool known = false;
     };
     std::array<BeatRate, 2> beatRates {};
-    EnvelopeFollowerParameters followerParameters {};
+    // The follower's output scale and input gain never change; attack and release get their
+    // buffers every block.
+    EnvelopeFollowerParameters followerParameters { {}, {}, ParameterInput::constant (1.0f), ParameterInput::constant (0.0f) };
 
     PendingParameterChanges pendingChanges { Quessel2ParameterIndex::NumParameters };
     // While set, stepped changes apply at once (construction, prepare): no block can run then.

@@ -329,6 +329,17 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
             break;
     }
 
+    // Only a held step past its glide, with held inputs and no phases, fills its run with one level.
+    const bool held = currentCurve != CurveType::LineToNext && currentCurve != CurveType::EaseToNext && currentCurve != CurveType::RampUp
+                      && currentCurve != CurveType::RampDown;
+    if (runsHold)
+    {
+        const auto bits = std::bit_cast<std::uint32_t> (out[begin]);
+        runsHold = held && phases == nullptr && inputsHold && glideCount == 0 && (! anyRun || bits == heldBits);
+        heldBits = bits;
+        anyRun = true;
+    }
+
     lastOutput = out[end - 1];
     samplesSinceStep = since > std::numeric_limits<int>::max() - length ? std::numeric_limits<int>::max() : since + length;
 }
@@ -336,6 +347,8 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
 void CurveSequencer::process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples, bool inputsHold)
 {
     const int n = limitLength (numSamples);
+    runsHold = n > 0;
+    anyRun = false;
     if (n == 0)
         return;
     this->inputsHold = inputsHold;

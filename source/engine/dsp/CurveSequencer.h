@@ -2,6 +2,8 @@
 
 #include "engine/dsp/Sequencer.h"
 
+#include <cstdint>
+
 namespace CurveType
 {
 enum Type : int
@@ -53,6 +55,10 @@ public:
     // looking: a held step's level is then worked out once and a straight one needs no scan.
     void process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples, bool inputsHold = false);
     void restart() override;
+    // After process: every sample it wrote equals the first, known without a look (each run of
+    // the block was one held level, and the same one), so that a reader of the output need not
+    // scan it. False says nothing.
+    bool outputHolds() const noexcept { return runsHold; }
 
     // Copies the current and the next step's level and curve from the steps again, so that an
     // edit of either reaches the output at once rather than at the next step change.
@@ -99,6 +105,10 @@ private:
     SumGrid positionGrid, stepTimeGrid;
     GlideWeights glideWeights;
     bool inputsHold = false; // as process was told
+    // Through a block: every run so far was filled with one level, the bits of heldBits.
+    bool runsHold = false;
+    bool anyRun = false;
+    std::uint32_t heldBits = 0;
 
     // exactSums and processChunk run every block from one or two places each: inlined there, a
     // block does not pay for the calls.

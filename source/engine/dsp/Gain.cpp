@@ -65,7 +65,7 @@ TARVEL_VECTORISED (void, scaleByEach, (const float* input, float* output, int n,
 
 Gain::Gain() : blockFactors ((size_t) kMaxBlockSamples, 1.0f) {}
 
-void Gain::beginBlock (const GainParameters& parameters, int numSamples) noexcept
+void Gain::beginAnyBlock (const GainParameters& parameters, int numSamples) noexcept
 {
     blockLength = limitLength (numSamples);
     perSample = parameters.gain.hasBuffer() && ! holdsOneGain (parameters.gain.buffer, blockLength);

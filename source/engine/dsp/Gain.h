@@ -2,6 +2,9 @@
 
 #include "engine/dsp/ProcessBlock.h"
 
+#include <bit>
+#include <cstdint>
+
 struct GainParameters
 {
     ParameterInput gain; // dB
@@ -21,7 +24,20 @@ public:
     // For channels that share their parameters in a block: the factors are worked out once by
     // beginBlock, then applyBlock gives each channel exactly what process would give it
     // (output[i] = input[i] * factor; input may be output).
-    void beginBlock (const GainParameters& parameters, int numSamples) noexcept;
+    void beginBlock (const GainParameters& parameters, int numSamples) noexcept
+    {
+        // A held gain at the value of the factor worked out last (a gain nobody moves) is taken
+        // here, without a call.
+        if (! parameters.gain.hasBuffer() && factorKnown && numSamples > 0
+            && std::bit_cast<std::uint32_t> (parameters.gain.value) == factorDecibelBits)
+        {
+            blockLength = limitLength (numSamples);
+            perSample = false;
+            blockFactor = factorOfBits;
+            return;
+        }
+        beginAnyBlock (parameters, numSamples);
+    }
     void applyBlock (const float* input, float* output, int numSamples) const noexcept;
 
     // ln(10) / 20: e^(dB * this) is 10^(dB / 20).
@@ -37,6 +53,8 @@ public:
     int blockSamples() const noexcept { return blockLength; }
 
 private:
+    void beginAnyBlock (const GainParameters& parameters, int numSamples) noexcept;
+
     std::vector<float> blockFactors;
     float blockFactor = 1.0f;
     bool perSample = false;

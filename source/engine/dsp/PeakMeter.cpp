@@ -174,22 +174,18 @@ PeakMeter::PeakMeter (bool offset) : offsetLevels (offset)
     }
 }
 
-void PeakMeter::setMeasuring (bool on) noexcept
+void PeakMeter::startMeasuring() noexcept
 {
-    if (on && ! measuring)
+    for (auto& h : histories)
     {
-        for (auto& h : histories)
-        {
-            std::fill (h.magnitudes.begin(), h.magnitudes.end(), 0.0f);
-            std::fill (h.chunkMaxima.begin(), h.chunkMaxima.end(), 0.0f);
-            h.openChunkPeak = 0.0f;
-            h.queueHead = 0;
-            h.queueSize = 0;
-            h.queueFrom = std::numeric_limits<std::int64_t>::min();
-            h.levelValid = false;
-        }
+        std::fill (h.magnitudes.begin(), h.magnitudes.end(), 0.0f);
+        std::fill (h.chunkMaxima.begin(), h.chunkMaxima.end(), 0.0f);
+        h.openChunkPeak = 0.0f;
+        h.queueHead = 0;
+        h.queueSize = 0;
+        h.queueFrom = std::numeric_limits<std::int64_t>::min();
+        h.levelValid = false;
     }
-    measuring = on;
 }
 
 void PeakMeter::process (float* buffer, int numSamples, int channel, const ProcessBlockParameters&)

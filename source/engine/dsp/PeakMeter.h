@@ -31,7 +31,12 @@ public:
     // Whether the passes measure. Off (while nobody reads the levels) they write their output
     // only, with the same bits, and the levels hold. Measuring starts again from a window of
     // silence, so nothing from before the pause is shown.
-    void setMeasuring (bool on) noexcept;
+    void setMeasuring (bool on) noexcept
+    {
+        if (on && ! measuring)
+            startMeasuring();
+        measuring = on;
+    }
 
     int windowSize = 1024;
     // Last measured level per channel.
@@ -84,6 +89,9 @@ private:
     static float windowPeak (History& history, int size) noexcept;
     // Takes a completed chunk into the queue.
     static void enqueueChunk (History& history, std::int64_t chunk, float maximum) noexcept;
+
+    // Clears the histories for a window that starts in silence.
+    void startMeasuring() noexcept;
 
     History histories[2];
     bool measuring = true;

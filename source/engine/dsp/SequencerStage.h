@@ -82,6 +82,8 @@ public:
     // One block of the control signal into out (bipolar, -1...1). randomnessHolds tells that the
     // randomness buffer holds one value through the block.
     void processCurves (float* out, int numSamples, const float* stepsPerBeat, const float* randomness, bool randomnessHolds = false);
+    // After processCurves: every sample of its block equals the first, known without a look.
+    bool curvesHold() const noexcept { return ! enabled || sequencer.outputHolds(); }
 
     int kind = 0;
     bool retriggerOnPositive = false;

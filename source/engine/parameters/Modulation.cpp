@@ -355,8 +355,11 @@ void ModulationRouting::applyGeneral (int numSamples, const float* source, float
 }
 
 void ModulationRouting::applyEach (const ModulationRouting* routings, const int* amountIndices, int count, int numSamples, const float* source,
-                                   float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept
+                                   float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers, bool sourceHolds) noexcept
 {
+    // Nothing to route into, or no samples: every routing would return at once.
+    if (list == nullptr || numSamples <= 0)
+        return;
     bool sourceChecked = false;
     for (int r = 0; r < count; ++r)
     {
@@ -366,7 +369,7 @@ void ModulationRouting::applyEach (const ModulationRouting* routings, const int*
         // Once for all the routings.
         if (! sourceChecked)
         {
-            if (isSilent (source, numSamples))
+            if (sourceHolds ? source[0] == 0.0f : isSilent (source, numSamples))
                 return;
             sourceChecked = true;
         }

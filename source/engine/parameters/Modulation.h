@@ -114,9 +114,11 @@ struct ModulationRouting
     // from its parameter's block buffer in buffers (amountIndices[r], an index with an entry, for
     // routing r; read once when it holds one value) rather than from the routing's amount fields.
     // A routing with destination 0 is passed over; an output that is 0 all through moves nothing,
-    // so it ends the call at once.
+    // so it ends the call at once. sourceHolds tells that every sample of source equals the first,
+    // which then tells alone whether it is 0 all through.
     static void applyEach (const ModulationRouting* routings, const int* amountIndices, int count, int numSamples, const float* source,
-                           float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers) noexcept;
+                           float* scratch, ModulationDestinationList* list, const ParameterBufferList& buffers,
+                           bool sourceHolds = false) noexcept;
     // The same through the general passes alone (convert in, sum, convert out, round, clamp),
     // without the one-pass forms apply takes for musical frequencies, linear and cubic
     // destinations: the reference those forms are held to.

@@ -112,6 +112,53 @@ TEST (Gain, BlockFactorsAppliedPerChannelEqualProcess)
     }
 }
 
+// One gain through a run of blocks whose gains hold, move, hold again at an earlier value, change
+// and vanish: every block's factors are those of a gain that never saw the blocks before, bit for
+// bit, however the last block left it.
+TEST (Gain, BlockAfterBlockEqualsAFreshGain)
+{
+    std::vector<float> moving (64);
+    for (int i = 0; i < 64; ++i)
+        moving[(size_t) i] = -12.0f + 0.5f * (float) i;
+    struct Block
+    {
+        GainParameters parameters;
+        int length;
+    };
+    const Block blocks[] = {
+        { { ParameterInput::constant (3.0f) }, 64 },  { { ParameterInput::constant (3.0f) }, 64 },
+        { { ParameterInput::fromBuffer (moving.data()) }, 64 }, { { ParameterInput::constant (3.0f) }, 32 },
+        { { ParameterInput::constant (-2.0f) }, 32 }, { { ParameterInput::constant (-2.0f) }, 0 },
+        { { ParameterInput::constant (-2.0f) }, 17 }, { { ParameterInput::constant (-0.0f) }, 64 },
+        { { ParameterInput::constant (0.0f) }, 64 },
+    };
+
+    Gain kept;
+    int b = 0;
+    for (const Block& block : blocks)
+    {
+        Gain fresh;
+        kept.beginBlock (block.parameters, block.length);
+        fresh.beginBlock (block.parameters, block.length);
+        EXPECT_EQ (kept.blockSamples(), fresh.blockSamples()) << "block " << b;
+        EXPECT_EQ (kept.blockSampleFactors() == nullptr, fresh.blockSampleFactors() == nullptr) << "block " << b;
+        // The one factor means something only without per-sample factors.
+        if (fresh.blockSampleFactors() == nullptr)
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (kept.blockOneFactor()), std::bit_cast<std::uint32_t> (fresh.blockOneFactor()))
+                << "block " << b;
+
+        std::vector<float> signal (64), viaKept (64, 0.0f), viaFresh (64, 0.0f);
+        for (int i = 0; i < 64; ++i)
+            signal[(size_t) i] = 0.8f * (float) std::sin (0.13 * i + b);
+        kept.applyBlock (signal.data(), viaKept.data(), block.length);
+        fresh.applyBlock (signal.data(), viaFresh.data(), block.length);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (viaKept[(size_t) i]), std::bit_cast<std::uint32_t> (viaFresh[(size_t) i]))
+                << "block " << b << " sample " << i;
+        ++b;
+    }
+}
+
 // A dense sweep through the whole range of decibels, blocks against one-sample calls bit for bit.
 TEST (Gain, PerSampleBlocksEqualOneSampleCallsAcrossTheRange)
 {

@@ -432,3 +432,56 @@ TEST (CurveSequencer, HeldInputsToldGiveTheBitsOfTheirBuffers)
         EXPECT_GT (std::set<float> (scanned.begin(), scanned.end()).size(), 8u);
     }
 }
+
+// A block the sequencer says holds one level is one level, bit for bit, whether its runs were
+// held steps, glides, curves or step changes; and the sequencer does say so for held steps.
+TEST (CurveSequencer, OutputSaidToHoldIsOneLevel)
+{
+    struct Case
+    {
+        const char* name;
+        bool songLocked, told, allHold;
+        int smoothSamples;
+    };
+    const Case cases[] = {
+        { "song locked, told, no glide", true, true, false, 0 },
+        { "song locked, told, glide", true, true, false, 40 },
+        { "song locked, not told", true, false, false, 0 },
+        { "free running, told, glide", false, true, false, 25 },
+        // Blocks across a change from one held step to the next: two held runs, two levels.
+        { "song locked, told, held steps only", true, true, true, 0 },
+    };
+    constexpr int total = 6000;
+    std::vector<float> triggers (total, 0.0f), depth (total, 0.7f), randomness (total, 0.0f);
+    for (int i = 0; i < total; ++i)
+        triggers[(size_t) i] = i % 89 == 3 || i % 233 == 0 ? 1.0f : 0.0f;
+    const int blockSizes[] = { 64, 512, 3, 300, 1, 1024, 128, 17 };
+
+    int held = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RandomGenerator::seed (5u);
+        CurveSequencer s;
+        fastSevenStepSequencer (s, c.songLocked, true, c.smoothSamples);
+        if (c.allHold)
+            for (auto& step : s.steps)
+                step.curve = CurveType::Hold;
+        s.restart();
+        std::vector<float> out (total);
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int length = std::min (blockSizes[k % 8], total - start);
+            s.process (triggers.data() + start, depth.data() + start, randomness.data() + start, out.data() + start, length, c.told);
+            if (s.outputHolds())
+            {
+                ++held;
+                for (int i = 1; i < length; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) (start + i)]), std::bit_cast<std::uint32_t> (out[(size_t) start]))
+                        << "block at " << start << ", sample " << i;
+            }
+            start += length;
+        }
+    }
+    EXPECT_GT (held, 2);
+}

@@ -676,6 +676,8 @@ TEST (ModulationRouting, EachRoutingOfAModulatorGivesWhatApplyGives)
         const char* destinations[2];
         bool amountsRamp; // the amounts ramp through the block rather than hold
         bool silent;
+        // The output holds one value (0 when silent), and applyEach is told so.
+        bool held = false;
     };
     const Case cases[] = {
         { "two destinations", { "DryWet", "Filter1Freq" }, false, false },
@@ -684,13 +686,15 @@ TEST (ModulationRouting, EachRoutingOfAModulatorGivesWhatApplyGives)
         { "one destination twice, ramping amounts", { "InputGain", "InputGain" }, true, false },
         { "first without destination", { "None", "Lfo1SyncRate" }, false, false },
         { "silent output", { "DryWet", "OutputGain" }, false, true },
+        { "silent output, told it holds", { "DryWet", "OutputGain" }, false, true, true },
+        { "held output, told it holds", { "DryWet", "Filter1Freq" }, true, false, true },
     };
     const int amountIndices[2] = { P::SequencerAmount1, P::SequencerAmount2 };
     std::vector<float> source (blockSize), scratch (4096);
     for (const Case& c : cases)
     {
         for (int i = 0; i < blockSize; ++i)
-            source[(size_t) i] = c.silent ? 0.0f : (float) std::sin (0.23 * i + 0.4);
+            source[(size_t) i] = c.silent ? 0.0f : c.held ? 0.4f : (float) std::sin (0.23 * i + 0.4);
 
         Instance each, alone;
         std::vector<float> results[2][2];
@@ -713,7 +717,7 @@ TEST (ModulationRouting, EachRoutingOfAModulatorGivesWhatApplyGives)
             if (instance == &each)
             {
                 ModulationRouting::applyEach (routings, amountIndices, 2, blockSize, source.data(), scratch.data(), &instance->list,
-                                              instance->buffers);
+                                              instance->buffers, c.held);
             }
             else
             {

@@ -551,33 +551,28 @@ TARVEL_VECTORISED (float, runningSumSines, (const RunningSumCall& c), (c))
 // each cell sums its increments from 0 in double from its first phase (its anchor too), and hands
 // the next one its start and sum, rounded once and wrapped. Returns the phase after the last cell
 // and leaves the last cell's start and sum in lastStart and lastSum.
+// first is the first cell's call: its n is the cell's length and its value the start; each cell
+// gets its own sum and anchor, so first's are not read.
 struct RunningSumCellsCall
 {
-    float* x;
-    int cells, cell;
-    float start;
-    const float* increments;
-    int kind;
-    const float* a;
-    const float* b;
-    float sineOffset;
-    int quadrants;
-    bool turn;
+    RunningSumCall first;
+    int cells;
     float* lastStart;
     double* lastSum;
 };
 
-// The cells of c, each of length cell: c.cell, or that as a constant the passes are compiled for.
+// The cells of c, each of length cell: c.first.n, or that as a constant the passes are compiled for.
 template <typename Length>
 [[gnu::always_inline]] inline float runningSumCellsSinesOf (const RunningSumCellsCall& c, Length cell) noexcept
 {
-    float value = c.start;
+    const RunningSumCall& f = c.first;
+    float value = f.value;
     for (int k = 0; k < c.cells; ++k)
     {
         const int at = k * cell;
         double sum = 0.0;
-        runningSumSinesOf (c.x + at, cell, value, &sum, c.increments + at, c.kind, c.a != nullptr ? c.a + at : nullptr,
-                           c.b != nullptr ? c.b + at : nullptr, c.sineOffset, c.quadrants, c.turn, value);
+        runningSumSinesOf (f.x + at, cell, value, &sum, f.increments + at, f.kind, later (f.a, at), later (f.b, at), f.sineOffset, f.quadrants,
+                           f.turn, value);
         *c.lastStart = value;
         *c.lastSum = sum;
         value = cellEnd (value, sum);
@@ -589,9 +584,9 @@ TARVEL_VECTORISED (float, runningSumCellsSines, (const RunningSumCellsCall& c), 
 {
     // The owner's grid is of 64-sample cells. With their length known, each pass over a cell is
     // whole vectors, without the set-up and the leftovers of a length found at run time.
-    if (c.cell == 64)
+    if (c.first.n == 64)
         return runningSumCellsSinesOf (c, std::integral_constant<int, 64>());
-    return runningSumCellsSinesOf (c, c.cell);
+    return runningSumCellsSinesOf (c, c.first.n);
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their
@@ -1073,9 +1068,9 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
         {
             const auto offsets = wrapOffsetsOf (later (p.offset, at), nullptr);
             cellPosition = 0;
-            phases[(size_t) channel] = runningSumCellsSines ({ buffer + at, run, cell, phases[(size_t) channel], increments + at, offsets.kind,
-                                                               offsets.a, offsets.b, sineOffset, quadrants, turnSines,
-                                                               &cellStarts[(size_t) channel], &cellSums[(size_t) channel] });
+            phases[(size_t) channel] = runningSumCellsSines ({ { buffer + at, cell, phases[(size_t) channel], nullptr, increments + at, offsets.kind,
+                                                                 offsets.a, offsets.b, sineOffset, quadrants, turnSines, 0.0f },
+                                                               run, &cellStarts[(size_t) channel], &cellSums[(size_t) channel] });
             cellSteps[(size_t) channel] = std::numeric_limits<float>::quiet_NaN();
             at += run * cell;
             continue;

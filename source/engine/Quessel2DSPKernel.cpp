@@ -329,12 +329,8 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     if (shown)
         publish (n);
-    // The display follows the fold's first value of the block (updateTableDisplay without a call
-    // in the usual block, which leaves it).
-    const float fold = parameterBuffer (P::WaveshaperFold)[0];
-    const float shownFold = std::isfinite (fold) ? fold : 0.0f;
-    if (shownFold != lastPublishedFold)
-        publishFold (shownFold);
+    // The display follows the fold's first value of the block.
+    showFold (parameterBuffer (P::WaveshaperFold)[0], false);
 }
 
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
@@ -440,21 +436,7 @@ void Quessel2DSPKernel::updateTableDisplay (bool tableChanged, bool force)
         const Parameter& foldParameter = parameterAt (P::WaveshaperFold);
         fold = foldParameter.value->get() * foldParameter.scale;
     }
-    if (! std::isfinite (fold))
-        fold = 0.0f;
-
-    if (fold == lastPublishedFold && ! force && ! tableChanged)
-        return;
-    publishFold (fold);
-}
-
-void Quessel2DSPKernel::publishFold (float fold) noexcept
-{
-    lastPublishedFold = fold;
-    publishedFold.store (fold, std::memory_order_relaxed);
-    // Released after the fold (and after the table and the fold mode a caller changed), so a
-    // refresh that takes the flag sees them.
-    displayCurvesStale.store (true, std::memory_order_release);
+    showFold (fold, force || tableChanged);
 }
 
 bool Quessel2DSPKernel::refreshTableDisplay()

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -69,8 +70,6 @@ public:
     // table when it changed, the fold value when it moved, everything when forced) and marks the
     // curves stale. It draws nothing: at the end of a block it costs a comparison.
     void updateTableDisplay (bool tableChanged, bool force);
-    // Takes fold (finite) as the value the curves show and marks them stale.
-    void publishFold (float fold) noexcept;
 
     // Off the audio thread, from the editor's timer: draws the curves again when anything they
     // show changed since they were last drawn, for the table the audio thread plays, the fold of
@@ -171,4 +170,18 @@ private:
     bool applyChangesImmediately = true;
     bool blockProcessed = false;
     float lastPublishedFold = 0.0f; // audio thread
+    // Takes fold (0 for one that is not finite) as the value the curves show when it moved, or
+    // always, and marks the curves stale. Inline, so that a block's end pays only the comparison.
+    void showFold (float fold, bool always) noexcept
+    {
+        if (! std::isfinite (fold))
+            fold = 0.0f;
+        if (fold == lastPublishedFold && ! always)
+            return;
+        lastPublishedFold = fold;
+        publishedFold.store (fold, std::memory_order_relaxed);
+        // Released after the fold (and after the table and the fold mode a caller changed), so a
+        // refresh that takes the flag sees them.
+        displayCurvesStale.store (true, std::memory_order_release);
+    }
 };

@@ -128,9 +128,12 @@ TARVEL_VECTORISED (bool, allEqual, (const float* x, int count), (x, count))
 // step, whose phases all lie in 0...1) reads the phase as 0, which gives the level exactly as any
 // phase in 0...1 does; with one randomness and one depth for the whole run, a straight curve is a
 // vectorised line (an eased curve still needs a sine per sample).
+//
+// Returns where the levels it wrote end: end, or where a held level begins that it wrote already
+// bipolar (when asked to, as 2 * level - 1, the bits toBipolar gives it), that level then in held.
 template <int curve, bool nextRampsDown>
-void renderLevels (const RunLevels& r, const float* depth, const float* rnd, const double* phases, float* out,
-                   int begin, int end, int glideCount, float glideStart, int since, GlideWeights& glide, bool inputsHold) noexcept
+int renderLevels (const RunLevels& r, const float* depth, const float* rnd, const double* phases, float* out, int begin, int end,
+                  int glideCount, float glideStart, int since, GlideWeights& glide, bool inputsHold, bool bipolar, float& held) noexcept
 {
     const auto phaseAt = [phases] (int i) { return phases != nullptr ? phases[i] : 0.0; };
     int i = begin;
@@ -142,31 +145,34 @@ void renderLevels (const RunLevels& r, const float* depth, const float* rnd, con
         out[i] = DspMath::finiteOr (v, 0.0f);
     }
     if (i == end)
-        return;
+        return end;
 
     if (curve == CurveType::Hold && phases == nullptr)
     {
         if (! inputsHold)
         {
             holdLevels (out + i, rnd + i, depth + i, end - i, r);
-            return;
+            return end;
         }
-        // One randomness and one depth: every sample's level is the first one's.
+        // One randomness and one depth: every sample's level is the first one's, written in its
+        // final form in one pass.
         float level, unused;
         stepEnds<CurveType::Hold, false> (r, rnd[i], depth[i], level, unused);
-        fillLevels (out + i, end - i, std::isfinite (level) ? level : 0.0f);
-        return;
+        held = std::isfinite (level) ? level : 0.0f;
+        fillLevels (out + i, end - i, bipolar ? 2.0f * held - 1.0f : held);
+        return bipolar ? i : end;
     }
     if (curve != CurveType::EaseToNext && (inputsHold || (allEqual (rnd + i, end - i) && allEqual (depth + i, end - i))))
     {
         float start, stop;
         stepEnds<curve, nextRampsDown> (r, rnd[i], depth[i], start, stop);
         lineLevels (out + i, phases + i, end - i, start, stop);
-        return;
+        return end;
     }
 
     for (; i < end; ++i)
         out[i] = DspMath::finiteOr (stepLevel<curve, nextRampsDown> (r, rnd[i], depth[i], phaseAt (i)), 0.0f);
+    return end;
 }
 
 template <std::size_t size>
@@ -303,44 +309,57 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
     if (glideCount > 0)
         glideWeights.use (smoothSamples);
     const bool rampsDown = nextCurve == CurveType::RampDown;
+    float held = 0.0f;
+    int plainEnd = end;
 
     switch (currentCurve)
     {
         case CurveType::LineToNext:
             if (rampsDown)
-                renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
+                plainEnd = renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
+                                                                 glideWeights, inputsHold, bipolarOutput, held);
             else
-                renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
+                plainEnd = renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
+                                                                 glideWeights, inputsHold, bipolarOutput, held);
             break;
         case CurveType::EaseToNext:
             if (rampsDown)
-                renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
+                plainEnd = renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
+                                                                 glideWeights, inputsHold, bipolarOutput, held);
             else
-                renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
+                plainEnd = renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
+                                                                 glideWeights, inputsHold, bipolarOutput, held);
             break;
         case CurveType::RampUp:
-            renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
+            plainEnd = renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
+                                                                 glideWeights, inputsHold, bipolarOutput, held);
             break;
         case CurveType::RampDown:
-            renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
+            plainEnd = renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
+                                                                 glideWeights, inputsHold, bipolarOutput, held);
             break;
         default:
-            renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since, glideWeights, inputsHold);
+            plainEnd = renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
+                                                                 glideWeights, inputsHold, bipolarOutput, held);
             break;
     }
 
+    // The output is bipolar; a run's last plain level is where the next step's glide starts.
+    lastOutput = plainEnd < end ? held : out[end - 1];
+    if (bipolarOutput && plainEnd > begin)
+        toBipolar (out + begin, plainEnd - begin);
+
     // Only a held step past its glide, with held inputs and no phases, fills its run with one level.
-    const bool held = currentCurve != CurveType::LineToNext && currentCurve != CurveType::EaseToNext && currentCurve != CurveType::RampUp
-                      && currentCurve != CurveType::RampDown;
+    const bool heldStep = currentCurve != CurveType::LineToNext && currentCurve != CurveType::EaseToNext && currentCurve != CurveType::RampUp
+                          && currentCurve != CurveType::RampDown;
     if (runsHold)
     {
         const auto bits = std::bit_cast<std::uint32_t> (out[begin]);
-        runsHold = held && phases == nullptr && inputsHold && glideCount == 0 && (! anyRun || bits == heldBits);
+        runsHold = heldStep && phases == nullptr && inputsHold && glideCount == 0 && (! anyRun || bits == heldBits);
         heldBits = bits;
         anyRun = true;
     }
 
-    lastOutput = out[end - 1];
     samplesSinceStep = since > std::numeric_limits<int>::max() - length ? std::numeric_limits<int>::max() : since + length;
 }
 
@@ -366,8 +385,6 @@ void CurveSequencer::process (const float* triggers, const float* depth, const f
                       out + offset, m, b, count, spb);
     }
 
-    if (bipolarOutput)
-        toBipolar (out, n);
 }
 
 // The step state machine runs per sample and only records each sample's phase; the levels are

@@ -391,6 +391,7 @@ TEST (CurveSequencer, HeldInputsToldGiveTheBitsOfTheirBuffers)
         bool songLocked;
         float depth, randomness; // NaN: no buffer
         int smoothSamples;
+        bool bipolar = true;
     };
     const float none = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
@@ -399,6 +400,7 @@ TEST (CurveSequencer, HeldInputsToldGiveTheBitsOfTheirBuffers)
         { "free running, both buffers, glide", false, 0.3f, 0.5f, 25 },
         { "free running, no buffers", false, none, none, 0 },
         { "song locked, full depth, no randomness", true, 1.0f, 0.0f, 500 },
+        { "song locked, both buffers, unipolar, glide", true, 0.6f, 0.35f, 40, false },
     };
     constexpr int total = 4000;
     std::vector<float> triggers (total, 0.0f);
@@ -414,7 +416,7 @@ TEST (CurveSequencer, HeldInputsToldGiveTheBitsOfTheirBuffers)
         {
             RandomGenerator::seed (91u);
             CurveSequencer s;
-            fastSevenStepSequencer (s, c.songLocked, true, c.smoothSamples);
+            fastSevenStepSequencer (s, c.songLocked, c.bipolar, c.smoothSamples);
             s.restart();
             std::vector<float> out (total);
             for (int start = 0, k = 0; start < total; ++k)

@@ -189,19 +189,6 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
         mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
 }
 
-[[gnu::always_inline]] inline void BiFilterStage::processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
-                                      const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
-{
-    for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
-    {
-        const int group = std::min (BiquadFilter::kMaxChannelsAtOnce, count - c);
-        if (slots[0].placement == placement)
-            processFilterChannels (buffers + c, firstChannel + c, group, numSamples, *slots[0].filter, slot1, *slots[0].mix);
-        if (slots[1].placement == placement)
-            processFilterChannels (buffers + c, firstChannel + c, group, numSamples, *slots[1].filter, slot2, *slots[1].mix);
-    }
-}
-
 void BiFilterStage::processPre (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
     processPlacement (Pre, &buffer, channel, 1, numSamples, slot1, slot2);
@@ -210,16 +197,4 @@ void BiFilterStage::processPre (float* buffer, int numSamples, int channel, cons
 void BiFilterStage::processPost (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
 {
     processPlacement (Post, &buffer, channel, 1, numSamples, slot1, slot2);
-}
-
-void BiFilterStage::processPre (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
-                                const FilterSlotBuffers& slot2)
-{
-    processPlacement (Pre, buffers, firstChannel, count, numSamples, slot1, slot2);
-}
-
-void BiFilterStage::processPost (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
-                                 const FilterSlotBuffers& slot2)
-{
-    processPlacement (Post, buffers, firstChannel, count, numSamples, slot1, slot2);
 }

@@ -3,6 +3,7 @@
 #include "engine/dsp/BiquadFilter.h"
 #include "engine/dsp/DryWet.h"
 
+#include <algorithm>
 #include <memory>
 
 // What the kernel hands to one filter slot per block: per-sample buffers.
@@ -58,10 +59,18 @@ public:
     // Channels firstChannel ... firstChannel + count - 1 at once (buffers[k] holds channel
     // firstChannel + k): each gets exactly what the one-channel calls give it, with the filters'
     // sections running side by side.
+    // Inlined into the kernel's block, which calls them every block: the slots are reached without
+    // a call of their own.
     void processPre (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
-                     const FilterSlotBuffers& slot2);
+                     const FilterSlotBuffers& slot2)
+    {
+        processPlacement (Pre, buffers, firstChannel, count, numSamples, slot1, slot2);
+    }
     void processPost (float* const* buffers, int firstChannel, int count, int numSamples, const FilterSlotBuffers& slot1,
-                      const FilterSlotBuffers& slot2);
+                      const FilterSlotBuffers& slot2)
+    {
+        processPlacement (Post, buffers, firstChannel, count, numSamples, slot1, slot2);
+    }
 
     // slot is 1 or 2.
     Slot& getSlot (int slot) { return slots[slot == 2 ? 1 : 0]; }
@@ -71,8 +80,18 @@ public:
     int numChannels = 2;
 
 private:
-    void processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
-                           const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
+    [[gnu::always_inline]] void processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
+                                                  const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
+    {
+        for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
+        {
+            const int group = std::min (BiquadFilter::kMaxChannelsAtOnce, count - c);
+            if (slots[0].placement == placement)
+                processFilterChannels (buffers + c, firstChannel + c, group, numSamples, *slots[0].filter, slot1, *slots[0].mix);
+            if (slots[1].placement == placement)
+                processFilterChannels (buffers + c, firstChannel + c, group, numSamples, *slots[1].filter, slot2, *slots[1].mix);
+        }
+    }
     // Channels firstChannel ... firstChannel + count - 1 (at most BiquadFilter::kMaxChannelsAtOnce).
     void processFilterChannels (float* const* buffers, int firstChannel, int count, int numSamples, BiquadFilter& filter,
                                 const FilterSlotBuffers& slotBuffers, QandelDSP::DryWet& mix);

@@ -175,11 +175,12 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
         || outputBusChannels[0] == nullptr)
         return;
     if (numSamplesIn <= maximumBlockSize)
-    {
-        processPiece ((int) numSamplesIn, startSample, busIndex);
-        return;
-    }
+        return processPiece ((int) numSamplesIn, startSample, busIndex);
+    processInPieces (numSamplesIn, startSample, busIndex);
+}
 
+void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t startSample, int busIndex)
+{
     // A block longer than the work buffers goes through in pieces, with the channel pointers and
     // the transport moved on for each piece as the processor moves them for a long host block.
     constexpr int maximumChannels = 8;

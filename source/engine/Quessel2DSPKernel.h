@@ -146,6 +146,9 @@ public:
 private:
     // One piece of at most maximumBlockSize samples.
     void processPiece (int numSamples, std::int64_t startSample, int busIndex);
+    // A block longer than the work buffers, a piece at a time; out of line, so that the usual
+    // block reaches processPiece without the pieces' frame.
+    [[gnu::noinline]] void processInPieces (std::int64_t numSamples, std::int64_t startSample, int busIndex);
     void applyParameterChange (int index, float value);
     void setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform);
     const float* parameterBuffer (int index) noexcept;

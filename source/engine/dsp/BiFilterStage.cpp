@@ -113,12 +113,6 @@ void BiFilterStage::setFilterType (int slot, int choice)
         s.filter->type = type;
 }
 
-void BiFilterStage::setGridPosition (int position) noexcept
-{
-    for (auto& s : slots)
-        s.filter->setGridPhase (position);
-}
-
 void BiFilterStage::processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& b,
                                    QandelDSP::DryWet& mix)
 {

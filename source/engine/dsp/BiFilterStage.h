@@ -49,7 +49,11 @@ public:
     // slot 1: 0 HighPass, 1 Bell, 2 Notch; slot 2: 0 LowPass, 1 Bell, 2 Notch. The memory survives.
     void setFilterType (int slot, int choice);
     // Where the next block starts in the grid of design chunks (see BiquadFilter::setGridPhase).
-    void setGridPosition (int position) noexcept;
+    void setGridPosition (int position) noexcept
+    {
+        for (auto& s : slots)
+            s.filter->setGridPhase (position);
+    }
 
     void processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& buffers,
                         QandelDSP::DryWet& mix);

@@ -56,7 +56,8 @@ int EnvelopeFollower::windowLength() const noexcept { return (int) std::clamp<st
 void EnvelopeFollower::setWindowPosition (int position) noexcept
 {
     const int length = windowLength();
-    const int at = ((position % length) + length) % length;
+    // The kernel's grid position is already within a window: no division on the usual call.
+    const int at = position >= 0 && position < length ? position : ((position % length) + length) % length;
     for (auto& w : windows)
         w.position = at;
 }

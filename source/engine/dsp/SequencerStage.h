@@ -68,7 +68,7 @@ public:
 };
 
 // The motion sequencer: a clock and a sixteen-step curve sequencer with a bipolar output.
-class CurveSequencerStage : public SequencerStage<CurveSequencer>
+class CurveSequencerStage final : public SequencerStage<CurveSequencer>
 {
 public:
     CurveSequencerStage();

@@ -310,9 +310,11 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
 
-        // The output gain is folded into the dry/wet pass.
-        for (int k = 0; k < count; ++k)
-            dryWet->applyBlock (input[first + k], work[k], work[k], n, outputFactors, outputFactor);
+        // The output gain is folded into the dry/wet pass, a pair of channels in one.
+        if (count == 2)
+            dryWet->applyBlockPair (input + first, work, work, n, outputFactors, outputFactor);
+        else
+            dryWet->applyBlock (input[first], work[0], work[0], n, outputFactors, outputFactor);
         // The hard clip (or the copy) into the output and the output meter in one pass. Whatever
         // reached the chain (non-finite input, a state that overflowed), the host gets finite
         // samples; the filters, DC blocker and smoothers clear non-finite state by themselves.

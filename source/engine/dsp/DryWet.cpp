@@ -92,6 +92,37 @@ TARVEL_VECTORISED (void, mixConstantScaled, (const float* dry, const float* wet,
         }
 }
 
+// mixConstantScaled for two channels in one loop, sample for sample the same operations. A buffer
+// that is another's is the same buffer, never one at an offset, so sample i depends on no other
+// sample (ivdep).
+TARVEL_VECTORISED (void, mixConstantScaledPair, (const float* dry0, const float* dry1, const float* wet0, const float* wet1, float* out0,
+                   float* out1, int n, float dryGain, float wetGain, const float* factors, float factor),
+                   (dry0, dry1, wet0, wet1, out0, out1, n, dryGain, wetGain, factors, factor))
+{
+    if (factors != nullptr)
+    {
+#pragma GCC ivdep
+        for (int i = 0; i < n; ++i)
+        {
+            const float w0 = wet0[i] * factors[i];
+            const float w1 = wet1[i] * factors[i];
+            out0[i] = dry0[i] * dryGain + w0 * wetGain;
+            out1[i] = dry1[i] * dryGain + w1 * wetGain;
+        }
+    }
+    else
+    {
+#pragma GCC ivdep
+        for (int i = 0; i < n; ++i)
+        {
+            const float w0 = wet0[i] * factor;
+            const float w1 = wet1[i] * factor;
+            out0[i] = dry0[i] * dryGain + w0 * wetGain;
+            out1[i] = dry1[i] * dryGain + w1 * wetGain;
+        }
+    }
+}
+
 TARVEL_VECTORISED (void, mixFullGainScaled, (const float* dry, const float* wet, float* out, int n, const float* mixPercent,
                    bool powerCurve, const float* factors, float factor), (dry, wet, out, n, mixPercent, powerCurve, factors, factor))
 {
@@ -155,6 +186,16 @@ void DryWet::applyBlock (const float* dry, const float* wet, float* out, int num
         return;
     }
     mixFullGainScaled (dry, wet, out, n, blockMix, powerCurve, wetFactors, wetFactor);
+}
+
+void DryWet::applyBlockPair (const float* const* dry, const float* const* wet, float* const* out, int numSamples, const float* wetFactors,
+                             float wetFactor) const noexcept
+{
+    const int n = std::min (limitLength (numSamples), blockLength);
+    if (n > 0 && blockMixHolds)
+        return mixConstantScaledPair (dry[0], dry[1], wet[0], wet[1], out[0], out[1], n, blockDryGain, blockWetGain, wetFactors, wetFactor);
+    for (int k = 0; k < 2; ++k)
+        applyBlock (dry[k], wet[k], out[k], numSamples, wetFactors, wetFactor);
 }
 
 DryWet::DryWet (bool fullGain, bool power)

@@ -20,6 +20,11 @@ public:
     // The same for a mix buffer the caller knows to hold mix (a number) through the block.
     void beginHeldBlock (const float* mixPercent, int numSamples, float mix) noexcept;
     void applyBlock (const float* dry, const float* wet, float* out, int numSamples, const float* wetFactors, float wetFactor) const noexcept;
+    // applyBlock for a pair of channels (dry[k] and wet[k] into out[k]) in one pass where the mix
+    // holds: each gets the bits applyBlock gives it. Every buffer is either another one's very
+    // buffer or apart from all the others.
+    void applyBlockPair (const float* const* dry, const float* const* wet, float* const* out, int numSamples, const float* wetFactors,
+                         float wetFactor) const noexcept;
 
     // Both sides at full gain in the middle of the range instead of a linear crossfade.
     bool fullGainAtCentre;

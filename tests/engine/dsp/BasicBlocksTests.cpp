@@ -310,6 +310,47 @@ TEST (DryWet, BlockWithAFoldedGainEqualsGainThenMix)
                 ASSERT_EQ (std::bit_cast<std::uint32_t> (outC[i]), std::bit_cast<std::uint32_t> (outA[i]))
                     << "held mix, full gain " << c.fullGain << " gain moves " << c.gainMoves << " sample " << i;
         }
+
+        // A pair of channels in one call, the mix told to hold or looked at: each channel gets the
+        // bits of its own call. The second channel's signals differ from the first's, with a signed
+        // zero and an infinity among them.
+        for (const bool toldHolds : { false, true })
+        {
+            if (toldHolds && c.mixMoves)
+                continue;
+            std::vector<float> dry2 (n), wet2 (n);
+            for (int i = 0; i < n; ++i)
+            {
+                dry2[(size_t) i] = i == 9 ? -0.0f : (i == 50 ? std::numeric_limits<float>::infinity() : -0.6f * (float) std::cos (0.23 * i));
+                wet2[(size_t) i] = i == 9 ? -0.0f : 0.9f * (float) std::sin (0.05 * i + 1.0);
+            }
+            QandelDSP::DryWet single (c.fullGain), paired (c.fullGain);
+            std::vector<float> singleDry[2] = { dry, dry2 }, singleWet[2] = { wet, wet2 };
+            std::vector<float> pairDry[2] = { dry, dry2 }, pairWet[2] = { wet, wet2 };
+            if (toldHolds)
+            {
+                single.beginHeldBlock (mix.data(), n, mix[0]);
+                paired.beginHeldBlock (mix.data(), n, mix[0]);
+            }
+            else
+            {
+                single.beginBlock (mix.data(), n);
+                paired.beginBlock (mix.data(), n);
+            }
+            const float* dries[2] = { pairDry[0].data(), pairDry[1].data() };
+            const float* wets[2] = { pairWet[0].data(), pairWet[1].data() };
+            float* outs[2] = { c.outIsDry ? pairDry[0].data() : pairWet[0].data(), c.outIsDry ? pairDry[1].data() : pairWet[1].data() };
+            paired.applyBlockPair (dries, wets, outs, n, gainB.blockSampleFactors(), gainB.blockOneFactor());
+            for (int k = 0; k < 2; ++k)
+            {
+                float* expectedOut = c.outIsDry ? singleDry[k].data() : singleWet[k].data();
+                single.applyBlock (singleDry[k].data(), singleWet[k].data(), expectedOut, n, gainB.blockSampleFactors(), gainB.blockOneFactor());
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (outs[k][i]), std::bit_cast<std::uint32_t> (expectedOut[i]))
+                        << "pair, channel " << k << ", told " << toldHolds << ", full gain " << c.fullGain << " mix moves " << c.mixMoves
+                        << " gain moves " << c.gainMoves << " out is dry " << c.outIsDry << " sample " << i;
+            }
+        }
     }
 }
 

@@ -384,7 +384,6 @@ void CurveSequencer::process (const float* triggers, const float* depth, const f
                       randomness != nullptr ? randomness + offset : nullptr,
                       out + offset, m, b, count, spb);
     }
-
 }
 
 // The step state machine runs per sample and only records each sample's phase; the levels are

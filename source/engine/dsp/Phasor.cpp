@@ -612,6 +612,7 @@ template <typename P>
 void PhasorBase<P>::prepare (int channels, double rate)
 {
     ProcessBlock::prepare (channels, rate);
+    sampleScale = (float) (1.0 / this->sampleRate);
     shaper->prepare (channels, rate);
     phases.resize ((size_t) std::max (channels, 0), 0.0f);
     cellStarts.resize (phases.size(), 0.0f);
@@ -760,7 +761,7 @@ float PhasorBase<P>::accumulateSegments (int n, int channel, const float* trigge
 template <typename P>
 void PhasorBase<P>::accumulateUniform (float* out, int n, int channel, float rate, float lastRate, const float* trigger)
 {
-    const float scale = (float) (1.0 / this->sampleRate);
+    const float scale = sampleScale;
     const float increment = finiteRate (rate) * scale;
 
     if (synced && trigger != nullptr)
@@ -793,7 +794,7 @@ void PhasorBase<P>::accumulateBuffer (float* out, int n, int channel, const floa
 {
     // rateInput may be out: the increments go to the work buffer first.
     float* increments = accumulator.data();
-    const float scale = (float) (1.0 / this->sampleRate);
+    const float scale = sampleScale;
     if (incrementsOf (rateInput, increments, n, scale))
     {
         accumulateUniform (out, n, channel, rateInput[0], rateInput[n - 1], trigger);
@@ -902,7 +903,7 @@ template <typename P>
 void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset,
                                   float sineOffset, int quadrants)
 {
-    const float scale = (float) (1.0 / this->sampleRate);
+    const float scale = sampleScale;
     const float increment = finiteRate (rate) * scale;
     const auto offsets = wrapOffsetsOf (offset, channelOffset);
     const RampStart start = rampStart (channel, increment);
@@ -1012,9 +1013,9 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
 
     const float* rates = p.rate.buffer;
     float* increments = accumulator.data();
-    if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
+    if (incrementsOf (rates, increments, n, sampleScale))
     {
-        if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+        if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * sampleScale, p.offset, channelOffset, sineOffset, quadrants))
             return true;
         byCells (n, cells, [&] (int at, int count)
                  {
@@ -1084,21 +1085,44 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     return true;
 }
 
+void BeatPhasor::prepare (int channels, double rate)
+{
+    PhasorBase::prepare (channels, rate);
+    cycle.known = false;
+}
+
+const BeatPhasor::Cycle& BeatPhasor::currentCycle() noexcept
+{
+    const auto beatsPerSecondBits = std::bit_cast<std::uint64_t> (beatsPerSecond);
+    const auto rateBarsBits = std::bit_cast<std::uint32_t> (rateBars), beatsPerBarBits = std::bit_cast<std::uint32_t> (beatsPerBar);
+    if (cycle.known && cycle.beatsPerSecondBits == beatsPerSecondBits && cycle.rateBarsBits == rateBarsBits
+        && cycle.beatsPerBarBits == beatsPerBarBits) [[likely]]
+        return cycle;
+    // A rate of 0 bars or a tempo of 0 would divide by zero: the phase then stands still.
+    cycle.beatsPerCycle = (double) beatsPerBar * (double) rateBars;
+    cycle.valid = std::isfinite (cycle.beatsPerCycle) && cycle.beatsPerCycle > 0.0;
+    cycle.rate = cycle.valid ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / cycle.beatsPerCycle) : 0.0f;
+    cycle.increment = finiteRate (cycle.rate) * sampleScale;
+    cycle.beatsPerSecondBits = beatsPerSecondBits;
+    cycle.rateBarsBits = rateBarsBits;
+    cycle.beatsPerBarBits = beatsPerBarBits;
+    cycle.known = true;
+    return cycle;
+}
+
 bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& p, float sineOffset, int quadrants)
 {
     const int n = limitLength (numSamples);
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
-    const double beatsPerCycle = (double) beatsPerBar * (double) rateBars;
-    const bool validCycle = std::isfinite (beatsPerCycle) && beatsPerCycle > 0.0;
-    if (p.beatLocked && playing && validCycle)
+    const Cycle& c = currentCycle();
+    if (p.beatLocked && playing && c.valid)
         return false;
 
-    const float rate = validCycle ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / beatsPerCycle) : 0.0f;
+    const float rate = c.rate;
     const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
-    if (cellsPossible (p.trigger, p.channelOffsets)
-        && rampCells (buffer, n, channel, finiteRate (rate) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+    if (cellsPossible (p.trigger, p.channelOffsets) && rampCells (buffer, n, channel, c.increment, p.offset, channelOffset, sineOffset, quadrants))
         return true;
     byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
              { uniformSines (buffer + at, count, channel, rate, rate, later (p.offset, at), later (channelOffset, at), sineOffset, quadrants); });
@@ -1111,18 +1135,14 @@ void BeatPhasor::process (float* buffer, int numSamples, int channel, const Beat
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size())
         return;
 
-    // A rate of 0 bars or a tempo of 0 would divide by zero: the phase then stands still.
-    const double beatsPerCycle = (double) beatsPerBar * (double) rateBars;
-    const bool validCycle = std::isfinite (beatsPerCycle) && beatsPerCycle > 0.0;
-    const double bps = DspMath::finiteOr (beatsPerSecond, 0.0);
-
-    if (p.beatLocked && playing && validCycle)
+    const Cycle& c = currentCycle();
+    if (p.beatLocked && playing && c.valid)
     {
-        songPhases (buffer, n, DspMath::finiteOr (beatPosition, 0.0), bps / sampleRate, beatsPerCycle);
+        songPhases (buffer, n, DspMath::finiteOr (beatPosition, 0.0), DspMath::finiteOr (beatsPerSecond, 0.0) / sampleRate, c.beatsPerCycle);
     }
     else
     {
-        const float rate = validCycle ? (float) (bps / beatsPerCycle) : 0.0f;
+        const float rate = c.rate;
         byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
                  { accumulateUniform (buffer + at, count, channel, rate, rate, later (p.trigger, at)); });
     }

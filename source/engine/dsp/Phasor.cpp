@@ -401,8 +401,13 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
             s[j] = FastMath::sinOfTurnsShiftedInRange (turns, quadrants);
             c[j] = FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1);
         }
+        // A piece that is a whole stride of 64 (a grid cell of a slow LFO) has a length the loop is
+        // compiled for: whole vectors, without the set-up and the leftovers of one found at run time.
         for (int j = 0; j < pieces; ++j)
-            turnOn (x + at[j], length[j], s[j], c[j], cosines + step[j], sines + step[j]);
+            if (length[j] == 64)
+                turnOn (x + at[j], 64, s[j], c[j], cosines, sines);
+            else
+                turnOn (x + at[j], length[j], s[j], c[j], cosines + step[j], sines + step[j]);
         pieces = 0;
     };
 

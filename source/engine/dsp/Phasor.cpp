@@ -18,7 +18,9 @@ inline float finiteRate (float rate) noexcept { return rate - rate == 0.0f ? rat
 // increments[i] = the finite rate times scale. Returns whether every finite rate equals the
 // first one: the rates are compared rather than the increments, since two different rates can
 // round to the same increment and must still be summed one by one.
-TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, int n, float scale), (rates, increments, n, scale))
+// n is an int, or a length the pass is compiled for.
+template <typename Length>
+[[gnu::always_inline]] inline bool incrementsOfRates (const float* rates, float* increments, Length n, float scale) noexcept
 {
     const float first = finiteRate (rates[0]);
     int differing = 0;
@@ -29,6 +31,14 @@ TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, i
         increments[i] = rate * scale;
     }
     return differing == 0;
+}
+
+TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, int n, float scale), (rates, increments, n, scale))
+{
+    // A call of one 64-sample grid cell, the owner's usual one, in whole vectors.
+    if (n == 64)
+        return incrementsOfRates (rates, increments, std::integral_constant<int, 64>(), scale);
+    return incrementsOfRates (rates, increments, n, scale);
 }
 
 // Whether every finite rate equals the first one, as incrementsOf finds it; a moving rate is

@@ -96,15 +96,6 @@ float Lfo2::quantiseSyncRate (float bars) const noexcept
     return bars;
 }
 
-void Lfo2::setGridPosition (int position) noexcept
-{
-    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    // The owner's count is nearly always inside the cell already: no divisions for it.
-    gridPosition = position >= 0 && position < cell ? position : ((position % cell) + cell) % cell;
-    onGrid = true;
-    filter.setGridPhase (gridPosition);
-}
-
 void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parameters& p)
 {
     const int n = limitLength (numSamples);

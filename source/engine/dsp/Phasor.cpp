@@ -1074,7 +1074,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     for (int at = 0; at < n;)
     {
         const int count = std::min (n - at, cell - position);
-        const bool holds = holdsOneRate (rates + at, count);
+        // A cell that is the whole call (the usual call of one cell) moves: incrementsOf found it so.
+        const bool holds = count != n && holdsOneRate (rates + at, count);
         int run = 0;
         if (! holds && position == 0 && count == cell)
             for (run = 1; at + (run + 1) * cell <= n && ! holdsOneRate (rates + at + run * cell, cell);)

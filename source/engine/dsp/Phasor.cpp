@@ -421,6 +421,17 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
         pieces = 0;
     };
 
+    // A call of one whole cell of a single stride (a slow LFO's usual block): its one piece, as
+    // the walk below notes and turns it.
+    if (first == 0 && n == 64 && cell == 64 && stride == 64)
+    {
+        const float turns = wrappedPhase (rampPhase (start, increment, 0)) + sineOffset;
+        turnOn (x, 64, FastMath::sinOfTurnsShiftedInRange (turns, quadrants), FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1), cosines,
+                sines);
+        *anchor = start;
+        return cellEnd (start, (double) increment * (double) cell);
+    }
+
     // Strides are powers of two (8 ... 64).
     const int strideMask = stride - 1;
     float value = start;

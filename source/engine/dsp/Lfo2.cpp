@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace QandelDSP
 {
@@ -23,8 +24,10 @@ namespace
     return std::bit_cast<float> (limitedBits & ~isNaN);
 }
 
-// x = limited (x * amount + bias), with only the buffers that are present, in one pass.
-TARVEL_VECTORISED (void, scaleOffsetAndLimit, (float* x, int n, const float* amount, const float* bias), (x, n, amount, bias))
+// x = limited (x * amount + bias), with only the buffers that are present, in one pass of n
+// samples: an int, or a length the passes are compiled for.
+template <typename Length>
+[[gnu::always_inline]] inline void scaleOffsetAndLimitOf (float* x, Length n, const float* amount, const float* bias) noexcept
 {
     if (amount != nullptr && bias != nullptr)
         for (int i = 0; i < n; ++i)
@@ -38,6 +41,16 @@ TARVEL_VECTORISED (void, scaleOffsetAndLimit, (float* x, int n, const float* amo
     else
         for (int i = 0; i < n; ++i)
             x[i] = limited (x[i]);
+}
+
+TARVEL_VECTORISED (void, scaleOffsetAndLimit, (float* x, int n, const float* amount, const float* bias), (x, n, amount, bias))
+{
+    // A block of one 64-sample grid cell, the owner's usual one, goes through in whole vectors,
+    // without the set-up and the leftovers of a length found at run time.
+    if (n == 64)
+        scaleOffsetAndLimitOf (x, std::integral_constant<int, 64>(), amount, bias);
+    else
+        scaleOffsetAndLimitOf (x, n, amount, bias);
 }
 } // namespace
 
@@ -81,15 +94,6 @@ float Lfo2::quantiseSyncRate (float bars) const noexcept
         if (rate < bars)
             return rate;
     return bars;
-}
-
-void Lfo2::setGridPosition (int position) noexcept
-{
-    const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
-    // The owner's count is nearly always inside the cell already: no divisions for it.
-    gridPosition = position >= 0 && position < cell ? position : ((position % cell) + cell) % cell;
-    onGrid = true;
-    filter.setGridPhase (gridPosition);
 }
 
 void Lfo2::process (float* buffer, int numSamples, int channel, const Lfo2Parameters& p)

@@ -44,7 +44,15 @@ public:
     // a time, and the sync rate is read where a cell starts, so the LFO gives the same values
     // whatever the owner's block sizes. Without it every block starts a cell. Blocks with restart
     // pulses or per-channel offsets are not cut.
-    void setGridPosition (int position) noexcept;
+    // Inline: the owner sets it for every block.
+    void setGridPosition (int position) noexcept
+    {
+        const int cell = (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples);
+        // The owner's count is nearly always inside the cell already: no divisions for it.
+        gridPosition = position >= 0 && position < cell ? position : ((position % cell) + cell) % cell;
+        onGrid = true;
+        filter.setGridPhase (gridPosition);
+    }
 
     bool smoothEnabled = false;
     bool filterEnabled = false;

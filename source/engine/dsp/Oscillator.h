@@ -3,6 +3,8 @@
 #include "engine/dsp/Noise.h"
 #include "engine/dsp/Phasor.h"
 
+#include <array>
+
 namespace QandelDSP
 {
 namespace OscillatorWaveform
@@ -65,15 +67,16 @@ public:
         const int w = waveform;
         if (w != OscillatorWaveform::Cosine && w != OscillatorWaveform::Sine)
             return false;
-        const float o = (size_t) w < phaseOffsets.size() ? phaseOffsets[(size_t) w] : 0.0f;
+        const float o = phaseOffsets[(size_t) w];
         offset = o > 0.0f ? o : 0.0f;
         quadrants = w == OscillatorWaveform::Cosine ? 1 : 0;
         return true;
     }
 
     int waveform = OscillatorWaveform::Cosine;
-    // Added to the phase before shaping, one per waveform.
-    std::vector<float> phaseOffsets { 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f };
+    // Added to the phase before shaping, one per waveform (a fixed array: the sine's needs no
+    // range check).
+    std::array<float, 7> phaseOffsets { 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f };
     bool bandLimited = false;
 
 private:

@@ -18,7 +18,9 @@ inline float finiteRate (float rate) noexcept { return rate - rate == 0.0f ? rat
 // increments[i] = the finite rate times scale. Returns whether every finite rate equals the
 // first one: the rates are compared rather than the increments, since two different rates can
 // round to the same increment and must still be summed one by one.
-TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, int n, float scale), (rates, increments, n, scale))
+// n is an int, or a length the pass is compiled for.
+template <typename Length>
+[[gnu::always_inline]] inline bool incrementsOfRates (const float* rates, float* increments, Length n, float scale) noexcept
 {
     const float first = finiteRate (rates[0]);
     int differing = 0;
@@ -29,6 +31,14 @@ TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, i
         increments[i] = rate * scale;
     }
     return differing == 0;
+}
+
+TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, int n, float scale), (rates, increments, n, scale))
+{
+    // A call of one 64-sample grid cell, the owner's usual one, in whole vectors.
+    if (n == 64)
+        return incrementsOfRates (rates, increments, std::integral_constant<int, 64>(), scale);
+    return incrementsOfRates (rates, increments, n, scale);
 }
 
 // Whether every finite rate equals the first one, as incrementsOf finds it; a moving rate is
@@ -401,10 +411,26 @@ TARVEL_VECTORISED (void, rampSines, (float* x, int n, float start, float increme
             s[j] = FastMath::sinOfTurnsShiftedInRange (turns, quadrants);
             c[j] = FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1);
         }
+        // A piece that is a whole stride of 64 (a grid cell of a slow LFO) has a length the loop is
+        // compiled for: whole vectors, without the set-up and the leftovers of one found at run time.
         for (int j = 0; j < pieces; ++j)
-            turnOn (x + at[j], length[j], s[j], c[j], cosines + step[j], sines + step[j]);
+            if (length[j] == 64)
+                turnOn (x + at[j], 64, s[j], c[j], cosines, sines);
+            else
+                turnOn (x + at[j], length[j], s[j], c[j], cosines + step[j], sines + step[j]);
         pieces = 0;
     };
+
+    // A call of one whole cell of a single stride (a slow LFO's usual block): its one piece, as
+    // the walk below notes and turns it.
+    if (first == 0 && n == 64 && cell == 64 && stride == 64)
+    {
+        const float turns = wrappedPhase (rampPhase (start, increment, 0)) + sineOffset;
+        turnOn (x, 64, FastMath::sinOfTurnsShiftedInRange (turns, quadrants), FastMath::sinOfTurnsShiftedInRange (turns, quadrants + 1), cosines,
+                sines);
+        *anchor = start;
+        return cellEnd (start, (double) increment * (double) cell);
+    }
 
     // Strides are powers of two (8 ... 64).
     const int strideMask = stride - 1;
@@ -612,6 +638,7 @@ template <typename P>
 void PhasorBase<P>::prepare (int channels, double rate)
 {
     ProcessBlock::prepare (channels, rate);
+    sampleScale = (float) (1.0 / this->sampleRate);
     shaper->prepare (channels, rate);
     phases.resize ((size_t) std::max (channels, 0), 0.0f);
     cellStarts.resize (phases.size(), 0.0f);
@@ -760,7 +787,7 @@ float PhasorBase<P>::accumulateSegments (int n, int channel, const float* trigge
 template <typename P>
 void PhasorBase<P>::accumulateUniform (float* out, int n, int channel, float rate, float lastRate, const float* trigger)
 {
-    const float scale = (float) (1.0 / this->sampleRate);
+    const float scale = sampleScale;
     const float increment = finiteRate (rate) * scale;
 
     if (synced && trigger != nullptr)
@@ -793,7 +820,7 @@ void PhasorBase<P>::accumulateBuffer (float* out, int n, int channel, const floa
 {
     // rateInput may be out: the increments go to the work buffer first.
     float* increments = accumulator.data();
-    const float scale = (float) (1.0 / this->sampleRate);
+    const float scale = sampleScale;
     if (incrementsOf (rateInput, increments, n, scale))
     {
         accumulateUniform (out, n, channel, rateInput[0], rateInput[n - 1], trigger);
@@ -902,7 +929,7 @@ template <typename P>
 void PhasorBase<P>::uniformSines (float* out, int n, int channel, float rate, float lastRate, const float* offset, const float* channelOffset,
                                   float sineOffset, int quadrants)
 {
-    const float scale = (float) (1.0 / this->sampleRate);
+    const float scale = sampleScale;
     const float increment = finiteRate (rate) * scale;
     const auto offsets = wrapOffsetsOf (offset, channelOffset);
     const RampStart start = rampStart (channel, increment);
@@ -1012,9 +1039,9 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
 
     const float* rates = p.rate.buffer;
     float* increments = accumulator.data();
-    if (incrementsOf (rates, increments, n, (float) (1.0 / sampleRate)))
+    if (incrementsOf (rates, increments, n, sampleScale))
     {
-        if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+        if (cells && rampCells (buffer, n, channel, finiteRate (rates[0]) * sampleScale, p.offset, channelOffset, sineOffset, quadrants))
             return true;
         byCells (n, cells, [&] (int at, int count)
                  {
@@ -1058,7 +1085,8 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     for (int at = 0; at < n;)
     {
         const int count = std::min (n - at, cell - position);
-        const bool holds = holdsOneRate (rates + at, count);
+        // A cell that is the whole call (the usual call of one cell) moves: incrementsOf found it so.
+        const bool holds = count != n && holdsOneRate (rates + at, count);
         int run = 0;
         if (! holds && position == 0 && count == cell)
             for (run = 1; at + (run + 1) * cell <= n && ! holdsOneRate (rates + at + run * cell, cell);)
@@ -1084,21 +1112,44 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     return true;
 }
 
+void BeatPhasor::prepare (int channels, double rate)
+{
+    PhasorBase::prepare (channels, rate);
+    cycle.known = false;
+}
+
+const BeatPhasor::Cycle& BeatPhasor::currentCycle() noexcept
+{
+    const auto beatsPerSecondBits = std::bit_cast<std::uint64_t> (beatsPerSecond);
+    const auto rateBarsBits = std::bit_cast<std::uint32_t> (rateBars), beatsPerBarBits = std::bit_cast<std::uint32_t> (beatsPerBar);
+    if (cycle.known && cycle.beatsPerSecondBits == beatsPerSecondBits && cycle.rateBarsBits == rateBarsBits
+        && cycle.beatsPerBarBits == beatsPerBarBits) [[likely]]
+        return cycle;
+    // A rate of 0 bars or a tempo of 0 would divide by zero: the phase then stands still.
+    cycle.beatsPerCycle = (double) beatsPerBar * (double) rateBars;
+    cycle.valid = std::isfinite (cycle.beatsPerCycle) && cycle.beatsPerCycle > 0.0;
+    cycle.rate = cycle.valid ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / cycle.beatsPerCycle) : 0.0f;
+    cycle.increment = finiteRate (cycle.rate) * sampleScale;
+    cycle.beatsPerSecondBits = beatsPerSecondBits;
+    cycle.rateBarsBits = rateBarsBits;
+    cycle.beatsPerBarBits = beatsPerBarBits;
+    cycle.known = true;
+    return cycle;
+}
+
 bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& p, float sineOffset, int quadrants)
 {
     const int n = limitLength (numSamples);
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
-    const double beatsPerCycle = (double) beatsPerBar * (double) rateBars;
-    const bool validCycle = std::isfinite (beatsPerCycle) && beatsPerCycle > 0.0;
-    if (p.beatLocked && playing && validCycle)
+    const Cycle& c = currentCycle();
+    if (p.beatLocked && playing && c.valid)
         return false;
 
-    const float rate = validCycle ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / beatsPerCycle) : 0.0f;
+    const float rate = c.rate;
     const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
-    if (cellsPossible (p.trigger, p.channelOffsets)
-        && rampCells (buffer, n, channel, finiteRate (rate) * (float) (1.0 / sampleRate), p.offset, channelOffset, sineOffset, quadrants))
+    if (cellsPossible (p.trigger, p.channelOffsets) && rampCells (buffer, n, channel, c.increment, p.offset, channelOffset, sineOffset, quadrants))
         return true;
     byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
              { uniformSines (buffer + at, count, channel, rate, rate, later (p.offset, at), later (channelOffset, at), sineOffset, quadrants); });
@@ -1111,18 +1162,14 @@ void BeatPhasor::process (float* buffer, int numSamples, int channel, const Beat
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size())
         return;
 
-    // A rate of 0 bars or a tempo of 0 would divide by zero: the phase then stands still.
-    const double beatsPerCycle = (double) beatsPerBar * (double) rateBars;
-    const bool validCycle = std::isfinite (beatsPerCycle) && beatsPerCycle > 0.0;
-    const double bps = DspMath::finiteOr (beatsPerSecond, 0.0);
-
-    if (p.beatLocked && playing && validCycle)
+    const Cycle& c = currentCycle();
+    if (p.beatLocked && playing && c.valid)
     {
-        songPhases (buffer, n, DspMath::finiteOr (beatPosition, 0.0), bps / sampleRate, beatsPerCycle);
+        songPhases (buffer, n, DspMath::finiteOr (beatPosition, 0.0), DspMath::finiteOr (beatsPerSecond, 0.0) / sampleRate, c.beatsPerCycle);
     }
     else
     {
-        const float rate = validCycle ? (float) (bps / beatsPerCycle) : 0.0f;
+        const float rate = c.rate;
         byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
                  { accumulateUniform (buffer + at, count, channel, rate, rate, later (p.trigger, at)); });
     }

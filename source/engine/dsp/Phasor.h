@@ -4,6 +4,7 @@
 #include "engine/dsp/Waveshaper.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -140,6 +141,9 @@ protected:
     float stepIncrement = std::numeric_limits<float>::quiet_NaN();
     int stepStride = 0; // the stride of stepIncrement
 
+    // 1 / sampleRate in float, worked out once when preparing: a block's increments are rates times it.
+    float sampleScale = (float) (1.0 / 44100.0);
+
     std::vector<float> cellStarts; // per channel: the phase the current cell started from
     std::vector<float> cellSteps;  // per channel: the increment of the cell's ramp, NaN once it is a sum
     std::vector<double> cellSums;  // per channel: the sum of the cell's increments so far, once it is a sum
@@ -164,12 +168,29 @@ public:
     // As Phasor::processSine.
     bool processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& parameters, float sineOffset, int quadrants);
 
+    void prepare (int numChannels, double sampleRate) override;
+
     float rateBars = 1.0f;
     float beatsPerBar = 4.0f;
     // Song position in beats at the block start.
     double beatPosition = 0.0;
     double beatsPerSecond = 2.0;
     bool playing = false;
+
+private:
+    // What the tempo, the cycle's length and the sample rate give a block: whether the cycle is
+    // one the phase can run through, the free-running rate in Hz and its increment per sample.
+    // Kept while they hold, as they do from block to block, which spares two divisions a block.
+    struct Cycle
+    {
+        std::uint64_t beatsPerSecondBits = 0;
+        std::uint32_t rateBarsBits = 0, beatsPerBarBits = 0;
+        bool known = false, valid = false;
+        double beatsPerCycle = 0.0;
+        float rate = 0.0f, increment = 0.0f;
+    };
+    Cycle cycle;
+    const Cycle& currentCycle() noexcept;
 };
 
 extern template class PhasorBase<PhasorParameters>;

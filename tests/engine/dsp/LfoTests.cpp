@@ -341,6 +341,62 @@ TEST (Lfo2, LimitGivesTheBitsOfAClampWithNaNAsZero)
     }
 }
 
+// The limit takes a block of one grid cell in a pass of that length and longer blocks in passes
+// of theirs: a low-passed square, whose overshoot the limit cuts, gives the same bits either way,
+// with an amount, a bias, both or neither (values beyond the limit and NaNs among them).
+TEST (Lfo2, LimitGivesTheSameBitsInBlocksOfOneCellAsInLongerOnes)
+{
+    const int total = 64 * 60;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> rate ((size_t) total, 40.0f), amount ((size_t) total), bias ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        amount[(size_t) i] = i % 97 == 5 ? nan : 0.5f + 1.5f * (float) (i % 301) / 300.0f;
+        bias[(size_t) i] = i % 89 == 7 ? nan : -1.5f + 3.0f * (float) (i % 211) / 210.0f;
+    }
+    struct Case
+    {
+        const char* name;
+        bool amount, bias;
+    };
+    const Case cases[] = { { "neither", false, false }, { "amount", true, false }, { "bias", false, true }, { "both", true, true } };
+    for (const auto& c : cases)
+    {
+        const auto render = [&] (int blockLength)
+        {
+            QandelDSP::Lfo2 lfo;
+            lfo.filterEnabled = true;
+            lfo.oscillator.waveform = QandelDSP::OscillatorWaveform::Square;
+            lfo.prepare (1, 48000.0);
+            std::vector<float> out ((size_t) total);
+            for (int at = 0; at < total; at += blockLength)
+            {
+                QandelDSP::Lfo2Parameters p;
+                p.freeRate = ParameterInput::fromBuffer (rate.data() + at);
+                if (c.amount)
+                    p.amount = ParameterInput::fromBuffer (amount.data() + at);
+                if (c.bias)
+                    p.bias = ParameterInput::fromBuffer (bias.data() + at);
+                lfo.setGridPosition (at);
+                lfo.process (out.data() + at, std::min (blockLength, total - at), 0, p);
+            }
+            return out;
+        };
+        const auto cells = render (64);
+        int limited = 0;
+        for (const float v : cells)
+            limited += std::fabs (v) == 1.0f ? 1 : 0;
+        EXPECT_GT (limited, 0) << c.name;
+        for (const int blockLength : { 192, 320, total })
+        {
+            const auto longer = render (blockLength);
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (cells[(size_t) i]), std::bit_cast<std::uint32_t> (longer[(size_t) i]))
+                    << c.name << ", blocks of " << blockLength << ", sample " << i;
+        }
+    }
+}
+
 TEST (Smooth, MovingTimeTakesEachSamplesCoefficient)
 {
     // Per-sample times (with NaN, negative and zero ones read as the shortest time) against a

@@ -461,6 +461,66 @@ TEST (BeatPhasor, SinesInOnePassMatchPhasesThenSinesUnlessSongLocked)
     }
 }
 
+// The tempo, the cycle's length in bars, the bar's length in beats and the sample rate each
+// reach the next block, however long the ones before held them: the phase steps by the tempo over
+// the cycle's beats at the sample rate (not at all for a cycle of no length, or a tempo that is no
+// number or too fast for any rate), and the sines in one pass stay those of the phases. Each block is a cell of the grid.
+TEST (BeatPhasor, EachChangeOfTempoCycleOrRateTakesEffectInTheNextBlock)
+{
+    struct Change
+    {
+        const char* name;
+        void (*apply) (BeatPhasor&);
+    };
+    const Change changes[] = {
+        { "tempo", [] (BeatPhasor& b) { b.beatsPerSecond = 3.1; } },
+        { "cycle", [] (BeatPhasor& b) { b.rateBars = 0.125f; } },
+        { "bar", [] (BeatPhasor& b) { b.beatsPerBar = 3.0f; } },
+        { "sample rate", [] (BeatPhasor& b) { b.prepare (1, 96000.0); } },
+        { "cycle of no length", [] (BeatPhasor& b) { b.rateBars = 0.0f; } },
+        { "tempo of no number", [] (BeatPhasor& b) { b.beatsPerSecond = std::numeric_limits<double>::quiet_NaN(); } },
+        { "tempo beyond any rate", [] (BeatPhasor& b) { b.beatsPerSecond = 1.0e300; } },
+    };
+    const int n = 64;
+    for (const auto& change : changes)
+    {
+        BeatPhasor phases, sines;
+        for (auto* b : { &phases, &sines })
+        {
+            b->prepare (1, 48000.0);
+            b->rateBars = 0.5f;
+            b->beatsPerSecond = 2.0;
+            // Exact sines, which the phases' sines match bit for bit.
+            b->turnSines = false;
+        }
+        const BeatPhasorParameters p { nullptr, nullptr, nullptr, nullptr, false };
+        std::vector<float> out ((size_t) n), sined ((size_t) n);
+        for (int block = 0; block < 6; ++block)
+        {
+            if (block == 3)
+                for (auto* b : { &phases, &sines })
+                    change.apply (*b);
+            const double cycleBeats = (double) phases.beatsPerBar * (double) phases.rateBars;
+            // A rate beyond a float's range stands for 0 Hz, as one of no number does.
+            const double hertz = cycleBeats > 0.0 && std::isfinite ((float) (phases.beatsPerSecond / cycleBeats))
+                                     ? phases.beatsPerSecond / cycleBeats
+                                     : 0.0;
+            const double step = hertz / phases.sampleRate;
+            phases.cellPosition = 0;
+            phases.process (out.data(), n, 0, p);
+            for (int i = 1; i < n; ++i)
+                ASSERT_NEAR (wrap ((double) out[(size_t) i] - (double) out[(size_t) i - 1] + 0.5) - 0.5, step, 1.0e-6)
+                    << change.name << ", block " << block << ", sample " << i;
+
+            std::copy (out.begin(), out.end(), sined.begin());
+            QandelDSP::sineOfPhases (sined.data(), n, 0.25f, 0);
+            sines.cellPosition = 0;
+            ASSERT_TRUE (sines.processSine (out.data(), n, 0, p, 0.25f, 0));
+            ASSERT_EQ (0, std::memcmp (out.data(), sined.data(), sizeof (float) * (size_t) n)) << change.name << ", block " << block;
+        }
+    }
+}
+
 TEST (Phasor, CellsCutByCallsGiveTheBitsOfWholeCells)
 {
     // On the owner's grid of 64-sample cells a cell's phases are the same bits however the calls

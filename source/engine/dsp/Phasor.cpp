@@ -1112,29 +1112,13 @@ bool Phasor::processSine (float* buffer, int numSamples, int channel, const Phas
     return true;
 }
 
-void BeatPhasor::prepare (int channels, double rate)
+BeatPhasor::Cycle BeatPhasor::cycle() const noexcept
 {
-    PhasorBase::prepare (channels, rate);
-    cycle.known = false;
-}
-
-const BeatPhasor::Cycle& BeatPhasor::currentCycle() noexcept
-{
-    const auto beatsPerSecondBits = std::bit_cast<std::uint64_t> (beatsPerSecond);
-    const auto rateBarsBits = std::bit_cast<std::uint32_t> (rateBars), beatsPerBarBits = std::bit_cast<std::uint32_t> (beatsPerBar);
-    if (cycle.known && cycle.beatsPerSecondBits == beatsPerSecondBits && cycle.rateBarsBits == rateBarsBits
-        && cycle.beatsPerBarBits == beatsPerBarBits) [[likely]]
-        return cycle;
-    // A rate of 0 bars or a tempo of 0 would divide by zero: the phase then stands still.
-    cycle.beatsPerCycle = (double) beatsPerBar * (double) rateBars;
-    cycle.valid = std::isfinite (cycle.beatsPerCycle) && cycle.beatsPerCycle > 0.0;
-    cycle.rate = cycle.valid ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / cycle.beatsPerCycle) : 0.0f;
-    cycle.increment = finiteRate (cycle.rate) * sampleScale;
-    cycle.beatsPerSecondBits = beatsPerSecondBits;
-    cycle.rateBarsBits = rateBarsBits;
-    cycle.beatsPerBarBits = beatsPerBarBits;
-    cycle.known = true;
-    return cycle;
+    Cycle c;
+    c.beatsPerCycle = (double) beatsPerBar * (double) rateBars;
+    c.valid = std::isfinite (c.beatsPerCycle) && c.beatsPerCycle > 0.0;
+    c.rate = c.valid ? (float) (DspMath::finiteOr (beatsPerSecond, 0.0) / c.beatsPerCycle) : 0.0f;
+    return c;
 }
 
 bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& p, float sineOffset, int quadrants)
@@ -1143,13 +1127,14 @@ bool BeatPhasor::processSine (float* buffer, int numSamples, int channel, const 
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size() || ! sineOffsetInRange (sineOffset) || ! onlyWrapsPhases (p, n))
         return false;
 
-    const Cycle& c = currentCycle();
+    const Cycle c = cycle();
     if (p.beatLocked && playing && c.valid)
         return false;
 
     const float rate = c.rate;
     const float* channelOffset = p.channelOffsets != nullptr ? p.channelOffsets[channel] : nullptr;
-    if (cellsPossible (p.trigger, p.channelOffsets) && rampCells (buffer, n, channel, c.increment, p.offset, channelOffset, sineOffset, quadrants))
+    if (cellsPossible (p.trigger, p.channelOffsets)
+        && rampCells (buffer, n, channel, finiteRate (rate) * sampleScale, p.offset, channelOffset, sineOffset, quadrants))
         return true;
     byCells (n, cellsPossible (p.trigger, p.channelOffsets), [&] (int at, int count)
              { uniformSines (buffer + at, count, channel, rate, rate, later (p.offset, at), later (channelOffset, at), sineOffset, quadrants); });
@@ -1162,7 +1147,7 @@ void BeatPhasor::process (float* buffer, int numSamples, int channel, const Beat
     if (n == 0 || channel < 0 || (size_t) channel >= phases.size())
         return;
 
-    const Cycle& c = currentCycle();
+    const Cycle c = cycle();
     if (p.beatLocked && playing && c.valid)
     {
         songPhases (buffer, n, DspMath::finiteOr (beatPosition, 0.0), DspMath::finiteOr (beatsPerSecond, 0.0) / sampleRate, c.beatsPerCycle);

@@ -4,7 +4,6 @@
 #include "engine/dsp/Waveshaper.h"
 
 #include <array>
-#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -168,8 +167,6 @@ public:
     // As Phasor::processSine.
     bool processSine (float* buffer, int numSamples, int channel, const BeatPhasorParameters& parameters, float sineOffset, int quadrants);
 
-    void prepare (int numChannels, double sampleRate) override;
-
     float rateBars = 1.0f;
     float beatsPerBar = 4.0f;
     // Song position in beats at the block start.
@@ -178,19 +175,16 @@ public:
     bool playing = false;
 
 private:
-    // What the tempo, the cycle's length and the sample rate give a block: whether the cycle is
-    // one the phase can run through, the free-running rate in Hz and its increment per sample.
-    // Kept while they hold, as they do from block to block, which spares two divisions a block.
+    // What the tempo and the cycle's length give a block: whether the phase can run through the
+    // cycle (a rate of 0 bars or a tempo of 0 would divide by zero: the phase then stands still),
+    // the cycle's length in beats and the free-running rate in Hz.
     struct Cycle
     {
-        std::uint64_t beatsPerSecondBits = 0;
-        std::uint32_t rateBarsBits = 0, beatsPerBarBits = 0;
-        bool known = false, valid = false;
         double beatsPerCycle = 0.0;
-        float rate = 0.0f, increment = 0.0f;
+        bool valid = false;
+        float rate = 0.0f;
     };
-    Cycle cycle;
-    const Cycle& currentCycle() noexcept;
+    Cycle cycle() const noexcept;
 };
 
 extern template class PhasorBase<PhasorParameters>;

@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <type_traits>
 
 namespace QandelDSP
 {
@@ -45,12 +44,7 @@ template <typename Length>
 
 TARVEL_VECTORISED (void, scaleOffsetAndLimit, (float* x, int n, const float* amount, const float* bias), (x, n, amount, bias))
 {
-    // A block of one 64-sample grid cell, the owner's usual one, goes through in whole vectors,
-    // without the set-up and the leftovers of a length found at run time.
-    if (n == 64)
-        scaleOffsetAndLimitOf (x, std::integral_constant<int, 64>(), amount, bias);
-    else
-        scaleOffsetAndLimitOf (x, n, amount, bias);
+    DspMath::withCellLength (n, [=] (auto length) __attribute__ ((always_inline)) { scaleOffsetAndLimitOf (x, length, amount, bias); });
 }
 } // namespace
 

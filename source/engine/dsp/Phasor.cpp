@@ -35,10 +35,8 @@ template <typename Length>
 
 TARVEL_VECTORISED (bool, incrementsOf, (const float* rates, float* increments, int n, float scale), (rates, increments, n, scale))
 {
-    // A call of one 64-sample grid cell, the owner's usual one, in whole vectors.
-    if (n == 64)
-        return incrementsOfRates (rates, increments, std::integral_constant<int, 64>(), scale);
-    return incrementsOfRates (rates, increments, n, scale);
+    return DspMath::withCellLength (n, [=] (auto length) __attribute__ ((always_inline))
+                                    { return incrementsOfRates (rates, increments, length, scale); });
 }
 
 // Whether every finite rate equals the first one, as incrementsOf finds it; a moving rate is
@@ -608,11 +606,8 @@ template <typename Length>
 
 TARVEL_VECTORISED (float, runningSumCellsSines, (const RunningSumCellsCall& c), (c))
 {
-    // The owner's grid is of 64-sample cells. With their length known, each pass over a cell is
-    // whole vectors, without the set-up and the leftovers of a length found at run time.
-    if (c.first.n == 64)
-        return runningSumCellsSinesOf (c, std::integral_constant<int, 64>());
-    return runningSumCellsSinesOf (c, c.first.n);
+    // Each pass over a cell of the owner's usual length is whole vectors.
+    return DspMath::withCellLength (c.first.n, [&c] (auto length) __attribute__ ((always_inline)) { return runningSumCellsSinesOf (c, length); });
 }
 
 // Song-locked phases, wrapped in double precision so that phases far into a song keep their

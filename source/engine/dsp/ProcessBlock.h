@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 // Every work buffer holds this many samples; no block processes more in one call.
@@ -51,6 +52,18 @@ inline bool holdsOneValue (const float* values, int n) noexcept
     for (int i = 0; i < n; ++i)
         differing |= values[i] != first ? 1 : 0;
     return differing == 0;
+}
+
+// body (n), with n handed over as a constant where it is the owner's usual block, one grid cell of
+// 64 samples: a pass whose length is known when it is compiled runs in whole vectors, without the
+// set-up and the leftovers of a length found at run time. Inline, and body must be inlined too, so
+// that every compiled version of a caller gets passes of its own vector width.
+template <typename Body>
+[[gnu::always_inline]] inline decltype (auto) withCellLength (int n, Body&& body)
+{
+    if (n == 64)
+        return body (std::integral_constant<int, 64>());
+    return body (n);
 }
 } // namespace DspMath
 

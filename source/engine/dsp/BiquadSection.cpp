@@ -102,7 +102,7 @@ TARVEL_VECTORISED_MEMBER (void, BiquadSectionDesign, set, (const BiquadCoefficie
     const Vec8 high = splat8 (s1) * fromZ2High + splat8 (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
     low[0] = b0;
 
-    // The impulse in float, for steps that sum the inputs' shares in float.
+    // The impulse and the state's responses in float, for steps that sum the outputs in float.
     using Vec8f = float __attribute__ ((vector_size (32)));
     const auto storeFloats = [] (float* p, Vec8 v) noexcept
     {
@@ -113,6 +113,10 @@ TARVEL_VECTORISED_MEMBER (void, BiquadSectionDesign, set, (const BiquadCoefficie
     storeFloats (floatImpulse + 8, zero);
     storeFloats (floatImpulse + kBlock, low);
     storeFloats (floatImpulse + kBlock + 8, high);
+    storeFloats (floatFromFirst, fromZ1Low - fromZ2Low);
+    storeFloats (floatFromFirst + 8, fromZ1High - fromZ2High);
+    storeFloats (floatFromSum, fromZ2Low);
+    storeFloats (floatFromSum + 8, fromZ2High);
 
     // The state after the block's last sample, as the recursion leaves it:
     //   z1 = b1 x15 + b2 x14 - a1 y15 - a2 y14,   z2 = b2 x15 - a2 y15,

@@ -13,11 +13,11 @@
 // last two samples with the recursion's own formulas. The state words mean what they mean in
 // the recursion, so coefficients can change between blocks with the memory kept.
 //
-// The state and everything that depends on it run in double precision. In single precision the
+// The state that carries from block to block runs in double precision. In single precision the
 // rounded weights would describe a slightly different filter, and near DC, where the poles of a
 // low cut-off sit close to 1, that difference shows (a 20 Hz high-pass would no longer remove a
-// constant). The inputs' shares of the outputs may be summed in float (the AVX-512 step does):
-// their rounding reaches those outputs only and never the state.
+// constant). The outputs may be summed in float, the state's share included (the AVX-512 and
+// AVX2 steps do): their rounding reaches those outputs only and never the state.
 struct BiquadSectionDesign
 {
     static constexpr int kBlock = 16;
@@ -26,6 +26,14 @@ struct BiquadSectionDesign
     // Output k of a block started from the state (1, 0), and from (0, 1), with no input.
     alignas (64) double fromZ1[kBlock] = {};
     alignas (64) double fromZ2[kBlock] = {};
+    // The same responses for steps that sum the outputs in float, as the weights of the first word
+    // and of the two words' sum: output k gets z1 floatFromFirst[k] + (z1 + z2) floatFromSum[k],
+    // with floatFromFirst = fromZ1 - fromZ2 and floatFromSum = fromZ2, rounded to float. Near DC
+    // fromZ1 and fromZ2 grow with k while the state's two words nearly cancel; written this way the
+    // terms stay near the size of what the filter lets through, so a low cut-off still takes a
+    // constant away to within about the constant's own rounding.
+    alignas (64) float floatFromFirst[kBlock] = {};
+    alignas (64) float floatFromSum[kBlock] = {};
     // kBlock zeros, then the impulse response h[0...kBlock-1] in float: output k of a block gets
     // h[k - j] * x[j], which is floatImpulse[kBlock - j + k] (0 for j > k).
     alignas (64) float floatImpulse[2 * kBlock] = {};

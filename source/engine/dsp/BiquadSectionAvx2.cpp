@@ -48,13 +48,19 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
     return _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1));
 }
 
-[[gnu::always_inline]] TARVEL_AVX2_TARGET inline __m256 joined (__m256d low, __m256d high) noexcept
+// The state of block k (0 or 1) of z as the outputs take it, z1 and z1 + z2 rounded to float and
+// broadcast.
+template <int K>
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void floatStates (__m256d z, __m256& state1, __m256& state2) noexcept
 {
-    return _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
+    const __m256d withSums = _mm256_blend_pd (z, _mm256_add_pd (z, _mm256_permute_pd (z, 0x5)), 0xa);
+    const __m256 zf = _mm256_castps128_ps256 (_mm256_cvtpd_ps (withSums));
+    state1 = _mm256_permutevar8x32_ps (zf, _mm256_set1_epi32 (2 * K));
+    state2 = _mm256_permutevar8x32_ps (zf, _mm256_set1_epi32 (2 * K + 1));
 }
 
-// The block's outputs 0-7 and 8-15 from its inputs in memory (inputs 8-15 also in inHigh) and the
-// state words broadcast in state1 and state2.
+// The block's outputs 0-7 and 8-15 from its inputs in memory (inputs 8-15 also in inHigh) and its
+// state, z1 and z1 + z2 broadcast in float in state1 and state2.
 //
 // Outputs 0-7 have weight 0 for inputs 8-15, and this step leaves those products out. Adding
 // them (as the AVX-512 step does) changes nothing but the sign of a zero: 0 * x is a zero of x's
@@ -62,7 +68,7 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
 // it into +0. Their sum, -0 when every one of those inputs has its sign bit set and +0 otherwise,
 // is added once instead; as zeros added in any order give the same zero, and a zero added to a
 // non-zero sum leaves it as it is, each output keeps the bits of the full sum.
-[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void outputs256 (const BiquadSectionDesign& d, __m256d state1, __m256d state2, const float* in,
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void outputs256 (const BiquadSectionDesign& d, __m256 state1, __m256 state2, const float* in,
                                                                   __m256 inHigh, __m256& low, __m256& high) noexcept
 {
     const float* column = d.floatImpulse + kBlock; // column j: outputs 0-7 at column - j, 8-15 at column + 8 - j
@@ -88,13 +94,9 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
     const __m256 fromInputsLow = _mm256_add_ps (_mm256_add_ps (evenLow, oddLow), skipped);
     const __m256 fromInputsHigh = _mm256_add_ps (evenHigh, oddHigh);
 
-    __m256d quarter[4];
-    const __m256d fromInputs[4] = { lowFour (fromInputsLow), highFour (fromInputsLow), lowFour (fromInputsHigh), highFour (fromInputsHigh) };
-    for (int q = 0; q < 4; ++q)
-        quarter[q] = _mm256_fmadd_pd (_mm256_load_pd (d.fromZ1 + 4 * q), state1,
-                                      _mm256_fmadd_pd (_mm256_load_pd (d.fromZ2 + 4 * q), state2, fromInputs[q]));
-    low = joined (quarter[0], quarter[1]);
-    high = joined (quarter[2], quarter[3]);
+    low = _mm256_fmadd_ps (_mm256_load_ps (d.floatFromFirst), state1, _mm256_fmadd_ps (_mm256_load_ps (d.floatFromSum), state2, fromInputsLow));
+    high = _mm256_fmadd_ps (_mm256_load_ps (d.floatFromFirst + 8), state1,
+                            _mm256_fmadd_ps (_mm256_load_ps (d.floatFromSum + 8), state2, fromInputsHigh));
 }
 
 // The inputs' share of the next state as the AVX-512 step pairs it: half h holds, in its two
@@ -134,7 +136,8 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
     const __m256 xLow = _mm256_loadu_ps (in), xHigh = _mm256_loadu_ps (in + 8);
     const int nonFinite = nonFiniteOf (xLow) | (nonFiniteOf (xHigh) << 8);
     const int stateNonFinite = nonFiniteStates (z) & 3;
-    const __m256d state1 = _mm256_permute_pd (z, 0x0), state2 = _mm256_permute_pd (z, 0xf);
+    __m256 state1, state2;
+    floatStates<0> (z, state1, state2);
     if (__builtin_expect ((nonFinite | stateNonFinite) != 0, 0))
     {
         // As the AVX-512 step: the recursion from the first non-finite sample on, and before it
@@ -216,9 +219,11 @@ template <int K>
         return;
     }
 
-    __m256 low[2], high[2];
-    outputs256 (d, _mm256_permute4x64_pd (z, 0x00), _mm256_permute4x64_pd (z, 0x55), in[0], xHigh[0], low[0], high[0]);
-    outputs256 (d, _mm256_permute4x64_pd (z, 0xaa), _mm256_permute4x64_pd (z, 0xff), in[1], xHigh[1], low[1], high[1]);
+    __m256 low[2], high[2], state1, state2;
+    floatStates<0> (z, state1, state2);
+    outputs256 (d, state1, state2, in[0], xHigh[0], low[0], high[0]);
+    floatStates<1> (z, state1, state2);
+    outputs256 (d, state1, state2, in[1], xHigh[1], low[1], high[1]);
 
     __m256d a[2], b[2];
     pairSums256 (d, xLow[0], xHigh[0], a);

@@ -18,19 +18,18 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
 
 // The block step written for AVX-512. The state the next block starts from is where rounding
 // would add up from block to block, and near DC (poles close to 1) it would grow into an audible
-// error; it and everything that depends on it stay in double. What depends on the block's inputs
-// alone, their weighted sums in the outputs, is summed in float, sixteen lanes an instruction,
-// with the weights rounded to float: its rounding reaches the outputs only and is never fed back,
-// so it stays a few roundings of those sums (the inputs' share of an output), far below what a
-// float recursion would add.
-// - outputs: the inputs' sums in float, then converted and added to the state's share in double;
+// error; it stays in double. The outputs are summed in float, sixteen lanes an instruction, with
+// the weights and the state words they take rounded to float: that rounding reaches the outputs
+// only and is never fed back, so it stays a few roundings of each output's terms, far below what
+// a float recursion would add.
+// - outputs: the inputs' sums, then the state's share, in float;
 // - next state: two dot products of the sixteen inputs in double (the state after the last sample
 //   as the recursion leaves it), folded onto one pair of lanes, plus the previous state's share;
 //   it carries from block to block through three instructions instead of the whole step. Blocks
 //   that do not wait for each other fold and advance their states in the same instructions.
 // Multiply-adds are fused. The results differ from the portable version's by the float rounding
-// of the inputs' sums, and the step takes about two thirds of its vector instructions, which are
-// the processor's limit here.
+// of the outputs' sums, and the step takes fewer of the vector instructions that are the
+// processor's limit here.
     #define TARVEL_WIDE_TARGET __attribute__ ((target ("avx2,avx512f,avx512dq,avx512vl,avx512bw")))
 
 // QNaN, +infinity, -infinity and SNaN for the fpclass instructions.
@@ -40,7 +39,7 @@ constexpr int kNonFinite = 0x01 | 0x08 | 0x10 | 0x80;
 struct WideDesign
 {
     __m512 column[kBlock]; // weight of input j on outputs 0-15
-    __m512d z1Low, z1High, z2Low, z2High;
+    __m512 fromFirst, fromSum; // weight of z1 (of z1 + z2) on outputs 0-15
     __m512d end1Low, end1High, end2Low, end2High; // weights of inputs 0-7 and 8-15 in the next state
     __m512d endFromZ1, endFromZ2;                 // in every pair of lanes: the weights of z1 (of z2) in the next z1 and z2
 };
@@ -49,10 +48,8 @@ struct WideDesign
 {
     for (int j = 0; j < kBlock; ++j)
         w.column[j] = _mm512_loadu_ps (d.floatImpulse + kBlock - j);
-    w.z1Low = _mm512_load_pd (d.fromZ1);
-    w.z1High = _mm512_load_pd (d.fromZ1 + 8);
-    w.z2Low = _mm512_load_pd (d.fromZ2);
-    w.z2High = _mm512_load_pd (d.fromZ2 + 8);
+    w.fromFirst = _mm512_load_ps (d.floatFromFirst);
+    w.fromSum = _mm512_load_ps (d.floatFromSum);
     w.end1Low = _mm512_load_pd (d.endFromInput[0]);
     w.end1High = _mm512_load_pd (d.endFromInput[0] + 8);
     w.end2Low = _mm512_load_pd (d.endFromInput[1]);
@@ -83,9 +80,17 @@ template <int K>
     return _mm512_permutexvar_pd (_mm512_set_epi64 (2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k), z);
 }
 
+// Every block's state as the outputs take it, z1 and z1 + z2 in place of z1 and z2, rounded to
+// float, in lanes 0-7 (the upper eight are not used).
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512 floatStates (__m512d z) noexcept
+{
+    const __m512d withSums = _mm512_mask_blend_pd (0xaa, z, _mm512_add_pd (z, _mm512_permute_pd (z, 0x55)));
+    return _mm512_castps256_ps512 (_mm512_cvtpd_ps (withSums));
+}
+
 // The block's sixteen outputs from its inputs in memory (each broadcast from there, which costs a
-// load instead of a shuffle) and its state words, block k's of z.
-[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512 wideOutputs (const WideDesign& w, __m512d z, int k, const float* in) noexcept
+// load instead of a shuffle) and its state words, block k's of the float states zf.
+[[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512 wideOutputs (const WideDesign& w, __m512 zf, int k, const float* in) noexcept
 {
     __m512 even = _mm512_mul_ps (w.column[0], _mm512_set1_ps (in[0]));
     __m512 odd = _mm512_mul_ps (w.column[1], _mm512_set1_ps (in[1]));
@@ -95,13 +100,9 @@ template <int K>
         odd = _mm512_fmadd_ps (w.column[j + 1], _mm512_set1_ps (in[j + 1]), odd);
     }
     const __m512 fromInputs = _mm512_add_ps (even, odd);
-    const __m512d state1 = _mm512_permutexvar_pd (_mm512_set1_epi64 (2 * k), z);
-    const __m512d state2 = _mm512_permutexvar_pd (_mm512_set1_epi64 (2 * k + 1), z);
-    const __m512d low = _mm512_fmadd_pd (w.z1Low, state1,
-                                         _mm512_fmadd_pd (w.z2Low, state2, _mm512_cvtps_pd (_mm512_castps512_ps256 (fromInputs))));
-    const __m512d high = _mm512_fmadd_pd (w.z1High, state1,
-                                          _mm512_fmadd_pd (w.z2High, state2, _mm512_cvtps_pd (_mm512_extractf32x8_ps (fromInputs, 1))));
-    return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)), _mm512_cvtpd_ps (high), 1);
+    const __m512 state1 = _mm512_permutexvar_ps (_mm512_set1_epi32 (2 * k), zf);
+    const __m512 state2 = _mm512_permutexvar_ps (_mm512_set1_epi32 (2 * k + 1), zf);
+    return _mm512_fmadd_ps (w.fromFirst, state1, _mm512_fmadd_ps (w.fromSum, state2, fromInputs));
 }
 
 // The inputs' share of the next state: the dot products with the weights of z1 (even lanes) and of
@@ -151,14 +152,14 @@ template <int K>
         if (stateNonFinite == 0)
         {
             const __mmask16 beforeFirst = (__mmask16) ((nonFinite & -nonFinite) - 1);
-            y = _mm512_mask_mov_ps (y, beforeFirst, wideOutputs (w, z, 0, cleaned));
+            y = _mm512_mask_mov_ps (y, beforeFirst, wideOutputs (w, floatStates (z), 0, cleaned));
         }
         _mm512_storeu_ps (out, y);
         z = packedStates<1> (&z1, &z2);
         return;
     }
 
-    const __m512 y = wideOutputs (w, z, 0, in);
+    const __m512 y = wideOutputs (w, floatStates (z), 0, in);
 
     // The next state, its pairs of lanes folded onto every pair.
     const __m512d pairs = pairSums (w, x);
@@ -200,9 +201,10 @@ template <int K>
 
     __m512 y[K];
     __m512d pairs[K];
+    const __m512 zf = floatStates (z);
     for (int k = 0; k < K; ++k)
     {
-        y[k] = wideOutputs (w, z, k, in[k]);
+        y[k] = wideOutputs (w, zf, k, in[k]);
         pairs[k] = pairSums (w, x[k]);
     }
     const __m512d halves = addLanePairs (pairs[0], pairs[1]);

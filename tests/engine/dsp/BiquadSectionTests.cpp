@@ -191,14 +191,22 @@ enum class Agreement
 };
 
 // The first word where the runs disagree, or -1. The variants differ in rounding only: the
-// AVX-512 one sums the inputs' shares of the outputs in float and fuses its multiply-adds, and
-// both keep the state that carries from block to block in double, so no difference grows.
-int firstDisagreement (const std::vector<float>& actual, const std::vector<float>& expected, Agreement agreement)
+// AVX-512 and AVX2 ones sum the outputs in float and fuse their multiply-adds, and all keep the
+// state that carries from block to block in double, so no difference grows. A state word must
+// come as close as its own size allows. An output may also be off by a small share of the run's
+// level (levelShare of its largest finite word): summed in float, an output rounds terms as large
+// as what the filter takes away (the low end, for a low cut-off), which can be many times the
+// output itself.
+int firstDisagreement (const std::vector<float>& actual, const std::vector<float>& expected, Agreement agreement, double levelShare = 0.0)
 {
     if (agreement == Agreement::bits)
         return firstDifference (actual, expected);
     if (actual.size() != expected.size())
         return 0;
+    double level = 0.0;
+    for (const float e : expected)
+        if (std::isfinite (e))
+            level = std::max (level, (double) std::abs (e));
     for (size_t i = 0; i < actual.size(); ++i)
     {
         const float a = actual[i], e = expected[i];
@@ -206,11 +214,14 @@ int firstDisagreement (const std::vector<float>& actual, const std::vector<float
             return (int) i;
         if (std::isinf (e) && a != e)
             return (int) i;
-        if (std::isfinite (e) && std::abs ((double) a - (double) e) > 1.0e-5 * (1.0 + std::abs ((double) e)))
+        if (std::isfinite (e) && std::abs ((double) a - (double) e) > 1.0e-5 * (1.0 + std::abs ((double) e)) + levelShare * level)
             return (int) i;
     }
     return -1;
 }
+
+// -90 dB: how far below the run's level the outputs' rounding stays.
+constexpr double kOutputLevelShare = 3.16e-5;
 
 // Every design alone, then one that changes with every call (the memory carries over), for every
 // signal and shape: the candidate must leave what the reference variant leaves.
@@ -237,7 +248,7 @@ void expectAgreement (std::optional<BiquadCascadeVariant> candidate, BiquadCasca
                 const std::string where = designName + ", " + signal.name + ", " + std::to_string (shape.channels) + " channel(s), "
                                           + std::to_string (shape.sections) + " section(s)";
 
-                const int output = firstDisagreement (actual.outputs, expected.outputs, agreement);
+                const int output = firstDisagreement (actual.outputs, expected.outputs, agreement, kOutputLevelShare);
                 ASSERT_EQ (output, -1) << where << ": output word " << output << " is " << actual.outputs[(size_t) output] << ", not "
                                        << expected.outputs[(size_t) output];
                 const int state = firstDisagreement (actual.states, expected.states, agreement);
@@ -467,6 +478,40 @@ TEST (BiquadCascade, EveryVariantFollowsThePlainRecursionForEveryDesign)
                 }
             }
         }
+    }
+}
+
+// A low cut-off takes a constant away in every variant: what stays, once the filter has settled,
+// is rounding no larger than the constant's own (about 2^-24 of it), not the rounding of the large
+// terms that cancel in each output's sum near DC.
+TEST (BiquadCascade, EveryVariantTakesAConstantAwayThroughALowCutOff)
+{
+    constexpr int kCall = 512, kCalls = 96; // one second at 48 kHz
+    BiquadCoefficients c;
+    c.sampleRate = (float) kSampleRate;
+    c.compute (20.0f, -3.0f, 0.0f, BiquadFilterType::HighPass);
+    BiquadSectionDesign design;
+    design.set (c);
+
+    for (const auto variant : kVariants)
+    {
+        if (! isBiquadCascadeVariantAvailable (variant))
+            continue;
+        std::vector<float> memory (8, 0.0f);
+        float* states[4] = { memory.data(), memory.data() + 2, memory.data() + 4, memory.data() + 6 };
+        std::vector<float> left ((size_t) kCall), right ((size_t) kCall);
+        double largest = 0.0;
+        for (int call = 0; call < kCalls; ++call)
+        {
+            std::fill (left.begin(), left.end(), 0.75f);
+            std::fill (right.begin(), right.end(), -0.3f);
+            float* buffers[2] = { left.data(), right.data() };
+            processBiquadCascade (variant, design, 2, 2, states, buffers, kCall);
+            if (call >= kCalls / 2)
+                for (int i = 0; i < kCall; ++i)
+                    largest = std::max ({ largest, (double) std::abs (left[(size_t) i]), (double) std::abs (right[(size_t) i]) });
+        }
+        EXPECT_LT (largest, 2.0e-7) << nameOf (variant);
     }
 }
 

@@ -125,16 +125,10 @@ TARVEL_VECTORISED_MEMBER (void, BiquadDesignBatch, setDesigns, (const Coefficien
         d.a2 = c.a2[i];
 
         const Vec8 fromZ1Low = z1Low[i], fromZ1High = z1High[i];
-        const Vec8 fromZ2Low = __builtin_shufflevector (zero, fromZ1Low, 0, 8, 9, 10, 11, 12, 13, 14);
-        const Vec8 fromZ2High = __builtin_shufflevector (fromZ1Low, fromZ1High, 7, 8, 9, 10, 11, 12, 13, 14);
         store (d.fromZ1, fromZ1Low);
         store (d.fromZ1 + 8, fromZ1High);
-        store (d.fromZ2, fromZ2Low);
-        store (d.fromZ2 + 8, fromZ2High);
-        store (d.floatFromFirst, fromZ1Low - fromZ2Low);
-        store (d.floatFromFirst + 8, fromZ1High - fromZ2High);
-        store (d.floatFromSum, fromZ2Low);
-        store (d.floatFromSum + 8, fromZ2High);
+        store (d.fromZ2, __builtin_shufflevector (zero, fromZ1Low, 0, 8, 9, 10, 11, 12, 13, 14));
+        store (d.fromZ2 + 8, __builtin_shufflevector (fromZ1Low, fromZ1High, 7, 8, 9, 10, 11, 12, 13, 14));
 
         // hLow holds h[1...8], hHigh h[9...16], s the lane's scalars.
         const Vec8 s = scalars[i];

@@ -43,9 +43,21 @@ using Vec4 = double __attribute__ ((vector_size (32)));
     return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
+// Stores as vector stores through types that may alias what they store to. (Through memcpy, GCC
+// stored some of the design's rows byte by byte from general registers in the AVX2 version.)
+using StoredDoubles = double __attribute__ ((vector_size (64), aligned (8), may_alias));
+using StoredFloats = float __attribute__ ((vector_size (32), aligned (4), may_alias));
+
 [[gnu::always_inline]] inline void store8d (double* p, Vec8 v) noexcept
 {
-    std::memcpy (p, &v, sizeof (v));
+    *reinterpret_cast<StoredDoubles*> (p) = v;
+}
+
+// Eight doubles rounded to float and stored.
+[[gnu::always_inline]] inline void storeFloats8 (float* p, Vec8 v) noexcept
+{
+    using Vec8f = float __attribute__ ((vector_size (32)));
+    *reinterpret_cast<StoredFloats*> (p) = __builtin_convertvector (v, Vec8f);
 }
 
 using BiquadSectionDetail::recursion;
@@ -102,21 +114,12 @@ TARVEL_VECTORISED_MEMBER (void, BiquadSectionDesign, set, (const BiquadCoefficie
     const Vec8 high = splat8 (s1) * fromZ2High + splat8 (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
     low[0] = b0;
 
-    // The impulse and the state's responses in float, for steps that sum the outputs in float.
-    using Vec8f = float __attribute__ ((vector_size (32)));
-    const auto storeFloats = [] (float* p, Vec8 v) noexcept
-    {
-        const Vec8f f = __builtin_convertvector (v, Vec8f);
-        std::memcpy (p, &f, sizeof (f));
-    };
-    storeFloats (floatImpulse, zero);
-    storeFloats (floatImpulse + 8, zero);
-    storeFloats (floatImpulse + kBlock, low);
-    storeFloats (floatImpulse + kBlock + 8, high);
-    storeFloats (floatFromFirst, fromZ1Low - fromZ2Low);
-    storeFloats (floatFromFirst + 8, fromZ1High - fromZ2High);
-    storeFloats (floatFromSum, fromZ2Low);
-    storeFloats (floatFromSum + 8, fromZ2High);
+    // The impulse in float, for steps that sum the inputs' shares in float. (Its leading zeros are
+    // stored as zeros: converted from a vector of them, GCC moved the words through general
+    // registers one by one.)
+    std::fill_n (floatImpulse, kBlock, 0.0f);
+    storeFloats8 (floatImpulse + kBlock, low);
+    storeFloats8 (floatImpulse + kBlock + 8, high);
 
     // The state after the block's last sample, as the recursion leaves it:
     //   z1 = b1 x15 + b2 x14 - a1 y15 - a2 y14,   z2 = b2 x15 - a2 y15,

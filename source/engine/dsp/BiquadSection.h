@@ -26,14 +26,6 @@ struct BiquadSectionDesign
     // Output k of a block started from the state (1, 0), and from (0, 1), with no input.
     alignas (64) double fromZ1[kBlock] = {};
     alignas (64) double fromZ2[kBlock] = {};
-    // The same responses for steps that sum the outputs in float, as the weights of the first word
-    // and of the two words' sum: output k gets z1 floatFromFirst[k] + (z1 + z2) floatFromSum[k],
-    // with floatFromFirst = fromZ1 - fromZ2 and floatFromSum = fromZ2, rounded to float. Near DC
-    // fromZ1 and fromZ2 grow with k while the state's two words nearly cancel; written this way the
-    // terms stay near the size of what the filter lets through, so a low cut-off still takes a
-    // constant away to within about the constant's own rounding.
-    alignas (64) float floatFromFirst[kBlock] = {};
-    alignas (64) float floatFromSum[kBlock] = {};
     // kBlock zeros, then the impulse response h[0...kBlock-1] in float: output k of a block gets
     // h[k - j] * x[j], which is floatImpulse[kBlock - j + k] (0 for j > k).
     alignas (64) float floatImpulse[2 * kBlock] = {};

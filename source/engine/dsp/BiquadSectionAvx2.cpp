@@ -48,6 +48,32 @@ constexpr int kBlock = BiquadSectionDesign::kBlock;
     return _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1));
 }
 
+// A design as the step reads it: the design, and the state's responses as the outputs take them
+// (see floatStates), the weights of z1 and of z1 + z2, fromZ1 - fromZ2 and fromZ2 rounded to float,
+// worked out once per design and call.
+struct Design256
+{
+    const BiquadSectionDesign* design = nullptr;
+    alignas (32) float fromFirst[kBlock];
+    alignas (32) float fromSum[kBlock];
+};
+
+// w for design d, worked out again only when it was for another design.
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline const Design256& prepared256 (Design256& w, const BiquadSectionDesign& d) noexcept
+{
+    if (w.design != &d)
+    {
+        w.design = &d;
+        for (int q = 0; q < kBlock / 4; ++q)
+        {
+            const __m256d z1 = _mm256_load_pd (d.fromZ1 + 4 * q), z2 = _mm256_load_pd (d.fromZ2 + 4 * q);
+            _mm_store_ps (w.fromFirst + 4 * q, _mm256_cvtpd_ps (_mm256_sub_pd (z1, z2)));
+            _mm_store_ps (w.fromSum + 4 * q, _mm256_cvtpd_ps (z2));
+        }
+    }
+    return w;
+}
+
 // The state of block k (0 or 1) of z as the outputs take it, z1 and z1 + z2 rounded to float and
 // broadcast.
 template <int K>
@@ -68,10 +94,10 @@ template <int K>
 // it into +0. Their sum, -0 when every one of those inputs has its sign bit set and +0 otherwise,
 // is added once instead; as zeros added in any order give the same zero, and a zero added to a
 // non-zero sum leaves it as it is, each output keeps the bits of the full sum.
-[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void outputs256 (const BiquadSectionDesign& d, __m256 state1, __m256 state2, const float* in,
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void outputs256 (const Design256& w, __m256 state1, __m256 state2, const float* in,
                                                                   __m256 inHigh, __m256& low, __m256& high) noexcept
 {
-    const float* column = d.floatImpulse + kBlock; // column j: outputs 0-7 at column - j, 8-15 at column + 8 - j
+    const float* column = w.design->floatImpulse + kBlock; // column j: outputs 0-7 at column - j, 8-15 at column + 8 - j
     __m256 evenLow = _mm256_mul_ps (_mm256_loadu_ps (column), _mm256_set1_ps (in[0]));
     __m256 evenHigh = _mm256_mul_ps (_mm256_loadu_ps (column + 8), _mm256_set1_ps (in[0]));
     __m256 oddLow = _mm256_mul_ps (_mm256_loadu_ps (column - 1), _mm256_set1_ps (in[1]));
@@ -94,9 +120,8 @@ template <int K>
     const __m256 fromInputsLow = _mm256_add_ps (_mm256_add_ps (evenLow, oddLow), skipped);
     const __m256 fromInputsHigh = _mm256_add_ps (evenHigh, oddHigh);
 
-    low = _mm256_fmadd_ps (_mm256_load_ps (d.floatFromFirst), state1, _mm256_fmadd_ps (_mm256_load_ps (d.floatFromSum), state2, fromInputsLow));
-    high = _mm256_fmadd_ps (_mm256_load_ps (d.floatFromFirst + 8), state1,
-                            _mm256_fmadd_ps (_mm256_load_ps (d.floatFromSum + 8), state2, fromInputsHigh));
+    low = _mm256_fmadd_ps (_mm256_load_ps (w.fromFirst), state1, _mm256_fmadd_ps (_mm256_load_ps (w.fromSum), state2, fromInputsLow));
+    high = _mm256_fmadd_ps (_mm256_load_ps (w.fromFirst + 8), state1, _mm256_fmadd_ps (_mm256_load_ps (w.fromSum + 8), state2, fromInputsHigh));
 }
 
 // The inputs' share of the next state as the AVX-512 step pairs it: half h holds, in its two
@@ -131,8 +156,9 @@ template <int K>
 
 // One block of sixteen samples from in to out (the same block, or one it does not overlap), its
 // state words in both halves of z.
-[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void block256 (const BiquadSectionDesign& d, __m256d& z, const float* in, float* out) noexcept
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void block256 (const Design256& w, __m256d& z, const float* in, float* out) noexcept
 {
+    const BiquadSectionDesign& d = *w.design;
     const __m256 xLow = _mm256_loadu_ps (in), xHigh = _mm256_loadu_ps (in + 8);
     const int nonFinite = nonFiniteOf (xLow) | (nonFiniteOf (xHigh) << 8);
     const int stateNonFinite = nonFiniteStates (z) & 3;
@@ -153,7 +179,7 @@ template <int K>
         {
             alignas (32) float clean[kBlock];
             __m256 low, high;
-            outputs256 (d, state1, state2, cleaned, _mm256_load_ps (cleaned + 8), low, high);
+            outputs256 (w, state1, state2, cleaned, _mm256_load_ps (cleaned + 8), low, high);
             _mm256_store_ps (clean, low);
             _mm256_store_ps (clean + 8, high);
             const int first = __builtin_ctz ((unsigned) nonFinite);
@@ -167,7 +193,7 @@ template <int K>
     }
 
     __m256 low, high;
-    outputs256 (d, state1, state2, in, xHigh, low, high);
+    outputs256 (w, state1, state2, in, xHigh, low, high);
 
     // The next state: its pairs of lanes added as the AVX-512 step adds them, (0 + 1) + (2 + 3).
     __m256d pairs[2];
@@ -198,9 +224,10 @@ template <int K>
 // k in lanes 2k and 2k + 1. No block's output overlaps the other's input. Their next states are
 // folded and advanced in the instructions one block needs, each block's pairs still added in the
 // order it adds them alone, so each gets the bits it gets alone.
-[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void blockPair256 (const BiquadSectionDesign& d, __m256d& z, const float* const* in,
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void blockPair256 (const Design256& w, __m256d& z, const float* const* in,
                                                                     float* const* out) noexcept
 {
+    const BiquadSectionDesign& d = *w.design;
     __m256 xLow[2], xHigh[2];
     int nonFinite = nonFiniteStates (z);
     for (int k = 0; k < 2; ++k)
@@ -213,17 +240,17 @@ template <int K>
     {
         // One block after the other, each as it goes alone.
         __m256d first = stateOfBlock<0> (z), second = stateOfBlock<1> (z);
-        block256 (d, first, in[0], out[0]);
-        block256 (d, second, in[1], out[1]);
+        block256 (w, first, in[0], out[0]);
+        block256 (w, second, in[1], out[1]);
         z = sideBySide (first, second);
         return;
     }
 
     __m256 low[2], high[2], state1, state2;
     floatStates<0> (z, state1, state2);
-    outputs256 (d, state1, state2, in[0], xHigh[0], low[0], high[0]);
+    outputs256 (w, state1, state2, in[0], xHigh[0], low[0], high[0]);
     floatStates<1> (z, state1, state2);
-    outputs256 (d, state1, state2, in[1], xHigh[1], low[1], high[1]);
+    outputs256 (w, state1, state2, in[1], xHigh[1], low[1], high[1]);
 
     __m256d a[2], b[2];
     pairSums256 (d, xLow[0], xHigh[0], a);
@@ -242,13 +269,13 @@ template <int K>
 
 // A group's blocks: one channel's lone block, or two channels' side by side.
 template <int Channels>
-[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void group256 (const BiquadSectionDesign& d, __m256d& z, const float* const* in,
+[[gnu::always_inline]] TARVEL_AVX2_TARGET inline void group256 (const Design256& w, __m256d& z, const float* const* in,
                                                                 float* const* out) noexcept
 {
     if constexpr (Channels == 1)
-        block256 (d, z, in[0], out[0]);
+        block256 (w, z, in[0], out[0]);
     else
-        blockPair256 (d, z, in, out);
+        blockPair256 (w, z, in, out);
 }
 
 // The state words as they carry from one design to the next: stored in float, and a pair holding
@@ -296,6 +323,7 @@ TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign* const* designs, i
         }
     };
 
+    Design256 w;
     bool secondBehind = false; // the second section has the first's last block still to do
     for (int t = 0; t < count; ++t)
     {
@@ -309,7 +337,7 @@ TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign* const* designs, i
                 if (secondBehind)
                 {
                     point (from - 1, 0, false);
-                    group256<Channels> (*designs[t - 1], second, in, out);
+                    group256<Channels> (prepared256 (w, *designs[t - 1]), second, in, out);
                     secondBehind = false;
                 }
                 second = betweenDesigns (second);
@@ -318,7 +346,7 @@ TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign* const* designs, i
         if (from >= to)
             continue;
 
-        const BiquadSectionDesign& d = *designs[t];
+        const Design256& d = prepared256 (w, *designs[t]);
         if constexpr (Sections == 1)
         {
             for (int b = from; b < to; ++b)
@@ -362,7 +390,7 @@ TARVEL_AVX2_TARGET void cascade256 (const BiquadSectionDesign* const* designs, i
     if (secondBehind)
     {
         point (blocks - 1, 0, false);
-        group256<Channels> (*designs[count - 1], second, in, out);
+        group256<Channels> (prepared256 (w, *designs[count - 1]), second, in, out);
     }
 
     // Without a rest, the state words are final here: stored and cleared as between designs.

@@ -48,8 +48,13 @@ struct WideDesign
 {
     for (int j = 0; j < kBlock; ++j)
         w.column[j] = _mm512_loadu_ps (d.floatImpulse + kBlock - j);
-    w.fromFirst = _mm512_load_ps (d.floatFromFirst);
-    w.fromSum = _mm512_load_ps (d.floatFromSum);
+    // The state's responses as the outputs take them (see floatStates): the weights of z1 and of
+    // z1 + z2, fromZ1 - fromZ2 and fromZ2, rounded to float.
+    const __m512d z1Low = _mm512_load_pd (d.fromZ1), z1High = _mm512_load_pd (d.fromZ1 + 8);
+    const __m512d z2Low = _mm512_load_pd (d.fromZ2), z2High = _mm512_load_pd (d.fromZ2 + 8);
+    w.fromFirst = _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (_mm512_sub_pd (z1Low, z2Low))),
+                                      _mm512_cvtpd_ps (_mm512_sub_pd (z1High, z2High)), 1);
+    w.fromSum = _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (z2Low)), _mm512_cvtpd_ps (z2High), 1);
     w.end1Low = _mm512_load_pd (d.endFromInput[0]);
     w.end1High = _mm512_load_pd (d.endFromInput[0] + 8);
     w.end2Low = _mm512_load_pd (d.endFromInput[1]);
@@ -80,8 +85,11 @@ template <int K>
     return _mm512_permutexvar_pd (_mm512_set_epi64 (2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k, 2 * k + 1, 2 * k), z);
 }
 
-// Every block's state as the outputs take it, z1 and z1 + z2 in place of z1 and z2, rounded to
-// float, in lanes 0-7 (the upper eight are not used).
+// Every block's state as the outputs take it, rounded to float, in lanes 0-7 (the upper eight are
+// not used): z1 and z1 + z2 in place of z1 and z2. Near DC the responses to z1 and z2 grow along
+// the block while the two words nearly cancel; taken this way, the terms stay near the size of
+// what the filter lets through, and a low cut-off still takes a constant away to within about the
+// constant's own rounding.
 [[gnu::always_inline]] TARVEL_WIDE_TARGET inline __m512 floatStates (__m512d z) noexcept
 {
     const __m512d withSums = _mm512_mask_blend_pd (0xaa, z, _mm512_add_pd (z, _mm512_permute_pd (z, 0x55)));

@@ -16,6 +16,9 @@ template <typename Design>
 inline void recursion (const Design& d, double& z1, double& z2, float* x, int n) noexcept
 {
     const double b0 = d.b0, b1 = d.b1, b2 = d.b2, a1 = d.a1, a2 = d.a2;
+    // The portable path filters the LFOs' one-channel smoothing this way: unrolled, four samples
+    // share the loop's count and branch.
+#pragma GCC unroll 4
     for (int i = 0; i < n; ++i)
     {
         const double in = x[i];

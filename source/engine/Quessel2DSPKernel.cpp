@@ -120,13 +120,20 @@ Quessel2DSPKernel::Quessel2DSPKernel()
 
     // The defaults reach the blocks without a ramp; every stepped default reaches
     // parameterChanged, which sets placements, switches, routings and sequencer settings.
+    // Each smoother takes its default at once rather than at the first block: no block runs yet,
+    // and a ramp set before the first block (a host restoring its state, a preset) replaces a
+    // request not yet taken, so it would start from the smoother's empty 0 instead of the
+    // default, a value outside many ranges (as a note, a frequency far below any filter's).
     if (! defaultsApplied)
     {
         for (auto* parameter : parameterList->registered)
         {
             setParameter (parameter->index, parameter->defaultValue, rampSamples);
             if (auto* smoother = parameter->value->smoother.get())
+            {
                 smoother->setTarget (smoother->getTarget(), 0, parameter->value->integer);
+                smoother->applyPendingTarget();
+            }
         }
         defaultsApplied = true;
     }

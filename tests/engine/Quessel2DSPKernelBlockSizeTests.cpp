@@ -213,6 +213,28 @@ void setUpChain (Rig& rig)
 }
 } // namespace
 
+// Settings given with a ramp before the first block (as a host restoring a project after
+// preparing sends them) glide from the defaults the product starts with. A smoother used to start
+// its first ramp from 0, a value the parameter never had: for a frequency a note far below its
+// range, read as it was where nothing modulated the frequency and brought into range where a
+// modulator did, so the start of the sound changed with the first block's length (about -56 dB
+// with a first block of one or two samples, against blocks of 512).
+TEST (Quessel2DSPKernelBlockSize, RampsSetBeforeTheFirstBlockStartFromTheDefaults)
+{
+    Quessel2DSPKernel untouched;
+    Rig rig;
+    rig.kernel->rampSamples = 959;
+    setUpChain (rig);
+    rig.route ({ Modulator::Lfo2, "Filter2Freq" }, 60.0f);
+    for (const int index : { (int) P::Filter1Freq, (int) P::Filter2Freq, (int) P::OutputGain, (int) P::WaveshaperPosition, (int) P::Lfo2Amount1 })
+    {
+        const ParameterSmoother* ramping = rig.kernel->parameterList->getParameter (index)->value->smoother.get();
+        const ParameterSmoother* fresh = untouched.parameterList->getParameter (index)->value->smoother.get();
+        ASSERT_TRUE (ramping != nullptr && fresh != nullptr) << "parameter " << index << " is smoothed";
+        EXPECT_EQ (ramping->getCurrentValue(), fresh->getTarget()) << "parameter " << index << " ramps from its default";
+    }
+}
+
 TEST (Quessel2DSPKernelBlockSize, EveryModulatedRenderMatchesAtEveryHostBlockSize)
 {
     const auto input = MusicMaterial::bassWithDrums (fourSeconds);

@@ -45,8 +45,11 @@ TEST (Quessel2DSPKernel, ConstructionAppliesEveryDefault)
     EXPECT_EQ (kernel.tables.currentFrameCount(), 1);
     EXPECT_TRUE (kernel.tableDisplayChanged);
     EXPECT_TRUE (kernel.defaultsApplied);
-    // The smoothed defaults are reached without a ramp.
-    EXPECT_EQ (kernel.parameterList->getParameter (P::DryWet)->value->smoother->getCurrentValue(), 0.0f);
+    // The smoothed defaults are reached without a ramp, before any block: the mix is at its
+    // default of 100 already, and not ramping there from 0.
+    const ParameterSmoother& mix = *kernel.parameterList->getParameter (P::DryWet)->value->smoother;
+    EXPECT_EQ (mix.getCurrentValue(), 100.0f);
+    EXPECT_EQ (mix.remaining, 0u);
 }
 
 TEST (Quessel2DSPKernel, DryZeroPassesTheInputExactly)

@@ -194,7 +194,6 @@ struct FourLanes
     }
     [[gnu::always_inline]] static Floats keep (Mask m, Floats x) noexcept { return std::bit_cast<Floats> (m & std::bit_cast<Ints> (x)); }
     [[gnu::always_inline]] static Ints addWhere (Mask m, Ints a, Ints b) noexcept { return a + (m & b); }
-    [[gnu::always_inline]] static Ints gatherOrder (Ints at) noexcept { return at; }
 
     // The pairs (table[at], table[at + 1]) of four lanes, each read as one 64-bit load, split into
     // the lanes' first and second samples.
@@ -225,7 +224,7 @@ struct FourLanes
     }
 };
 
-// The group loop of the gathering vector levels (TableWaveshaperLanes.cpp) on four lanes, built
+// The group loop of the wider vector levels (TableWaveshaperLanes.cpp) on four lanes, built
 // for the processor's baseline.
 namespace four
 {
@@ -239,10 +238,10 @@ template <int Channels>
 void shape (float* const* buffers, const float* positions, const float* folds, const Frames& f, int n, TableShaperLanes lanes) noexcept
 {
     int done = 0;
-    const auto gathers = TableShaperVectors::gathers();
-    if (gathers != TableShaperVectors::Gathers::none && lanes != TableShaperLanes::one)
+    const auto width = TableShaperVectors::widthInUse();
+    if (width != TableShaperVectors::Width::none && lanes != TableShaperLanes::one)
     {
-        const bool wide = gathers == TableShaperVectors::Gathers::sixteen && lanes == TableShaperLanes::widest;
+        const bool wide = width == TableShaperVectors::Width::sixteen && lanes == TableShaperLanes::widest;
         done = TableShaperVectors::shape (buffers, Channels, positions, folds, f, n, wide);
     }
     else if (lanes != TableShaperLanes::one)
@@ -263,7 +262,7 @@ void shape (float* const* buffers, const float* positions, const float* folds, c
 bool isTableShaperLanesAvailable (TableShaperLanes lanes) noexcept
 {
     if (lanes == TableShaperLanes::eight)
-        return TableShaperVectors::gathers() != TableShaperVectors::Gathers::none;
+        return TableShaperVectors::widthInUse() != TableShaperVectors::Width::none;
     return true;
 }
 

@@ -18,6 +18,24 @@ static_assert ((std::uint64_t) 1 << frameShift == TableWaveshaper::frameSize);
     #define TARVEL_AVX2 [[gnu::always_inline]] __attribute__ ((target ("avx2"))) static
     #define TARVEL_AVX512 [[gnu::always_inline]] __attribute__ ((target ("avx2,avx512f"))) static
 
+// The pairs (table[at], table[at + 1]) of lanes a and b (a's in the low half), each read as one
+// 64-bit load. The wide versions read their pairs this way rather than with gather instructions:
+// the whole kernel ran about 3 % faster in 512-sample blocks with AVX-512 and with AVX2
+// (KernelBench), the gathers' many micro-operations holding up the rest of the block. The
+// indices leave their register through the stack; the compiler takes some out with extractions,
+// which ran faster than forcing every one through memory.
+[[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline __m128 pairsOf (const float* table, const std::uint32_t* lane, int a,
+                                                                                  int b) noexcept
+{
+    const __m128 low = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (table + lane[a])));
+    return _mm_loadh_pi (low, reinterpret_cast<const __m64*> (table + lane[b]));
+}
+
+[[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline __m256 joined (__m128 low, __m128 high) noexcept
+{
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+}
+
 // Eight lanes with AVX2. A lane mask is a vector with every bit of a lane set or clear.
 struct Avx2Lanes
 {
@@ -57,24 +75,21 @@ struct Avx2Lanes
     // a + b where the mask is set, a elsewhere.
     TARVEL_AVX2 Ints addWhere (Mask m, Ints a, Ints b) noexcept { return _mm256_add_epi32 (a, _mm256_and_si256 (m, b)); }
 
-    // Lanes 0, 1, 4, 5 go to the first four-element gather and 2, 3, 6, 7 to the second, so that
-    // the in-lane shuffles that split the pairs give samples 0...7 in order. Moved as pairs of
-    // lanes, the order needs no index vector, which would take a register or a load.
-    TARVEL_AVX2 Ints gatherOrder (Ints at) noexcept { return _mm256_permute4x64_epi64 (at, _MM_SHUFFLE (3, 1, 2, 0)); }
-
-    // A sample and its neighbour read as one 64-bit gather element, which halves the gathered
-    // elements, then split into the lanes' first and second samples.
-    TARVEL_AVX2 void readPairs (const float* table, Ints ordered, Floats& first, Floats& second) noexcept
+    // The pairs (table[at], table[at + 1]) of the eight lanes, split into the lanes' first and
+    // second samples: lanes 0, 1, 4, 5 go to one vector and 2, 3, 6, 7 to the other, so that the
+    // in-lane shuffles that split the pairs give samples 0...7 in order.
+    TARVEL_AVX2 void readPairs (const float* table, Ints at, Floats& first, Floats& second) noexcept
     {
-        const auto* pairs = reinterpret_cast<const long long*> (table);
-        const __m256 low = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_castsi256_si128 (ordered), 4));
-        const __m256 high = _mm256_castsi256_ps (_mm256_i32gather_epi64 (pairs, _mm256_extracti128_si256 (ordered, 1), 4));
+        alignas (32) std::uint32_t lane[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (lane), at);
+        const __m256 low = joined (pairsOf (table, lane, 0, 1), pairsOf (table, lane, 4, 5));
+        const __m256 high = joined (pairsOf (table, lane, 2, 3), pairsOf (table, lane, 6, 7));
         first = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
         second = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
     }
 };
 
-// Sixteen lanes with AVX-512: half the gathers per sample of Avx2Lanes. A lane mask is a mask
+// Sixteen lanes with AVX-512: half the vector work per sample of Avx2Lanes. A lane mask is a mask
 // register.
 struct Avx512Lanes
 {
@@ -114,19 +129,23 @@ struct Avx512Lanes
     TARVEL_AVX512 Floats keep (Mask m, Floats x) noexcept { return _mm512_maskz_mov_ps (m, x); }
     TARVEL_AVX512 Ints addWhere (Mask m, Ints a, Ints b) noexcept { return _mm512_mask_add_epi32 (a, m, a, b); }
 
-    // Samples 0, 1, 4, 5, 8, 9, 12, 13 go to the first eight-element gather and 2, 3, 6, 7, 10, 11,
-    // 14, 15 to the second, so that in-lane shuffles split the pairs into samples 0...15 in order
-    // (a two-source permute across the whole vector costs more here).
-    TARVEL_AVX512 Ints gatherOrder (Ints at) noexcept
+    // Four quarters, a lowest.
+    TARVEL_AVX512 __m512 joinedFour (__m128 a, __m128 b, __m128 c, __m128 d) noexcept
     {
-        return _mm512_permutexvar_epi32 (_mm512_setr_epi32 (0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15), at);
+        return _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_castps_pd (joined (a, b))), _mm256_castps_pd (joined (c, d)), 1));
     }
 
-    TARVEL_AVX512 void readPairs (const float* table, Ints ordered, Floats& first, Floats& second) noexcept
+    // As Avx2Lanes::readPairs: lanes 0, 1, 4, 5, 8, 9, 12, 13 go to one vector and 2, 3, 6, 7, 10,
+    // 11, 14, 15 to the other, so that in-lane shuffles split the pairs into samples 0...15 in order
+    // (a two-source permute across the whole vector costs more here).
+    TARVEL_AVX512 void readPairs (const float* table, Ints at, Floats& first, Floats& second) noexcept
     {
-        const auto* pairs = reinterpret_cast<const long long*> (table);
-        const __m512 low = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_castsi512_si256 (ordered), pairs, 4));
-        const __m512 high = _mm512_castsi512_ps (_mm512_i32gather_epi64 (_mm512_extracti64x4_epi64 (ordered, 1), pairs, 4));
+        alignas (64) std::uint32_t lane[16];
+        _mm512_store_si512 (lane, at);
+        const __m512 low = joinedFour (pairsOf (table, lane, 0, 1), pairsOf (table, lane, 4, 5), pairsOf (table, lane, 8, 9),
+                                       pairsOf (table, lane, 12, 13));
+        const __m512 high = joinedFour (pairsOf (table, lane, 2, 3), pairsOf (table, lane, 6, 7), pairsOf (table, lane, 10, 11),
+                                        pairsOf (table, lane, 14, 15));
         first = _mm512_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
         second = _mm512_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
     }
@@ -143,7 +162,7 @@ using Lanes = Avx2Lanes;
     #undef TARVEL_LANES_TARGET
 } // namespace eight
 
-// On a processor with AVX-512 the shaper runs about a third faster than with eight lanes alone
+// On a processor with AVX-512 the shaper runs a fifth to a quarter faster than with eight lanes alone
 // (ShaperBench).
 namespace sixteen
 {
@@ -169,14 +188,14 @@ int shapeVectors (float* const* buffers, const float* positions, const float* fo
 
 namespace TableShaperVectors
 {
-Gathers gathers() noexcept
+Width widthInUse() noexcept
 {
     // The level in use, which a cap may hold below what the processor has.
     switch (activeVectorLevel())
     {
-        case VectorLevel::avx512: return Gathers::sixteen;
-        case VectorLevel::avx2: return Gathers::eight;
-        default: return Gathers::none;
+        case VectorLevel::avx512: return Width::sixteen;
+        case VectorLevel::avx2: return Width::eight;
+        default: return Width::none;
     }
 }
 
@@ -194,9 +213,9 @@ int shape (float* const* buffers, int channels, const float* positions, const fl
 
 namespace TableShaperVectors
 {
-Gathers gathers() noexcept
+Width widthInUse() noexcept
 {
-    return Gathers::none;
+    return Width::none;
 }
 
 int shape (float* const*, int, const float*, const float*, const Frames&, int, bool) noexcept { return 0; }

@@ -207,22 +207,20 @@ template <int K>
         return;
     }
 
-    __m512 y[K];
+    // The inputs' shares of the next state first and each block's outputs stored as they are
+    // made, so that few vectors stay live beside the design's weights (no block's output is
+    // another block's input).
     __m512d pairs[K];
+    for (int k = 0; k < K; ++k)
+        pairs[k] = pairSums (w, x[k]);
     const __m512 zf = floatStates (z);
     for (int k = 0; k < K; ++k)
-    {
-        y[k] = wideOutputs (w, zf, k, in[k]);
-        pairs[k] = pairSums (w, x[k]);
-    }
+        _mm512_storeu_ps (out[k], wideOutputs (w, zf, k, in[k]));
     const __m512d halves = addLanePairs (pairs[0], pairs[1]);
     if constexpr (K == 2)
         z = nextState (w, z, addLanePairs (halves, halves));
     else
         z = nextState (w, z, addLanePairs (halves, addLanePairs (pairs[2], pairs[3])));
-
-    for (int k = 0; k < K; ++k)
-        _mm512_storeu_ps (out[k], y[k]);
 }
 
 template <int K>

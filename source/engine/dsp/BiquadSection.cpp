@@ -114,9 +114,7 @@ TARVEL_VECTORISED_MEMBER (void, BiquadSectionDesign, set, (const BiquadCoefficie
     const Vec8 high = splat8 (s1) * fromZ2High + splat8 (s2) * __builtin_shufflevector (fromZ2Low, fromZ2High, 7, 8, 9, 10, 11, 12, 13, 14);
     low[0] = b0;
 
-    // The impulse in float, for steps that sum the inputs' shares in float. (Its leading zeros are
-    // stored as zeros: converted from a vector of them, GCC moved the words through general
-    // registers one by one.)
+    // The impulse in float after kBlock zeros, for steps that sum the inputs' shares in float.
     std::fill_n (floatImpulse, kBlock, 0.0f);
     storeFloats8 (floatImpulse + kBlock, low);
     storeFloats8 (floatImpulse + kBlock + 8, high);

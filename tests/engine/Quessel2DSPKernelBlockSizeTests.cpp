@@ -135,16 +135,17 @@ struct Rig
         }
     }
 
-    // Renders the input in host blocks of the given size on a playing transport at 120 BPM.
-    MusicMaterial::Stereo render (const MusicMaterial::Stereo& input, int hostBlock)
+    // Renders the input in host blocks of the given size on a playing transport at 120 BPM; the
+    // first block firstBlock samples long when that is given.
+    MusicMaterial::Stereo render (const MusicMaterial::Stereo& input, int hostBlock, int firstBlock = 0)
     {
         const int length = (int) input[0].size();
         MusicMaterial::Stereo result { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
         kernel->transport.bpm = MusicMaterial::bpm;
         kernel->transport.isPlaying = true;
-        for (int start = 0; start < length; start += hostBlock)
+        for (int start = 0, block = 0; start < length; start += block)
         {
-            const int block = std::min (hostBlock, length - start);
+            block = std::min (start == 0 && firstBlock > 0 ? firstBlock : hostBlock, length - start);
             kernel->transport.timeInSamples = start;
             kernel->transport.ppqPosition = (double) start / kernel->sampleRate * MusicMaterial::bpm / 60.0;
             for (int piece = 0; piece < block; piece += DSPKernel::maximumBlockSize)
@@ -214,25 +215,40 @@ void setUpChain (Rig& rig)
 } // namespace
 
 // Settings given with a ramp before the first block (as a host restoring a project after
-// preparing sends them) glide from the defaults the product starts with. A smoother used to start
-// its first ramp from 0, a value the parameter never had: for a frequency a note far below its
-// range, read as it was where nothing modulated the frequency and brought into range where a
-// modulator did, so the start of the sound changed with the first block's length (about -56 dB
-// with a first block of one or two samples, against blocks of 512).
+// preparing sends them) glide from the defaults the product starts with, and sound the same
+// however long the first host block is. A smoother used to start its first ramp from 0, a value
+// the parameter never had: for a frequency a note far below its range, read as it was where
+// nothing modulated the frequency and brought into range where a modulator did (about -56 dB with
+// a first block of one or two samples, against blocks of 512). And a ramp's values went on from
+// where each block began, so their rounding followed the blocks (about -85 dB once the shaper had
+// it, with both filter 1's frequency and resonance ramping).
 TEST (Quessel2DSPKernelBlockSize, RampsSetBeforeTheFirstBlockStartFromTheDefaults)
 {
-    Quessel2DSPKernel untouched;
-    Rig rig;
-    rig.kernel->rampSamples = 959;
-    setUpChain (rig);
-    rig.route ({ Modulator::Lfo2, "Filter2Freq" }, 60.0f);
-    for (const int index : { (int) P::Filter1Freq, (int) P::Filter2Freq, (int) P::OutputGain, (int) P::WaveshaperPosition, (int) P::Lfo2Amount1 })
+    const auto rampedRig = []
     {
-        const ParameterSmoother* ramping = rig.kernel->parameterList->getParameter (index)->value->smoother.get();
-        const ParameterSmoother* fresh = untouched.parameterList->getParameter (index)->value->smoother.get();
-        ASSERT_TRUE (ramping != nullptr && fresh != nullptr) << "parameter " << index << " is smoothed";
-        EXPECT_EQ (ramping->getCurrentValue(), fresh->getTarget()) << "parameter " << index << " ramps from its default";
+        auto rig = std::make_unique<Rig>();
+        rig->kernel->rampSamples = 959;
+        setUpChain (*rig);
+        rig->route ({ Modulator::Lfo2, "Filter2Freq" }, 60.0f);
+        return rig;
+    };
+
+    {
+        Quessel2DSPKernel untouched;
+        const auto rig = rampedRig();
+        for (const int index : { (int) P::Filter1Freq, (int) P::Filter2Freq, (int) P::OutputGain, (int) P::WaveshaperPosition, (int) P::Lfo2Amount1 })
+        {
+            const ParameterSmoother* ramping = rig->kernel->parameterList->getParameter (index)->value->smoother.get();
+            const ParameterSmoother* fresh = untouched.parameterList->getParameter (index)->value->smoother.get();
+            ASSERT_TRUE (ramping != nullptr && fresh != nullptr) << "parameter " << index << " is smoothed";
+            EXPECT_EQ (ramping->getCurrentValue(), fresh->getTarget()) << "parameter " << index << " ramps from its default";
+        }
     }
+
+    const auto input = MusicMaterial::bassWithDrums ((int) rate / 2);
+    const auto reference = rampedRig()->render (input, 512);
+    for (const int firstBlock : { 1, 2, 17 })
+        EXPECT_LT (differenceDb (rampedRig()->render (input, 512, firstBlock), reference), -120.0) << "a first block of " << firstBlock;
 }
 
 TEST (Quessel2DSPKernelBlockSize, EveryModulatedRenderMatchesAtEveryHostBlockSize)

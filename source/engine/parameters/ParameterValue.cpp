@@ -68,7 +68,10 @@ bool ParameterSmoother::fill (int numSamples) noexcept
     if (remaining > 0)
     {
         const float start = getCurrentValue();
-        ippsVectorSlope_32f (data, numSamples, start, -step);
+        // Each value from its own distance to the ramp's end, as getCurrentValue works it out, so
+        // that a sample of the ramp has the same value wherever the host's blocks begin.
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = end + (float) ((std::int64_t) remaining - i) * step;
         // No overshoot when the ramp ends inside the block.
         ippsThreshold_32f_I (data, numSamples, std::min (start, end), ippCmpLess);
         ippsThreshold_32f_I (data, numSamples, std::max (start, end), ippCmpGreater);

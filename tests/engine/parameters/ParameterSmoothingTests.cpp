@@ -84,6 +84,34 @@ TEST_F (SmoothingFixture, NewTargetStartsFromTheValueReached)
     EXPECT_NEAR (b[9], 0.5, 1e-4);
 }
 
+// A ramp's value at a sample is worked out from that sample's distance to the ramp's end, not
+// from where the block began: blocks of any length give it the same bits.
+TEST_F (SmoothingFixture, RampValuesDoNotDependOnWhereBlocksBegin)
+{
+    const auto rampIn = [this] (std::initializer_list<int> lengths)
+    {
+        list.fillBuffers (1, &buffers); // takes up any earlier request
+        level.setTarget (0.0f, 0, false);
+        block (1);
+        level.setTarget (7.3f, 1000, false);
+        std::vector<float> values;
+        for (const int n : lengths)
+        {
+            const float* b = block (n);
+            values.insert (values.end(), b, b + n);
+        }
+        return values;
+    };
+    const auto whole = rampIn ({ 1000 });
+    for (const auto& lengths : { std::initializer_list<int> { 1, 999 }, { 3, 61, 512, 424 }, { 17, 17, 17, 949 }, { 500, 500 } })
+    {
+        const auto cut = rampIn (lengths);
+        ASSERT_EQ (cut.size(), whole.size());
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (cut[i]), std::bit_cast<std::uint32_t> (whole[i])) << "sample " << i;
+    }
+}
+
 TEST_F (SmoothingFixture, IntegerTargetsRoundHalvesAwayFromZero)
 {
     count.setTarget (2.5f, 4, true);

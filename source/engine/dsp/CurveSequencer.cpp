@@ -7,6 +7,7 @@
 #include <bit>
 #include <cfloat>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -312,36 +313,28 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
     float held = 0.0f;
     int plainEnd = end;
 
+    // The levels of the run through the curve's own renderLevels; returns where the plain ones end.
+    const auto render = [&] (auto curve, auto nextRampsDown)
+    {
+        return renderLevels<decltype (curve)::value, decltype (nextRampsDown)::value> (r, depth, randomness, phases, out, begin, end, glideCount,
+                                                                                      glideStart, since, glideWeights, inputsHold, bipolarOutput,
+                                                                                      held);
+    };
+    const std::true_type down;
+    const std::false_type notDown;
     switch (currentCurve)
     {
         case CurveType::LineToNext:
-            if (rampsDown)
-                plainEnd = renderLevels<CurveType::LineToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
-                                                                 glideWeights, inputsHold, bipolarOutput, held);
-            else
-                plainEnd = renderLevels<CurveType::LineToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
-                                                                 glideWeights, inputsHold, bipolarOutput, held);
+            plainEnd = rampsDown ? render (std::integral_constant<int, CurveType::LineToNext>(), down)
+                                 : render (std::integral_constant<int, CurveType::LineToNext>(), notDown);
             break;
         case CurveType::EaseToNext:
-            if (rampsDown)
-                plainEnd = renderLevels<CurveType::EaseToNext, true> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
-                                                                 glideWeights, inputsHold, bipolarOutput, held);
-            else
-                plainEnd = renderLevels<CurveType::EaseToNext, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
-                                                                 glideWeights, inputsHold, bipolarOutput, held);
+            plainEnd = rampsDown ? render (std::integral_constant<int, CurveType::EaseToNext>(), down)
+                                 : render (std::integral_constant<int, CurveType::EaseToNext>(), notDown);
             break;
-        case CurveType::RampUp:
-            plainEnd = renderLevels<CurveType::RampUp, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
-                                                                 glideWeights, inputsHold, bipolarOutput, held);
-            break;
-        case CurveType::RampDown:
-            plainEnd = renderLevels<CurveType::RampDown, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
-                                                                 glideWeights, inputsHold, bipolarOutput, held);
-            break;
-        default:
-            plainEnd = renderLevels<CurveType::Hold, false> (r, depth, randomness, phases, out, begin, end, glideCount, glideStart, since,
-                                                                 glideWeights, inputsHold, bipolarOutput, held);
-            break;
+        case CurveType::RampUp: plainEnd = render (std::integral_constant<int, CurveType::RampUp>(), notDown); break;
+        case CurveType::RampDown: plainEnd = render (std::integral_constant<int, CurveType::RampDown>(), notDown); break;
+        default: plainEnd = render (std::integral_constant<int, CurveType::Hold>(), notDown); break;
     }
 
     // The output is bipolar; a run's last plain level is where the next step's glide starts.

@@ -10,6 +10,7 @@
 #include "engine/dsp/Gain.h"
 #include "engine/dsp/Lfo2.h"
 #include "engine/dsp/PeakMeter.h"
+#include "engine/dsp/ProcessBlock.h"
 #include "engine/dsp/SequencerStage.h"
 #include "engine/dsp/TableWaveshaper.h"
 #include "engine/dsp/Waveshaper.h"
@@ -140,7 +141,7 @@ public:
     // starts in its cells of kGridSamples. Whatever the blocks decide once per stretch of samples
     // (filter designs, the follower's measuring window, the LFOs' cells) they decide on this grid,
     // never where a host block happens to start, so every host block size sounds the same.
-    static constexpr int kGridSamples = 64;
+    static constexpr int kGridSamples = kGridCellSamples;
     int gridPosition = 0;
 
 private:

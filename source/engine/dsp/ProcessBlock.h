@@ -10,6 +10,10 @@
 // Every work buffer holds this many samples; no block processes more in one call.
 constexpr int kMaxBlockSamples = 4096;
 
+// The length of a cell of the engine's grid: the blocks' usual sub-block (ProcessBlock::blockSize)
+// and the stretch the kernel decides things once for.
+constexpr int kGridCellSamples = 64;
+
 // One parameter as a block receives it: a constant, or one value per sample of the block.
 namespace DspMath
 {
@@ -54,15 +58,15 @@ inline bool holdsOneValue (const float* values, int n) noexcept
     return differing == 0;
 }
 
-// body (n), with n handed over as a constant where it is the owner's usual block, one grid cell of
-// 64 samples: a pass whose length is known when it is compiled runs in whole vectors, without the
+// body (n), with n handed over as a constant where it is the owner's usual block, one grid cell
+// (kGridCellSamples): a pass whose length is known when it is compiled runs in whole vectors, without the
 // set-up and the leftovers of a length found at run time. Inline, and body must be inlined too, so
 // that every compiled version of a caller gets passes of its own vector width.
 template <typename Body>
 [[gnu::always_inline]] inline decltype (auto) withCellLength (int n, Body&& body)
 {
-    if (n == 64)
-        return body (std::integral_constant<int, 64>());
+    if (n == kGridCellSamples)
+        return body (std::integral_constant<int, kGridCellSamples>());
     return body (n);
 }
 } // namespace DspMath
@@ -116,7 +120,7 @@ public:
     double sampleRate = 44100.0;
     int numChannels = 2;
     // Sub-block length at which blocks driven by per-sample parameters update coefficients.
-    std::uint64_t blockSize = 64;
+    std::uint64_t blockSize = kGridCellSamples;
 
 protected:
     static std::vector<float> makeWorkBuffer (float initial = 0.0f) { return std::vector<float> (kMaxBlockSamples, initial); }

@@ -38,11 +38,14 @@ std::vector<float> bentTable()
 }
 
 // The whole effect with every modulator moving something, in blocks of uneven sizes; both
-// channels' outputs one after the other.
+// channels' outputs one after the other. The blocks that round differently at the wide levels
+// (filters, and the DC blocker, on by default) are on or off together.
 std::vector<float> renderKernel (bool filters)
 {
     RandomGenerator::seed (7u);
     KernelHarness h;
+    if (! filters)
+        h.set (P::DCBlockerState, 0.0f);
     h.setTable (filters ? KernelHarness::identityTable() : bentTable());
     h.set (P::WaveshaperPosition, 40.0f);
     h.set (P::WaveshaperFold, filters ? 0.0f : 30.0f);
@@ -118,9 +121,9 @@ TEST (VectorLevel, ACapHoldsTheWidePathsBack)
     }
 }
 
-// Every level computes the bits of the standard one through the whole effect without filters:
-// the vectorised loops keep the order of every operation and fuse no multiply-add.
-TEST (VectorLevel, EveryLevelGivesTheStandardBitsWithoutFilters)
+// Every level computes the bits of the standard one through the whole effect without filters and
+// DC blocker: the vectorised loops keep the order of every operation and fuse no multiply-add.
+TEST (VectorLevel, EveryLevelGivesTheStandardBitsWithoutFiltersOrDCBlocker)
 {
     VectorLevelRestorer restore;
     setVectorLevelCap (VectorLevel::standard);
@@ -135,11 +138,12 @@ TEST (VectorLevel, EveryLevelGivesTheStandardBitsWithoutFilters)
     }
 }
 
-// With both filters on, the wide filter paths round differently from the standard one, each
-// filter within 1e-5 (relative, or absolute near 0) of it; two such filters in a row, with
-// a transparent shaper between them and unity gains after, stay within twice that. AVX2 and
-// AVX-512 compute the same bits.
-TEST (VectorLevel, FiltersAtEveryLevelAgreeWithinTheirRounding)
+// With both filters and the DC blocker on, the wide paths round differently from the standard one
+// (the filters with fused multiply-adds, the blocker in float), each filter within 1e-5 (relative,
+// or absolute near 0) of it; two such filters in a row, with a transparent shaper between them,
+// unity gains and the blocker after, stay within twice that. AVX2 and AVX-512 compute the same
+// bits.
+TEST (VectorLevel, FiltersAndDCBlockerAtEveryLevelAgreeWithinTheirRounding)
 {
     VectorLevelRestorer restore;
     setVectorLevelCap (VectorLevel::standard);

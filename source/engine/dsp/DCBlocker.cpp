@@ -64,10 +64,11 @@ template <Finish finish>
 // differences are summed with their powers of R as a scan (e[k] = d[k] + R e[k-1], in three
 // doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
 // to float, is the next step's y1: the only chain from one step to the next is its multiply and
-// add. Several channels run side by side, so their chains overlap. In double the regrouping stays well inside the float recursion's own
-// rounding. On x86-64 the versions below, written for each vector level, run instead, with this
-// function's operations lane for lane: the compiler's own versions of the eight-lane vectors
-// shuffled them through the stack.
+// add. Several channels run side by side, so their chains overlap. In double the regrouping stays
+// well inside the float recursion's own rounding. On x86-64 without AVX2 the SSE2 version below
+// runs instead, with this function's operations lane for lane (the compiler's own version of the
+// eight-lane vectors shuffled them through the stack); with AVX2 or AVX-512 the groups run in
+// float, sixteen samples a step (floatGroupsWide, floatGroupsAvx2).
 template <int Channels, Finish finish>
 [[gnu::always_inline]] inline void blockGroupsOf (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
                                                   float* xState) noexcept
@@ -115,18 +116,29 @@ template <int Channels, Finish finish>
 }
 
 #if TARVEL_DC_WIDE
-// blockGroupsOf written for AVX-512, where the compiler's own version converts in halves and
-// keeps y in a scalar that it broadcasts every step. The operations and their order are
-// blockGroupsOf's, so the bits are too; y is carried in every lane of a vector. Groups go in
-// chunks: every group's differences and scan first, since they wait on nothing before, then the
-// chain from y to y through them. Scanning and chaining group by group kept too many scans in
-// flight behind the chain for the processor to overlap; chunked, the pair runs about a fifth
-// faster (DCBlocker_Pair), and blockGroupsAvx2 takes about two fifths longer than this
-// (DCBlocker_Pair_Avx2).
-struct WideConstants
+// With AVX2 and AVX-512 the groups are sixteen samples, computed in float with fused
+// multiply-adds, each lane with the operations of floatGroupsOf below: a vector instruction then
+// holds twice the samples, and nothing is converted. The float recursion is the blocker's own
+// arithmetic; the state carried from group to group (R^16 y plus a sum) rounds once a group
+// instead of once a sample, and the outputs stay within a few roundings of it.
+struct FloatConstants
 {
-    __m512d powers, f1, f2, f4;
+    alignas (64) float powers[16]; // R, R^2, ..., R^16
+    float f1, f2, f4, f8;          // R, R^2, R^4, R^8
 };
+
+inline FloatConstants floatConstantsOf (double r1) noexcept
+{
+    FloatConstants k;
+    double p = r1;
+    for (int i = 0; i < 16; ++i, p *= r1)
+        k.powers[i] = (float) p;
+    k.f1 = k.powers[0];
+    k.f2 = k.powers[1];
+    k.f4 = k.powers[3];
+    k.f8 = k.powers[7];
+    return k;
+}
 
 // finished on eight lanes, with the same bits. The clip leaves NaN the only sample that is not
 // finite.
@@ -143,54 +155,80 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256 finished8 (__m256
     return v;
 }
 
-template <int Channels, int Groups, Finish finish>
-__attribute__ ((target ("avx512f"), always_inline)) inline void wideChunk (const float* const* x, float* const* outputs, int first,
-                                                                          const WideConstants& k, __m512d* y, __m512i* last) noexcept
+// finished on sixteen lanes, with the same bits.
+template <Finish finish>
+__attribute__ ((target ("avx512f,avx512dq"), always_inline)) inline __m512 finished16 (__m512 v) noexcept
 {
-    const __m512i zero = _mm512_setzero_si512(), lastLane = _mm512_set1_epi64 (7);
-    __m512d scans[Groups][Channels];
+    if constexpr (finish == Finish::FiniteClip)
+    {
+        v = _mm512_min_ps (_mm512_set1_ps (1.0f), _mm512_max_ps (_mm512_set1_ps (-1.0f), v));
+        v = _mm512_maskz_mov_ps (_mm512_cmp_ps_mask (v, v, _CMP_ORD_Q), v);
+    }
+    if constexpr (finish == Finish::Finite)
+        v = _mm512_maskz_mov_ps (_mm512_cmp_ps_mask (_mm512_abs_ps (v), _mm512_set1_ps (INFINITY), _CMP_LT_OQ), v);
+    return v;
+}
+
+// The lanes of v moved up by S, the top S lanes of before entering at the bottom.
+template <int S>
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 up16 (__m512 before, __m512 v) noexcept
+{
+    return _mm512_castsi512_ps (_mm512_alignr_epi32 (_mm512_castps_si512 (v), _mm512_castps_si512 (before), 16 - S));
+}
+
+struct WideConstants
+{
+    __m512 powers, f1, f2, f4, f8;
+};
+
+// Groups go in chunks: every group's differences and scan first, since they wait on nothing
+// before, then the chain from y to y through them. Scanning and chaining group by group kept too
+// many scans in flight behind the chain for the processor to overlap.
+template <int Channels, int Groups, Finish finish>
+__attribute__ ((target ("avx512f,avx512dq,fma"), always_inline)) inline void wideChunk (const float* const* x, float* const* outputs, int first,
+                                                                                       const WideConstants& k, __m512* y, __m512* last) noexcept
+{
+    const __m512 zero = _mm512_setzero_ps();
+    __m512 scans[Groups][Channels];
     for (int g = 0; g < Groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            const __m512d cur = _mm512_cvtps_pd (_mm256_loadu_ps (x[c] + 8 * (first + g)));
-            const __m512i curBits = _mm512_castpd_si512 (cur);
-            // Lane k takes lane k - shift, or 0 (the sample before the group for the first difference).
-            __m512d e = _mm512_sub_pd (cur, _mm512_castsi512_pd (_mm512_alignr_epi64 (curBits, last[c], 7)));
-            e = _mm512_add_pd (e, _mm512_mul_pd (k.f1, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 7))));
-            e = _mm512_add_pd (e, _mm512_mul_pd (k.f2, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 6))));
-            e = _mm512_add_pd (e, _mm512_mul_pd (k.f4, _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (e), zero, 4))));
-            scans[g][c] = e;
-            last[c] = curBits;
+            const __m512 cur = _mm512_loadu_ps (x[c] + 16 * (first + g));
+            __m512 e = _mm512_sub_ps (cur, up16<1> (last[c], cur));
+            e = _mm512_fmadd_ps (k.f1, up16<1> (zero, e), e);
+            e = _mm512_fmadd_ps (k.f2, up16<2> (zero, e), e);
+            e = _mm512_fmadd_ps (k.f4, up16<4> (zero, e), e);
+            scans[g][c] = _mm512_fmadd_ps (k.f8, up16<8> (zero, e), e);
+            last[c] = cur;
         }
 
+    const __m512i lastLane = _mm512_set1_epi32 (15);
     for (int g = 0; g < Groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            const __m512d out = _mm512_add_pd (_mm512_mul_pd (k.powers, y[c]), scans[g][c]);
-            y[c] = _mm512_permutexvar_pd (lastLane, out);
-            _mm256_storeu_ps (outputs[c] + 8 * (first + g), finished8<finish> (_mm512_cvtpd_ps (out)));
+            const __m512 out = _mm512_fmadd_ps (k.powers, y[c], scans[g][c]);
+            y[c] = _mm512_permutexvar_ps (lastLane, out);
+            _mm512_storeu_ps (outputs[c] + 16 * (first + g), finished16<finish> (out));
         }
 }
 
+// groups of sixteen; y and the last input carried in double and float as the caller keeps them.
 template <int Channels, Finish finish>
-__attribute__ ((target ("avx512f"))) void blockGroupsWide (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
-                                                           float* xState) noexcept
+__attribute__ ((target ("avx512f,avx512dq,fma"))) void floatGroupsWide (const float* const* x, float* const* outputs, int groups, double r1,
+                                                                        double* yState, float* xState) noexcept
 {
-    const double r2 = r1 * r1, r4 = r2 * r2;
-    const Powers powerValues = powersOf (r1);
-    const WideConstants k { _mm512_load_pd (powerValues.of), _mm512_set1_pd (r1), _mm512_set1_pd (r2), _mm512_set1_pd (r4) };
-    const __m512i lastLane = _mm512_set1_epi64 (7);
+    const FloatConstants c = floatConstantsOf (r1);
+    const WideConstants k { _mm512_load_ps (c.powers), _mm512_set1_ps (c.f1), _mm512_set1_ps (c.f2), _mm512_set1_ps (c.f4), _mm512_set1_ps (c.f8) };
 
     const float* channels[Channels];
     float* outs[Channels];
-    __m512d y[Channels];
-    __m512i last[Channels];
-    for (int c = 0; c < Channels; ++c)
+    __m512 y[Channels], last[Channels];
+    for (int ch = 0; ch < Channels; ++ch)
     {
-        channels[c] = x[c];
-        outs[c] = outputs[c];
-        y[c] = _mm512_set1_pd (yState[c]);
-        last[c] = _mm512_castpd_si512 (_mm512_set1_pd ((double) xState[c]));
+        channels[ch] = x[ch];
+        outs[ch] = outputs[ch];
+        y[ch] = _mm512_set1_ps ((float) yState[ch]);
+        last[ch] = _mm512_set1_ps (xState[ch]);
     }
 
     constexpr int chunk = 4;
@@ -200,11 +238,100 @@ __attribute__ ((target ("avx512f"))) void blockGroupsWide (const float* const* x
     for (; g < groups; ++g)
         wideChunk<Channels, 1, finish> (channels, outs, g, k, y, last);
 
-    for (int c = 0; c < Channels; ++c)
+    for (int ch = 0; ch < Channels; ++ch)
     {
-        yState[c] = _mm512_cvtsd_f64 (y[c]);
+        yState[ch] = _mm512_cvtss_f32 (y[ch]);
         if (groups > 0)
-            xState[c] = (float) _mm512_cvtsd_f64 (_mm512_permutexvar_pd (lastLane, _mm512_castsi512_pd (last[c])));
+            xState[ch] = _mm512_cvtss_f32 (_mm512_permutexvar_ps (_mm512_set1_epi32 (15), last[ch]));
+    }
+}
+
+// The same groups for AVX2, each two vectors of eight (samples 0-7 and 8-15) with the operations
+// of the sixteen lanes, zero lanes included, so the bits are too.
+// The lanes of v moved up by S (1 or 2), the top S lanes of before entering at the bottom.
+template <int S>
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 up8 (__m256 before, __m256 v) noexcept
+{
+    const __m256i joined = _mm256_castps_si256 (_mm256_permute2f128_ps (before, v, 0x21));
+    return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), joined, 16 - 4 * S));
+}
+
+struct Avx2Constants
+{
+    __m256 powersLow, powersHigh, f1, f2, f4, f8, zero;
+};
+
+template <int Channels, int Groups, Finish finish>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void avx2Chunk (const float* const* x, float* const* outputs, int first,
+                                                                           const Avx2Constants& k, __m256* y, __m256* lastHigh) noexcept
+{
+    __m256 scans[Groups][Channels][2];
+    for (int g = 0; g < Groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            const float* block = x[c] + 16 * (first + g);
+            const __m256 low = _mm256_loadu_ps (block), high = _mm256_loadu_ps (block + 8);
+            __m256 eLow = _mm256_sub_ps (low, up8<1> (lastHigh[c], low));
+            __m256 eHigh = _mm256_sub_ps (high, up8<1> (low, high));
+            const __m256 s1Low = up8<1> (k.zero, eLow), s1High = up8<1> (eLow, eHigh);
+            eLow = _mm256_fmadd_ps (k.f1, s1Low, eLow);
+            eHigh = _mm256_fmadd_ps (k.f1, s1High, eHigh);
+            const __m256 s2Low = up8<2> (k.zero, eLow), s2High = up8<2> (eLow, eHigh);
+            eLow = _mm256_fmadd_ps (k.f2, s2Low, eLow);
+            eHigh = _mm256_fmadd_ps (k.f2, s2High, eHigh);
+            const __m256 s4Low = _mm256_permute2f128_ps (k.zero, eLow, 0x21), s4High = _mm256_permute2f128_ps (eLow, eHigh, 0x21);
+            eLow = _mm256_fmadd_ps (k.f4, s4Low, eLow);
+            eHigh = _mm256_fmadd_ps (k.f4, s4High, eHigh);
+            // Eight lanes up: the low half takes zeros, the high half the low one.
+            scans[g][c][0] = _mm256_fmadd_ps (k.f8, k.zero, eLow);
+            scans[g][c][1] = _mm256_fmadd_ps (k.f8, eLow, eHigh);
+            lastHigh[c] = high;
+        }
+
+    const __m256i lastLane = _mm256_set1_epi32 (7);
+    for (int g = 0; g < Groups; ++g)
+        for (int c = 0; c < Channels; ++c)
+        {
+            float* block = outputs[c] + 16 * (first + g);
+            const __m256 outLow = _mm256_fmadd_ps (k.powersLow, y[c], scans[g][c][0]);
+            const __m256 outHigh = _mm256_fmadd_ps (k.powersHigh, y[c], scans[g][c][1]);
+            y[c] = _mm256_permutevar8x32_ps (outHigh, lastLane);
+            _mm256_storeu_ps (block, finished8<finish> (outLow));
+            _mm256_storeu_ps (block + 8, finished8<finish> (outHigh));
+        }
+}
+
+template <int Channels, Finish finish>
+__attribute__ ((target ("avx2,fma"))) void floatGroupsAvx2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
+                                                            float* xState) noexcept
+{
+    const FloatConstants c = floatConstantsOf (r1);
+    const Avx2Constants k { _mm256_load_ps (c.powers),      _mm256_load_ps (c.powers + 8), _mm256_set1_ps (c.f1), _mm256_set1_ps (c.f2),
+                            _mm256_set1_ps (c.f4),          _mm256_set1_ps (c.f8),         _mm256_setzero_ps() };
+
+    const float* channels[Channels];
+    float* outs[Channels];
+    __m256 y[Channels], lastHigh[Channels];
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        channels[ch] = x[ch];
+        outs[ch] = outputs[ch];
+        y[ch] = _mm256_set1_ps ((float) yState[ch]);
+        lastHigh[ch] = _mm256_set1_ps (xState[ch]);
+    }
+
+    constexpr int chunk = 4;
+    int g = 0;
+    for (; g + chunk <= groups; g += chunk)
+        avx2Chunk<Channels, chunk, finish> (channels, outs, g, k, y, lastHigh);
+    for (; g < groups; ++g)
+        avx2Chunk<Channels, 1, finish> (channels, outs, g, k, y, lastHigh);
+
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        yState[ch] = _mm256_cvtss_f32 (y[ch]);
+        if (groups > 0)
+            xState[ch] = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (lastHigh[ch], _mm256_set1_epi32 (7)));
     }
 }
 
@@ -220,107 +347,6 @@ template <Finish finish>
     if constexpr (finish == Finish::Finite)
         v = _mm_and_ps (v, _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), v), _mm_set1_ps (INFINITY)));
     return v;
-}
-
-// blockGroupsOf written for AVX2, where the compiler's own version of the eight-lane vectors
-// shuffles them through the stack. Each group is two vectors of four (samples 0-3 and 4-7); the
-// operations on each lane and their order are blockGroupsOf's, zero lanes included, so the bits
-// are too.
-// The lanes of v moved up by one, the last lane of before entering at the bottom.
-__attribute__ ((target ("avx2"), always_inline)) inline __m256d upOne (__m256d before, __m256d v) noexcept
-{
-    return _mm256_shuffle_pd (_mm256_permute2f128_pd (before, v, 0x21), v, 0x5);
-}
-
-struct Avx2Constants
-{
-    __m256d powersLow, powersHigh, f1, f2, f4, zero, f4OfZero;
-};
-
-// In chunks, for the same reason as wideChunk.
-template <int Channels, int Groups, Finish finish>
-__attribute__ ((target ("avx2"), always_inline)) inline void avx2Chunk (const float* const* x, float* const* outputs, int first,
-                                                                        const Avx2Constants& k, __m256d* y, __m256d* lastHigh) noexcept
-{
-    __m256d scans[Groups][Channels][2];
-    for (int g = 0; g < Groups; ++g)
-        for (int c = 0; c < Channels; ++c)
-        {
-            const float* block = x[c] + 8 * (first + g);
-            const __m256d low = _mm256_cvtps_pd (_mm_loadu_ps (block));
-            const __m256d high = _mm256_cvtps_pd (_mm_loadu_ps (block + 4));
-            __m256d eLow = _mm256_sub_pd (low, upOne (lastHigh[c], low));
-            __m256d eHigh = _mm256_sub_pd (high, upOne (low, high));
-
-            const __m256d s1Low = upOne (k.zero, eLow), s1High = upOne (eLow, eHigh);
-            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (k.f1, s1Low));
-            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (k.f1, s1High));
-
-            const __m256d s2Low = _mm256_permute2f128_pd (k.zero, eLow, 0x21), s2High = _mm256_permute2f128_pd (eLow, eHigh, 0x21);
-            eLow = _mm256_add_pd (eLow, _mm256_mul_pd (k.f2, s2Low));
-            eHigh = _mm256_add_pd (eHigh, _mm256_mul_pd (k.f2, s2High));
-
-            const __m256d s4High = eLow;
-            scans[g][c][0] = _mm256_add_pd (eLow, k.f4OfZero);
-            scans[g][c][1] = _mm256_add_pd (eHigh, _mm256_mul_pd (k.f4, s4High));
-            lastHigh[c] = high;
-        }
-
-    for (int g = 0; g < Groups; ++g)
-        for (int c = 0; c < Channels; ++c)
-        {
-            float* block = outputs[c] + 8 * (first + g);
-            const __m256d outLow = _mm256_add_pd (_mm256_mul_pd (k.powersLow, y[c]), scans[g][c][0]);
-            const __m256d outHigh = _mm256_add_pd (_mm256_mul_pd (k.powersHigh, y[c]), scans[g][c][1]);
-            y[c] = _mm256_permute4x64_pd (outHigh, 0xff);
-            if constexpr (finish == Finish::None)
-            {
-                _mm_storeu_ps (block, _mm256_cvtpd_ps (outLow));
-                _mm_storeu_ps (block + 4, _mm256_cvtpd_ps (outHigh));
-            }
-            else
-            {
-                // Finished as one vector of eight: half the instructions.
-                _mm256_storeu_ps (block, finished8<finish> (_mm256_set_m128 (_mm256_cvtpd_ps (outHigh), _mm256_cvtpd_ps (outLow))));
-            }
-        }
-}
-
-template <int Channels, Finish finish>
-__attribute__ ((target ("avx2"))) void blockGroupsAvx2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
-                                                        float* xState) noexcept
-{
-    const double r2 = r1 * r1, r4 = r2 * r2;
-    const Powers powerValues = powersOf (r1);
-    const __m256d f4 = _mm256_set1_pd (r4), zero = _mm256_setzero_pd();
-    // The last step's low half reads only zeros: r4 times a zero lane.
-    const Avx2Constants k { _mm256_load_pd (powerValues.of), _mm256_load_pd (powerValues.of + 4), _mm256_set1_pd (r1), _mm256_set1_pd (r2), f4, zero,
-                            _mm256_mul_pd (f4, zero) };
-
-    const float* channels[Channels];
-    float* outs[Channels];
-    __m256d y[Channels], lastHigh[Channels];
-    for (int c = 0; c < Channels; ++c)
-    {
-        channels[c] = x[c];
-        outs[c] = outputs[c];
-        y[c] = _mm256_set1_pd (yState[c]);
-        lastHigh[c] = _mm256_set1_pd ((double) xState[c]);
-    }
-
-    constexpr int chunk = 4;
-    int g = 0;
-    for (; g + chunk <= groups; g += chunk)
-        avx2Chunk<Channels, chunk, finish> (channels, outs, g, k, y, lastHigh);
-    for (; g < groups; ++g)
-        avx2Chunk<Channels, 1, finish> (channels, outs, g, k, y, lastHigh);
-
-    for (int c = 0; c < Channels; ++c)
-    {
-        yState[c] = _mm256_cvtsd_f64 (y[c]);
-        if (groups > 0)
-            xState[c] = (float) _mm256_cvtsd_f64 (_mm256_permute4x64_pd (lastHigh[c], 0xff));
-    }
 }
 
 // blockGroupsOf for the x86-64 baseline (SSE2), four vectors of two per group, for the same reason
@@ -389,19 +415,21 @@ void blockGroupsSse2 (const float* const* x, float* const* outputs, int groups, 
 
 #endif
 
-// One channel or two side by side, in the version for the level in use.
+// The whole groups of n samples, of one channel or two side by side, in the version for the level
+// in use. Returns how many samples they took.
 template <int Channels, Finish finish>
-void blockGroups (const float* const* x, float* const* outputs, int groups, double r1, double* yState, float* xState) noexcept
+int blockGroups (const float* const* x, float* const* outputs, int n, double r1, double* yState, float* xState) noexcept
 {
 #if TARVEL_DC_WIDE
     switch (activeVectorLevel())
     {
-        case VectorLevel::avx512: blockGroupsWide<Channels, finish> (x, outputs, groups, r1, yState, xState); return;
-        case VectorLevel::avx2: blockGroupsAvx2<Channels, finish> (x, outputs, groups, r1, yState, xState); return;
-        default: blockGroupsSse2<Channels, finish> (x, outputs, groups, r1, yState, xState); return;
+        case VectorLevel::avx512: floatGroupsWide<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
+        case VectorLevel::avx2: floatGroupsAvx2<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
+        default: blockGroupsSse2<Channels, finish> (x, outputs, n / 8, r1, yState, xState); return n / 8 * 8;
     }
 #else
-    blockGroupsOf<Channels, finish> (x, outputs, groups, r1, yState, xState);
+    blockGroupsOf<Channels, finish> (x, outputs, n / 8, r1, yState, xState);
+    return n / 8 * 8;
 #endif
 }
 
@@ -418,12 +446,11 @@ void blockChannels (const float* const* inputs, float* const* outputs, int n, do
         xPrev[c] = x1[c];
     }
 
-    const int groups = n / 8;
-    blockGroups<Channels, finish> (inputs, outputs, groups, r1, y, xPrev);
+    const int grouped = blockGroups<Channels, finish> (inputs, outputs, n, r1, y, xPrev);
 
     for (int c = 0; c < Channels; ++c)
     {
-        for (int i = 8 * groups; i < n; ++i)
+        for (int i = grouped; i < n; ++i)
         {
             const float x = inputs[c][i];
             y[c] = r1 * y[c] + ((double) x - xPrev[c]);

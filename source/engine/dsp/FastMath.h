@@ -9,6 +9,11 @@
 // and logf do not vectorise without -ffast-math, which Release builds do not use).
 // NaN propagates; exp overflows to +inf and underflows to 0; log of 0 is -inf, of a negative
 // number NaN. Sine and cosine take their angle in turns (cycles).
+// The eight-lane helpers are always inlined, so their vectors never cross a call between code
+// built for different instruction sets.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace FastMath
 {
 namespace detail
@@ -63,9 +68,6 @@ inline float exp (float x) noexcept
 // Eight lanes of vector types (lowered to whatever the target has).
 using Vec8f = float __attribute__ ((vector_size (32)));
 using Vec8i = std::int32_t __attribute__ ((vector_size (32)));
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 [[gnu::always_inline]] inline Vec8f splat8 (float v) noexcept { return Vec8f { v, v, v, v, v, v, v, v }; }
 

@@ -623,22 +623,63 @@ TEST (DCBlocker, BlocksOfAnyLengthFollowTheRecursion)
 
 namespace
 {
-// The blocker's arithmetic written out one sample at a time: whole groups of eight take their
-// differences summed with powers of R in three doubling steps, then R^(k+1) y1 plus that sum;
-// the rest of a block takes the plain recursion; the state is kept in float between blocks.
+// The blocker's arithmetic written out one sample at a time: whole groups take their differences
+// summed with powers of R in doubling steps, then R^(k+1) y1 plus that sum; the rest of a block
+// takes the plain recursion in double; the state is kept in float between blocks. With AVX2 or
+// AVX-512 the groups are sixteen samples in float with fused multiply-adds, else eight in double.
 struct DCBlockerModel
 {
     double r1;
     float x1 = 0.0f, y1 = 0.0f;
 
-    void process (float* x, int n)
+    static bool groupsInFloat()
+    {
+#if defined(__GNUC__) && defined(__x86_64__)
+        return activeVectorLevel() != VectorLevel::standard;
+#else
+        return false;
+#endif
+    }
+
+    // Returns how many samples the groups took, and leaves the state after them in y and last.
+    int floatGroups (float* x, int n, double& y, double& last) const
+    {
+        float powers[16];
+        double p = r1;
+        for (int k = 0; k < 16; ++k, p *= r1)
+            powers[k] = (float) p;
+        float yf = (float) y, lastf = (float) last;
+        const int groups = n / 16;
+        for (int g = 0; g < groups; ++g)
+        {
+            float* block = x + 16 * g;
+            float cur[16], e[16], next[16];
+            std::copy (block, block + 16, cur);
+            for (int k = 0; k < 16; ++k)
+                e[k] = cur[k] - (k == 0 ? lastf : cur[k - 1]);
+            for (const int shift : { 1, 2, 4, 8 })
+            {
+                for (int k = 0; k < 16; ++k)
+                    next[k] = std::fma (powers[shift - 1], k >= shift ? e[k - shift] : 0.0f, e[k]);
+                std::copy (next, next + 16, e);
+            }
+            for (int k = 0; k < 16; ++k)
+                block[k] = std::fma (powers[k], yf, e[k]);
+            yf = block[15];
+            lastf = cur[15];
+        }
+        y = yf;
+        last = lastf;
+        return 16 * groups;
+    }
+
+    int doubleGroups (float* x, int n, double& y, double& last) const
     {
         const double r2 = r1 * r1, r4 = r2 * r2;
         double powers[8];
         double p = r1;
         for (int k = 0; k < 8; ++k, p *= r1)
             powers[k] = p;
-        double y = y1, last = x1;
         const int groups = n / 8;
         for (int g = 0; g < groups; ++g)
         {
@@ -659,8 +700,15 @@ struct DCBlockerModel
             y = powers[7] * y + e[7];
             last = cur[7];
         }
-        float xPrev = groups > 0 ? (float) last : x1;
-        for (int i = 8 * groups; i < n; ++i)
+        return 8 * groups;
+    }
+
+    void process (float* x, int n)
+    {
+        double y = y1, last = x1;
+        const int grouped = groupsInFloat() ? floatGroups (x, n, y, last) : doubleGroups (x, n, y, last);
+        float xPrev = grouped > 0 ? (float) last : x1;
+        for (int i = grouped; i < n; ++i)
         {
             const float in = x[i];
             y = r1 * y + ((double) in - xPrev);
@@ -682,41 +730,45 @@ struct DCBlockerModel
 TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
 {
     const int total = 900;
-    for (const float r : { 0.999f, 0.5f, -0.8f })
-    {
-        std::vector<float> left (total), right (total);
-        for (int i = 0; i < total; ++i)
+    VectorLevelRestorer restorer;
+    for (const auto level : vectorLevelsOfThisMachine())
+        for (const float r : { 0.999f, 0.5f, -0.8f })
         {
-            left[(size_t) i] = (float) (0.3 + 0.6 * std::sin (0.07 * i) + 0.2 * std::cos (2.3 * i));
-            right[(size_t) i] = (float) ((i % 97 < 50 ? 1.0e-30 : 3.0e4) * std::cos (0.4 * i));
-        }
-        left[611] = std::numeric_limits<float>::quiet_NaN();
+            setVectorLevelCap (level);
+            std::vector<float> left (total), right (total);
+            for (int i = 0; i < total; ++i)
+            {
+                left[(size_t) i] = (float) (0.3 + 0.6 * std::sin (0.07 * i) + 0.2 * std::cos (2.3 * i));
+                right[(size_t) i] = (float) ((i % 97 < 50 ? 1.0e-30 : 3.0e4) * std::cos (0.4 * i));
+            }
+            left[611] = std::numeric_limits<float>::quiet_NaN();
 
-        QandelDSP::DCBlocker pair, single;
-        pair.prepare (2, 48000.0);
-        single.prepare (1, 48000.0);
-        DCBlockerModel leftModel { r }, rightModel { r };
-        std::vector<float> l1 = left, r1 = right, l2 = left, lm = left, rm = right;
-        int start = 0;
-        for (const int length : { 8, 1, 16, 23, 64, 7, 128, 9, 44, 512, 24 })
-        {
-            const int n = std::min (length, total - start);
-            float* both[2] = { l1.data() + start, r1.data() + start };
-            pair.processChannels (both, 0, 2, n, { r });
-            single.process (l2.data() + start, n, 0, { r });
-            leftModel.process (lm.data() + start, n);
-            rightModel.process (rm.data() + start, n);
-            start += n;
+            QandelDSP::DCBlocker pair, single;
+            pair.prepare (2, 48000.0);
+            single.prepare (1, 48000.0);
+            DCBlockerModel leftModel { r }, rightModel { r };
+            std::vector<float> l1 = left, r1 = right, l2 = left, lm = left, rm = right;
+            int start = 0;
+            for (const int length : { 8, 1, 16, 23, 64, 7, 128, 9, 44, 512, 24, 33 })
+            {
+                const int n = std::min (length, total - start);
+                float* both[2] = { l1.data() + start, r1.data() + start };
+                pair.processChannels (both, 0, 2, n, { r });
+                single.process (l2.data() + start, n, 0, { r });
+                leftModel.process (lm.data() + start, n);
+                rightModel.process (rm.data() + start, n);
+                start += n;
+            }
+            const std::string where = std::string (vectorLevelName (level)) + ", R " + std::to_string (r);
+            for (int i = 0; i < start; ++i)
+            {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << where << " at " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (l2[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << where << " at " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[(size_t) i]), std::bit_cast<std::uint32_t> (rm[(size_t) i])) << where << " at " << i;
+            }
+            EXPECT_EQ (pair.y1[0], leftModel.y1) << where;
+            EXPECT_EQ (pair.y1[1], rightModel.y1) << where;
         }
-        for (int i = 0; i < start; ++i)
-        {
-            ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << r << " at " << i;
-            ASSERT_EQ (std::bit_cast<std::uint32_t> (l2[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << r << " at " << i;
-            ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[(size_t) i]), std::bit_cast<std::uint32_t> (rm[(size_t) i])) << r << " at " << i;
-        }
-        EXPECT_EQ (pair.y1[0], leftModel.y1);
-        EXPECT_EQ (pair.y1[1], rightModel.y1);
-    }
 }
 
 // The blocker writing the host's output itself, clipped (or copied) and made finite in the same

@@ -65,10 +65,8 @@ template <Finish finish>
 // doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
 // to float, is the next step's y1: the only chain from one step to the next is its multiply and
 // add. Several channels run side by side, so their chains overlap. In double the regrouping stays
-// well inside the float recursion's own rounding. On x86-64 without AVX2 the SSE2 version below
-// runs instead, with this function's operations lane for lane (the compiler's own version of the
-// eight-lane vectors shuffled them through the stack); with AVX2 or AVX-512 the groups run in
-// float, sixteen samples a step (floatGroupsWide, floatGroupsAvx2).
+// well inside the float recursion's own rounding. On x86-64 the groups run in float instead,
+// sixteen samples a step (floatGroupsWide, floatGroupsAvx2, floatGroupsSse2).
 template <int Channels, Finish finish>
 [[gnu::always_inline]] inline void blockGroupsOf (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
                                                   float* xState) noexcept
@@ -349,67 +347,67 @@ template <Finish finish>
     return v;
 }
 
-// blockGroupsOf for the x86-64 baseline (SSE2), four vectors of two per group, for the same reason
-// and with the same operations lane for lane.
-template <int Channels, Finish finish>
-void blockGroupsSse2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState, float* xState) noexcept
+// The float groups for the x86-64 baseline (SSE2), four vectors of four per group. SSE2 has no
+// fused multiply-add: each is a multiply and an add, lane for lane, zero lanes included.
+// The lanes of v moved up by S (1 or 2), the top S lanes of before entering at the bottom.
+template <int S>
+[[gnu::always_inline]] inline __m128 up4 (__m128 before, __m128 v) noexcept
 {
-    const double r2 = r1 * r1, r4 = r2 * r2;
-    const Powers powerValues = powersOf (r1);
-    __m128d powers[4];
-    for (int q = 0; q < 4; ++q)
-        powers[q] = _mm_load_pd (powerValues.of + 2 * q);
-    const __m128d f1 = _mm_set1_pd (r1), f2 = _mm_set1_pd (r2), f4 = _mm_set1_pd (r4), zero = _mm_setzero_pd();
-    const __m128d f2OfZero = _mm_mul_pd (f2, zero), f4OfZero = _mm_mul_pd (f4, zero);
-    // The lanes of v moved up by one, the last lane of before entering at the bottom.
-    const auto upOne = [] (__m128d before, __m128d v) { return _mm_shuffle_pd (before, v, 1); };
+    if constexpr (S == 1)
+        return _mm_shuffle_ps (_mm_shuffle_ps (before, v, _MM_SHUFFLE (0, 0, 3, 3)), v, _MM_SHUFFLE (2, 1, 2, 0));
+    else
+        return _mm_shuffle_ps (before, v, _MM_SHUFFLE (1, 0, 3, 2));
+}
 
-    __m128d y[Channels], lastPair[Channels];
+template <int Channels, Finish finish>
+void floatGroupsSse2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState, float* xState) noexcept
+{
+    const FloatConstants k = floatConstantsOf (r1);
+    const __m128 f1 = _mm_set1_ps (k.f1), f2 = _mm_set1_ps (k.f2), f4 = _mm_set1_ps (k.f4), f8 = _mm_set1_ps (k.f8), zero = _mm_setzero_ps();
+    const auto step = [] (__m128 e, __m128 f, __m128 shifted) __attribute__ ((always_inline)) { return _mm_add_ps (e, _mm_mul_ps (f, shifted)); };
+
+    __m128 y[Channels], last[Channels];
     for (int c = 0; c < Channels; ++c)
     {
-        y[c] = _mm_set1_pd (yState[c]);
-        lastPair[c] = _mm_set1_pd ((double) xState[c]);
+        y[c] = _mm_set1_ps ((float) yState[c]);
+        last[c] = _mm_set1_ps (xState[c]);
     }
 
     for (int g = 0; g < groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            const float* block = x[c] + 8 * g;
-            const __m128 in0 = _mm_loadu_ps (block), in1 = _mm_loadu_ps (block + 4);
-            const __m128d v[4] = { _mm_cvtps_pd (in0), _mm_cvtps_pd (_mm_movehl_ps (in0, in0)), _mm_cvtps_pd (in1),
-                                   _mm_cvtps_pd (_mm_movehl_ps (in1, in1)) };
-            __m128d e[4];
-            e[0] = _mm_sub_pd (v[0], upOne (lastPair[c], v[0]));
+            const float* block = x[c] + 16 * g;
+            __m128 v[4], e[4];
+            for (int q = 0; q < 4; ++q)
+                v[q] = _mm_loadu_ps (block + 4 * q);
+            e[0] = _mm_sub_ps (v[0], up4<1> (last[c], v[0]));
             for (int q = 1; q < 4; ++q)
-                e[q] = _mm_sub_pd (v[q], upOne (v[q - 1], v[q]));
+                e[q] = _mm_sub_ps (v[q], up4<1> (v[q - 1], v[q]));
 
-            __m128d s[4] = { upOne (zero, e[0]), upOne (e[0], e[1]), upOne (e[1], e[2]), upOne (e[2], e[3]) };
+            // One lane up and two: within and across the vectors; four and eight: whole vectors.
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f1, up4<1> (q > 0 ? e[q - 1] : zero, e[q]));
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f2, up4<2> (q > 0 ? e[q - 1] : zero, e[q]));
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f4, q >= 1 ? e[q - 1] : zero);
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f8, q >= 2 ? e[q - 2] : zero);
+
+            __m128 out[4];
             for (int q = 0; q < 4; ++q)
-                e[q] = _mm_add_pd (e[q], _mm_mul_pd (f1, s[q]));
-
-            // Two lanes up is the vector before; four lanes up, the one before that.
-            for (int q = 3; q >= 1; --q)
-                e[q] = _mm_add_pd (e[q], _mm_mul_pd (f2, e[q - 1]));
-            e[0] = _mm_add_pd (e[0], f2OfZero);
-            for (int q = 3; q >= 2; --q)
-                e[q] = _mm_add_pd (e[q], _mm_mul_pd (f4, e[q - 2]));
-            e[1] = _mm_add_pd (e[1], f4OfZero);
-            e[0] = _mm_add_pd (e[0], f4OfZero);
-
-            __m128d out[4];
+                out[q] = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (k.powers + 4 * q), y[c]), e[q]);
+            y[c] = _mm_shuffle_ps (out[3], out[3], _MM_SHUFFLE (3, 3, 3, 3));
+            last[c] = v[3];
             for (int q = 0; q < 4; ++q)
-                out[q] = _mm_add_pd (_mm_mul_pd (powers[q], y[c]), e[q]);
-            y[c] = _mm_unpackhi_pd (out[3], out[3]);
-            lastPair[c] = v[3];
-            _mm_storeu_ps (outputs[c] + 8 * g, finished4<finish> (_mm_movelh_ps (_mm_cvtpd_ps (out[0]), _mm_cvtpd_ps (out[1]))));
-            _mm_storeu_ps (outputs[c] + 8 * g + 4, finished4<finish> (_mm_movelh_ps (_mm_cvtpd_ps (out[2]), _mm_cvtpd_ps (out[3]))));
+                _mm_storeu_ps (outputs[c] + 16 * g + 4 * q, finished4<finish> (out[q]));
         }
 
     for (int c = 0; c < Channels; ++c)
     {
-        yState[c] = _mm_cvtsd_f64 (y[c]);
+        yState[c] = _mm_cvtss_f32 (y[c]);
         if (groups > 0)
-            xState[c] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (lastPair[c], lastPair[c]));
+            xState[c] = _mm_cvtss_f32 (_mm_shuffle_ps (last[c], last[c], _MM_SHUFFLE (3, 3, 3, 3)));
     }
 }
 
@@ -425,7 +423,7 @@ int blockGroups (const float* const* x, float* const* outputs, int n, double r1,
     {
         case VectorLevel::avx512: floatGroupsWide<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
         case VectorLevel::avx2: floatGroupsAvx2<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
-        default: blockGroupsSse2<Channels, finish> (x, outputs, n / 8, r1, yState, xState); return n / 8 * 8;
+        default: floatGroupsSse2<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
     }
 #else
     blockGroupsOf<Channels, finish> (x, outputs, n / 8, r1, yState, xState);

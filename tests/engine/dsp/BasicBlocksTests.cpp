@@ -625,8 +625,9 @@ namespace
 {
 // The blocker's arithmetic written out one sample at a time: whole groups take their differences
 // summed with powers of R in doubling steps, then R^(k+1) y1 plus that sum; the rest of a block
-// takes the plain recursion in double; the state is kept in float between blocks. With AVX2 or
-// AVX-512 the groups are sixteen samples in float with fused multiply-adds, else eight in double.
+// takes the plain recursion in double; the state is kept in float between blocks. On x86-64 the
+// groups are sixteen samples in float, with fused multiply-adds at AVX2 and AVX-512 and a multiply
+// and an add at the baseline; elsewhere they are eight in double.
 struct DCBlockerModel
 {
     double r1;
@@ -635,15 +636,19 @@ struct DCBlockerModel
     static bool groupsInFloat()
     {
 #if defined(__GNUC__) && defined(__x86_64__)
-        return activeVectorLevel() != VectorLevel::standard;
+        return true;
 #else
         return false;
 #endif
     }
 
+    // f s + e, rounded once when fused, or f s rounded and then added.
+    static float multiplyAdd (float f, float s, float e, bool fused) { return fused ? std::fma (f, s, e) : e + f * s; }
+
     // Returns how many samples the groups took, and leaves the state after them in y and last.
     int floatGroups (float* x, int n, double& y, double& last) const
     {
+        const bool fused = activeVectorLevel() != VectorLevel::standard;
         float powers[16];
         double p = r1;
         for (int k = 0; k < 16; ++k, p *= r1)
@@ -660,11 +665,11 @@ struct DCBlockerModel
             for (const int shift : { 1, 2, 4, 8 })
             {
                 for (int k = 0; k < 16; ++k)
-                    next[k] = std::fma (powers[shift - 1], k >= shift ? e[k - shift] : 0.0f, e[k]);
+                    next[k] = multiplyAdd (powers[shift - 1], k >= shift ? e[k - shift] : 0.0f, e[k], fused);
                 std::copy (next, next + 16, e);
             }
             for (int k = 0; k < 16; ++k)
-                block[k] = std::fma (powers[k], yf, e[k]);
+                block[k] = multiplyAdd (powers[k], yf, e[k], fused);
             yf = block[15];
             lastf = cur[15];
         }

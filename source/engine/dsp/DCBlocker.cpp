@@ -114,11 +114,12 @@ template <int Channels, Finish finish>
 }
 
 #if TARVEL_DC_WIDE
-// With AVX2 and AVX-512 the groups are sixteen samples, computed in float with fused
-// multiply-adds, each lane with the operations of floatGroupsOf below: a vector instruction then
-// holds twice the samples, and nothing is converted. The float recursion is the blocker's own
-// arithmetic; the state carried from group to group (R^16 y plus a sum) rounds once a group
-// instead of once a sample, and the outputs stay within a few roundings of it.
+// On x86-64 the groups are sixteen samples in float: a vector holds twice the samples it holds in
+// double, and nothing is converted. Each lane k takes d[k] = x[k] - x[k-1], then
+// e[k] = e[k] + R^s e[k-s] for s = 1, 2, 4 and 8 (0 where k < s), then R^(k+1) y1 + e[k]; the
+// last output is the next group's y1. With AVX2 and AVX-512 every multiply-add is fused, at the
+// baseline it is a multiply and an add. The state then rounds to float once a group, where the
+// plain float recursion rounds it once a sample.
 struct FloatConstants
 {
     alignas (64) float powers[16]; // R, R^2, ..., R^16
@@ -210,7 +211,7 @@ __attribute__ ((target ("avx512f,avx512dq,fma"), always_inline)) inline void wid
         }
 }
 
-// groups of sixteen; y and the last input carried in double and float as the caller keeps them.
+// Groups of sixteen, from the state y and the last input as the caller keeps them.
 template <int Channels, Finish finish>
 __attribute__ ((target ("avx512f,avx512dq,fma"))) void floatGroupsWide (const float* const* x, float* const* outputs, int groups, double r1,
                                                                         double* yState, float* xState) noexcept

@@ -621,6 +621,51 @@ TEST (DCBlocker, BlocksOfAnyLengthFollowTheRecursion)
     }
 }
 
+// The groups carry the state in float: over ten seconds of a signal on a large offset, then a
+// quiet stretch, in the kernel's blocks and in uneven ones, the output stays within 1e-6 of the
+// recursion computed in double, at every vector level, so rounding does not build up. (The plain
+// float recursion, one rounding a sample, comes to 8e-7 here; the groups to about 3e-7.)
+TEST (DCBlocker, TenSecondsStayWithinRoundingOfTheRecursion)
+{
+    constexpr int total = 480000;
+    std::vector<float> x (total);
+    for (int i = 0; i < total; ++i)
+        x[(size_t) i] = i < total - 48000 ? (float) (0.6 + 0.3 * std::sin (0.0021 * i) + 0.05 * std::sin (0.77 * i)) : (float) (1.0e-4 * std::sin (0.013 * i));
+    std::vector<double> reference (total);
+    double x1 = 0.0, y1 = 0.0;
+    for (int i = 0; i < total; ++i)
+    {
+        reference[(size_t) i] = (double) 0.999f * y1 + x[(size_t) i] - x1;
+        x1 = x[(size_t) i];
+        y1 = reference[(size_t) i];
+    }
+
+    VectorLevelRestorer restorer;
+    for (const auto level : vectorLevelsOfThisMachine())
+        for (const bool uneven : { false, true })
+        {
+            setVectorLevelCap (level);
+            QandelDSP::DCBlocker blocker;
+            blocker.prepare (1, 48000.0);
+            std::vector<float> y = x;
+            for (int start = 0, k = 0; start < total; ++k)
+            {
+                const int n = std::min (uneven ? 1 + (k * 37) % 700 : 512, total - start);
+                blocker.process (y.data() + start, n, 0, { 0.999f });
+                start += n;
+            }
+            double worst = 0.0;
+            int at = 0;
+            for (int i = 0; i < total; ++i)
+                if (const double e = std::abs (y[(size_t) i] - reference[(size_t) i]); e > worst)
+                {
+                    worst = e;
+                    at = i;
+                }
+            EXPECT_LT (worst, 1.0e-6) << vectorLevelName (level) << (uneven ? ", uneven blocks" : ", blocks of 512") << ": at " << at;
+        }
+}
+
 namespace
 {
 // The blocker's arithmetic written out one sample at a time: whole groups take their differences

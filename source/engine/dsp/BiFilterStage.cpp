@@ -59,7 +59,7 @@ TARVEL_VECTORISED (bool, mixIfFullyWet, (const float* mixPercent, float* const* 
 } // namespace
 
 BiFilterStage::BiFilterStage()
-    : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f))
+    : frequencies (std::vector<float> (kMaxBlockSamples, 0.0f)), slotHertz (std::vector<float> (2 * kMaxBlockSamples, 0.0f))
 {
     slots[0].filter = std::make_unique<BiquadFilter> (BiquadFilterType::HighPass, 2);
     slots[0].type = BiquadFilterType::HighPass;
@@ -132,14 +132,12 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
         wet[c] = work[(size_t) c].data();
 
     // The filter reads one frequency per update interval: only those notes become Hz, converted
-    // together in one pass. Every channel of a block reads the same notes, so a slot's later
-    // calls in the block usually find them converted already.
+    // together in one pass. A slot's calls in the block usually find them converted already
+    // (convertSlotNotes).
     const BiquadFilterParameters p = inputsOf (b);
     // The first samples may go on with the design from before the block: the filter reads
     // frequencies only from the next grid point on.
-    const int head = filter.continuedSamples (n, p);
-    const int interval = filter.updateInterval (n - head, p);
-    const int updates = head < n ? (n - head + interval - 1) / interval : 0;
+    const auto [head, interval, updates] = updatePointsOf (filter, b, n);
 
     // The notes already converted are placed as they are compared; the first that differs has
     // them all converted anew.
@@ -181,6 +179,41 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     }
     for (int c = 0; c < count; ++c)
         mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
+}
+
+void BiFilterStage::convertSlotNotes (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept
+{
+    // Each conversion is a chain of dependent steps that the filter's design waits for: both
+    // slots' notes in one pass wait once, and a slot after the shaper finds its own ready.
+    const int n = std::clamp (numSamples, 0, kMaxBlockSamples);
+    int from[2] = {}, counts[2] = { -1, -1 };
+    int total = 0;
+    for (int s = 0; s < 2; ++s)
+    {
+        const FilterSlotBuffers& b = s == 0 ? slot1 : slot2;
+        if ((slots[s].placement != Pre && slots[s].placement != Post) || b.frequency == nullptr)
+            continue;
+        const UpdatePoints u = updatePointsOf (*slots[s].filter, b, n);
+        ConvertedNotes& converted = convertedNotes[s];
+        bool held = converted.count == u.updates;
+        for (int t = u.head, k = 0; held && k < u.updates; t += u.interval, ++k)
+            held = std::bit_cast<std::uint32_t> (b.frequency[t]) == std::bit_cast<std::uint32_t> (converted.notes[(size_t) k]);
+        if (held)
+            continue;
+        from[s] = total;
+        counts[s] = u.updates;
+        for (int t = u.head, k = 0; k < u.updates; t += u.interval, ++k)
+            converted.notes[(size_t) k] = slotHertz[(size_t) total++] = b.frequency[t];
+    }
+    if (counts[0] < 0 && counts[1] < 0)
+        return;
+    notesToFrequencies (slotHertz.data(), total);
+    for (int s = 0; s < 2; ++s)
+        if (counts[s] >= 0)
+        {
+            std::copy_n (slotHertz.data() + from[s], counts[s], convertedNotes[s].hertz.data());
+            convertedNotes[s].count = counts[s];
+        }
 }
 
 void BiFilterStage::processPre (float* buffer, int numSamples, int channel, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)

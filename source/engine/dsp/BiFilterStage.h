@@ -87,6 +87,10 @@ private:
     [[gnu::always_inline]] void processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
                                                   const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2)
     {
+        // At the block's first placement that runs a slot (after the Pre call, a Post one finds
+        // every record made).
+        if (placement == Pre || (slots[0].placement != Pre && slots[1].placement != Pre))
+            convertSlotNotes (numSamples, slot1, slot2);
         for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
         {
             const int group = std::min (BiquadFilter::kMaxChannelsAtOnce, count - c);
@@ -116,4 +120,23 @@ private:
         int count = -1;
     };
     ConvertedNotes convertedNotes[2];
+
+    // Where a filter reads its frequencies in a block of n samples: from head on, every interval
+    // samples, updates times.
+    struct UpdatePoints
+    {
+        int head, interval, updates;
+    };
+    UpdatePoints updatePointsOf (const BiquadFilter& filter, const FilterSlotBuffers& b, int n) const noexcept
+    {
+        const BiquadFilterParameters p = inputsOf (b);
+        const int head = filter.continuedSamples (n, p);
+        const int interval = filter.updateInterval (n - head, p);
+        return { head, interval, head < n ? (n - head + interval - 1) / interval : 0 };
+    }
+    // The update notes of every slot that runs, made Hz in one pass into each slot's record; a
+    // record that holds the block's notes already is left as it is.
+    void convertSlotNotes (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept;
+    // Both slots' notes side by side for that pass.
+    std::vector<float> slotHertz;
 };

@@ -1129,3 +1129,81 @@ TEST (BiFilterStage, NotesConvertedInAnEarlierBlockAreTakenOnlyWhereEveryNoteMat
         ++block;
     }
 }
+
+TEST (BiFilterStage, BothSlotsTakeTheirOwnNotesWhereverTheyRun)
+{
+    // The slots' notes become Hz in one pass at the block's first placement that runs a slot. For
+    // every placement of the two slots, blocks whose notes change in one slot, in the other, in
+    // both or in neither must give what plain filters give, in the stage's order, on every
+    // sample's note converted afresh.
+    const double fs = 48000.0;
+    constexpr int cell = 64, cells = 2, n = cells * cell;
+    const float blockNotes[][2][cells] = {
+        { { 70.0f, 71.0f }, { 50.0f, 52.0f } }, { { 70.0f, 71.0f }, { 50.0f, 52.0f } }, { { 70.0f, 75.0f }, { 50.0f, 52.0f } },
+        { { 70.0f, 75.0f }, { 58.0f, 52.0f } }, { { 64.0f, 65.0f }, { 40.0f, 41.0f } }, { { 64.0f, 65.0f }, { 40.0f, 41.0f } },
+    };
+    std::vector<float> resonance (n, 6.0f), gain (n, 9.0f), mix (n, 100.0f), input[2];
+    sineAndNoisePair (input, n, 9u, 0.02, 0.013, 0.3f);
+
+    struct Placements
+    {
+        int first, second;
+    };
+    for (const auto placements : { Placements { 1, 2 }, Placements { 2, 2 }, Placements { 1, 1 }, Placements { 2, 1 }, Placements { 0, 2 } })
+    {
+        BiFilterStage stage;
+        stage.prepare (2, fs);
+        stage.setTwoStages();
+        stage.setPlacement (1, (float) placements.first);
+        stage.setPlacement (2, (float) placements.second);
+        stage.setFilterType (1, 1);
+        stage.setFilterType (2, 1);
+        BiquadFilter references[2] = { BiquadFilter (BiquadFilterType::Bell, 2), BiquadFilter (BiquadFilterType::Bell, 2) };
+        for (auto& reference : references)
+            reference.prepare (2, fs);
+        // The slots in the order the stage runs them: Pre before Post, slot 1 first within one.
+        std::vector<int> order;
+        for (const int placement : { 1, 2 })
+            for (const int slot : { 0, 1 })
+                if ((slot == 0 ? placements.first : placements.second) == placement)
+                    order.push_back (slot);
+
+        int block = 0;
+        for (const auto& slotNotes : blockNotes)
+        {
+            std::vector<float> notes[2], hertz[2];
+            for (int s = 0; s < 2; ++s)
+            {
+                for (int i = 0; i < n; ++i)
+                    notes[s].push_back (slotNotes[s][i / cell]);
+                hertz[s] = notes[s];
+                notesToFrequencies (hertz[s].data(), n);
+            }
+
+            std::vector<float> out[2] = { input[0], input[1] };
+            float* buffers[2] = { out[0].data(), out[1].data() };
+            const FilterSlotBuffers slot1 { notes[0].data(), resonance.data(), gain.data(), mix.data() };
+            const FilterSlotBuffers slot2 { notes[1].data(), resonance.data(), gain.data(), mix.data() };
+            stage.setGridPosition (0);
+            stage.processPre (buffers, 0, 2, n, slot1, slot2);
+            stage.processPost (buffers, 0, 2, n, slot1, slot2);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                std::vector<float> expected = input[channel];
+                for (const int s : order)
+                {
+                    references[s].setGridPhase (0);
+                    references[s].process (expected.data(), n, channel,
+                                           { ParameterInput::fromBuffer (hertz[s].data()), ParameterInput::fromBuffer (resonance.data()),
+                                             ParameterInput::fromBuffer (gain.data()) });
+                }
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bitsOf (out[channel][(size_t) i]), bitsOf (expected[(size_t) i]))
+                        << "placements " << placements.first << ", " << placements.second << ", block " << block << ", channel " << channel
+                        << ", sample " << i;
+            }
+            ++block;
+        }
+    }
+}

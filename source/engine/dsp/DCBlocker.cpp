@@ -1,8 +1,10 @@
 #include "engine/dsp/DCBlocker.h"
 #include "engine/dsp/VectorLevel.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
-
+#include <cstdint>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -12,30 +14,26 @@
     #define TARVEL_DC_WIDE 0
 #endif
 
-// The vector helpers are inlined into each compiled version of their caller, so no 64-byte
+// The vector helpers are inlined into each compiled version of their caller, so no 32- or 64-byte
 // vector crosses a call between code built for different instruction sets.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// A group is sixteen samples in float. Each lane k takes d[k] = x[k] - x[k-1], then
+// e[k] = e[k] + R^s e[k-s] for s = 1, 2, 4 and 8 (0 where k < s), then R^(k+1) y1 + e[k]; the
+// last output is the next group's y1. With AVX2 and AVX-512 every multiply-add is fused; the
+// portable version takes a multiply and an add. The state rounds to float once a group, where the
+// plain float recursion rounds it once a sample.
+// A lane depends on no later lane, so a group begun in one call and ended in a later one is run
+// whole each time, the inputs it has not had yet read as 0: its outputs are the whole group's.
+// A state that is not finite (a non-finite input would otherwise stay in the recursion for good)
+// is cleared at the end of every grid cell.
 namespace
 {
-using Vec8 = double __attribute__ ((vector_size (64)));
-using Vec8f = float __attribute__ ((vector_size (32)));
+using QandelDSP::DCBlocker;
 
-// R, R^2, ..., R^8: the weights of the state in a group's eight outputs, each the one before
-// times R, as every version below takes them.
-struct Powers
-{
-    alignas (64) double of[8];
-};
-
-[[gnu::always_inline]] inline Powers powersOf (double r1) noexcept
-{
-    Powers powers;
-    double p = r1;
-    for (int k = 0; k < 8; ++k, p *= r1)
-        powers.of[k] = p;
-    return powers;
-}
+constexpr int kGroup = DCBlocker::kGroupSamples;
+constexpr int kGroupsPerCell = kGridCellSamples / kGroup;
+static_assert (kGridCellSamples % kGroup == 0);
 
 // What is done to each output sample before it is stored: nothing, or what the output meter's
 // pass does before the host gets it (the hard clip min (max (x, -1), 1) or a copy, then 0 for
@@ -47,114 +45,116 @@ enum class Finish
     FiniteClip
 };
 
-template <Finish finish>
-[[gnu::always_inline]] inline float finished (float x) noexcept
+// R, R^2, ..., R^16 (the blocker's, each the product in double, rounded) and the scan's factors
+// R, R^2, R^4, R^8 taken from them.
+struct Coefficient
 {
-    if constexpr (finish == Finish::FiniteClip)
-    {
-        x = x < -1.0f ? -1.0f : x;
-        x = x > 1.0f ? 1.0f : x;
-    }
-    if constexpr (finish != Finish::None)
-        x = std::isfinite (x) ? x : 0.0f;
-    return x;
+    explicit Coefficient (const float* p) noexcept : powers (p), f1 (p[0]), f2 (p[1]), f4 (p[3]), f8 (p[7]) {}
+    const float* powers;
+    float f1, f2, f4, f8;
+};
+
+// Whole groups of one channel or two side by side: groups of them from x into outputs (which may
+// be x), from the state y and last (the input before the first group), cellGroup being the first
+// group's place in its cell. Each version below computes the same lanes; the state is cleared at
+// the end of a cell where it is not finite.
+template <int Channels>
+struct Run
+{
+    const float* const* x;
+    float* const* outputs;
+    int groups;
+    const Coefficient& k;
+    float* y;
+    float* last;
+    int cellGroup;
+};
+
+// The portable version, four vectors of four per group (lowered to whatever the target has).
+using Four = float __attribute__ ((vector_size (16)));
+using FourMask = int __attribute__ ((vector_size (16)));
+
+// The lanes of v moved up by S (1 or 2), the top S lanes of before entering at the bottom.
+template <int S>
+[[gnu::always_inline]] inline Four up4 (Four before, Four v) noexcept
+{
+    if constexpr (S == 1)
+        return __builtin_shufflevector (before, v, 3, 4, 5, 6);
+    else
+        return __builtin_shufflevector (before, v, 2, 3, 4, 5);
 }
 
-// The recursion y = R y1 + d, d = x - x1, in double, eight samples per step. Within a step the
-// differences are summed with their powers of R as a scan (e[k] = d[k] + R e[k-1], in three
-// doubling steps), and each output is R^(k+1) y1 + e[k]. The last output, before its rounding
-// to float, is the next step's y1: the only chain from one step to the next is its multiply and
-// add. Several channels run side by side, so their chains overlap. In double the regrouping stays
-// well inside the float recursion's own rounding. On x86-64 the groups run in float instead,
-// sixteen samples a step (floatGroupsWide, floatGroupsAvx2, floatGroupsSse2).
-template <int Channels, Finish finish>
-[[gnu::always_inline]] inline void blockGroupsOf (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
-                                                  float* xState) noexcept
+template <Finish finish>
+[[gnu::always_inline]] inline Four finished4 (Four v) noexcept
 {
-    const double r2 = r1 * r1, r4 = r2 * r2;
-    Vec8 powers;
-    std::memcpy (&powers, powersOf (r1).of, sizeof (powers));
-    const Vec8 zero {};
-
-    double y[Channels];
-    // The previous group's input; its last lane is the sample before this group. (Vector-scalar
-    // operations broadcast in one instruction, where a braced list of eight copies does not.)
-    Vec8 last[Channels];
-    for (int c = 0; c < Channels; ++c)
+    const Four zero {}, one = zero + 1.0f, infinity = zero + INFINITY;
+    if constexpr (finish == Finish::FiniteClip)
     {
-        y[c] = yState[c];
-        last[c] = zero + (double) xState[c];
+        v = v < -one ? -one : v;
+        v = v > one ? one : v;
+        v = v == v ? v : zero;
     }
+    if constexpr (finish == Finish::Finite)
+    {
+        const FourMask finite = (v < infinity) & (v > -infinity);
+        v = finite ? v : zero;
+    }
+    return v;
+}
 
-    for (int g = 0; g < groups; ++g)
+template <int Channels, Finish finish>
+void portableGroups (const Run<Channels>& run) noexcept
+{
+    const Coefficient& k = run.k;
+    const Four zero {}, f1 = zero + k.f1, f2 = zero + k.f2, f4 = zero + k.f4, f8 = zero + k.f8;
+    const auto step = [] (Four e, Four f, Four shifted) __attribute__ ((always_inline)) { return e + f * shifted; };
+    int cellGroup = run.cellGroup;
+    for (int g = 0; g < run.groups; ++g)
+    {
         for (int c = 0; c < Channels; ++c)
         {
-            Vec8f in;
-            std::memcpy (&in, x[c] + 8 * g, sizeof (in));
-            const Vec8 cur = __builtin_convertvector (in, Vec8);
-            Vec8 e = cur - __builtin_shufflevector (cur, last[c], 15, 0, 1, 2, 3, 4, 5, 6);
-            e = e + r1 * __builtin_shufflevector (e, zero, 8, 0, 1, 2, 3, 4, 5, 6);
-            e = e + r2 * __builtin_shufflevector (e, zero, 8, 8, 0, 1, 2, 3, 4, 5);
-            e = e + r4 * __builtin_shufflevector (e, zero, 8, 8, 8, 8, 0, 1, 2, 3);
-            const Vec8 out = powers * y[c] + e;
-            y[c] = out[7];
-            last[c] = cur;
-            Vec8f outf = __builtin_convertvector (out, Vec8f);
-            for (int k = 0; k < 8; ++k)
-                outf[k] = finished<finish> (outf[k]);
-            std::memcpy (outputs[c] + 8 * g, &outf, sizeof (outf));
-        }
+            const float* block = run.x[c] + kGroup * g;
+            Four v[4], e[4];
+            std::memcpy (v, block, sizeof (v));
+            e[0] = v[0] - up4<1> (zero + run.last[c], v[0]);
+            for (int q = 1; q < 4; ++q)
+                e[q] = v[q] - up4<1> (v[q - 1], v[q]);
+            // One lane up and two: within and across the vectors; four and eight: whole vectors.
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f1, up4<1> (q > 0 ? e[q - 1] : zero, e[q]));
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f2, up4<2> (q > 0 ? e[q - 1] : zero, e[q]));
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f4, q >= 1 ? e[q - 1] : zero);
+            for (int q = 3; q >= 0; --q)
+                e[q] = step (e[q], f8, q >= 2 ? e[q - 2] : zero);
 
-    for (int c = 0; c < Channels; ++c)
-    {
-        yState[c] = y[c];
-        if (groups > 0)
-            xState[c] = (float) last[c][7];
+            const Four y = zero + run.y[c];
+            Four out[4];
+            for (int q = 0; q < 4; ++q)
+            {
+                Four powers;
+                std::memcpy (&powers, k.powers + 4 * q, sizeof (powers));
+                out[q] = powers * y + e[q];
+            }
+            run.y[c] = out[3][3];
+            run.last[c] = v[3][3];
+            for (int q = 0; q < 4; ++q)
+            {
+                const Four stored = finished4<finish> (out[q]);
+                std::memcpy (run.outputs[c] + kGroup * g + 4 * q, &stored, sizeof (stored));
+            }
+        }
+        cellGroup = (cellGroup + 1) % kGroupsPerCell;
+        if (cellGroup == 0)
+            for (int c = 0; c < Channels; ++c)
+                if (! std::isfinite (run.y[c]) || ! std::isfinite (run.last[c]))
+                    run.y[c] = run.last[c] = 0.0f;
     }
 }
 
 #if TARVEL_DC_WIDE
-// On x86-64 the groups are sixteen samples in float: a vector holds twice the samples it holds in
-// double, and nothing is converted. Each lane k takes d[k] = x[k] - x[k-1], then
-// e[k] = e[k] + R^s e[k-s] for s = 1, 2, 4 and 8 (0 where k < s), then R^(k+1) y1 + e[k]; the
-// last output is the next group's y1. With AVX2 and AVX-512 every multiply-add is fused, at the
-// baseline it is a multiply and an add. The state then rounds to float once a group, where the
-// plain float recursion rounds it once a sample.
-struct FloatConstants
-{
-    alignas (64) float powers[16]; // R, R^2, ..., R^16
-    float f1, f2, f4, f8;          // R, R^2, R^4, R^8
-};
-
-inline FloatConstants floatConstantsOf (double r1) noexcept
-{
-    FloatConstants k;
-    double p = r1;
-    for (int i = 0; i < 16; ++i, p *= r1)
-        k.powers[i] = (float) p;
-    k.f1 = k.powers[0];
-    k.f2 = k.powers[1];
-    k.f4 = k.powers[3];
-    k.f8 = k.powers[7];
-    return k;
-}
-
-// finished on eight lanes, with the same bits. The clip leaves NaN the only sample that is not
-// finite.
-template <Finish finish>
-__attribute__ ((target ("avx2"), always_inline)) inline __m256 finished8 (__m256 v) noexcept
-{
-    if constexpr (finish == Finish::FiniteClip)
-    {
-        v = _mm256_min_ps (_mm256_set1_ps (1.0f), _mm256_max_ps (_mm256_set1_ps (-1.0f), v));
-        v = _mm256_and_ps (v, _mm256_cmp_ps (v, v, _CMP_ORD_Q));
-    }
-    if constexpr (finish == Finish::Finite)
-        v = _mm256_and_ps (v, _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v), _mm256_set1_ps (INFINITY), _CMP_LT_OQ));
-    return v;
-}
-
-// finished on sixteen lanes, with the same bits.
+// The version for AVX-512, a group a vector.
 template <Finish finish>
 __attribute__ ((target ("avx512f,avx512dq"), always_inline)) inline __m512 finished16 (__m512 v) noexcept
 {
@@ -192,7 +192,7 @@ __attribute__ ((target ("avx512f,avx512dq,fma"), always_inline)) inline void wid
     for (int g = 0; g < Groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            const __m512 cur = _mm512_loadu_ps (x[c] + 16 * (first + g));
+            const __m512 cur = _mm512_loadu_ps (x[c] + kGroup * (first + g));
             __m512 e = _mm512_sub_ps (cur, up16<1> (last[c], cur));
             e = _mm512_fmadd_ps (k.f1, up16<1> (zero, e), e);
             e = _mm512_fmadd_ps (k.f2, up16<2> (zero, e), e);
@@ -207,46 +207,65 @@ __attribute__ ((target ("avx512f,avx512dq,fma"), always_inline)) inline void wid
         {
             const __m512 out = _mm512_fmadd_ps (k.powers, y[c], scans[g][c]);
             y[c] = _mm512_permutexvar_ps (lastLane, out);
-            _mm512_storeu_ps (outputs[c] + 16 * (first + g), finished16<finish> (out));
+            _mm512_storeu_ps (outputs[c] + kGroup * (first + g), finished16<finish> (out));
         }
 }
 
-// Groups of sixteen, from the state y and the last input as the caller keeps them.
 template <int Channels, Finish finish>
-__attribute__ ((target ("avx512f,avx512dq,fma"))) void floatGroupsWide (const float* const* x, float* const* outputs, int groups, double r1,
-                                                                        double* yState, float* xState) noexcept
+__attribute__ ((target ("avx512f,avx512dq,fma"))) void wideGroups (const Run<Channels>& run) noexcept
 {
-    const FloatConstants c = floatConstantsOf (r1);
-    const WideConstants k { _mm512_load_ps (c.powers), _mm512_set1_ps (c.f1), _mm512_set1_ps (c.f2), _mm512_set1_ps (c.f4), _mm512_set1_ps (c.f8) };
-
+    const Coefficient& c = run.k;
+    const WideConstants k { _mm512_loadu_ps (c.powers), _mm512_set1_ps (c.f1), _mm512_set1_ps (c.f2), _mm512_set1_ps (c.f4), _mm512_set1_ps (c.f8) };
     const float* channels[Channels];
     float* outs[Channels];
     __m512 y[Channels], last[Channels];
     for (int ch = 0; ch < Channels; ++ch)
     {
-        channels[ch] = x[ch];
-        outs[ch] = outputs[ch];
-        y[ch] = _mm512_set1_ps ((float) yState[ch]);
-        last[ch] = _mm512_set1_ps (xState[ch]);
+        channels[ch] = run.x[ch];
+        outs[ch] = run.outputs[ch];
+        y[ch] = _mm512_set1_ps (run.y[ch]);
+        last[ch] = _mm512_set1_ps (run.last[ch]);
     }
 
-    constexpr int chunk = 4;
-    int g = 0;
-    for (; g + chunk <= groups; g += chunk)
-        wideChunk<Channels, chunk, finish> (channels, outs, g, k, y, last);
-    for (; g < groups; ++g)
-        wideChunk<Channels, 1, finish> (channels, outs, g, k, y, last);
+    // A cell's groups at once where the run holds the whole cell.
+    for (int g = 0, cellGroup = run.cellGroup; g < run.groups;)
+    {
+        const int part = std::min (kGroupsPerCell - cellGroup, run.groups - g);
+        if (part == kGroupsPerCell)
+            wideChunk<Channels, kGroupsPerCell, finish> (channels, outs, g, k, y, last);
+        else
+            for (int j = 0; j < part; ++j)
+                wideChunk<Channels, 1, finish> (channels, outs, g + j, k, y, last);
+        g += part;
+        cellGroup = (cellGroup + part) % kGroupsPerCell;
+        if (cellGroup == 0)
+            for (int ch = 0; ch < Channels; ++ch)
+                if (__builtin_expect ((_mm512_fpclass_ps_mask (y[ch], 0x99) | _mm512_mask_fpclass_ps_mask (0x8000, last[ch], 0x99)) != 0, 0))
+                    y[ch] = last[ch] = _mm512_setzero_ps();
+    }
 
     for (int ch = 0; ch < Channels; ++ch)
     {
-        yState[ch] = _mm512_cvtss_f32 (y[ch]);
-        if (groups > 0)
-            xState[ch] = _mm512_cvtss_f32 (_mm512_permutexvar_ps (_mm512_set1_epi32 (15), last[ch]));
+        run.y[ch] = _mm512_cvtss_f32 (y[ch]);
+        run.last[ch] = _mm512_cvtss_f32 (_mm512_permutexvar_ps (_mm512_set1_epi32 (15), last[ch]));
     }
 }
 
-// The same groups for AVX2, each two vectors of eight (samples 0-7 and 8-15) with the operations
-// of the sixteen lanes, zero lanes included, so the bits are too.
+// The version for AVX2, each group two vectors of eight (samples 0-7 and 8-15) with the operations
+// of the sixteen lanes, zero lanes included, so the bits are AVX-512's.
+template <Finish finish>
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 finished8 (__m256 v) noexcept
+{
+    if constexpr (finish == Finish::FiniteClip)
+    {
+        v = _mm256_min_ps (_mm256_set1_ps (1.0f), _mm256_max_ps (_mm256_set1_ps (-1.0f), v));
+        v = _mm256_and_ps (v, _mm256_cmp_ps (v, v, _CMP_ORD_Q));
+    }
+    if constexpr (finish == Finish::Finite)
+        v = _mm256_and_ps (v, _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v), _mm256_set1_ps (INFINITY), _CMP_LT_OQ));
+    return v;
+}
+
 // The lanes of v moved up by S (1 or 2), the top S lanes of before entering at the bottom.
 template <int S>
 __attribute__ ((target ("avx2"), always_inline)) inline __m256 up8 (__m256 before, __m256 v) noexcept
@@ -268,7 +287,7 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void avx2Chunk (cons
     for (int g = 0; g < Groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            const float* block = x[c] + 16 * (first + g);
+            const float* block = x[c] + kGroup * (first + g);
             const __m256 low = _mm256_loadu_ps (block), high = _mm256_loadu_ps (block + 8);
             __m256 eLow = _mm256_sub_ps (low, up8<1> (lastHigh[c], low));
             __m256 eHigh = _mm256_sub_ps (high, up8<1> (low, high));
@@ -291,7 +310,7 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void avx2Chunk (cons
     for (int g = 0; g < Groups; ++g)
         for (int c = 0; c < Channels; ++c)
         {
-            float* block = outputs[c] + 16 * (first + g);
+            float* block = outputs[c] + kGroup * (first + g);
             const __m256 outLow = _mm256_fmadd_ps (k.powersLow, y[c], scans[g][c][0]);
             const __m256 outHigh = _mm256_fmadd_ps (k.powersHigh, y[c], scans[g][c][1]);
             y[c] = _mm256_permutevar8x32_ps (outHigh, lastLane);
@@ -301,188 +320,157 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline void avx2Chunk (cons
 }
 
 template <int Channels, Finish finish>
-__attribute__ ((target ("avx2,fma"))) void floatGroupsAvx2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState,
-                                                            float* xState) noexcept
+__attribute__ ((target ("avx2,fma"))) void avx2Groups (const Run<Channels>& run) noexcept
 {
-    const FloatConstants c = floatConstantsOf (r1);
-    const Avx2Constants k { _mm256_load_ps (c.powers),      _mm256_load_ps (c.powers + 8), _mm256_set1_ps (c.f1), _mm256_set1_ps (c.f2),
-                            _mm256_set1_ps (c.f4),          _mm256_set1_ps (c.f8),         _mm256_setzero_ps() };
-
+    const Coefficient& c = run.k;
+    const Avx2Constants k { _mm256_loadu_ps (c.powers), _mm256_loadu_ps (c.powers + 8), _mm256_set1_ps (c.f1), _mm256_set1_ps (c.f2),
+                            _mm256_set1_ps (c.f4),     _mm256_set1_ps (c.f8),         _mm256_setzero_ps() };
     const float* channels[Channels];
     float* outs[Channels];
     __m256 y[Channels], lastHigh[Channels];
     for (int ch = 0; ch < Channels; ++ch)
     {
-        channels[ch] = x[ch];
-        outs[ch] = outputs[ch];
-        y[ch] = _mm256_set1_ps ((float) yState[ch]);
-        lastHigh[ch] = _mm256_set1_ps (xState[ch]);
+        channels[ch] = run.x[ch];
+        outs[ch] = run.outputs[ch];
+        y[ch] = _mm256_set1_ps (run.y[ch]);
+        lastHigh[ch] = _mm256_set1_ps (run.last[ch]);
     }
 
-    constexpr int chunk = 4;
-    int g = 0;
-    for (; g + chunk <= groups; g += chunk)
-        avx2Chunk<Channels, chunk, finish> (channels, outs, g, k, y, lastHigh);
-    for (; g < groups; ++g)
-        avx2Chunk<Channels, 1, finish> (channels, outs, g, k, y, lastHigh);
+    const __m256i lastLane = _mm256_set1_epi32 (7);
+    for (int g = 0, cellGroup = run.cellGroup; g < run.groups;)
+    {
+        const int part = std::min (kGroupsPerCell - cellGroup, run.groups - g);
+        if (part == kGroupsPerCell)
+            avx2Chunk<Channels, kGroupsPerCell, finish> (channels, outs, g, k, y, lastHigh);
+        else
+            for (int j = 0; j < part; ++j)
+                avx2Chunk<Channels, 1, finish> (channels, outs, g + j, k, y, lastHigh);
+        g += part;
+        cellGroup = (cellGroup + part) % kGroupsPerCell;
+        if (cellGroup == 0)
+            for (int ch = 0; ch < Channels; ++ch)
+                if (__builtin_expect (! std::isfinite (_mm256_cvtss_f32 (y[ch]))
+                                          || ! std::isfinite (_mm256_cvtss_f32 (_mm256_permutevar8x32_ps (lastHigh[ch], lastLane))),
+                                      0))
+                    y[ch] = lastHigh[ch] = _mm256_setzero_ps();
+    }
 
     for (int ch = 0; ch < Channels; ++ch)
     {
-        yState[ch] = _mm256_cvtss_f32 (y[ch]);
-        if (groups > 0)
-            xState[ch] = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (lastHigh[ch], _mm256_set1_epi32 (7)));
+        run.y[ch] = _mm256_cvtss_f32 (y[ch]);
+        run.last[ch] = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (lastHigh[ch], lastLane));
     }
 }
-
-// finished on four lanes, with the same bits.
-template <Finish finish>
-[[gnu::always_inline]] inline __m128 finished4 (__m128 v) noexcept
-{
-    if constexpr (finish == Finish::FiniteClip)
-    {
-        v = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), v));
-        v = _mm_and_ps (v, _mm_cmpord_ps (v, v));
-    }
-    if constexpr (finish == Finish::Finite)
-        v = _mm_and_ps (v, _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), v), _mm_set1_ps (INFINITY)));
-    return v;
-}
-
-// The float groups for the x86-64 baseline (SSE2), four vectors of four per group. SSE2 has no
-// fused multiply-add: each is a multiply and an add, lane for lane, zero lanes included.
-// The lanes of v moved up by S (1 or 2), the top S lanes of before entering at the bottom.
-template <int S>
-[[gnu::always_inline]] inline __m128 up4 (__m128 before, __m128 v) noexcept
-{
-    if constexpr (S == 1)
-        return _mm_shuffle_ps (_mm_shuffle_ps (before, v, _MM_SHUFFLE (0, 0, 3, 3)), v, _MM_SHUFFLE (2, 1, 2, 0));
-    else
-        return _mm_shuffle_ps (before, v, _MM_SHUFFLE (1, 0, 3, 2));
-}
-
-template <int Channels, Finish finish>
-void floatGroupsSse2 (const float* const* x, float* const* outputs, int groups, double r1, double* yState, float* xState) noexcept
-{
-    const FloatConstants k = floatConstantsOf (r1);
-    const __m128 f1 = _mm_set1_ps (k.f1), f2 = _mm_set1_ps (k.f2), f4 = _mm_set1_ps (k.f4), f8 = _mm_set1_ps (k.f8), zero = _mm_setzero_ps();
-    const auto step = [] (__m128 e, __m128 f, __m128 shifted) __attribute__ ((always_inline)) { return _mm_add_ps (e, _mm_mul_ps (f, shifted)); };
-
-    __m128 y[Channels], last[Channels];
-    for (int c = 0; c < Channels; ++c)
-    {
-        y[c] = _mm_set1_ps ((float) yState[c]);
-        last[c] = _mm_set1_ps (xState[c]);
-    }
-
-    for (int g = 0; g < groups; ++g)
-        for (int c = 0; c < Channels; ++c)
-        {
-            const float* block = x[c] + 16 * g;
-            __m128 v[4], e[4];
-            for (int q = 0; q < 4; ++q)
-                v[q] = _mm_loadu_ps (block + 4 * q);
-            e[0] = _mm_sub_ps (v[0], up4<1> (last[c], v[0]));
-            for (int q = 1; q < 4; ++q)
-                e[q] = _mm_sub_ps (v[q], up4<1> (v[q - 1], v[q]));
-
-            // One lane up and two: within and across the vectors; four and eight: whole vectors.
-            for (int q = 3; q >= 0; --q)
-                e[q] = step (e[q], f1, up4<1> (q > 0 ? e[q - 1] : zero, e[q]));
-            for (int q = 3; q >= 0; --q)
-                e[q] = step (e[q], f2, up4<2> (q > 0 ? e[q - 1] : zero, e[q]));
-            for (int q = 3; q >= 0; --q)
-                e[q] = step (e[q], f4, q >= 1 ? e[q - 1] : zero);
-            for (int q = 3; q >= 0; --q)
-                e[q] = step (e[q], f8, q >= 2 ? e[q - 2] : zero);
-
-            __m128 out[4];
-            for (int q = 0; q < 4; ++q)
-                out[q] = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (k.powers + 4 * q), y[c]), e[q]);
-            y[c] = _mm_shuffle_ps (out[3], out[3], _MM_SHUFFLE (3, 3, 3, 3));
-            last[c] = v[3];
-            for (int q = 0; q < 4; ++q)
-                _mm_storeu_ps (outputs[c] + 16 * g + 4 * q, finished4<finish> (out[q]));
-        }
-
-    for (int c = 0; c < Channels; ++c)
-    {
-        yState[c] = _mm_cvtss_f32 (y[c]);
-        if (groups > 0)
-            xState[c] = _mm_cvtss_f32 (_mm_shuffle_ps (last[c], last[c], _MM_SHUFFLE (3, 3, 3, 3)));
-    }
-}
-
 #endif
 
-// The whole groups of n samples, of one channel or two side by side, in the version for the level
-// in use. Returns how many samples they took.
+// The whole groups of a run in the version for the level in use.
 template <int Channels, Finish finish>
-int blockGroups (const float* const* x, float* const* outputs, int n, double r1, double* yState, float* xState) noexcept
+void runGroups (const Run<Channels>& run) noexcept
 {
+    if (run.groups <= 0)
+        return;
 #if TARVEL_DC_WIDE
     switch (activeVectorLevel())
     {
-        case VectorLevel::avx512: floatGroupsWide<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
-        case VectorLevel::avx2: floatGroupsAvx2<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
-        default: floatGroupsSse2<Channels, finish> (x, outputs, n / 16, r1, yState, xState); return n / 16 * 16;
+        case VectorLevel::avx512: wideGroups<Channels, finish> (run); return;
+        case VectorLevel::avx2: avx2Groups<Channels, finish> (run); return;
+        default: break;
     }
-#else
-    blockGroupsOf<Channels, finish> (x, outputs, n / 8, r1, yState, xState);
-    return n / 8 * 8;
 #endif
+    portableGroups<Channels, finish> (run);
 }
 
-// A block of one channel or two (inputs[k] into outputs[k], with the state x1[k], y1[k]): whole
-// groups, then the rest of the block one sample at a time. An output may be its input.
-template <int Channels, Finish finish>
-void blockChannels (const float* const* inputs, float* const* outputs, int n, double r1, float* x1, float* y1) noexcept
-{
-    double y[Channels];
-    float xPrev[Channels];
-    for (int c = 0; c < Channels; ++c)
-    {
-        y[c] = y1[c];
-        xPrev[c] = x1[c];
-    }
-
-    const int grouped = blockGroups<Channels, finish> (inputs, outputs, n, r1, y, xPrev);
-
-    for (int c = 0; c < Channels; ++c)
-    {
-        for (int i = grouped; i < n; ++i)
-        {
-            const float x = inputs[c][i];
-            y[c] = r1 * y[c] + ((double) x - xPrev[c]);
-            xPrev[c] = x;
-            outputs[c][i] = finished<finish> ((float) y[c]);
-        }
-        float yPrev = (float) y[c];
-
-        // The state is the unfinished output. A non-finite sample would otherwise stay in the
-        // recursion for good.
-        if (! std::isfinite (xPrev[c]) || ! std::isfinite (yPrev))
-            xPrev[c] = yPrev = 0.0f;
-        x1[c] = xPrev[c];
-        y1[c] = yPrev;
-    }
-}
-
-// count channels from firstChannel (of the state x1, y1), a pair at a time. False, with nothing
-// written, for channels outside the state.
+// The part of a channel's current group that a call holds, from the group's place begun on for
+// length samples (to its end at most): the group run whole from the inputs it has had (the rest
+// read as 0), its new lanes written out. A group that ends here moves the state on; one that does
+// not keeps its inputs so far.
 template <Finish finish>
-bool processPairs (const float* const* inputs, float* const* outputs, int firstChannel, int count, int n, double r1, std::vector<float>& x1,
-                   std::vector<float>& y1) noexcept
+void partOfGroup (const float* input, float* output, int begun, int length, const Coefficient& k, float& y, float& x1, float* groupInputs,
+                  int cellGroup) noexcept
 {
-    if (count <= 0 || firstChannel < 0 || (size_t) (firstChannel + count) > x1.size())
-        return false;
-    for (int c = 0; c < count && n > 0; c += 2)
+    alignas (64) float in[kGroup] = {}, out[kGroup];
+    std::copy_n (groupInputs, begun, in);
+    std::copy_n (input, length, in + begun);
+    const float* ins[1] = { in };
+    float* outs[1] = { out };
+    float groupY = y, groupX = x1;
+    runGroups<1, finish> ({ ins, outs, 1, k, &groupY, &groupX, cellGroup });
+    std::copy_n (out + begun, length, output);
+    if (begun + length == kGroup)
     {
-        float* x1State = x1.data() + firstChannel + c;
-        float* y1State = y1.data() + firstChannel + c;
-        if (count - c >= 2)
-            blockChannels<2, finish> (inputs + c, outputs + c, n, r1, x1State, y1State);
+        y = groupY;
+        x1 = groupX;
+    }
+    else
+        std::copy_n (in + begun, length, groupInputs + begun);
+}
+
+// A call of n samples for channels firstChannel ... firstChannel + Channels - 1, which stand at the
+// same place: the group begun before it, the whole groups, then a group begun for the next call.
+template <int Channels, Finish finish>
+void processAtPlace (const float* const* inputs, float* const* outputs, int firstChannel, int n, const Coefficient& k, DCBlocker& b) noexcept
+{
+    int place = b.places[(size_t) firstChannel];
+    const auto part = [&] (int at, int length)
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            const size_t ch = (size_t) (firstChannel + c);
+            partOfGroup<finish> (inputs[c] + at, outputs[c] + at, place % kGroup, length, k, b.y1[ch], b.x1[ch],
+                                 b.groupInputs.data() + ch * kGroup, place / kGroup);
+        }
+        place = (place + length) % kGridCellSamples;
+    };
+
+    int at = 0;
+    if (place % kGroup != 0)
+    {
+        at = std::min (n, kGroup - place % kGroup);
+        part (0, at);
+    }
+    const int groups = (n - at) / kGroup;
+    if (groups > 0)
+    {
+        const float* ins[Channels];
+        float* outs[Channels];
+        for (int c = 0; c < Channels; ++c)
+        {
+            ins[c] = inputs[c] + at;
+            outs[c] = outputs[c] + at;
+        }
+        runGroups<Channels, finish> ({ ins, outs, groups, k, b.y1.data() + firstChannel, b.x1.data() + firstChannel, place / kGroup });
+        at += kGroup * groups;
+        place = (place + kGroup * groups) % kGridCellSamples;
+    }
+    if (at < n)
+        part (at, n - at);
+    for (int c = 0; c < Channels; ++c)
+        b.places[(size_t) (firstChannel + c)] = place;
+}
+
+// count channels from firstChannel, a pair at a time where the two stand at the same place. False,
+// with nothing written, for channels outside the state.
+template <Finish finish>
+bool processAll (const float* const* inputs, float* const* outputs, int firstChannel, int count, int n, float r, DCBlocker& b) noexcept
+{
+    if (count <= 0 || firstChannel < 0 || (size_t) (firstChannel + count) > b.x1.size())
+        return false;
+    if (n <= 0)
+        return true;
+    const Coefficient k (b.groupPowersFor (r));
+    for (int c = 0; c < count;)
+    {
+        const int first = firstChannel + c;
+        if (count - c >= 2 && b.places[(size_t) first] == b.places[(size_t) first + 1])
+        {
+            processAtPlace<2, finish> (inputs + c, outputs + c, first, n, k, b);
+            c += 2;
+        }
         else
-            blockChannels<1, finish> (inputs + c, outputs + c, n, r1, x1State, y1State);
+        {
+            processAtPlace<1, finish> (inputs + c, outputs + c, first, n, k, b);
+            c += 1;
+        }
     }
     return true;
 }
@@ -499,17 +487,38 @@ float DCBlocker::coefficientFor (double sampleRate) noexcept
     return (float) std::pow (0.999, 48000.0 / sampleRate);
 }
 
+const float* DCBlocker::groupPowersFor (float r) noexcept
+{
+    if (! groupPowersKnown || std::bit_cast<std::uint32_t> (r) != std::bit_cast<std::uint32_t> (groupPowersOf))
+    {
+        double p = r;
+        for (float& power : groupPowers)
+        {
+            power = (float) p;
+            p *= r;
+        }
+        groupPowersOf = r;
+        groupPowersKnown = true;
+    }
+    return groupPowers.data();
+}
+
 void DCBlocker::prepare (int channels, double rate)
 {
     ProcessBlock::prepare (channels, rate);
-    x1.resize ((size_t) std::max (channels, 0), 0.0f);
-    y1.resize ((size_t) std::max (channels, 0), 0.0f);
+    const size_t count = (size_t) std::max (channels, 0);
+    x1.resize (count, 0.0f);
+    y1.resize (count, 0.0f);
+    groupInputs.resize (count * kGroupSamples, 0.0f);
+    places.resize (count, 0);
 }
 
 void DCBlocker::reset()
 {
     std::fill (x1.begin(), x1.end(), 0.0f);
     std::fill (y1.begin(), y1.end(), 0.0f);
+    std::fill (groupInputs.begin(), groupInputs.end(), 0.0f);
+    std::fill (places.begin(), places.end(), 0);
 }
 
 void DCBlocker::process (float* buffer, int numSamples, int channel, const DCBlockerParameters& parameters)
@@ -519,7 +528,7 @@ void DCBlocker::process (float* buffer, int numSamples, int channel, const DCBlo
 
 void DCBlocker::processChannels (float* const* buffers, int firstChannel, int count, int numSamples, const DCBlockerParameters& parameters)
 {
-    processPairs<Finish::None> (buffers, buffers, firstChannel, count, limitLength (numSamples), parameters.coefficient, x1, y1);
+    processAll<Finish::None> (buffers, buffers, firstChannel, count, limitLength (numSamples), parameters.coefficient, *this);
 }
 
 bool DCBlocker::processChannelsFinite (const float* const* inputs, float* const* outputs, int firstChannel, int count, int numSamples,
@@ -527,7 +536,7 @@ bool DCBlocker::processChannelsFinite (const float* const* inputs, float* const*
 {
     const int n = limitLength (numSamples);
     if (clip)
-        return processPairs<Finish::FiniteClip> (inputs, outputs, firstChannel, count, n, parameters.coefficient, x1, y1);
-    return processPairs<Finish::Finite> (inputs, outputs, firstChannel, count, n, parameters.coefficient, x1, y1);
+        return processAll<Finish::FiniteClip> (inputs, outputs, firstChannel, count, n, parameters.coefficient, *this);
+    return processAll<Finish::Finite> (inputs, outputs, firstChannel, count, n, parameters.coefficient, *this);
 }
 } // namespace QandelDSP

@@ -2,6 +2,8 @@
 
 #include "engine/dsp/ProcessBlock.h"
 
+#include <array>
+
 namespace QandelDSP
 {
 struct DCBlockerParameters
@@ -9,10 +11,14 @@ struct DCBlockerParameters
     float coefficient = 0.999f;
 };
 
-// First-order DC blocker: y = R y1 + x - x1.
+// First-order DC blocker: y = R y1 + x - x1, computed sixteen samples at a time. The groups of
+// sixteen lie on the blocker's own grid (its samples since reset), not at the starts of calls, so
+// a channel's output does not depend on how its samples are cut into calls.
 class DCBlocker : public MultiChannelProcessBlock<DCBlockerParameters>
 {
 public:
+    static constexpr int kGroupSamples = 16;
+
     void prepare (int numChannels, double sampleRate) override;
     void reset() override;
     void process (float* buffer, int numSamples, int channel, const DCBlockerParameters& parameters) override;
@@ -31,6 +37,20 @@ public:
     // nearer 1 at higher rates, so bass keeps its level whatever the rate.
     static float coefficientFor (double sampleRate) noexcept;
 
+    // Per channel: the input and the (unfinished) output before the channel's current group.
     std::vector<float> x1, y1;
+    // Per channel: the inputs of the current group so far, and the channel's place in its grid
+    // cell (0 ... kGridCellSamples - 1; the group is place / kGroupSamples of the cell).
+    std::vector<float> groupInputs;
+    std::vector<int> places;
+
+    // R, R^2, ..., R^16 in float (each the product in double, rounded) for the groups, made again
+    // only when the coefficient changes.
+    const float* groupPowersFor (float coefficient) noexcept;
+
+private:
+    std::array<float, kGroupSamples> groupPowers {};
+    float groupPowersOf = 0.0f;
+    bool groupPowersKnown = false;
 };
 } // namespace QandelDSP

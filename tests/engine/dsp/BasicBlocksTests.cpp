@@ -594,7 +594,7 @@ TEST (DCBlocker, ConstantInputDecaysAndMatchesTheRecursionAcrossBlocks)
     EXPECT_EQ (blocker.y1[1], 0.0f);
 }
 
-// The recursion runs four samples per step with a tail: blocks of every length in turn (and a
+// The recursion runs in groups of sixteen on the blocker's grid: blocks of every length in turn (and a
 // coefficient far from 1, where a wrong power of R would show at once) must follow the plain
 // double-precision recursion, with the state carried between the blocks.
 TEST (DCBlocker, BlocksOfAnyLengthFollowTheRecursion)
@@ -668,45 +668,37 @@ TEST (DCBlocker, TenSecondsStayWithinRoundingOfTheRecursion)
 
 namespace
 {
-// The blocker's arithmetic written out one sample at a time: whole groups take their differences
-// summed with powers of R in doubling steps, then R^(k+1) y1 plus that sum; the rest of a block
-// takes the plain recursion in double; the state is kept in float between blocks. On x86-64 the
-// groups are sixteen samples in float, with fused multiply-adds at AVX2 and AVX-512 and a multiply
-// and an add at the baseline; elsewhere they are eight in double.
+// The blocker's arithmetic written out one lane at a time. Groups of sixteen samples lie on the
+// blocker's grid (its samples since reset); each is computed whole, from the inputs it has had so
+// far (the rest read as 0): d[k] = x[k] - x[k-1], then e[k] += R^s e[k-s] for s = 1, 2, 4, 8, then
+// R^(k+1) y1 + e[k], in float, with fused multiply-adds at AVX2 and AVX-512 and a multiply and an
+// add at the baseline. A group's last output and input are the next one's y1 and x1; at the end of
+// every 64-sample cell a state that is not finite is cleared.
 struct DCBlockerModel
 {
-    double r1;
+    float r;
     float x1 = 0.0f, y1 = 0.0f;
-
-    static bool groupsInFloat()
-    {
-#if defined(__GNUC__) && defined(__x86_64__)
-        return true;
-#else
-        return false;
-#endif
-    }
+    float inputs[16] = {};
+    int place = 0;
 
     // f s + e, rounded once when fused, or f s rounded and then added.
     static float multiplyAdd (float f, float s, float e, bool fused) { return fused ? std::fma (f, s, e) : e + f * s; }
 
-    // Returns how many samples the groups took, and leaves the state after them in y and last.
-    int floatGroups (float* x, int n, double& y, double& last) const
+    void process (float* x, int n)
     {
         const bool fused = activeVectorLevel() != VectorLevel::standard;
         float powers[16];
-        double p = r1;
-        for (int k = 0; k < 16; ++k, p *= r1)
+        double p = r;
+        for (int k = 0; k < 16; ++k, p *= r)
             powers[k] = (float) p;
-        float yf = (float) y, lastf = (float) last;
-        const int groups = n / 16;
-        for (int g = 0; g < groups; ++g)
+        for (int at = 0; at < n;)
         {
-            float* block = x + 16 * g;
-            float cur[16], e[16], next[16];
-            std::copy (block, block + 16, cur);
+            const int begun = place % 16, length = std::min (16 - begun, n - at);
+            for (int k = begun; k < 16; ++k)
+                inputs[k] = k < begun + length ? x[at + k - begun] : 0.0f;
+            float e[16], next[16], out[16];
             for (int k = 0; k < 16; ++k)
-                e[k] = cur[k] - (k == 0 ? lastf : cur[k - 1]);
+                e[k] = inputs[k] - (k == 0 ? x1 : inputs[k - 1]);
             for (const int shift : { 1, 2, 4, 8 })
             {
                 for (int k = 0; k < 16; ++k)
@@ -714,69 +706,26 @@ struct DCBlockerModel
                 std::copy (next, next + 16, e);
             }
             for (int k = 0; k < 16; ++k)
-                block[k] = multiplyAdd (powers[k], yf, e[k], fused);
-            yf = block[15];
-            lastf = cur[15];
-        }
-        y = yf;
-        last = lastf;
-        return 16 * groups;
-    }
-
-    int doubleGroups (float* x, int n, double& y, double& last) const
-    {
-        const double r2 = r1 * r1, r4 = r2 * r2;
-        double powers[8];
-        double p = r1;
-        for (int k = 0; k < 8; ++k, p *= r1)
-            powers[k] = p;
-        const int groups = n / 8;
-        for (int g = 0; g < groups; ++g)
-        {
-            float* block = x + 8 * g;
-            double cur[8], e[8], next[8];
-            for (int k = 0; k < 8; ++k)
-                cur[k] = block[k];
-            for (int k = 0; k < 8; ++k)
-                e[k] = cur[k] - (k == 0 ? last : cur[k - 1]);
-            for (const auto [shift, factor] : { std::pair { 1, r1 }, std::pair { 2, r2 }, std::pair { 4, r4 } })
+                out[k] = multiplyAdd (powers[k], y1, e[k], fused);
+            std::copy (out + begun, out + begun + length, x + at);
+            if (begun + length == 16)
             {
-                for (int k = 0; k < 8; ++k)
-                    next[k] = e[k] + factor * (k >= shift ? e[k - shift] : 0.0);
-                std::copy (next, next + 8, e);
+                y1 = out[15];
+                x1 = inputs[15];
+                if (place / 16 == 3 && (! std::isfinite (y1) || ! std::isfinite (x1)))
+                    x1 = y1 = 0.0f;
             }
-            for (int k = 0; k < 8; ++k)
-                block[k] = (float) (powers[k] * y + e[k]);
-            y = powers[7] * y + e[7];
-            last = cur[7];
+            place = (place + length) % 64;
+            at += length;
         }
-        return 8 * groups;
-    }
-
-    void process (float* x, int n)
-    {
-        double y = y1, last = x1;
-        const int grouped = groupsInFloat() ? floatGroups (x, n, y, last) : doubleGroups (x, n, y, last);
-        float xPrev = grouped > 0 ? (float) last : x1;
-        for (int i = grouped; i < n; ++i)
-        {
-            const float in = x[i];
-            y = r1 * y + ((double) in - xPrev);
-            xPrev = in;
-            x[i] = (float) y;
-        }
-        float yPrev = (float) y;
-        if (! std::isfinite (xPrev) || ! std::isfinite (yPrev))
-            xPrev = yPrev = 0.0f;
-        x1 = xPrev;
-        y1 = yPrev;
     }
 };
 } // namespace
 
 // Every version the processor may run (one channel or two side by side) gives the bits of the
 // model above, for blocks of every kind of length, coefficients near and far from 1, loud and
-// tiny signals and a non-finite sample.
+// tiny signals and a non-finite sample; and the same bits as one call for the whole run, so that
+// where calls begin changes nothing.
 TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
 {
     const int total = 900;
@@ -793,11 +742,12 @@ TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
             }
             left[611] = std::numeric_limits<float>::quiet_NaN();
 
-            QandelDSP::DCBlocker pair, single;
+            QandelDSP::DCBlocker pair, single, whole;
             pair.prepare (2, 48000.0);
             single.prepare (1, 48000.0);
+            whole.prepare (2, 48000.0);
             DCBlockerModel leftModel { r }, rightModel { r };
-            std::vector<float> l1 = left, r1 = right, l2 = left, lm = left, rm = right;
+            std::vector<float> l1 = left, r1 = right, l2 = left, lm = left, rm = right, lw = left, rw = right;
             int start = 0;
             for (const int length : { 8, 1, 16, 23, 64, 7, 128, 9, 44, 512, 24, 33 })
             {
@@ -809,9 +759,13 @@ TEST (DCBlocker, GroupsAndTailsGiveTheBitsOfTheModel)
                 rightModel.process (rm.data() + start, n);
                 start += n;
             }
+            float* both[2] = { lw.data(), rw.data() };
+            whole.processChannels (both, 0, 2, start, { r });
             const std::string where = std::string (vectorLevelName (level)) + ", R " + std::to_string (r);
             for (int i = 0; i < start; ++i)
             {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[(size_t) i]), std::bit_cast<std::uint32_t> (lw[(size_t) i])) << where << " at " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[(size_t) i]), std::bit_cast<std::uint32_t> (rw[(size_t) i])) << where << " at " << i;
                 ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << where << " at " << i;
                 ASSERT_EQ (std::bit_cast<std::uint32_t> (l2[(size_t) i]), std::bit_cast<std::uint32_t> (lm[(size_t) i])) << where << " at " << i;
                 ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[(size_t) i]), std::bit_cast<std::uint32_t> (rm[(size_t) i])) << where << " at " << i;

@@ -139,19 +139,10 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
     // frequencies only from the next grid point on.
     const auto [head, interval, updates] = updatePointsOf (filter, b, n);
 
-    // The notes already converted are placed as they are compared; the first that differs has
-    // them all converted anew.
+    // The notes already converted are taken where every one matches; else all are converted anew.
     const bool ownFilter = &filter == slots[0].filter.get() || &filter == slots[1].filter.get();
     ConvertedNotes& converted = convertedNotes[&filter == slots[1].filter.get() ? 1 : 0];
-    int placed = 0;
-    if (ownFilter && converted.count == updates)
-        for (int t = head; placed < updates; t += interval, ++placed)
-        {
-            if (std::bit_cast<std::uint32_t> (b.frequency[t]) != std::bit_cast<std::uint32_t> (converted.notes[(size_t) placed]))
-                break;
-            frequencies[(size_t) t] = converted.hertz[(size_t) placed];
-        }
-    if (placed < updates)
+    if (! ownFilter || ! holdsNotes (converted, b.frequency, { head, interval, updates }))
     {
         // Each note read goes both to the record and to the Hz it becomes.
         float* notes = converted.notes.data();
@@ -161,9 +152,9 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
         notesToFrequencies (hertz, updates);
         // A filter from outside the slots leaves nothing behind to be found.
         converted.count = ownFilter ? updates : -1;
-        for (int t = head, u = 0; t < n; t += interval)
-            frequencies[(size_t) t] = converted.hertz[(size_t) u++];
     }
+    for (int t = head, u = 0; t < n; t += interval)
+        frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
     // The usual block goes straight to the cascade; any other takes the general way.
     if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
@@ -181,6 +172,16 @@ void BiFilterStage::processFilterChannels (float* const* buffers, int firstChann
         mix.process (buffers[c], wet[c], buffers[c], n, b.mix);
 }
 
+bool BiFilterStage::holdsNotes (const ConvertedNotes& converted, const float* notes, UpdatePoints u) noexcept
+{
+    if (converted.count != u.updates)
+        return false;
+    for (int t = u.head, k = 0; k < u.updates; t += u.interval, ++k)
+        if (std::bit_cast<std::uint32_t> (notes[t]) != std::bit_cast<std::uint32_t> (converted.notes[(size_t) k]))
+            return false;
+    return true;
+}
+
 void BiFilterStage::convertSlotNotes (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept
 {
     // Each conversion is a chain of dependent steps that the filter's design waits for: both
@@ -195,10 +196,7 @@ void BiFilterStage::convertSlotNotes (int numSamples, const FilterSlotBuffers& s
             continue;
         const UpdatePoints u = updatePointsOf (*slots[s].filter, b, n);
         ConvertedNotes& converted = convertedNotes[s];
-        bool held = converted.count == u.updates;
-        for (int t = u.head, k = 0; held && k < u.updates; t += u.interval, ++k)
-            held = std::bit_cast<std::uint32_t> (b.frequency[t]) == std::bit_cast<std::uint32_t> (converted.notes[(size_t) k]);
-        if (held)
+        if (holdsNotes (converted, b.frequency, u))
             continue;
         from[s] = total;
         counts[s] = u.updates;

@@ -134,6 +134,8 @@ private:
         const int interval = filter.updateInterval (n - head, p);
         return { head, interval, head < n ? (n - head + interval - 1) / interval : 0 };
     }
+    // Whether a record holds the notes a block reads at its update points.
+    static bool holdsNotes (const ConvertedNotes& converted, const float* notes, UpdatePoints u) noexcept;
     // The update notes of every slot that runs, made Hz in one pass into each slot's record; a
     // record that holds the block's notes already is left as it is.
     void convertSlotNotes (int numSamples, const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2) noexcept;

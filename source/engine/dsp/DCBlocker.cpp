@@ -70,6 +70,25 @@ struct Run
     int cellGroup;
 };
 
+// A run's groups walked cell by cell: each step takes part groups from g on, the four of a whole
+// cell at once or the run's groups in a cell it holds only in part, and may end a cell.
+struct CellWalk
+{
+    int groups, cellGroup, g = 0, part = 0;
+
+    bool next() noexcept
+    {
+        g += part;
+        if (g >= groups)
+            return false;
+        part = std::min (kGroupsPerCell - cellGroup, groups - g);
+        cellGroup = (cellGroup + part) % kGroupsPerCell;
+        return true;
+    }
+    bool wholeCell() const noexcept { return part == kGroupsPerCell; }
+    bool endsCell() const noexcept { return cellGroup == 0; }
+};
+
 // The portable version, four vectors of four per group (lowered to whatever the target has).
 using Four = float __attribute__ ((vector_size (16)));
 using FourMask = int __attribute__ ((vector_size (16)));
@@ -108,8 +127,7 @@ void portableGroups (const Run<Channels>& run) noexcept
     const Coefficient& k = run.k;
     const Four zero {}, f1 = zero + k.f1, f2 = zero + k.f2, f4 = zero + k.f4, f8 = zero + k.f8;
     const auto step = [] (Four e, Four f, Four shifted) __attribute__ ((always_inline)) { return e + f * shifted; };
-    int cellGroup = run.cellGroup;
-    for (int g = 0; g < run.groups; ++g)
+    const auto group = [&] (int g) __attribute__ ((always_inline))
     {
         for (int c = 0; c < Channels; ++c)
         {
@@ -145,8 +163,12 @@ void portableGroups (const Run<Channels>& run) noexcept
                 std::memcpy (run.outputs[c] + kGroup * g + 4 * q, &stored, sizeof (stored));
             }
         }
-        cellGroup = (cellGroup + 1) % kGroupsPerCell;
-        if (cellGroup == 0)
+    };
+    for (CellWalk w { run.groups, run.cellGroup }; w.next();)
+    {
+        for (int j = 0; j < w.part; ++j)
+            group (w.g + j);
+        if (w.endsCell())
             for (int c = 0; c < Channels; ++c)
                 if (! std::isfinite (run.y[c]) || ! std::isfinite (run.last[c]))
                     run.y[c] = run.last[c] = 0.0f;
@@ -227,18 +249,14 @@ __attribute__ ((target ("avx512f,avx512dq,fma"))) void wideGroups (const Run<Cha
         last[ch] = _mm512_set1_ps (run.last[ch]);
     }
 
-    // A cell's groups at once where the run holds the whole cell.
-    for (int g = 0, cellGroup = run.cellGroup; g < run.groups;)
+    for (CellWalk w { run.groups, run.cellGroup }; w.next();)
     {
-        const int part = std::min (kGroupsPerCell - cellGroup, run.groups - g);
-        if (part == kGroupsPerCell)
-            wideChunk<Channels, kGroupsPerCell, finish> (channels, outs, g, k, y, last);
+        if (w.wholeCell())
+            wideChunk<Channels, kGroupsPerCell, finish> (channels, outs, w.g, k, y, last);
         else
-            for (int j = 0; j < part; ++j)
-                wideChunk<Channels, 1, finish> (channels, outs, g + j, k, y, last);
-        g += part;
-        cellGroup = (cellGroup + part) % kGroupsPerCell;
-        if (cellGroup == 0)
+            for (int j = 0; j < w.part; ++j)
+                wideChunk<Channels, 1, finish> (channels, outs, w.g + j, k, y, last);
+        if (w.endsCell())
             for (int ch = 0; ch < Channels; ++ch)
                 if (__builtin_expect ((_mm512_fpclass_ps_mask (y[ch], 0x99) | _mm512_mask_fpclass_ps_mask (0x8000, last[ch], 0x99)) != 0, 0))
                     y[ch] = last[ch] = _mm512_setzero_ps();
@@ -337,17 +355,14 @@ __attribute__ ((target ("avx2,fma"))) void avx2Groups (const Run<Channels>& run)
     }
 
     const __m256i lastLane = _mm256_set1_epi32 (7);
-    for (int g = 0, cellGroup = run.cellGroup; g < run.groups;)
+    for (CellWalk w { run.groups, run.cellGroup }; w.next();)
     {
-        const int part = std::min (kGroupsPerCell - cellGroup, run.groups - g);
-        if (part == kGroupsPerCell)
-            avx2Chunk<Channels, kGroupsPerCell, finish> (channels, outs, g, k, y, lastHigh);
+        if (w.wholeCell())
+            avx2Chunk<Channels, kGroupsPerCell, finish> (channels, outs, w.g, k, y, lastHigh);
         else
-            for (int j = 0; j < part; ++j)
-                avx2Chunk<Channels, 1, finish> (channels, outs, g + j, k, y, lastHigh);
-        g += part;
-        cellGroup = (cellGroup + part) % kGroupsPerCell;
-        if (cellGroup == 0)
+            for (int j = 0; j < w.part; ++j)
+                avx2Chunk<Channels, 1, finish> (channels, outs, w.g + j, k, y, lastHigh);
+        if (w.endsCell())
             for (int ch = 0; ch < Channels; ++ch)
                 if (__builtin_expect (! std::isfinite (_mm256_cvtss_f32 (y[ch]))
                                           || ! std::isfinite (_mm256_cvtss_f32 (_mm256_permutevar8x32_ps (lastHigh[ch], lastLane))),

@@ -20,7 +20,7 @@ struct LfoRig
     {
         for (auto* lfo : { &free, &synced })
         {
-            lfo->blockSize = kGridSamples;
+            lfo->blockSize = kGridCellSamples;
             lfo->smoothEnabled = true;
             lfo->filterEnabled = true;
             lfo->prepare (1, sampleRate);
@@ -50,7 +50,7 @@ struct LfoRig
     // kernel tells it.
     void runFree (float* out, int n)
     {
-        free.setGridPosition (position % kGridSamples);
+        free.setGridPosition (position % kGridCellSamples);
         free.process (out, n, 0, parameters (rates.data() + position));
         position = (position + n) % rateTableLength;
     }
@@ -58,7 +58,7 @@ struct LfoRig
     void runSynced (float* out, int n)
     {
         synced.setGridPosition (syncedPosition);
-        syncedPosition = (syncedPosition + n) % kGridSamples;
+        syncedPosition = (syncedPosition + n) % kGridCellSamples;
         synced.beatPhasor.beatPosition = beats;
         beats += 2.0 / sampleRate * n;
         synced.process (out, n, 0, parameters (ones.data()));
@@ -69,7 +69,6 @@ struct LfoRig
     std::vector<float> zeros = std::vector<float> (kMaxBlockSamples, 0.0f);
     std::vector<float> ones = std::vector<float> (kMaxBlockSamples, 1.0f);
     std::vector<float> half = std::vector<float> (kMaxBlockSamples, 0.5f);
-    static constexpr int kGridSamples = 64;
     int position = 0, syncedPosition = 0;
     double beats = 0.0;
 };

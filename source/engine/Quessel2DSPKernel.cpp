@@ -335,7 +335,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         outputMeter->processFinite (work, output + first, first, count, n, clip);
     }
 
-    gridPosition = (gridPosition + n) % kGridSamples;
+    gridPosition = (gridPosition + n) % kGridCellSamples;
 
     if (shown)
         publish (n);

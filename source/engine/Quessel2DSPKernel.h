@@ -138,10 +138,10 @@ public:
     float dcBlockerCoefficient = 0.999f;
 
     // The engine's own grid, in samples since the last reset or prepare: where the next block
-    // starts in its cells of kGridSamples. Whatever the blocks decide once per stretch of samples
-    // (filter designs, the follower's measuring window, the LFOs' cells) they decide on this grid,
-    // never where a host block happens to start, so every host block size sounds the same.
-    static constexpr int kGridSamples = kGridCellSamples;
+    // starts in its cells of kGridCellSamples. Whatever the blocks decide once per stretch of
+    // samples (filter designs, the follower's measuring window, the LFOs' cells) they decide on
+    // this grid, never where a host block happens to start, so every host block size sounds the
+    // same. The DC blocker counts its groups from the same reset.
     int gridPosition = 0;
 
 private:

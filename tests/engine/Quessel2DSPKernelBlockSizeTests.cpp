@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -267,6 +268,37 @@ TEST (Quessel2DSPKernelBlockSize, EveryModulatedRenderMatchesAtEveryHostBlockSiz
         const auto reference = renderAt (512);
         for (const int hostBlock : { 1, 17, 64, 4096, 8192 })
             EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
+    }
+}
+
+// Everything the engine decides once per stretch of samples it decides on its own grid, the DC
+// blocker's groups included, so the routings of the modulators that run on their own give the
+// very bits of blocks of 512 at every host block size. (The sequencer follows the song position
+// the host gives at each block's start, which can move a level by one unit in its last place; the
+// test above holds it to -90 dB.)
+TEST (Quessel2DSPKernelBlockSize, FreeRunningModulatorsGiveTheBitsOfBlocksOf512)
+{
+    const auto input = MusicMaterial::bassWithDrums ((int) rate);
+    for (const Routing& routing : routings())
+    {
+        if (routing.modulator == Modulator::Sequencer)
+            continue;
+        SCOPED_TRACE (nameOf (routing));
+        const auto renderAt = [&] (int hostBlock)
+        {
+            Rig rig;
+            setUpChain (rig);
+            rig.route (routing, routing.modulator == Modulator::Envelope ? 70.0f : 60.0f);
+            return rig.render (input, hostBlock);
+        };
+        const auto reference = renderAt (512);
+        for (const int hostBlock : { 1, 17, 64, 8192 })
+        {
+            const auto rendered = renderAt (hostBlock);
+            for (size_t c = 0; c < 2; ++c)
+                ASSERT_EQ (0, std::memcmp (rendered[c].data(), reference[c].data(), sizeof (float) * reference[c].size()))
+                    << "host blocks of " << hostBlock << ", channel " << c;
+        }
     }
 }
 

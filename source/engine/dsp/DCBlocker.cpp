@@ -97,15 +97,36 @@ using FourMask = int __attribute__ ((vector_size (16)));
 template <int S>
 [[gnu::always_inline]] inline Four up4 (Four before, Four v) noexcept
 {
+#if TARVEL_DC_WIDE
+    // Two shuffles and one, where the compiler's own choice for the baseline took more.
+    const __m128 b = (__m128) before, x = (__m128) v;
+    if constexpr (S == 1)
+        return (Four) _mm_shuffle_ps (_mm_shuffle_ps (b, x, _MM_SHUFFLE (0, 0, 3, 3)), x, _MM_SHUFFLE (2, 1, 2, 0));
+    else
+        return (Four) _mm_shuffle_ps (b, x, _MM_SHUFFLE (1, 0, 3, 2));
+#else
     if constexpr (S == 1)
         return __builtin_shufflevector (before, v, 3, 4, 5, 6);
     else
         return __builtin_shufflevector (before, v, 2, 3, 4, 5);
+#endif
 }
 
 template <Finish finish>
 [[gnu::always_inline]] inline Four finished4 (Four v) noexcept
 {
+#if TARVEL_DC_WIDE
+    // The baseline's min, max and masks, as the wider versions take them.
+    __m128 x = (__m128) v;
+    if constexpr (finish == Finish::FiniteClip)
+    {
+        x = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), x));
+        x = _mm_and_ps (x, _mm_cmpord_ps (x, x));
+    }
+    if constexpr (finish == Finish::Finite)
+        x = _mm_and_ps (x, _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), x), _mm_set1_ps (INFINITY)));
+    return (Four) x;
+#else
     const Four zero {}, one = zero + 1.0f, infinity = zero + INFINITY;
     if constexpr (finish == Finish::FiniteClip)
     {
@@ -119,14 +140,19 @@ template <Finish finish>
         v = finite ? v : zero;
     }
     return v;
+#endif
 }
 
 template <int Channels, Finish finish>
-void portableGroups (const Run<Channels>& run) noexcept
+[[gnu::noinline]] void portableGroups (const Run<Channels>& run) noexcept
 {
     const Coefficient& k = run.k;
     const Four zero {}, f1 = zero + k.f1, f2 = zero + k.f2, f4 = zero + k.f4, f8 = zero + k.f8;
     const auto step = [] (Four e, Four f, Four shifted) __attribute__ ((always_inline)) { return e + f * shifted; };
+    // The state in locals: through the run's pointers every store of an output would read it again.
+    float y[Channels], last[Channels];
+    std::copy_n (run.y, Channels, y);
+    std::copy_n (run.last, Channels, last);
     const auto group = [&] (int g) __attribute__ ((always_inline))
     {
         for (int c = 0; c < Channels; ++c)
@@ -134,7 +160,7 @@ void portableGroups (const Run<Channels>& run) noexcept
             const float* block = run.x[c] + kGroup * g;
             Four v[4], e[4];
             std::memcpy (v, block, sizeof (v));
-            e[0] = v[0] - up4<1> (zero + run.last[c], v[0]);
+            e[0] = v[0] - up4<1> (zero + last[c], v[0]);
             for (int q = 1; q < 4; ++q)
                 e[q] = v[q] - up4<1> (v[q - 1], v[q]);
             // One lane up and two: within and across the vectors; four and eight: whole vectors.
@@ -147,16 +173,16 @@ void portableGroups (const Run<Channels>& run) noexcept
             for (int q = 3; q >= 0; --q)
                 e[q] = step (e[q], f8, q >= 2 ? e[q - 2] : zero);
 
-            const Four y = zero + run.y[c];
+            const Four from = zero + y[c];
             Four out[4];
             for (int q = 0; q < 4; ++q)
             {
                 Four powers;
                 std::memcpy (&powers, k.powers + 4 * q, sizeof (powers));
-                out[q] = powers * y + e[q];
+                out[q] = powers * from + e[q];
             }
-            run.y[c] = out[3][3];
-            run.last[c] = v[3][3];
+            y[c] = out[3][3];
+            last[c] = v[3][3];
             for (int q = 0; q < 4; ++q)
             {
                 const Four stored = finished4<finish> (out[q]);
@@ -170,9 +196,11 @@ void portableGroups (const Run<Channels>& run) noexcept
             group (w.g + j);
         if (w.endsCell())
             for (int c = 0; c < Channels; ++c)
-                if (! std::isfinite (run.y[c]) || ! std::isfinite (run.last[c]))
-                    run.y[c] = run.last[c] = 0.0f;
+                if (! std::isfinite (y[c]) || ! std::isfinite (last[c]))
+                    y[c] = last[c] = 0.0f;
     }
+    std::copy_n (y, Channels, run.y);
+    std::copy_n (last, Channels, run.last);
 }
 
 #if TARVEL_DC_WIDE
@@ -400,7 +428,7 @@ void runGroups (const Run<Channels>& run) noexcept
 // read as 0), its new lanes written out. A group that ends here moves the state on; one that does
 // not keeps its inputs so far.
 template <Finish finish>
-void partOfGroup (const float* input, float* output, int begun, int length, const Coefficient& k, float& y, float& x1, float* groupInputs,
+[[gnu::noinline]] void partOfGroup (const float* input, float* output, int begun, int length, const Coefficient& k, float& y, float& x1, float* groupInputs,
                   int cellGroup) noexcept
 {
     alignas (64) float in[kGroup] = {}, out[kGroup];

@@ -252,19 +252,25 @@ TEST (Quessel2DSPKernelBlockSize, RampsSetBeforeTheFirstBlockStartFromTheDefault
         EXPECT_LT (differenceDb (rampedRig()->render (input, 512, firstBlock), reference), -120.0) << "a first block of " << firstBlock;
 }
 
+namespace
+{
+// The chain with one routing (the envelope's deeper, as it moves less), rendered in host blocks.
+MusicMaterial::Stereo renderRouted (const Routing& routing, const MusicMaterial::Stereo& input, int hostBlock)
+{
+    Rig rig;
+    setUpChain (rig);
+    rig.route (routing, routing.modulator == Modulator::Envelope ? 70.0f : 60.0f);
+    return rig.render (input, hostBlock);
+}
+} // namespace
+
 TEST (Quessel2DSPKernelBlockSize, EveryModulatedRenderMatchesAtEveryHostBlockSize)
 {
     const auto input = MusicMaterial::bassWithDrums (fourSeconds);
     for (const Routing& routing : routings())
     {
         SCOPED_TRACE (nameOf (routing));
-        const auto renderAt = [&] (int hostBlock)
-        {
-            Rig rig;
-            setUpChain (rig);
-            rig.route (routing, routing.modulator == Modulator::Envelope ? 70.0f : 60.0f);
-            return rig.render (input, hostBlock);
-        };
+        const auto renderAt = [&] (int hostBlock) { return renderRouted (routing, input, hostBlock); };
         const auto reference = renderAt (512);
         for (const int hostBlock : { 1, 17, 64, 4096, 8192 })
             EXPECT_LT (differenceDb (renderAt (hostBlock), reference), -90.0) << "host blocks of " << hostBlock;
@@ -284,13 +290,7 @@ TEST (Quessel2DSPKernelBlockSize, FreeRunningModulatorsGiveTheBitsOfBlocksOf512)
         if (routing.modulator == Modulator::Sequencer)
             continue;
         SCOPED_TRACE (nameOf (routing));
-        const auto renderAt = [&] (int hostBlock)
-        {
-            Rig rig;
-            setUpChain (rig);
-            rig.route (routing, routing.modulator == Modulator::Envelope ? 70.0f : 60.0f);
-            return rig.render (input, hostBlock);
-        };
+        const auto renderAt = [&] (int hostBlock) { return renderRouted (routing, input, hostBlock); };
         const auto reference = renderAt (512);
         for (const int hostBlock : { 1, 17, 64, 8192 })
         {

@@ -1,5 +1,7 @@
 #include "presets/PresetFileListing.h"
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -19,14 +21,15 @@ std::vector<juce::File> listPresetFiles (const juce::File& folder, const juce::S
             continue;
         const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
         const juce::String path = parent + name;
-        // Only a folder, or a link to one, is left out; as with the iterator, an entry that
-        // cannot be looked at (a broken link) counts as a file.
+        // A folder, or a link to one, is left out, and so is a link that leads nowhere (it is
+        // no preset, and a load could only say that its file is gone); as with the iterator, an
+        // entry that cannot be looked at for another reason counts as a file.
         if (entry->d_type == DT_DIR)
             continue;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
         {
             struct stat info {};
-            if (::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+            if (::stat (path.toRawUTF8(), &info) == 0 ? S_ISDIR (info.st_mode) : errno == ENOENT && entry->d_type == DT_LNK)
                 continue;
         }
         files.emplace_back (path);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DSPKernel;
@@ -101,12 +102,25 @@ public:
     // and the sort stays pending for the next block.
     bool performDeferredSort();
 
-    // Both say in words what failed; a failed save leaves every file as it was.
-    juce::Result savePreset (juce::String presetName, std::vector<juce::String> presetCategories);
+    // Each says in words what failed; a failed save leaves every file as it was.
+    // Save as: the user preset of that name (in any case) is written, or a new file made;
+    // savedFile, when given, receives the file written.
+    juce::Result savePreset (juce::String presetName, std::vector<juce::String> presetCategories,
+                             juce::File* savedFile = nullptr);
+    // Save over a listed user preset: its own file, with its own categories, whatever its name
+    // (two files may list under one upper-cased name, and a name may fail isValidPresetName).
+    juce::Result savePreset (Preset* preset);
     juce::Result deletePreset (Preset* preset);
     juce::File getUserPresetFile (juce::String presetName);
     // Deletes the twin of the preset in the old place of user presets; the file deleted, if any.
-    juce::File deleteLegacyUserPreset (juce::String presetName);
+    // Never the file kept (compared on disk, not by path), and nothing when the old place is the
+    // Presets folder itself (a Presets folder linked to its own parent).
+    juce::File deleteLegacyUserPreset (juce::String presetName, const juce::File& kept = {});
+    // The listed user preset of that file; nullptr when none.
+    Preset* findUserPreset (const juce::File& file);
+    // What a load that succeeded could not do as the preset asked (a table that would not load),
+    // in words, once; empty when it did everything.
+    juce::String takeLoadWarning() { return std::exchange (loadWarning, {}); }
     // Merges this instance's changes into the stored favourites (see mergeFavouritesText) and
     // re-marks the presets from the result; on failure the marks return to the stored ones.
     juce::Result saveFavourites();
@@ -192,8 +206,10 @@ protected:
     // Every change of currentPreset goes through here, so the state sees its name.
     // With no preset, the state names nameWhenNone: "Default", or the name of a sound that is
     // no longer stored (its preset was deleted, or a restored state names a preset not listed).
-    void setCurrentPreset (Preset* preset, const juce::String& nameWhenNone = "Default");
+    void setCurrentPreset (Preset* preset, const juce::String& nameWhenNone = "Default", const juce::String& libraryWhenNone = {});
     PresetStateSnapshot stateSnapshot;
+    // Message thread; see takeLoadWarning.
+    juce::String loadWarning;
 
 private:
     juce::String makeFavouritesText();
@@ -218,8 +234,16 @@ private:
     // playing, stored nowhere. retire: keep the object alive until this manager goes, for a
     // change made by another instance while this one's lists may still point at it.
     void unlistUserPreset (const juce::String& path, bool retire);
+    // Takes the file off this list and the shared library's, and tells the other instances.
+    void forgetUserPreset (const juce::String& path, bool retire);
+    // Writes the processor's state into file (a new file, or a listed preset's own) and lists it.
+    // legacyName names the twin in the old place of user presets that the save replaces.
+    juce::Result writeUserPreset (const juce::File& file, const juce::String& legacyName,
+                                  std::vector<juce::String> presetCategories);
     // Message thread: makes current the preset a restore on another thread asked for.
     void applyRequestedSelection();
+    // Message thread: a restored state named a preset that is not listed.
+    void keepUnlistedPreset (const juce::String& presetName, const juce::String& library);
 
     struct RestoredSelection : juce::AsyncUpdater
     {

@@ -62,15 +62,16 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
     {
         statePresetName = presetName;
         stateSnapshot.cancelRequestedSelection();
-        // A state naming a preset that is no longer listed holds a sound no stored preset has.
+        // A state naming a preset that is not listed here (deleted since, or a project from
+        // another machine) holds a sound no stored preset has: it keeps the stored name, marked
+        // as modified, so that saving the project again does not lose the name.
         if (! selectPreset (statePresetName, false, library))
-            modified = true;
+            keepUnlistedPreset (presetName, library);
         return;
     }
 
-    // The host restores on a thread of its own: the state reports the listed preset of that
-    // name at once, and the message thread makes it current. A name no longer listed changes
-    // nothing, as on the message thread: not even a selection an earlier restore left waiting.
+    // The host restores on a thread of its own: the state reports the preset at once, and the
+    // message thread makes the listed preset of that name current, or none when it is not listed.
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
         const Preset* listed = findListedPreset (presetName, library);
@@ -78,13 +79,28 @@ void PresetManager::restoreStateExtras (const juce::XmlElement& state)
         {
             // The sound restored is no stored preset's: whatever the state says, it is modified.
             modified = true;
-            return;
+            if (presetName.isEmpty())
+                return;
+            stateSnapshot.setPresetName (presetName);
+            stateSnapshot.setPresetLibrary (library);
         }
-        stateSnapshot.setPresetName (listed->name);
-        stateSnapshot.setPresetLibrary (listed->kind == PresetKind::User ? PresetLibrary::user : PresetLibrary::factory);
+        else
+        {
+            stateSnapshot.setPresetName (listed->name);
+            stateSnapshot.setPresetLibrary (listed->kind == PresetKind::User ? PresetLibrary::user : PresetLibrary::factory);
+        }
     }
     stateSnapshot.requestSelection (presetName, library);
     restoredSelection.triggerAsyncUpdate();
+}
+
+void PresetManager::keepUnlistedPreset (const juce::String& presetName, const juce::String& library)
+{
+    modified = true;
+    presetChanged = true;
+    // A state without a name leaves the current preset as it is.
+    if (presetName.isNotEmpty())
+        setCurrentPreset (nullptr, presetName, library);
 }
 
 void PresetManager::applyRequestedSelection()
@@ -92,9 +108,9 @@ void PresetManager::applyRequestedSelection()
     if (const auto requested = stateSnapshot.takeRequestedSelection())
     {
         statePresetName = requested->name;
-        // The preset may have been deleted since the restore found it: then the current
-        // preset stays, and the state names it again.
+        // Not listed (the restore found none, or it was deleted since): the sound plays on
+        // under the stored name, stored nowhere.
         if (! selectPreset (statePresetName, false, requested->library))
-            setCurrentPreset (currentPreset);
+            keepUnlistedPreset (requested->name, requested->library);
     }
 }

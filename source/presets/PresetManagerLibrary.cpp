@@ -2,6 +2,7 @@
 // preset manager; construction, folders and scans are in PresetManager.cpp.
 #include "presets/PresetManager.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/SafeFileWriter.h"
 #include "presets/PresetFileListing.h"
 #include "platform/UntrustedXml.h"
@@ -14,6 +15,14 @@
 #include <iostream>
 
 #include <unistd.h>
+
+namespace
+{
+juce::Result saveFailure (const juce::String& presetName, const juce::String& why)
+{
+    return juce::Result::fail ("Could not save \"" + presetName + "\": " + why + ".");
+}
+} // namespace
 
 bool PresetManager::loadPreset (Preset* preset)
 {
@@ -72,9 +81,11 @@ juce::String PresetManager::explainLoadFailure (Preset* preset)
     const auto name = preset->name;
     if ((preset->kind == PresetKind::User || preset->kind == PresetKind::PackFile) && ! juce::File (preset->file).existsAsFile())
     {
-        // Deleted or moved elsewhere (by another instance, or outside the product).
+        // Deleted or moved elsewhere (by another instance, or outside the product), or a link
+        // whose target is gone. Only this preset leaves the list, kept alive for the lists and
+        // the header's stepping that may still point at it.
         if (preset->kind == PresetKind::User)
-            scanUserPresets();
+            forgetUserPreset (preset->file, true);
         return "Could not load \"" + name + "\": its file is gone, so it is taken off the list.";
     }
     return "Could not load \"" + name + "\": its file is not a preset that can be read.";
@@ -92,13 +103,13 @@ bool PresetManager::selectUserPresetByName (juce::String presetName, bool load)
     return selectPreset (presetName, load, PresetLibrary::user);
 }
 
-void PresetManager::setCurrentPreset (Preset* preset, const juce::String& nameWhenNone)
+void PresetManager::setCurrentPreset (Preset* preset, const juce::String& nameWhenNone, const juce::String& libraryWhenNone)
 {
     currentPreset = preset;
     stateSnapshot.setPresetName (preset != nullptr ? preset->name : nameWhenNone);
     stateSnapshot.setPresetLibrary (preset != nullptr && preset->kind == PresetKind::User ? PresetLibrary::user
                                     : preset != nullptr                                     ? PresetLibrary::factory
-                                                                                            : juce::String());
+                                                                                            : libraryWhenNone);
 }
 
 juce::String PresetManager::getShownPresetName() const
@@ -241,15 +252,29 @@ juce::File PresetManager::getUserPresetFile (juce::String presetName)
     return folder.getChildFile (presetName + "." + juce::String (presetExtension));
 }
 
-juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName)
+juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName, const juce::File& kept)
 {
     if (! isValidPresetName (presetName))
         return {};
     const auto root = getUserFolder ({});
+    // A Presets folder linked to the user folder itself: every file of the old place is a listed
+    // preset of its own, no twin.
+    if (isSameFileOnDisk (root, getUserFolder ("Presets")))
+        return {};
     const auto legacy = findPresetFileIgnoringCase (root, presetName);
-    if (legacy != juce::File() && legacy.deleteFile())
-        return legacy;
-    return {};
+    if (legacy == juce::File() || isSameFileOnDisk (legacy, kept))
+        return {};
+    return legacy.deleteFile() ? legacy : juce::File();
+}
+
+Preset* PresetManager::findUserPreset (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    for (auto* preset : presets)
+        if (preset->kind == PresetKind::User && preset->file == path)
+            return preset;
+    return nullptr;
 }
 
 int PresetManager::nameBytes (const juce::String& presetName)
@@ -257,10 +282,9 @@ int PresetManager::nameBytes (const juce::String& presetName)
     return (int) presetName.getNumBytesAsUTF8();
 }
 
-juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juce::String> presetCategories)
+juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juce::String> presetCategories, juce::File* savedFile)
 {
-    const auto failed = [&presetName] (const juce::String& why)
-    { return juce::Result::fail ("Could not save \"" + presetName + "\": " + why + "."); };
+    const auto failed = [&presetName] (const juce::String& why) { return saveFailure (presetName, why); };
 
     if (delegate == nullptr || parser == nullptr)
         return failed ("the preset library is not ready");
@@ -274,6 +298,40 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
     const auto file = getUserPresetFile (presetName);
     if (file.getFullPathName().isEmpty())
         return failed ("the name cannot become a file name");
+    const auto written = writeUserPreset (file, presetName, std::move (presetCategories));
+    if (written.wasOk() && savedFile != nullptr)
+        *savedFile = file;
+    return written;
+}
+
+juce::Result PresetManager::savePreset (Preset* preset)
+{
+    if (preset == nullptr)
+        return juce::Result::fail ("Could not save: no preset is selected.");
+    const auto presetName = preset->name;
+    const auto failed = [&presetName] (const juce::String& why) { return saveFailure (presetName, why); };
+
+    if (preset->kind != PresetKind::User)
+        return failed ("factory presets cannot be overwritten, use SAVE AS... instead");
+    // The listed file itself: a file of a similar name is another preset, and a file that is
+    // gone is not written again in a place the user no longer lists.
+    const juce::File own (preset->file);
+    if (preset->file.isEmpty() || ! own.existsAsFile())
+    {
+        forgetUserPreset (preset->file, true);
+        return failed ("its file is gone, so it is taken off the list");
+    }
+    if (delegate == nullptr || parser == nullptr)
+        return failed ("the preset library is not ready");
+    return writeUserPreset (own, presetNameFromFile (own), getPresetCategories (preset));
+}
+
+juce::Result PresetManager::writeUserPreset (const juce::File& file, const juce::String& legacyName,
+                                             std::vector<juce::String> presetCategories)
+{
+    const auto& presetName = legacyName;
+    const auto failed = [&presetName] (const juce::String& why) { return saveFailure (presetName, why); };
+
     if (file.isDirectory())
         return failed ("a folder of that name is in the way");
 
@@ -299,12 +357,8 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
 
     // The list changes in place, here and in every other instance: nothing is read again.
     const auto path = file.getFullPathName();
-    if (const auto legacy = deleteLegacyUserPreset (presetName); legacy != juce::File())
-    {
-        unlistUserPreset (legacy.getFullPathName(), false);
-        sharedLibrary->storeCategories (legacy.getFullPathName(), {}, {});
-        sharedLibrary->userPresetRemoved (&libraryChanges, legacy.getFullPathName());
-    }
+    if (const auto legacy = deleteLegacyUserPreset (legacyName, file); legacy != juce::File())
+        forgetUserPreset (legacy.getFullPathName(), false);
     auto categories = PresetParser::readCategories (element.get());
     sharedLibrary->storeCategories (path, SharedPresetLibrary::stampOf (path), categories);
     listUserPreset (path, categories);
@@ -346,10 +400,7 @@ juce::Result PresetManager::deletePreset (Preset* preset)
     if (target == juce::File() || ! target.existsAsFile())
     {
         // Gone already (another instance, or the user in a file manager): the list says so.
-        const auto gonePath = preset->file;
-        unlistUserPreset (gonePath, false);
-        sharedLibrary->storeCategories (gonePath, {}, {});
-        sharedLibrary->userPresetRemoved (&libraryChanges, gonePath);
+        forgetUserPreset (preset->file, false);
         if (currentPreset == nullptr)
             selectedPreset = nullptr;
         return failed ("its file is gone");
@@ -366,13 +417,8 @@ juce::Result PresetManager::deletePreset (Preset* preset)
     // The deleted preset's favourite line goes from the stored favourites too.
     const auto marksBefore = makeFavouritesText();
     for (const auto& removed : { target, deleteLegacyUserPreset (presetName) })
-    {
-        if (removed == juce::File())
-            continue;
-        unlistUserPreset (removed.getFullPathName(), false);
-        sharedLibrary->storeCategories (removed.getFullPathName(), {}, {});
-        sharedLibrary->userPresetRemoved (&libraryChanges, removed.getFullPathName());
-    }
+        if (removed != juce::File())
+            forgetUserPreset (removed.getFullPathName(), false);
     lastFavouritesText = marksBefore;
     if (deletedWasCurrent)
     {
@@ -602,6 +648,13 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
         listed.erase (std::remove (listed.begin(), listed.end(), gone), listed.end());
     }
     retiredPresets.push_back (gone);
+}
+
+void PresetManager::forgetUserPreset (const juce::String& path, bool retire)
+{
+    unlistUserPreset (path, retire);
+    sharedLibrary->storeCategories (path, {}, {});
+    sharedLibrary->userPresetRemoved (&libraryChanges, path);
 }
 
 void PresetManager::applyLibraryChanges()

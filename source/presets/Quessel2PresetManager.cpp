@@ -89,30 +89,30 @@ void Quessel2PresetManager::scanUserTables()
     sortRegistry();
 }
 
-void Quessel2PresetManager::selectTable (juce::String name, juce::String category)
+int Quessel2PresetManager::findTable (const juce::String& name, const juce::String& category) const
 {
     if (kernel == nullptr)
-        return;
+        return -1;
 
     const std::string wantedName = name.toStdString();
     const std::string wantedCategory = category.toStdString();
     const auto& entries = kernel->tableEntries;
 
-    int chosen = -1, candidate = -1;
+    int candidate = -1;
     for (size_t i = 0; i < entries.size(); ++i)
     {
         if (entries[i]->name != wantedName)
             continue;
         if (wantedCategory.empty() || entries[i]->category == wantedCategory)
-        {
-            chosen = (int) i;
-            break;
-        }
+            return (int) i;
         candidate = (int) i;
     }
-    if (chosen < 0)
-        chosen = candidate >= 0 ? candidate : (int) entries.size();
-    loadTable (chosen);
+    return candidate;
+}
+
+void Quessel2PresetManager::selectTable (juce::String name, juce::String category)
+{
+    loadTable (findTable (name, category));
 }
 
 void Quessel2PresetManager::tableChanged()
@@ -129,44 +129,74 @@ void Quessel2PresetManager::presetLoaded (Preset* preset, PresetLoadResult resul
         return;
     }
 
+    // A preset without a table keeps the one that plays.
     const auto found = result.extras.find ("Wavetable");
     const juce::String text = found != result.extras.end() ? found->second : juce::String();
+    if (text.isEmpty())
+        return;
     const auto reference = TableReference::parse (text);
-    selectTable (reference.name, reference.category);
+    const int index = findTable (reference.name, reference.category);
+    if (loadTable (index))
+        return;
+
+    // What plays is not what the preset holds: the header marks it modified, and the user is told.
+    modified = true;
+    const auto* playing = kernel != nullptr ? kernel->currentTableEntry.load() : nullptr;
+    loadWarning = "\"" + (preset != nullptr ? preset->name : juce::String()) + "\" asks for the table \"" + text + "\", which "
+                  + (index < 0 ? juce::String ("is not installed here") : getTableProblem()) + ". "
+                  + (playing != nullptr ? "\"" + juce::String::fromUTF8 (playing->name.c_str()) + "\" plays instead." : "No table plays.");
+}
+
+juce::String Quessel2PresetManager::getTableProblem() const
+{
+    const std::lock_guard<std::mutex> lock (tableProblemLock);
+    return tableProblem;
 }
 
 bool Quessel2PresetManager::loadTable (int index)
 {
+    const auto problem = readTable (index);
+    const std::lock_guard<std::mutex> lock (tableProblemLock);
+    tableProblem = problem;
+    return problem.isEmpty();
+}
+
+juce::String Quessel2PresetManager::readTable (int index)
+{
     if (kernel == nullptr || index < 0 || index >= (int) kernel->tableEntries.size())
-        return false;
+        return "is not installed here";
 
     const TableEntry* entry = kernel->tableEntries[(size_t) index].get();
     const juce::File file (juce::String::fromUTF8 (entry->path.c_str()));
     // Only a regular file: opening a named pipe would wait for a writer, and a device never ends.
     struct stat status {};
-    if (::stat (entry->path.c_str(), &status) != 0 || ! S_ISREG (status.st_mode))
-        return false;
+    if (::stat (entry->path.c_str(), &status) != 0)
+        return "is gone from its folder";
+    if (! S_ISREG (status.st_mode))
+        return "is not a plain file";
     juce::FileInputStream stream (file);
     if (! stream.openedOk())
-        return false;
+        return "cannot be opened";
 
     // Our own reader, not JUCE's: a table file may come from anywhere, and JUCE's WAV reader
     // allocates whatever its metadata chunks claim to need.
     WavTableReader reader (stream);
     const std::int64_t fileLength = (std::int64_t) std::min<std::uint64_t> (reader.getLengthInSamples(), (std::uint64_t) INT64_MAX);
-    if (! reader.isValid() || fileLength < frameSize)
-        return false;
+    if (! reader.isValid())
+        return "is not a WAV file that can be read";
+    if (fileLength < frameSize)
+        return "holds less than one frame of 2,048 samples";
 
     const auto toRead = (std::uint64_t) std::min (fileLength, largestTable);
     std::vector<float> samples (toRead);
     if (! reader.readFirstChannel (samples.data(), toRead))
-        return false;
+        return "cannot be read to its end";
 
     if (! kernel->setTable (samples.data(), toRead))
-        return false;
+        return "could not be handed to the sound engine";
 
     kernel->tableLength.store ((std::uint64_t) std::min (fileLength, largestTable));
     kernel->currentTableIndex.store (index);
     kernel->currentTableEntry.store (entry);
-    return true;
+    return {};
 }

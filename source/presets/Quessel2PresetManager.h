@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     // 2,048-sample frame of real samples; a file longer than 256 frames is cut to 256.
     // Message thread; the audio thread takes the new table at its next block.
     bool loadTable (int index);
+    // Why the last loadTable did not load, in words that follow "the table ... " ("is gone from
+    // its folder", ...); empty after one that did. Any thread.
+    juce::String getTableProblem() const;
+    // The registry index of the table a reference names (see selectTable); -1 when none.
+    int findTable (const juce::String& name, const juce::String& category) const;
 
     // The processor's table-selector callback, given the kernel's editorPresent flag.
     std::function<void (bool)> onTableChanged;
@@ -47,5 +53,9 @@ public:
 
 private:
     void sortRegistry();
+    // loadTable's work: empty when the table now plays, else the problem in words.
+    juce::String readTable (int index);
+    mutable std::mutex tableProblemLock;
+    juce::String tableProblem;
     Quessel2PresetParser* productParser = nullptr;
 };

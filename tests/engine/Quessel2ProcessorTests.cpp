@@ -357,19 +357,22 @@ TEST_F (ProductProcessor, RestoreOnAnotherThreadSelectsThePresetOnTheMessageThre
     EXPECT_EQ (manager.selectedPreset, manager.currentPreset);
     EXPECT_EQ (manager.statePresetName, "menace");
 
-    // A name no longer listed leaves the preset as it was, also when it comes before the message
+    // A name not listed here (a project from another machine) keeps its name in the state, with
+    // the modified mark, and no listed preset is current; also when it comes before the message
     // thread took a selection an earlier restore left: the two in a row end as they would on
-    // the message thread, on the preset the first one named.
+    // the message thread, on the name the second one stored.
     restoreElsewhere (unknown);
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "no such preset");
     pumpMessages();
-    EXPECT_EQ (manager.currentPreset->name, "MENACE");
-    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "MENACE");
+    EXPECT_EQ (manager.currentPreset, nullptr);
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "no such preset");
+    EXPECT_TRUE (manager.isModified());
     ASSERT_TRUE (manager.selectPresetByName ("WUB WUB WUB", false));
     restoreElsewhere (menace);
     restoreElsewhere (unknown);
     pumpMessages();
-    EXPECT_EQ (manager.currentPreset->name, "MENACE");
-    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "MENACE");
+    EXPECT_EQ (manager.currentPreset, nullptr);
+    EXPECT_EQ (xmlOf (saveState())->getStringAttribute ("PresetName"), "no such preset");
 
     // The user's choice after the restore wins over the restore still waiting.
     ASSERT_TRUE (manager.selectPresetByName ("DEFAULT", false));

@@ -165,6 +165,35 @@ TEST (HostedState, SavedStateRestoresIntoAFreshInstance)
     EXPECT_GT (rmsDifference (render (*plain), b), 0.01) << "the restored state sounds different from the default";
 }
 
+// A project saved on another machine names a user preset this machine does not have: the name
+// stays in the state, marked as modified, through a restore and a save of the project again.
+TEST (HostedState, AUserPresetMissingHereKeepsItsNameWithTheModifiedMark)
+{
+    auto first = loadPlugin (sampleRate, 512);
+    ASSERT_NE (first, nullptr);
+    auto state = componentState (*first);
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("PresetName", "MY LOST BASS");
+    state->setAttribute ("PresetLibrary", "User");
+    state->setAttribute ("HasPresetBeenModified", "0");
+    setComponentState (*first, *state);
+
+    const auto restored = componentState (*first);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getStringAttribute ("PresetName"), "MY LOST BASS");
+    EXPECT_EQ (restored->getStringAttribute ("HasPresetBeenModified"), "1");
+    EXPECT_EQ (restored->getStringAttribute ("PresetLibrary"), "User");
+
+    // The project saved again and opened in a fresh instance still names it.
+    auto second = loadPlugin (sampleRate, 512);
+    ASSERT_NE (second, nullptr);
+    setComponentState (*second, *restored);
+    const auto again = componentState (*second);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->getStringAttribute ("PresetName"), "MY LOST BASS");
+    EXPECT_EQ (again->getStringAttribute ("HasPresetBeenModified"), "1");
+}
+
 // A host that automates an on/off parameter may send any value: 0.78 switches it on. After a
 // restored state that has it on, the host must see exactly 1, as it does for a state that has
 // it off.

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 // The user's presets are listed without JUCE's directory iterator (which looks at every entry
-// twice more through the file system), yet exactly the files it lists: any case of the
-// extension, hidden files, links to files and broken links; never folders or links to them.
+// twice more through the file system), yet the files it lists: any case of the extension,
+// hidden files and links to files; never folders or links to them, and, unlike the iterator,
+// never a link that leads nowhere.
 TEST (PresetFileListing, ListsWhatJuceDirectoryIteratorLists)
 {
     TemporaryFolders folders;
@@ -29,8 +30,10 @@ TEST (PresetFileListing, ListsWhatJuceDirectoryIteratorLists)
     ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.tvprs").getFullPathName().toRawUTF8(), 0600), 0);
 
     juce::StringArray expected, listed;
+    const auto brokenLink = folder.getChildFile ("Broken link.tvprs").getFullPathName();
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.tvprs", juce::File::findFiles))
-        expected.add (entry.getFile().getFullPathName());
+        if (entry.getFile().getFullPathName() != brokenLink)
+            expected.add (entry.getFile().getFullPathName());
     for (const auto& file : listPresetFiles (folder, "tvprs"))
         listed.add (file.getFullPathName());
     expected.sort (false);
@@ -38,6 +41,7 @@ TEST (PresetFileListing, ListsWhatJuceDirectoryIteratorLists)
     EXPECT_EQ (listed.joinIntoString ("\n"), expected.joinIntoString ("\n"));
     EXPECT_TRUE (listed.contains (folder.getChildFile ("Upper.TVPRS").getFullPathName()));
     EXPECT_FALSE (listed.contains (folder.getChildFile ("Folder.tvprs").getFullPathName()));
+    EXPECT_FALSE (listed.contains (brokenLink));
 
     EXPECT_TRUE (listPresetFiles (folders.root.getChildFile ("absent"), "tvprs").empty());
 }

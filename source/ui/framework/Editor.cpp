@@ -578,6 +578,9 @@ void Editor::loadPreset (Preset* preset)
     {
         if (presetManager->selectedPreset != nullptr)
             header->selectPresetInBrowser (presetManager->selectedPreset);
+        // Loaded, but not all of it as the preset asked: the header marks it modified.
+        if (const auto warning = presetManager->takeLoadWarning(); warning.isNotEmpty())
+            header->showAlert (warning);
         return;
     }
     if (preset == presetManager->currentPreset)
@@ -592,7 +595,12 @@ void Editor::savePreset (Preset* preset)
 {
     if (presetManager == nullptr || preset == nullptr)
         return;
-    savePresetAs (preset->name, presetManager->getPresetCategories (preset));
+    // Over the listed preset's own file: another file may list under the same name.
+    const auto saved = presetManager->savePreset (preset);
+    refreshPresetList();
+    header->setPresetName (presetManager->getShownPresetName());
+    if (saved.failed())
+        header->showAlert (saved.getErrorMessage());
 }
 
 void Editor::savePresetAs (juce::String name, std::vector<juce::String> categories)
@@ -600,15 +608,19 @@ void Editor::savePresetAs (juce::String name, std::vector<juce::String> categori
     if (presetManager == nullptr)
         return;
     name = name.trim();
-    const auto saved = presetManager->savePreset (name, categories);
+    juce::File savedFile;
+    const auto saved = presetManager->savePreset (name, categories, &savedFile);
     if (saved.failed())
     {
         header->showAlert (saved.getErrorMessage());
         return;
     }
     header->setPresetList (presetManager->getFilteredPresets());
-    // The user preset just written, never a factory preset of the same name.
-    if (presetManager->selectUserPresetByName (name, true) && presetManager->selectedPreset != nullptr)
+    // The user preset just written, found by its file: never a factory preset of the same name,
+    // nor another user file that lists under the same name.
+    if (auto* written = presetManager->findUserPreset (savedFile))
+        loadPreset (written);
+    if (presetManager->selectedPreset != nullptr)
         header->selectPresetInBrowser (presetManager->selectedPreset);
     header->setPresetName (presetManager->getShownPresetName());
 }

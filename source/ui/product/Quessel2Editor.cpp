@@ -4,6 +4,7 @@
 #include "engine/Quessel2Processor.h"
 #include "engine/parameters/Quessel2ParameterIndex.h"
 #include "engine/dsp/ProcessBlock.h"
+#include "presets/Quessel2PresetManager.h"
 #include "presets/TableEntry.h"
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/PeakMeterContainer.h"
@@ -255,7 +256,18 @@ void Quessel2Editor::applySequencerChange (int parameterIndex, float value)
 void Quessel2Editor::itemSelected (DropdownListContainer*, int index, std::string)
 {
     processor->undoManager.beginNewTransaction();
-    quesselProcessor->selectTable (index);
+    if (quesselProcessor->selectTable (index))
+        return;
+
+    // Nothing changed: the drop-down goes back to the table that plays, and the user hears why.
+    const int playing = kernel->currentTableIndex.load();
+    if (tableDropdown != nullptr)
+        tableDropdown->showIndex (playing);
+    const auto& entries = kernel->tableEntries;
+    const auto nameAt = [&entries] (int i)
+    { return i >= 0 && i < (int) entries.size() ? juce::String::fromUTF8 (entries[(size_t) i]->name.c_str()) : juce::String(); };
+    header->showAlert ("Could not load the table \"" + nameAt (index) + "\": it "
+                       + quesselProcessor->getPresetManager().getTableProblem() + ". \"" + nameAt (playing) + "\" plays on.");
 }
 
 void Quessel2Editor::buttonClicked (SimpleButtonContainer*)

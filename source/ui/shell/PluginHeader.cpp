@@ -6,6 +6,8 @@
 #include "ui/framework/look/Palette.h"
 #include "ui/shell/ProductInfo.h"
 
+#include <utility>
+
 namespace
 {
 void showImage (juce::ImageButton& button, const juce::Image& image)
@@ -164,6 +166,8 @@ void PluginHeader::setUndoRedoEnabled (bool canUndo, bool canRedo)
 
 void PluginHeader::showAlert (juce::String message)
 {
+    if (steppingThroughPresets && std::exchange (alertShownWhileStepping, true))
+        return;
     overlaysManager->showAlert (message);
 }
 
@@ -231,16 +235,39 @@ void PluginHeader::togglePresetBrowser()
 
 void PluginHeader::selectNextPreset()
 {
-    const int n = presetBrowser->presetModel.getNumRows();
-    const int i = presetManager != nullptr ? presetBrowser->presetModel.indexOfRow (presetManager->selectedPreset) : -1;
-    presetBrowser->presetList.selectRow (i + 1 < n ? i + 1 : 0);
+    stepThroughPresets (1);
 }
 
 void PluginHeader::selectPreviousPreset()
 {
-    const int n = presetBrowser->presetModel.getNumRows();
-    const int i = presetManager != nullptr ? presetBrowser->presetModel.indexOfRow (presetManager->selectedPreset) : -1;
-    presetBrowser->presetList.selectRow (i - 1 >= 0 && i - 1 < n ? i - 1 : n - 1);
+    stepThroughPresets (-1);
+}
+
+void PluginHeader::stepThroughPresets (int step)
+{
+    // The rows as they are now: a preset that fails to load may leave the list meanwhile (its
+    // object stays alive), so the walk goes on from where it is in this copy.
+    const auto rows = presetBrowser->presetModel.rows;
+    const int n = (int) rows.size();
+    int i = presetManager != nullptr ? presetBrowser->presetModel.indexOfRow (presetManager->selectedPreset) : -1;
+    if (i < 0 && step < 0)
+        i = n;
+
+    // A preset that cannot be read is told about once, and the arrow moves on to the next one
+    // that loads instead of stopping in front of it at every press.
+    const juce::ScopedValueSetter<bool> stepping (steppingThroughPresets, true);
+    alertShownWhileStepping = false;
+    for (int tried = 0; tried < n; ++tried)
+    {
+        i = step > 0 ? (i + 1 < n ? i + 1 : 0) : (i - 1 >= 0 ? i - 1 : n - 1);
+        const auto* candidate = rows[(size_t) i];
+        const int row = presetBrowser->presetModel.indexOfRow (candidate);
+        if (row < 0)
+            continue;
+        presetBrowser->presetList.selectRow (row);
+        if (presetManager == nullptr || presetManager->currentPreset == candidate)
+            return;
+    }
 }
 
 void PluginHeader::openMakerWebsite()
@@ -282,8 +309,7 @@ Preset* PluginHeader::currentUserPresetShownByBrowser() const
     if (presetManager == nullptr)
         return nullptr;
     auto* current = presetManager->currentPreset;
-    if (current == nullptr || current->kind != PresetKind::User || current != presetBrowser->shownPreset
-        || ! PresetManager::isValidPresetName (current->name))
+    if (current == nullptr || current->kind != PresetKind::User || current != presetBrowser->shownPreset)
         return nullptr;
     return current;
 }

@@ -97,6 +97,11 @@ public:
 
 private:
     // The current preset, when it is a user preset and the one the browser shows: what
-    // "SAVE" and "DELETE" may act on.
+    // "SAVE" and "DELETE" may act on, through its own file (whatever its name).
     Preset* currentUserPresetShownByBrowser() const;
+    // Selects the rows one after the other in the direction of step (1 or -1), wrapping, until
+    // a preset loads; the first failure of the walk is shown, the others are not.
+    void stepThroughPresets (int step);
+    bool steppingThroughPresets = false;
+    bool alertShownWhileStepping = false;
 };

@@ -124,6 +124,7 @@ void PresetBrowser::selectPreset (Preset* preset)
         return;
 
     cancelConfirmationUnlessAbout (preset);
+    ++selectionCount;
 
     const int a = presetModel.indexOfRow (preset);
     const int b = presetList.getLastRowSelected();
@@ -205,12 +206,17 @@ void PresetBrowser::confirmed (int mode)
         if (mode == ConfirmDialogMode::Delete)
         {
             presetList.deselectAllRows();
+            const auto selectionsBefore = selectionCount;
             delegate->deleteRequested();
             // Nothing is current after a delete, so nothing may be saved over until a user
-            // preset is selected again.
-            shownPreset = nullptr;
-            shownIsUser = false;
-            setUserPresetActions (false);
+            // preset is selected again. A delete that failed has selected its preset again, and
+            // SAVE and DELETE stay on for it.
+            if (selectionCount == selectionsBefore)
+            {
+                shownPreset = nullptr;
+                shownIsUser = false;
+                setUserPresetActions (false);
+            }
         }
         else
         {

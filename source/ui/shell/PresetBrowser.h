@@ -100,6 +100,9 @@ private:
     void selectRowQuietly (int row);
     bool selectingQuietly = false;
 
+    // Counts the calls of selectPreset, so that a request can tell whether it selected again.
+    int selectionCount = 0;
+
     void cancelConfirmationUnlessAbout (const Preset* preset);
     void setUserPresetActions (bool enabled);
 };

@@ -139,7 +139,9 @@ public:
     void savePreset (Preset* preset) override
     {
         ++saves;
-        savePresetAs (preset->name, manager.getPresetCategories (preset));
+        if (manager.savePreset (preset))
+            refresh();
+        tick();
     }
     void savePresetAs (juce::String name, std::vector<juce::String> categories) override
     {

@@ -113,9 +113,9 @@ public:
     juce::Result deletePreset (Preset* preset);
     juce::File getUserPresetFile (juce::String presetName);
     // Deletes the twin of the preset in the old place of user presets; the file deleted, if any.
-    // Never the file kept (compared on disk, not by path), and nothing when the old place is the
-    // Presets folder itself (a Presets folder linked to its own parent).
-    juce::File deleteLegacyUserPreset (juce::String presetName, const juce::File& kept = {});
+    // Nothing when the old place is the Presets folder itself (a Presets folder linked to its own
+    // parent), where the twin would be the preset itself or another listed one.
+    juce::File deleteLegacyUserPreset (juce::String presetName);
     // The listed user preset of that file; nullptr when none.
     Preset* findUserPreset (const juce::File& file);
     // What a load that succeeded could not do as the preset asked (a table that would not load),

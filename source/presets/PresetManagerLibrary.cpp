@@ -252,19 +252,20 @@ juce::File PresetManager::getUserPresetFile (juce::String presetName)
     return folder.getChildFile (presetName + "." + juce::String (presetExtension));
 }
 
-juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName, const juce::File& kept)
+juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName)
 {
     if (! isValidPresetName (presetName))
         return {};
     const auto root = getUserFolder ({});
-    // A Presets folder linked to the user folder itself: every file of the old place is a listed
-    // preset of its own, no twin.
+    // A Presets folder linked to the user folder itself (compared on disk, not by path): every
+    // file of the old place is then a listed preset of its own, the one just saved among them,
+    // and no twin.
     if (isSameFileOnDisk (root, getUserFolder ("Presets")))
         return {};
     const auto legacy = findPresetFileIgnoringCase (root, presetName);
-    if (legacy == juce::File() || isSameFileOnDisk (legacy, kept))
-        return {};
-    return legacy.deleteFile() ? legacy : juce::File();
+    if (legacy != juce::File() && legacy.deleteFile())
+        return legacy;
+    return {};
 }
 
 Preset* PresetManager::findUserPreset (const juce::File& file)
@@ -357,7 +358,7 @@ juce::Result PresetManager::writeUserPreset (const juce::File& file, const juce:
 
     // The list changes in place, here and in every other instance: nothing is read again.
     const auto path = file.getFullPathName();
-    if (const auto legacy = deleteLegacyUserPreset (legacyName, file); legacy != juce::File())
+    if (const auto legacy = deleteLegacyUserPreset (legacyName); legacy != juce::File())
         forgetUserPreset (legacy.getFullPathName(), false);
     auto categories = PresetParser::readCategories (element.get());
     sharedLibrary->storeCategories (path, SharedPresetLibrary::stampOf (path), categories);

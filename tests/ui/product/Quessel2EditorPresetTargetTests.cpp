@@ -2,6 +2,7 @@
 
 #include "../../presets/WavFileBuilder.h"
 #include "presets/Quessel2PresetManager.h"
+#include "ui/framework/look/LookTestSupport.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <unistd.h>
@@ -379,6 +380,15 @@ TEST_F (Quessel2EditorPresetTargets, ATableThatDoesNotLoadIsToldAndWhatPlaysIsSh
         EXPECT_EQ (header().presetNameButton.getButtonText(), "*GHOST") << "what plays is not what the preset holds";
         EXPECT_EQ (dropdown.comboBox->getSelectedId(), hardTable + 1);
         EXPECT_TRUE (alert().getMessage().contains (reference)) << alert().getMessage();
+        if (reference.startsWith ("../"))
+            for (const int height : { 400, 500, 750 })
+            {
+                editor->setSize (2 * height, height);
+                window->setSize (2 * height, height);
+                writeProductPicture (looktest::render (*editor), "alert-table-not-loaded-" + juce::String (height));
+            }
+        editor->setSize (1000, 500);
+        window->setSize (1000, 500);
         expectAlertSaying ("\"" + juce::String (entries[(size_t) hardTable]->name) + "\" plays instead");
         juce::MemoryBlock chunk;
         processor->getStateInformation (chunk);

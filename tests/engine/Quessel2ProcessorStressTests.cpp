@@ -227,10 +227,12 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
     }
     else
     {
-        // The preset that played was deleted: the state names its sound, marked as modified,
-        // and no listed preset claims it.
+        // The preset that played was deleted, or the last restore named a preset its library
+        // does not list (the chunks name the factory library, which has no "Stress" preset): the
+        // state names that sound, marked as modified, and no listed preset of its library claims it.
         EXPECT_TRUE (xml->getBoolAttribute ("HasPresetBeenModified"));
-        EXPECT_EQ (listedUserPreset (xml->getStringAttribute ("PresetName")), nullptr);
+        if (xml->getStringAttribute ("PresetLibrary") != "Factory")
+            EXPECT_EQ (listedUserPreset (xml->getStringAttribute ("PresetName")), nullptr);
         EXPECT_NE (xml->getStringAttribute ("PresetName"), "Default");
     }
     processor.reset();

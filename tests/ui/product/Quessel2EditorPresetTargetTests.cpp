@@ -1,6 +1,6 @@
 #include "Quessel2EditorPresetFlowSupport.h"
 
-#include "../../presets/WavFileBuilder.h"
+#include "presets/WavFileBuilder.h"
 #include "presets/Quessel2PresetManager.h"
 #include "ui/framework/look/LookTestSupport.h"
 #include "support/ReadOnlyFolder.h"

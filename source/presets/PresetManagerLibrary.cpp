@@ -4,6 +4,7 @@
 
 #include "platform/SafeFileWriter.h"
 #include "presets/PresetFileListing.h"
+#include "platform/UnicodeText.h"
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ bool PresetManager::loadPreset (Preset* preset)
     }
     else if (preset->kind == PresetKind::User || preset->kind == PresetKind::PackFile)
     {
-        const auto document = UntrustedXml::parseFile (juce::File (preset->file));
+        const auto document = UntrustedXml::parseFile (juce::File (preset->file), UntrustedXml::InvalidText::replace);
         result = parser->readPreset (defaultState, document.get(), parameters);
     }
     else if (preset->kind == PresetKind::Archive)
@@ -145,7 +146,7 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
     applyLibraryChanges();
 
     const juce::String dirName = directoryFilter != nullptr ? directoryFilter->name : juce::String ("ALL");
-    const auto search = searchText.toLowerCase();
+    const auto search = UnicodeText::composed (searchText).toLowerCase();
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     std::vector<Preset*> taken;
@@ -264,6 +265,8 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
 
     if (delegate == nullptr || parser == nullptr)
         return failed ("the preset library is not ready");
+    // A new file takes the composed form of the name, as lists show and compare it.
+    presetName = UnicodeText::composed (presetName);
     if (! isValidPresetName (presetName))
         return failed ("the name cannot become a file name");
 

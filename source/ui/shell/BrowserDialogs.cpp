@@ -1,7 +1,6 @@
 #include "ui/shell/BrowserDialogs.h"
 
 #include "presets/PresetManager.h"
-#include "presets/PresetObjects.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/shell/ShellColours.h"
 
@@ -42,17 +41,6 @@ juce::String describePresetNameProblem (const juce::String& name)
         if (*p < 0x20 || *p == 0x7f)
             return "A NAME CANNOT CONTAIN CONTROL CHARACTERS";
     return "THIS NAME CANNOT BE SAVED";
-}
-
-juce::String describePresetNameProblemForSaving (const juce::String& name)
-{
-    const auto problem = describePresetNameProblem (name);
-    if (problem.isNotEmpty() || name.isEmpty())
-        return problem;
-    // Shown upper-cased in the header and the list, in the embedded typeface only.
-    if (! embeddedTypefaceCanShow (upperCaseName (name.trim())))
-        return "THE PRESET FONT HAS NO LETTERS FOR SOME CHARACTERS OF THIS NAME";
-    return {};
 }
 
 Dialog::Dialog() = default;
@@ -209,7 +197,7 @@ bool SaveAsDialog::canSave() const
 
 void SaveAsDialog::nameChanged()
 {
-    problem = describePresetNameProblemForSaving (nameField.getText());
+    problem = describePresetNameProblem (nameField.getText());
     saveButton.setEnabled (canSave());
     titleLabel.setText (problem.isEmpty() ? juce::String ("Save preset as...") : problem, juce::dontSendNotification);
     titleLabel.setColour (juce::Label::textColourId, problem.isEmpty() ? juce::Colours::white : juce::Colour (Palette::accentRed));

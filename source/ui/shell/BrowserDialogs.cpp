@@ -1,5 +1,6 @@
 #include "ui/shell/BrowserDialogs.h"
 
+#include "platform/UnicodeText.h"
 #include "presets/PresetManager.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/shell/ShellColours.h"
@@ -197,6 +198,10 @@ bool SaveAsDialog::canSave() const
 
 void SaveAsDialog::nameChanged()
 {
+    // A name pasted in decomposed form shows its letters joined with their marks, as the list
+    // will show it (JUCE draws a combining mark as a letter of its own).
+    if (const auto typed = nameField.getText(), joined = UnicodeText::composed (typed); joined != typed)
+        nameField.setText (joined, juce::dontSendNotification);
     problem = describePresetNameProblem (nameField.getText());
     saveButton.setEnabled (canSave());
     titleLabel.setText (problem.isEmpty() ? juce::String ("Save preset as...") : problem, juce::dontSendNotification);

@@ -189,7 +189,13 @@ TEST_F (Quessel2EditorPresetNames, DecomposedNamesAreListedComposedAndSavedOverI
     ASSERT_TRUE (presetsFolder().getChildFile (utf8 ("u\xcc\x88" "ber.tvprs")).loadFileAsData (saved));
     EXPECT_TRUE (saved.toString().contains ("<real>55</real>")) << saved.toString();
 
-    // A new name typed decomposed becomes a file named in composed form.
+    // A new name pasted decomposed shows composed in the field and becomes a file named so.
+    press (browser().saveAsButton);
+    browser().saveAsDialog.nameField.selectAll();
+    browser().saveAsDialog.nameField.insertTextAtCaret (utf8 ("bass e\xcc\x81"));
+    pump (30);
+    EXPECT_EQ (browser().saveAsDialog.nameField.getText(), utf8 ("bass \xc3\xa9"));
+    press (browser().saveAsDialog.cancelButton);
     saveAs (utf8 ("bass e\xcc\x81"));
     EXPECT_EQ (rawFileNames (presetsFolder()), (std::set<std::string> { decomposed, "bass \xc3\xa9.tvprs" }));
 

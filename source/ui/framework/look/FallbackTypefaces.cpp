@@ -57,7 +57,8 @@ private:
             FcFontSetDestroy (candidates);
     }
 
-    // The system's typefaces in fontconfig's order of preference for "sans-serif", found once.
+    // The system's typefaces in fontconfig's order of preference for a light "sans-serif",
+    // found once.
     void findCandidates()
     {
         searched = true;
@@ -68,7 +69,8 @@ private:
         }
         if (FcInit() == FcFalse)
             return;
-        FcPattern* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif"));
+        // Light faces first where a family has them, the nearest to the embedded Oswald Light.
+        FcPattern* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif:weight=light"));
         if (pattern == nullptr)
             return;
         FcConfigSubstitute (nullptr, pattern, FcMatchPattern);

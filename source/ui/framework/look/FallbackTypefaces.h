@@ -9,7 +9,7 @@
 // typeface lacks; each character's typeface is chosen once per process.
 //
 // A character comes from the first typeface that has an outline for it, in the order fontconfig
-// prefers typefaces for "sans-serif", so the same character always looks the same, whichever
+// prefers typefaces for a light "sans-serif", so the same character always looks the same, whichever
 // text needed it first. Thread-safe.
 namespace FallbackTypefaces
 {

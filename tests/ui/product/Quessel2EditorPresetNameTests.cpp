@@ -67,28 +67,13 @@ using namespace presetnames;
 
 // Names as they arrive from other systems and other scripts, met in the product's own editor:
 // listed, shown in the header, saved over and typed into the browser.
-class Quessel2EditorPresetNames : public Quessel2EditorTest
+class Quessel2EditorPresetNames : public Quessel2EditorInWindowTest
 {
 protected:
     void SetUp() override
     {
-        Quessel2EditorTest::SetUp();
-        open (1000, 500);
-        window = std::make_unique<juce::Component>();
-        window->setSize (1000, 500);
-        window->addAndMakeVisible (*editor);
-        window->addToDesktop (0);
-        window->setVisible (true);
+        Quessel2EditorInWindowTest::SetUp();
         presetsFolder().createDirectory();
-    }
-
-    void TearDown() override
-    {
-        if (window != nullptr)
-            window->removeFromDesktop();
-        editor.reset();
-        window.reset();
-        Quessel2EditorTest::TearDown();
     }
 
     PluginHeader& header() { return shellHeader (*editor); }
@@ -158,8 +143,6 @@ protected:
         tick();
         return asked;
     }
-
-    std::unique_ptr<juce::Component> window;
 };
 
 // A file named in decomposed form (as copied from macOS) is listed under its composed name, with

@@ -42,6 +42,9 @@ juce_add_plugin(tarvel
     COPY_PLUGIN_AFTER_BUILD FALSE)
 # The VST3 wrapper compiles against our patched copy of JUCE's juce_audio_processors.
 target_include_directories(tarvel_VST3 BEFORE PRIVATE ${TARVEL_PATCHED_JUCE_FOLDER})
+# The statically linked utf8proc stays inside the module: a host that loads another utf8proc
+# neither takes ours nor gives us its own.
+target_link_options(tarvel_VST3 PRIVATE "LINKER:--exclude-libs,libutf8proc.a")
 
 file(GLOB_RECURSE TARVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/*.cpp
@@ -85,6 +88,8 @@ target_link_libraries(tarvel
         juce::juce_gui_extra
         juce::juce_recommended_config_flags
         PkgConfig::TARVEL_EXPAT
+        PkgConfig::TARVEL_FONTCONFIG
+        tarvel_utf8proc
     PUBLIC
         PkgConfig::TARVEL_SYSTEM_CODECS
         $<$<BOOL:${TARVEL_USE_CURL}>:PkgConfig::TARVEL_CURL>)

@@ -6,6 +6,10 @@ packages=(
     cmake ninja-build g++ pkg-config ccache patch
     juce-modules-source libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libexpat1-dev
+    libfontconfig-dev libutf8proc-dev
+    # Typefaces for names in other scripts (Greek, Chinese, Japanese, Korean), which the editor's
+    # tests draw; the embedded typeface has Latin and Cyrillic letters only.
+    fonts-dejavu-core fonts-wqy-microhei
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     # scripts/fuzz.sh: clang with libFuzzer and the sanitizer runtimes, and the symbolizer for

@@ -1,5 +1,7 @@
 #include "platform/UntrustedXml.h"
 
+#include "platform/UnicodeText.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -174,35 +176,11 @@ struct ParserDeleter
 
 bool UntrustedXml::isValidUtf8 (const void* data, size_t size) noexcept
 {
-    const auto* bytes = static_cast<const std::uint8_t*> (data);
-    size_t i = 0;
-    while (i < size)
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    for (size_t i = 0; i < size;)
     {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t length = 0;
-        std::uint32_t lowest = 0, code = 0;
-        if ((lead & 0xe0) == 0xc0)      { length = 2; lowest = 0x80;    code = lead & 0x1fu; }
-        else if ((lead & 0xf0) == 0xe0) { length = 3; lowest = 0x800;   code = lead & 0x0fu; }
-        else if ((lead & 0xf8) == 0xf0) { length = 4; lowest = 0x10000; code = lead & 0x07u; }
-        else
-            return false;
-
-        if (size - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k)
-        {
-            const std::uint8_t next = bytes[i + k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3fu);
-        }
-        if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        const auto length = UnicodeText::sequenceLength (bytes + i, size - i);
+        if (length == 0)
             return false;
         i += length;
     }
@@ -283,11 +261,17 @@ bool UntrustedXml::readRegularFile (const juce::File& file, size_t maxBytes, juc
     return ok;
 }
 
-std::unique_ptr<juce::XmlElement> UntrustedXml::parseFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> UntrustedXml::parseFile (const juce::File& file, InvalidText invalidText)
 {
     juce::MemoryBlock bytes;
     if (! readRegularFile (file, maxDocumentBytes, bytes))
         return nullptr;
+    if (invalidText == InvalidText::replace && ! isValidUtf8 (bytes.getData(), bytes.getSize()))
+    {
+        std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        UnicodeText::replaceInvalidUtf8 (text);
+        return parse (text.data(), text.size());
+    }
     return parse (bytes);
 }
 

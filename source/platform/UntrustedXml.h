@@ -35,9 +35,17 @@ bool isValidUtf8 (const void* data, size_t size) noexcept;
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size);
 std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes);
 
+// What a document that is not valid UTF-8 gets.
+enum class InvalidText
+{
+    refuse,   // no root: the whole document is refused
+    replace   // each byte that is not part of a well-formed sequence is read as U+FFFD
+};
+
 // Reads the file only when it is a regular file (never a device, pipe or socket, even through
-// a link) of at most maxDocumentBytes.
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+// a link) of at most maxDocumentBytes. Preset files are read with InvalidText::replace: one
+// broken byte in a category or a name must not cost the user the whole preset.
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, InvalidText invalidText = InvalidText::refuse);
 
 // Reads at most maxDocumentBytes from the stream; a longer stream is refused.
 std::unique_ptr<juce::XmlElement> parseStream (juce::InputStream& stream);

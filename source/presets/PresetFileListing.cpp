@@ -1,5 +1,7 @@
 #include "presets/PresetFileListing.h"
 
+#include "platform/UnicodeText.h"
+
 #include <cerrno>
 
 #include <dirent.h>
@@ -17,7 +19,7 @@ std::vector<juce::File> listPresetFiles (const juce::File& folder, const juce::S
     const auto wildcard = ("*." + extension).toStdString();
     while (const auto* entry = ::readdir (directory))
     {
-        if (::fnmatch (wildcard.c_str(), entry->d_name, FNM_CASEFOLD) != 0)
+        if (::fnmatch (wildcard.c_str(), entry->d_name, FNM_CASEFOLD) != 0 || ! UnicodeText::juceStringCanHold (entry->d_name))
             continue;
         const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
         const juce::String path = parent + name;
@@ -46,7 +48,7 @@ juce::File findFolderFile (const juce::File& folder, const std::function<bool (c
     juce::File found;
     while (const auto* entry = ::readdir (directory))
     {
-        if (entry->d_type == DT_DIR || ! matches (entry->d_name))
+        if (entry->d_type == DT_DIR || ! UnicodeText::juceStringCanHold (entry->d_name) || ! matches (entry->d_name))
             continue;
         const auto file = folder.getChildFile (juce::String (juce::CharPointer_UTF8 (entry->d_name)));
         // As with JUCE's iterator: a link to a folder is left out, an entry that cannot be looked

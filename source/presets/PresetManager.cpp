@@ -3,11 +3,13 @@
 #include "presets/FactoryResources.h"
 #include "presets/PresetFileListing.h"
 #include "platform/FolderProvider.h"
+#include "platform/UnicodeText.h"
 #include "platform/UntrustedXml.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace
@@ -20,7 +22,16 @@ struct NameHash
 
 juce::String presetNameFromFile (const juce::File& presetFile)
 {
-    return presetFile.getFileNameWithoutExtension();
+    // Read from the path's own bytes: JUCE's decoding swallows the letters after a byte that is
+    // not UTF-8, where here each such byte shows as U+FFFD; and a name copied from a system that
+    // stores names decomposed reads as the same name typed here.
+    const auto path = presetFile.getFullPathName();
+    const char* bytes = path.toRawUTF8();
+    const char* slash = std::strrchr (bytes, '/');
+    const char* name = slash != nullptr ? slash + 1 : bytes;
+    const char* dot = std::strrchr (name, '.');
+    const size_t length = dot != nullptr && dot > name ? (size_t) (dot - name) : std::strlen (name);
+    return UnicodeText::composed (UnicodeText::decodeUtf8 (name, length));
 }
 
 bool isInterruptedSaveName (const juce::String& nameWithoutExtension)
@@ -252,7 +263,7 @@ void PresetManager::scanPackFolders()
                 addPackFilePreset (file, directory);
             else if (file.getFileName() == "packInfo.plist")
             {
-                const auto document = UntrustedXml::parseFile (file);
+                const auto document = UntrustedXml::parseFile (file, UntrustedXml::InvalidText::replace);
                 directory->info = parser->readPackInfo (document.get());
             }
             else if (file.getFileName() == "packImage.png")

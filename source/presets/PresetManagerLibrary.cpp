@@ -4,6 +4,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/PresetFileListing.h"
+#include "platform/UnicodeText.h"
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ bool PresetManager::loadPreset (Preset* preset)
     }
     else if (preset->kind == PresetKind::User || preset->kind == PresetKind::PackFile)
     {
-        const auto document = UntrustedXml::parseFile (juce::File (preset->file));
+        const auto document = UntrustedXml::parseFile (juce::File (preset->file), UntrustedXml::InvalidText::replace);
         result = parser->readPreset (defaultState, document.get(), parameters);
     }
     else if (preset->kind == PresetKind::Archive)
@@ -144,7 +145,7 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
     applyLibraryChanges();
 
     const juce::String dirName = directoryFilter != nullptr ? directoryFilter->name : juce::String ("ALL");
-    const auto search = searchText.toLowerCase();
+    const auto search = UnicodeText::composed (searchText).toLowerCase();
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     std::vector<Preset*> taken;

@@ -4,6 +4,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/SafeFileWriter.h"
+#include "platform/UnicodeText.h"
 #include "platform/UntrustedXml.h"
 #include "presets/PresetFileListing.h"
 
@@ -105,6 +106,8 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
 
     if (delegate == nullptr || parser == nullptr)
         return failed ("the preset library is not ready");
+    // A new file takes the composed form of the name, as lists show and compare it.
+    presetName = UnicodeText::composed (presetName);
     if (! isValidPresetName (presetName))
         return failed ("the name cannot become a file name");
 

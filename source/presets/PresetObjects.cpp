@@ -1,6 +1,9 @@
 #include "presets/PresetObjects.h"
 
+#include "platform/UnicodeText.h"
+
 #include <algorithm>
+#include <cstring>
 
 PresetObject::PresetObject (juce::String objectName)
     : name (std::move (objectName))
@@ -134,8 +137,10 @@ juce::juce_wchar upperCaseLetter (juce::juce_wchar c)
 }
 } // namespace
 
-juce::String upperCaseName (const juce::String& name)
+juce::String upperCaseName (const juce::String& typedName)
 {
+    // Composed first: "u" with a combining diaeresis and "ü" are the same name.
+    const auto name = UnicodeText::composed (typedName);
     // Letters collected first and made into a string once: a string per letter cost more than
     // the rest of a lookup in a folder of thousands of presets.
     juce::HeapBlock<juce::juce_wchar> letters ((size_t) name.length() + 1);
@@ -148,6 +153,18 @@ juce::String upperCaseName (const juce::String& name)
 
 bool hasUpperCaseName (const char* utf8, const juce::String& upperName)
 {
+    // Letters from U+0300 on may need composing, and broken bytes read as U+FFFD: such a name is
+    // compared as the list shows it.
+    const auto size = std::strlen (utf8);
+    const auto* bytes = reinterpret_cast<const unsigned char*> (utf8);
+    for (size_t i = 0; i < size;)
+    {
+        const auto length = UnicodeText::sequenceLength (bytes + i, size - i);
+        if (length == 0 || bytes[i] >= 0xcc)
+            return upperCaseName (UnicodeText::decodeUtf8 (utf8, size)) == upperName;
+        i += length;
+    }
+
     juce::CharPointer_UTF8 p (utf8);
     auto wanted = upperName.getCharPointer();
     for (;; ++p, ++wanted)

@@ -150,7 +150,7 @@ std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::Strin
     const auto stamp = stampOf (path);
     if (auto known = findCategories (path, stamp))
         return std::move (*known);
-    const auto document = UntrustedXml::parseFile (juce::File (path));
+    const auto document = UntrustedXml::parseFile (juce::File (path), UntrustedXml::InvalidText::replace);
     auto categories = PresetParser::readCategories (document.get());
     storeCategories (path, stamp, categories);
     ++userFilesRead;

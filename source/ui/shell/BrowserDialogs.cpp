@@ -1,7 +1,7 @@
 #include "ui/shell/BrowserDialogs.h"
 
+#include "platform/UnicodeText.h"
 #include "presets/PresetManager.h"
-#include "presets/PresetObjects.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/shell/ShellColours.h"
 
@@ -42,17 +42,6 @@ juce::String describePresetNameProblem (const juce::String& name)
         if (*p < 0x20 || *p == 0x7f)
             return "A NAME CANNOT CONTAIN CONTROL CHARACTERS";
     return "THIS NAME CANNOT BE SAVED";
-}
-
-juce::String describePresetNameProblemForSaving (const juce::String& name)
-{
-    const auto problem = describePresetNameProblem (name);
-    if (problem.isNotEmpty() || name.isEmpty())
-        return problem;
-    // Shown upper-cased in the header and the list, in the embedded typeface only.
-    if (! embeddedTypefaceCanShow (upperCaseName (name.trim())))
-        return "THE PRESET FONT HAS NO LETTERS FOR SOME CHARACTERS OF THIS NAME";
-    return {};
 }
 
 Dialog::Dialog() = default;
@@ -209,7 +198,11 @@ bool SaveAsDialog::canSave() const
 
 void SaveAsDialog::nameChanged()
 {
-    problem = describePresetNameProblemForSaving (nameField.getText());
+    // A name pasted in decomposed form shows its letters joined with their marks, as the list
+    // will show it (JUCE draws a combining mark as a letter of its own).
+    if (const auto typed = nameField.getText(), joined = UnicodeText::composed (typed); joined != typed)
+        nameField.setText (joined, juce::dontSendNotification);
+    problem = describePresetNameProblem (nameField.getText());
     saveButton.setEnabled (canSave());
     titleLabel.setText (problem.isEmpty() ? juce::String ("Save preset as...") : problem, juce::dontSendNotification);
     titleLabel.setColour (juce::Label::textColourId, problem.isEmpty() ? juce::Colours::white : juce::Colour (Palette::accentRed));

@@ -98,8 +98,6 @@ public:
 };
 
 // Why a preset name cannot become a file in the user's Presets folder, in words for the user;
-// empty for a name the preset library accepts.
+// empty for a name the preset library accepts. A name in any script is accepted: the editor
+// draws the letters its own typeface lacks with a system typeface that has them.
 juce::String describePresetNameProblem (const juce::String& name);
-// The same, and also a name with characters the embedded typeface has no glyph for: such a name
-// would show as empty boxes, so a new preset may not take it.
-juce::String describePresetNameProblemForSaving (const juce::String& name);

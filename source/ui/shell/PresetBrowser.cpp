@@ -29,6 +29,7 @@ PresetBrowser::PresetBrowser (std::vector<juce::String> categoryNames, bool show
     searchField.setSelectAllWhenFocused (true);
     searchField.setJustification (juce::Justification::centredLeft);
     searchField.onTextChange = [this] { searchTextChanged(); };
+    searchField.onEscapeKey = [this] { searchEscapePressed(); };
     addAndMakeVisible (searchField);
 
     for (auto* list : { &directoryList, &presetList })
@@ -261,6 +262,16 @@ void PresetBrowser::searchTextChanged()
 {
     if (delegate != nullptr)
         delegate->searchTextChanged (searchField.getText());
+}
+
+void PresetBrowser::searchEscapePressed()
+{
+    // The first Escape empties the search (and so shows the whole list again), the next one
+    // closes the browser like Escape anywhere else in it.
+    if (searchField.getTotalNumChars() > 0)
+        searchField.setText ({}, juce::sendNotification);
+    else
+        close();
 }
 
 void PresetBrowser::visibilityChanged()

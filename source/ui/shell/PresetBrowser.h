@@ -61,6 +61,7 @@ public:
     void saveAs (juce::String name, std::vector<juce::String> categories) override;
     void categoriesChanged (std::vector<juce::String> categories) override;
     void searchTextChanged();
+    void searchEscapePressed();
 
     // Shows the confirmation for the selected user preset ("SAVE": overwrite, "DELETE").
     void askToConfirm (int mode);

@@ -14,7 +14,7 @@
 // The preset browser's flows through the product's own editor, as a user clicks them: every
 // step compares the user's Presets folder file by file, and every failure is told in the alert
 // while the files, the list, the header and the state stay as they were.
-class Quessel2EditorPresetFlows : public Quessel2EditorTest
+class Quessel2EditorPresetFlows : public Quessel2EditorInWindowTest
 {
 protected:
     static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
@@ -39,25 +39,9 @@ protected:
 
     void SetUp() override
     {
-        Quessel2EditorTest::SetUp();
-        open (1000, 500);
-        editor->setVisible (true);
-        window = std::make_unique<juce::Component>();
-        window->setSize (1000, 500);
-        window->addAndMakeVisible (*editor);
-        window->addToDesktop (0);
-        window->setVisible (true);
+        Quessel2EditorInWindowTest::SetUp();
         press (header().presetNameButton);
         ASSERT_TRUE (browser().isVisible());
-    }
-
-    void TearDown() override
-    {
-        if (window != nullptr)
-            window->removeFromDesktop();
-        editor.reset();
-        window.reset();
-        Quessel2EditorTest::TearDown();
     }
 
     PluginHeader& header() { return shellHeader (*editor); }
@@ -116,6 +100,5 @@ protected:
         EXPECT_FALSE (alert().isVisible());
     }
 
-    std::unique_ptr<juce::Component> window;
 };
 

@@ -47,3 +47,32 @@ protected:
 
     std::unique_ptr<Quessel2Editor> editor;
 };
+
+// The same with the editor (1000 x 500) in a window on the desktop, as a host shows it: keyboard
+// focus and showing-state behave as in a host.
+class Quessel2EditorInWindowTest : public Quessel2EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        Quessel2EditorTest::SetUp();
+        open (1000, 500);
+        editor->setVisible (true);
+        window = std::make_unique<juce::Component>();
+        window->setSize (1000, 500);
+        window->addAndMakeVisible (*editor);
+        window->addToDesktop (0);
+        window->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+            window->removeFromDesktop();
+        editor.reset();
+        window.reset();
+        Quessel2EditorTest::TearDown();
+    }
+
+    std::unique_ptr<juce::Component> window;
+};

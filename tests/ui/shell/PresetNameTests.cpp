@@ -29,7 +29,7 @@ std::pair<int, int> inkRows (const juce::Image& image)
 } // namespace
 
 // Names as users type them: upper-cased letter by letter whatever the locale, trimmed, and
-// refused with a reason when the embedded typeface cannot draw them.
+// taken in any script (the letters the embedded typeface lacks come from a system typeface).
 TEST (PresetNames, UpperCasingCoversNonAsciiLetters)
 {
     struct Case
@@ -49,7 +49,7 @@ TEST (PresetNames, UpperCasingCoversNonAsciiLetters)
         EXPECT_EQ (upperCaseName (utf8 (c.typed)), utf8 (c.shown)) << c.typed;
 }
 
-TEST (PresetNames, SaveAsTrimsAndRefusesWhatTheTypefaceCannotShow)
+TEST (PresetNames, SaveAsTrimsAndTakesNamesInAnyScript)
 {
     ShellFixture shell;
     auto& dialog = shell.browser().saveAsDialog;
@@ -63,8 +63,8 @@ TEST (PresetNames, SaveAsTrimsAndRefusesWhatTheTypefaceCannotShow)
     };
     const Case cases[] = {
         { utf8 ("\xc3\xbc" "n\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9"), true },
-        { utf8 ("\xe6\x97\xa5\xe6\x9c\xac"), false },        // CJK
-        { utf8 ("kick \xf0\x9f\x94\xa5"), false },            // an emoji
+        { utf8 ("\xe6\x97\xa5\xe6\x9c\xac"), true },         // CJK
+        { utf8 ("kick \xf0\x9f\x94\xa5"), true },             // an emoji
         { "   ", false },
     };
     for (const auto& c : cases)

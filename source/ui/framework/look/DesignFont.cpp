@@ -4,9 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
+#include "ui/framework/look/FallbackTypefaces.h"
+#include "ui/framework/look/FreeTypeGlyphs.h"
 
 #include <cmath>
 
@@ -29,8 +28,9 @@ namespace
 // milliseconds on the first editor open). The editor never needs a system font, so its
 // typefaces never touch that list. Glyphs are converted to paths on first use, as JUCE does.
 //
-// A character the font lacks gets the font's own missing-glyph shape: CustomTypeface would
-// otherwise ask JUCE's fallback font for it, which is a system font again.
+// A character the font lacks comes from a system typeface that has it, found through fontconfig
+// (FallbackTypefaces): CustomTypeface would otherwise ask JUCE's fallback font for it, whose
+// lookup builds JUCE's list of every system font.
 //
 // One typeface serves every editor of the process. Glyphs are added on first use, so every
 // operation that may add one holds a lock: text drawn or measured off the message thread (an
@@ -104,17 +104,15 @@ public:
         if (face == nullptr)
             return false;
 
-        // Index 0 is the font's missing-glyph shape.
+        // Index 0 is the font's missing-glyph shape: a letter the font lacks comes from a system
+        // typeface that has it, at the same em size, and only when none has it is the shape shown.
         const auto glyphIndex = FT_Get_Char_Index (face, static_cast<FT_ULong> (character));
         juce::Path shape;
         float advance = 0.0f;
-        if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) == 0
-            && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-        {
-            if (! appendOutline (shape, face->glyph->outline))
-                shape.clear();
-            advance = static_cast<float> (face->glyph->metrics.horiAdvance) * scale;
-        }
+        const float emSize = static_cast<float> (face->units_per_EM) * scale;
+        const bool control = character < 0x20 || (character >= 0x7f && character < 0xa0);
+        if (glyphIndex != 0 || control || ! FallbackTypefaces::loadGlyph (character, emSize, shape, advance))
+            loadFreeTypeGlyph (face, glyphIndex, scale, shape, advance);
         addGlyph (character, shape, advance);
 
         if (glyphIndex != 0 && FT_HAS_KERNING (face))
@@ -123,67 +121,6 @@ public:
     }
 
 private:
-    bool appendOutline (juce::Path& path, const FT_Outline& outline) const
-    {
-        const auto sx = scale;
-        const auto sy = -scale;
-        const auto* points = outline.points;
-        const auto* tags = outline.tags;
-        const auto at = [&] (int i) { return juce::Point<float> (sx * static_cast<float> (points[i].x), sy * static_cast<float> (points[i].y)); };
-        const auto tag = [&] (int i) { return FT_CURVE_TAG (tags[i]); };
-
-        for (int c = 0; c < outline.n_contours; ++c)
-        {
-            const int first = c == 0 ? 0 : outline.contours[c - 1] + 1;
-            const int last = outline.contours[c];
-            if (last < first)
-                continue;
-
-            for (int p = first; p <= last; ++p)
-            {
-                auto here = at (p);
-                if (p == first)
-                {
-                    auto start = here;
-                    if (tag (p) == FT_CURVE_TAG_CONIC)
-                    {
-                        start = at (last);
-                        if (tag (last) != FT_CURVE_TAG_ON)
-                            start = (here + start) * 0.5f;
-                    }
-                    path.startNewSubPath (start);
-                }
-
-                if (tag (p) == FT_CURVE_TAG_ON)
-                {
-                    if (p != first)
-                        path.lineTo (here);
-                }
-                else if (tag (p) == FT_CURVE_TAG_CONIC)
-                {
-                    const int next = p == last ? first : p + 1;
-                    auto end = at (next);
-                    if (tag (next) == FT_CURVE_TAG_CONIC)
-                        end = (here + end) * 0.5f;
-                    else
-                        ++p;
-                    path.quadraticTo (here, end);
-                }
-                else if (tag (p) == FT_CURVE_TAG_CUBIC)
-                {
-                    const int next1 = p + 1;
-                    const int next2 = p == last - 1 ? first : p + 2;
-                    if (p >= last || tag (next1) != FT_CURVE_TAG_CUBIC || tag (next2) != FT_CURVE_TAG_ON)
-                        return false;
-                    path.cubicTo (here, at (next1), at (next2));
-                    p += 2;
-                }
-            }
-            path.closeSubPath();
-        }
-        return true;
-    }
-
     void addKerningWithEveryCharacter (juce::juce_wchar character, FT_UInt glyphIndex)
     {
         FT_UInt rightIndex = 0;

@@ -19,9 +19,10 @@ EmbeddedFontFile oswaldLightData() noexcept;
 EmbeddedFontFile oswaldBoldData() noexcept;
 
 // A font of the typeface made from an embedded file, at JUCE's default height. Each embedded
-// file gives one typeface per process, read with FreeType directly: no system font is ever
-// looked up or scanned. Still, keep the font in a function-local static, which C++ creates once,
-// thread-safely, and copy that static on every use:
+// file gives one typeface per process, read with FreeType directly: JUCE never builds its list
+// of the system's fonts, and fontconfig is asked only for letters the embedded file lacks.
+// Still, keep the font in a function-local static, which C++ creates once, thread-safely, and
+// copy that static on every use:
 //
 //     static const juce::Font baseFont = makeEmbeddedFont (oswaldLightData());
 //     auto font = baseFont;
@@ -29,7 +30,8 @@ EmbeddedFontFile oswaldBoldData() noexcept;
 juce::Font makeEmbeddedFont (EmbeddedFontFile file);
 
 // Whether the Oswald Light typeface holds a glyph of its own for every character of text (spaces
-// aside). A character it lacks would show as the font's empty missing-glyph box.
+// aside). A character it lacks is drawn from a system typeface that has it (FallbackTypefaces),
+// or as the font's empty missing-glyph box when none has it.
 bool embeddedTypefaceCanShow (const juce::String& text);
 
 // Makes the Oswald Light typeface what JUCE draws every font of its default sans-serif name with

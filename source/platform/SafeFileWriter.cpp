@@ -1,5 +1,7 @@
 #include "platform/SafeFileWriter.h"
 
+#include "platform/UntrustedXml.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -147,7 +149,7 @@ juce::Result write (const juce::File& target, const juce::MemoryBlock& data, con
 
     // What the disk holds now, not what was handed to it.
     juce::MemoryBlock writtenBack;
-    if (! temporary.loadFileAsData (writtenBack) || writtenBack != data)
+    if (! UntrustedXml::readRegularFile (temporary, data.getSize(), writtenBack) || writtenBack != data)
     {
         discard();
         return failure (target, "what was written could not be read back unchanged");
@@ -193,9 +195,17 @@ ScopedWriteLimit::~ScopedWriteLimit()
 ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMilliseconds)
 {
     lockFile.getParentDirectory().createDirectory();
-    descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Like every file the plug-in opens: never waits in the open, and only a regular file.
+    descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return;
+    struct stat status {};
+    if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
+    {
+        ::close (descriptor);
+        descriptor = -1;
+        return;
+    }
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
     for (;;)

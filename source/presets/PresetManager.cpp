@@ -98,6 +98,16 @@ juce::File PresetManager::getFactoryFolder (juce::String sub)
 
 juce::File PresetManager::getUserFolder (juce::String sub)
 {
+    // Only looked at: listing presets and tables must not make folders the user never asked
+    // for (not even the documents folder, nor the home folder when HOME names none).
+    const auto folder = FolderProvider::getUserFolder();
+    if (folder.getFullPathName().isEmpty())
+        return {};
+    return sub.isEmpty() ? folder : folder.getChildFile (sub);
+}
+
+juce::File PresetManager::makeUserFolder (juce::String sub)
+{
     auto folder = FolderProvider::getDocumentsFolder();
     if (folder.getFullPathName().isEmpty())
         return {};
@@ -346,8 +356,9 @@ void PresetManager::scanUserPresetFiles (bool readChanged)
 {
     removeUserPresets();
 
+    // Either folder may be missing: nothing is made here.
     const auto folder = getUserFolder ("Presets");
-    if (folder.getFullPathName().isEmpty() || ! folder.exists())
+    if (folder.getFullPathName().isEmpty())
         return;
 
     // The files of interrupted saves are no presets. A folder another instance of the process

@@ -1,5 +1,6 @@
-// Loading, selecting, filtering, saving, deleting, favourites and the category check of the
-// preset manager; construction, folders and scans are in PresetManager.cpp.
+// Loading, selecting, filtering, saving, deleting and the category check of the preset manager;
+// construction, folders and scans are in PresetManager.cpp, favourites in
+// PresetManagerFavourites.cpp.
 #include "presets/PresetManager.h"
 
 #include "platform/SafeFileWriter.h"
@@ -267,7 +268,7 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
     if (! isValidPresetName (presetName))
         return failed ("the name cannot become a file name");
 
-    const auto folder = getUserFolder ("Presets");
+    const auto folder = makeUserFolder ("Presets");
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return failed ("the Presets folder cannot be made");
 
@@ -384,102 +385,6 @@ juce::Result PresetManager::deletePreset (Preset* preset)
     // Another preset that plays stays current: deleting a file does not change the sound.
     saveFavourites();
     return juce::Result::ok();
-}
-
-juce::String PresetManager::makeFavouritesText()
-{
-    juce::String text;
-    const std::lock_guard<std::recursive_mutex> lock (listLock);
-    for (auto* preset : presets)
-        if (preset->favourite)
-            text << (preset->directory != nullptr ? preset->directory->name : juce::String()) << "/" << preset->name << "\n";
-    return text;
-}
-
-juce::String mergeFavouritesText (const juce::String& stored, const juce::String& before, const juce::String& now)
-{
-    // What is stored now, less the marks this instance removed since it last loaded or saved,
-    // plus every mark this instance shows: the marks other instances added meanwhile stay.
-    const auto lines = [] (const juce::String& text)
-    {
-        auto list = juce::StringArray::fromLines (text);
-        list.removeEmptyStrings (false);
-        return list;
-    };
-    const auto storedLines = lines (stored), beforeLines = lines (before), nowLines = lines (now);
-
-    juce::StringArray merged;
-    for (const auto& line : storedLines)
-        if (! (beforeLines.contains (line) && ! nowLines.contains (line)))
-            merged.addIfNotAlreadyThere (line);
-    for (const auto& line : nowLines)
-        merged.addIfNotAlreadyThere (line);
-
-    juce::String text;
-    for (const auto& line : merged)
-        text << line << "\n";
-    return text;
-}
-
-juce::Result PresetManager::saveFavourites()
-{
-    const juce::String now = makeFavouritesText();
-    const juce::String before = lastFavouritesText;
-    if (delegate == nullptr)
-    {
-        lastFavouritesText = now;
-        return juce::Result::ok();
-    }
-
-    juce::String merged;
-    const auto written = delegate->updateFavourites ([&] (const juce::String& stored)
-    {
-        merged = mergeFavouritesText (stored, before, now);
-        return merged;
-    });
-
-    // A mark that could not be stored does not stay shown: after a restart it would be gone.
-    // Either way the marks show what is stored, other instances' marks included.
-    loadFavourites (written.wasOk() ? merged : before);
-    if (written.failed())
-        return juce::Result::fail ("Could not save the favourites. " + written.getErrorMessage());
-    lastFavouritesText = makeFavouritesText();
-    return written;
-}
-
-void PresetManager::saveFavouritesIfChanged()
-{
-    if (makeFavouritesText() != lastFavouritesText)
-        saveFavourites();
-}
-
-void PresetManager::loadFavourites (const juce::String& text)
-{
-    // One line per favourite, split plainly: a quote in a preset name must not swallow the
-    // lines after it. The directory name ends at the first "/"; the preset name may hold more.
-    std::vector<FavouriteEntry> entries;
-    for (const auto& line : juce::StringArray::fromLines (text))
-    {
-        const int slash = line.indexOfChar ('/');
-        if (slash > 0 && slash < line.length() - 1)
-            entries.push_back ({ line.substring (0, slash), line.substring (slash + 1) });
-    }
-
-    const std::lock_guard<std::recursive_mutex> lock (listLock);
-    for (auto* preset : presets)
-    {
-        preset->setFavourite (false);
-        const auto directoryName = preset->directory != nullptr ? preset->directory->name : juce::String();
-        for (const auto& entry : entries)
-        {
-            if (entry.presetName == preset->name && entry.directoryName == directoryName)
-            {
-                preset->setFavourite (true);
-                break;
-            }
-        }
-    }
-    lastFavouritesText = makeFavouritesText();
 }
 
 void PresetManager::checkCategories()

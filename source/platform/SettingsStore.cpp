@@ -11,7 +11,7 @@ const int compressedMagic = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
 
 juce::String megabytes (size_t bytes)
 {
-    return juce::String ((double) bytes / (1 << 20), 0) + " MB";
+    return juce::String ((juce::int64) (bytes >> 20)) + " MB";
 }
 
 juce::String describeKey (const juce::String& key)

@@ -56,8 +56,7 @@ PresetBrowser::PresetBrowser (std::vector<juce::String> categoryNames, bool show
     saveButton.onClick = [this] { askToConfirm (ConfirmDialogMode::Overwrite); };
     deleteButton.onClick = [this] { askToConfirm (ConfirmDialogMode::Delete); };
     saveAsButton.onClick = [this] { saveAsDialog.setVisible (true); };
-    // Closed like Escape closes it: the editor then reads the stored favourites back.
-    doneButton.onClick = [this] { close(); };
+    doneButton.onClick = [this] { setVisible (false); };
 
     setUserPresetActions (false);
 

@@ -72,9 +72,10 @@ struct OpenInstance
         editor->timerCallback();
     }
 
-    void closeBrowser()
+    // With DONE, or with the preset name, which has the stored favourites read back.
+    void closeBrowser (bool withDone = true)
     {
-        press (browser().doneButton);
+        press (withDone ? browser().doneButton : header().presetNameButton);
         editor->timerCallback();
     }
 
@@ -162,10 +163,11 @@ TEST_F (Quessel2EditorFavourites, ARemovedFavouriteStaysRemovedAcrossTwoInstance
     EXPECT_TRUE (b.showsStar (factoryPreset ("FOLD")));
     EXPECT_TRUE (b.showsStar (factoryPreset ("MOOD")));
 
-    // Closed with DONE and opened again, each browser shows what is stored.
+    // Closed and opened again, each browser shows what is stored: the one that wrote last
+    // closed with DONE, the other with the preset name.
     for (auto* instance : { &a, &b })
     {
-        instance->closeBrowser();
+        instance->closeBrowser (instance == &b);
         instance->openBrowser();
         EXPECT_FALSE (instance->showsStar (factoryPreset ("HARD")));
         EXPECT_TRUE (instance->showsStar (factoryPreset ("FOLD")));
@@ -255,7 +257,8 @@ TEST_F (Quessel2EditorFavourites, AnUnreadableSettingsFileIsToldAndLeftAsItIs)
             b.clickStar (factoryPreset ("HARD"));
             EXPECT_TRUE (b.takeAlert().contains ("kept only until the plug-in is closed"));
             EXPECT_TRUE (b.showsStar (factoryPreset ("HARD")));
-            b.closeBrowser();
+            // Closing the browser with the preset name reads the stored favourites again.
+            b.closeBrowser (false);
             b.openBrowser();
             EXPECT_TRUE (b.showsStar (factoryPreset ("HARD"))) << "the star set in memory was lost";
         }

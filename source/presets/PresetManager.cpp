@@ -12,6 +12,9 @@
 
 namespace
 {
+// Far above the picture of a pack (a few hundred kilobytes).
+constexpr size_t maxPackImageBytes = 16 << 20;
+
 struct NameHash
 {
     std::size_t operator() (const juce::String& name) const noexcept { return (std::size_t) name.hashCode64(); }
@@ -266,7 +269,12 @@ void PresetManager::scanPackFolders()
                 directory->info = parser->readPackInfo (document.get());
             }
             else if (file.getFileName() == "packImage.png")
-                directory->image = juce::ImageFileFormat::loadFrom (file);
+            {
+                // Read like every other file: a pipe or device in its place is refused.
+                juce::MemoryBlock bytes;
+                if (UntrustedXml::readRegularFile (file, maxPackImageBytes, bytes))
+                    directory->image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "BrowserClicks.h"
 #include "Quessel2EditorTestSupport.h"
 #include "support/ShellParts.h"
 
@@ -11,23 +12,10 @@
 #include <functional>
 #include <map>
 
-// Named, not anonymous: the tests are built in unity files beside other flows' helpers of the
-// same names.
+// Named, not anonymous: the tests are built in unity files beside other flows' helpers, whose
+// names may be the same.
 namespace favouritesflow
 {
-void pumpMessages()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
-
-void press (juce::Button& button)
-{
-    ASSERT_TRUE (button.isEnabled()) << button.getButtonText();
-    ASSERT_TRUE (button.isShowing()) << button.getButtonText();
-    button.triggerClick();
-    pumpMessages();
-}
-
 using PresetTest = std::function<bool (const Preset&)>;
 
 PresetTest factoryPreset (const juce::String& name)

@@ -1,3 +1,4 @@
+#include "BrowserClicks.h"
 #include "Quessel2EditorTestSupport.h"
 #include "support/ShellParts.h"
 #include "../shell/ShellTestSupport.h"
@@ -17,19 +18,6 @@ namespace P = Quessel2ParameterIndex;
 
 namespace
 {
-void pumpMessages()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
-
-void press (juce::Button& button)
-{
-    ASSERT_TRUE (button.isEnabled()) << button.getButtonText();
-    ASSERT_TRUE (button.isShowing()) << button.getButtonText();
-    button.triggerClick();
-    pumpMessages();
-}
-
 std::map<juce::String, juce::MemoryBlock> filesIn (const juce::File& folder)
 {
     return shelltest::snapshotFiles (folder);

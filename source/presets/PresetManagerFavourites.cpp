@@ -3,7 +3,9 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FavouritesText.h"
+#include "presets/PresetFileListing.h"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -82,16 +84,20 @@ juce::String PresetManager::makeFavouritesText()
     return text;
 }
 
-bool PresetManager::userPresetFileExists (const juce::String& key, bool exact)
+PresetManager::UserPresetFilesOnDisk PresetManager::listUserPresetFilesOnDisk()
 {
+    UserPresetFilesOnDisk onDisk;
     for (const auto& place : { getUserFolder ("Presets"), getUserFolder ({}) })
     {
         if (place.getFullPathName().isEmpty())
             continue;
-        if (exact ? place.getChildFile (key).existsAsFile() : findPresetFileIgnoringCase (place, key) != juce::File())
-            return true;
+        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
+        {
+            onDisk.fileNames.add (file.getFileName());
+            onDisk.listedNames.add (upperCaseName (presetNameFromFile (file)));
+        }
     }
-    return false;
+    return onDisk;
 }
 
 juce::String PresetManager::favouritesToStore (const juce::String& stored, const juce::StringArray& added, const juce::StringArray& removed)
@@ -115,6 +121,19 @@ juce::String PresetManager::favouritesToStore (const juce::String& stored, const
         lines.add (favouriteLine (preset, preset.kind == PresetKind::User && userNames[preset.name] > 1));
     };
 
+    // Listed once, when a stored user line names no listed preset.
+    std::optional<TextSet> fileNamesOnDisk, namesOnDisk;
+    const auto onDisk = [&] (const FavouritesText::Line& line)
+    {
+        if (! fileNamesOnDisk)
+        {
+            const auto files = listUserPresetFilesOnDisk();
+            fileNamesOnDisk.emplace (files.fileNames.begin(), files.fileNames.end());
+            namesOnDisk.emplace (files.listedNames.begin(), files.listedNames.end());
+        }
+        return (line.exact ? *fileNamesOnDisk : *namesOnDisk).count (line.key) != 0;
+    };
+
     // What is stored now, in its order, less this instance's removals; then its additions.
     for (const auto& storedLine : linesOf (stored))
     {
@@ -131,7 +150,7 @@ juce::String PresetManager::favouritesToStore (const juce::String& stored, const
         const bool userLine = line->directory == userDirectory->name;
         const auto identity = line->exact ? FavouritesText::exactLine (line->directory, line->key) : storedLine;
         if (userLine && removedSet.count (identity) == 0 && written.insert (identity).second
-            && userPresetFileExists (line->key, line->exact))
+            && onDisk (*line))
             lines.add (storedLine);
     }
     for (auto* preset : presets)

@@ -59,7 +59,9 @@ public:
     ~ScopedOrdinaryUser()
     {
         if (switched)
+        {
             EXPECT_EQ (::seteuid (0), 0);
+        }
     }
 
 private:
@@ -200,8 +202,12 @@ TEST (HostedSettingsFile, ASettingsFileThatCannotBeReadIsLeftAsItIs)
         // The user's own folders, writable by the user who runs the host; only the file is kept
         // from them.
         if (asRoot)
+        {
             for (auto folder = file.getParentDirectory(); folder != home.getParentDirectory(); folder = folder.getParentDirectory())
+            {
                 ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+            }
+        }
         const auto before = stampOf (file);
         ASSERT_GT (before.bytes.getSize(), 0u);
 

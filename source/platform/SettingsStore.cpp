@@ -94,6 +94,8 @@ bool decode (const juce::MemoryBlock& data, juce::StringPairArray& values, juce:
     const auto count = (int) juce::ByteOrder::littleEndianInt (bytes);
     if (count < 0)
         return refuse ("is damaged");
+    if (count > maxEntries)
+        return refuse ("holds more than " + juce::String (maxEntries) + " settings");
 
     size_t position = 4;
     // The next zero-terminated text; false when it does not end within the data.

@@ -19,6 +19,8 @@ namespace SettingsStore
 constexpr size_t maxFileBytes = 1 << 20;
 constexpr size_t maxUnpackedBytes = 2 << 20;
 constexpr size_t maxValueBytes = 1 << 20;
+// The plug-in writes two settings; a file of more is no file of ours.
+constexpr int maxEntries = 256;
 
 struct Contents
 {

@@ -21,6 +21,23 @@ juce::MemoryBlock settingsWith (const juce::String& favourites)
     return SettingsStore::encode (values);
 }
 
+// A settings file of count distinct keys, each with an empty value.
+juce::MemoryBlock manySettings (int count)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+    {
+        juce::GZIPCompressorOutputStream zipped (out, 9);
+        zipped.writeInt (count);
+        for (int n = 0; n < count; ++n)
+        {
+            zipped.writeString (juce::String (n));
+            zipped.writeString ({});
+        }
+    }
+    return out.getMemoryBlock();
+}
+
 juce::String linesOfBytes (size_t bytes)
 {
     juce::MemoryOutputStream lines;
@@ -71,6 +88,7 @@ TEST (SettingsStore, WhatCannotBeReadWholeIsToldAndNeverReplaced)
         { "cut short", bytesOf (juce::MemoryBlock (compressed.getData(), compressed.getSize() / 2)), "is damaged" },
         { "larger than any the plug-in writes", bytesOf (juce::MemoryBlock (SettingsStore::maxFileBytes + 1, true)), "is larger than 1 MB" },
         { "favourites of 50 MB", bytesOf (settingsWith (linesOfBytes (50u << 20))), "holds favourites larger than 1 MB" },
+        { "a hundred thousand settings", bytesOf (manySettings (100000)), "holds more than 256 settings" },
     };
 
     for (const auto& c : cases)

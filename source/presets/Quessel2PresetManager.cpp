@@ -3,12 +3,12 @@
 #include "engine/Quessel2DSPKernel.h"
 #include "presets/FactoryResources.h"
 #include "presets/WavTableReader.h"
+#include "platform/RegularFileInputStream.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace
 {
@@ -143,10 +143,7 @@ bool Quessel2PresetManager::loadTable (int index)
     const TableEntry* entry = kernel->tableEntries[(size_t) index].get();
     const juce::File file (juce::String::fromUTF8 (entry->path.c_str()));
     // Only a regular file: opening a named pipe would wait for a writer, and a device never ends.
-    struct stat status {};
-    if (::stat (entry->path.c_str(), &status) != 0 || ! S_ISREG (status.st_mode))
-        return false;
-    juce::FileInputStream stream (file);
+    RegularFileInputStream stream (file);
     if (! stream.openedOk())
         return false;
 

@@ -1,5 +1,6 @@
 #include "platform/SafeFileWriter.h"
 
+#include "platform/RegularFile.h"
 #include "platform/UntrustedXml.h"
 
 #include <atomic>
@@ -195,17 +196,9 @@ ScopedWriteLimit::~ScopedWriteLimit()
 ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMilliseconds)
 {
     lockFile.getParentDirectory().createDirectory();
-    // Like every file the plug-in opens: never waits in the open, and only a regular file.
-    descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    descriptor = openRegularFile (lockFile, O_RDWR | O_CREAT, 0644);
     if (descriptor < 0)
         return;
-    struct stat status {};
-    if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
-    {
-        ::close (descriptor);
-        descriptor = -1;
-        return;
-    }
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
     for (;;)

@@ -3,7 +3,7 @@
 #include "engine/Quessel2DSPKernel.h"
 #include "presets/FactoryResources.h"
 #include "presets/WavTableReader.h"
-#include "platform/RegularFileInputStream.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstdint>

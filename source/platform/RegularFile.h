@@ -2,10 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
-// A file read as a stream, opened like every file the plug-in reads: without waiting in the open
-// (a named pipe cannot stall it), and only when the opened file is a regular file (never a
-// device, pipe or socket, even through a link). Unlike a check of the path before opening it,
-// the check is made on what was opened, so the file cannot be swapped in between.
+// Opens a file the way the plug-in opens every file: without waiting in the open (a named pipe
+// cannot stall it), and only when what was opened is a regular file (never a device, pipe or
+// socket, even through a link). The check is made on the opened descriptor, not on the path
+// before, so nothing can be swapped in between. The descriptor (flags as for open, plus
+// O_NONBLOCK and O_CLOEXEC), or -1.
+int openRegularFile (const juce::File& file, int flags, int mode = 0);
+
+// A regular file read as a stream, opened with openRegularFile.
 class RegularFileInputStream : public juce::InputStream
 {
 public:

@@ -1,4 +1,4 @@
-#include "platform/RegularFileInputStream.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 
@@ -6,22 +6,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegularFileInputStream::RegularFileInputStream (const juce::File& file)
+int openRegularFile (const juce::File& file, int flags, int mode)
 {
     const auto path = file.getFullPathName();
     if (path.isEmpty())
-        return;
-    descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        return -1;
+    const int descriptor = ::open (path.toRawUTF8(), flags | O_NONBLOCK | O_CLOEXEC, mode);
     if (descriptor < 0)
-        return;
+        return -1;
     struct stat status {};
     if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
     {
         ::close (descriptor);
-        descriptor = -1;
-        return;
+        return -1;
     }
-    length = (juce::int64) status.st_size;
+    return descriptor;
+}
+
+RegularFileInputStream::RegularFileInputStream (const juce::File& file) : descriptor (openRegularFile (file, O_RDONLY))
+{
+    struct stat status {};
+    if (descriptor >= 0 && ::fstat (descriptor, &status) == 0)
+        length = (juce::int64) status.st_size;
 }
 
 RegularFileInputStream::~RegularFileInputStream()

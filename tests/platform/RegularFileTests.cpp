@@ -1,4 +1,4 @@
-#include "platform/RegularFileInputStream.h"
+#include "platform/RegularFile.h"
 #include "support/UniqueFolder.h"
 #include "support/Watchdog.h"
 

@@ -223,12 +223,14 @@ TEST (HostedSettingsFile, ASettingsFileThatCannotBeReadIsLeftAsItIs)
 }
 
 // Creating the module and playing make no folder: neither a home folder that HOME names but that
-// does not exist, nor the documents or settings folders in an empty home. (The editor is left
-// closed: on a display without a scale setting JUCE asks the system's dconf tool for one, and
-// that tool makes its own cache folder in the home.)
+// does not exist, nor the documents or settings folders in an empty home. (On a display without
+// a scale setting JUCE asks the system's dconf tool for one the first time a window is made or
+// measured, and that tool makes its own cache folder in the home: the module is run once with an
+// editor in the test's own home first, so that this happens there.)
 TEST (HostedSettingsFile, StartingMakesNoFolder)
 {
     const auto ordinaryLoad = timeOfOrdinaryLoad (sampleRate, blockSize);
+    runThePlugin (ordinaryLoad);
     const auto parent = makeUniqueTemporaryFolder ("tarvel-no-folders");
     const auto emptyHome = parent.getChildFile ("empty");
     ASSERT_TRUE (emptyHome.createDirectory());

@@ -161,6 +161,15 @@ TEST_F (Quessel2EditorFavourites, ARemovedFavouriteStaysRemovedAcrossTwoInstance
         EXPECT_TRUE (instance->showsStar (factoryPreset ("FOLD")));
         EXPECT_TRUE (instance->showsStar (factoryPreset ("MOOD")));
     }
+
+    // The last favourites taken away in one instance are gone from the other's browser too.
+    a.clickStar (factoryPreset ("FOLD"));
+    a.clickStar (factoryPreset ("MOOD"));
+    EXPECT_TRUE (storedFavouriteLines().isEmpty());
+    b.closeBrowser (false);
+    b.openBrowser();
+    EXPECT_FALSE (b.showsStar (factoryPreset ("FOLD")));
+    EXPECT_FALSE (b.showsStar (factoryPreset ("MOOD")));
     EXPECT_TRUE (a.takeAlert().isEmpty());
     EXPECT_TRUE (b.takeAlert().isEmpty());
 }

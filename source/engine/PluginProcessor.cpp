@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace
 {
@@ -62,7 +63,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::s
           parameters, [] (void* processor, int index, float value) { static_cast<PluginProcessor*> (processor)->parameterChanged (index, value); },
           this)
 {
-    settings = createSettingsFile();
+    settingsFile = FolderProvider::getSettingsFile();
     midiClockBase = juce::Time::getMillisecondCounterHiRes() * 10.0;
 
     for (auto* parameter : kernel->parameterList->registered)
@@ -92,7 +93,6 @@ PluginProcessor::~PluginProcessor()
 
     presetManager->saveFavouritesIfChanged();
     kernel.reset();
-    settings.reset();
     presetManager.reset();
 }
 
@@ -442,22 +442,35 @@ void PluginProcessor::saveFavourites (juce::String text)
 
 juce::Result PluginProcessor::updateFavourites (const std::function<juce::String (const juce::String& stored)>& merge)
 {
-    if (settings == nullptr)
-        return juce::Result::fail ("The settings file is not open.");
-    return SettingsStore::update (*settings, [&merge] (juce::StringPairArray& values)
-                                  { values.set ("favorites", merge (values["favorites"])); });
+    return SettingsStore::update (settingsFile, [&merge] (juce::StringPairArray& values)
+    {
+        values.set ("appName", "QANDEL Tarvel");
+        values.set ("favorites", merge (values["favorites"]));
+    });
 }
 
 void PluginProcessor::loadFavourites()
 {
-    juce::String text;
-    if (settings != nullptr)
+    const auto stored = SettingsStore::read (settingsFile);
+    if (stored.state == SettingsStore::Contents::State::unreadable)
     {
-        settings->reload();
-        text = settings->getValue ("favorites");
+        // The marks this instance shows stay as they are: they live in memory until the file
+        // can be read again.
+        if (! settingsNoticeGiven && settingsNotice.isEmpty())
+            settingsNotice = "The favourites cannot be read or stored: " + stored.problem
+                             + ". The file was left as it is; favourites marked now are kept only until the plug-in is closed.";
+        return;
     }
-    if (text.isNotEmpty())
-        presetManager->loadFavourites (text);
+    // A file that holds no favourites yet changes no mark; one that holds them, even none
+    // (another instance took the last one away), gives the marks.
+    if (stored.values.containsKey ("favorites"))
+        presetManager->loadFavourites (stored.values["favorites"]);
+}
+
+juce::String PluginProcessor::takeSettingsNotice()
+{
+    settingsNoticeGiven = true;
+    return std::exchange (settingsNotice, {});
 }
 
 ParameterList* PluginProcessor::getParameterList()
@@ -518,18 +531,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
         }
     }
     return layout;
-}
-
-std::unique_ptr<juce::PropertiesFile> PluginProcessor::createSettingsFile()
-{
-    const juce::File location = FolderProvider::getSettingsFile();
-    location.getParentDirectory().createDirectory();
-    auto file = std::make_unique<juce::PropertiesFile> (location, FolderProvider::getSettingsOptions());
-    // Written like every other change of the settings, never through the file's own unchecked
-    // save; the file is left alone when it already holds the name.
-    if (file->getValue ("appName") != "QANDEL Tarvel")
-        SettingsStore::update (*file, [] (juce::StringPairArray& values) { values.set ("appName", "QANDEL Tarvel"); });
-    return file;
 }
 
 void PluginProcessor::timerCallback()

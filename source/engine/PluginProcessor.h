@@ -76,7 +76,9 @@ public:
     juce::ValueTree copyState() override;
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    std::unique_ptr<juce::PropertiesFile> createSettingsFile();
+    // Message thread: what the editor should tell the user once about the settings file (it
+    // cannot be read, so favourites live in memory only), then empty.
+    juce::String takeSettingsNotice();
     void updateTransport();
 
     std::unique_ptr<DSPKernel> kernel;
@@ -89,7 +91,10 @@ public:
     bool hasEditorSize = false;
     float editorWidth = -1.0f;
     float editorHeight = -1.0f;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    // The settings file (favourites), shared with the other instances. Nothing is read from it
+    // or written to it until the favourites are loaded or saved, and the folders it lies in are
+    // made only when favourites are saved.
+    juce::File settingsFile;
     double midiClockBase = 0.0;
 
 private:
@@ -109,6 +114,8 @@ private:
     std::mutex restoreLock;
     // One listener per registered parameter with a host parameter, reporting its index.
     IndexedParameterListeners parameterListeners;
+    juce::String settingsNotice;
+    bool settingsNoticeGiven = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

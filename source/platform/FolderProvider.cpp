@@ -1,5 +1,7 @@
 #include "platform/FolderProvider.h"
 
+#include "platform/UntrustedXml.h"
+
 #include <dlfcn.h>
 
 #include <mutex>
@@ -29,13 +31,38 @@ juce::File loadedModuleFile()
     }
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 }
+
+// JUCE's own look-up of the XDG folders, with the user's folder list read like every other file
+// the plug-in reads: a named pipe or a device in its place must not stall the host.
+juce::File resolveXdgFolder (const char* type, const char* fallback)
+{
+    juce::MemoryBlock bytes;
+    if (UntrustedXml::readRegularFile (juce::File ("~/.config/user-dirs.dirs"), 64 * 1024, bytes))
+    {
+        const auto lines = juce::StringArray::fromLines (bytes.toString());
+        for (const auto& entry : lines)
+        {
+            const auto line = entry.trimStart();
+            if (! line.startsWith (type))
+                continue;
+            // XDG_DOCUMENTS_DIR="$HOME/Documents"
+            const juce::File folder (line.replace ("$HOME", juce::File ("~").getFullPathName())
+                                         .fromFirstOccurrenceOf ("=", false, false)
+                                         .trim()
+                                         .unquoted());
+            if (folder.isDirectory())
+                return folder;
+        }
+    }
+    return juce::File (fallback);
+}
 } // namespace
 
 juce::File FolderProvider::getDocumentsFolder()
 {
     if (const auto overrides = currentOverrides())
         return overrides->documentsFolder;
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return resolveXdgFolder ("XDG_DOCUMENTS_DIR", "~/Documents");
 }
 
 juce::File FolderProvider::getUserFolder()
@@ -83,7 +110,7 @@ juce::File FolderProvider::getSettingsFile()
         return overrides->settingsFile;
     // JUCE's own default on Linux is a folder directly in the home folder; the settings belong
     // in the application-data folder (~/.config) like on the other systems.
-    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto appData = resolveXdgFolder ("XDG_CONFIG_HOME", "~/.config");
     if (appData == juce::File())
         return {};
     return appData.getChildFile (companyName).getChildFile (productName).getChildFile (productName + ".settings");

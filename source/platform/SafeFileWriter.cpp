@@ -1,5 +1,8 @@
 #include "platform/SafeFileWriter.h"
 
+#include "platform/RegularFile.h"
+#include "platform/UntrustedXml.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -147,7 +150,7 @@ juce::Result write (const juce::File& target, const juce::MemoryBlock& data, con
 
     // What the disk holds now, not what was handed to it.
     juce::MemoryBlock writtenBack;
-    if (! temporary.loadFileAsData (writtenBack) || writtenBack != data)
+    if (! UntrustedXml::readRegularFile (temporary, data.getSize(), writtenBack) || writtenBack != data)
     {
         discard();
         return failure (target, "what was written could not be read back unchanged");
@@ -193,7 +196,7 @@ ScopedWriteLimit::~ScopedWriteLimit()
 ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMilliseconds)
 {
     lockFile.getParentDirectory().createDirectory();
-    descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    descriptor = openRegularFile (lockFile, O_RDWR | O_CREAT, 0644);
     if (descriptor < 0)
         return;
 

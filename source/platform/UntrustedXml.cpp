@@ -209,23 +209,37 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const juce::MemoryBlock& 
     return parse (bytes.getData(), bytes.getSize());
 }
 
-bool UntrustedXml::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
+bool UntrustedXml::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes, ReadRefusal* refusal)
 {
     bytes.reset();
+    const auto refuse = [&bytes, refusal] (ReadRefusal::Kind kind, int error)
+    {
+        bytes.reset();
+        if (refusal != nullptr)
+            *refusal = { kind, error };
+        return false;
+    };
     const auto path = file.getFullPathName();
     if (path.isEmpty())
-        return false;
+        return refuse (ReadRefusal::missing, ENOENT);
 
     // Opened without blocking, so that a named pipe cannot stall the open; anything but a
     // regular file is refused before a byte is read.
     const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return refuse (errno == ENOENT || errno == ENOTDIR ? ReadRefusal::missing : ReadRefusal::unreadable, errno);
 
     bool ok = false;
+    int error = 0;
+    auto kind = ReadRefusal::unreadable;
     struct stat status {};
-    if (::fstat (fd, &status) == 0 && S_ISREG (status.st_mode) && status.st_size >= 0
-        && (std::uint64_t) status.st_size <= (std::uint64_t) maxBytes)
+    if (::fstat (fd, &status) != 0)
+        error = errno;
+    else if (! S_ISREG (status.st_mode))
+        kind = ReadRefusal::notRegular;
+    else if (status.st_size < 0 || (std::uint64_t) status.st_size > (std::uint64_t) maxBytes)
+        kind = ReadRefusal::tooLarge;
+    else
     {
         // The file may grow between fstat and read: read one byte more than allowed to notice.
         bytes.setSize ((size_t) status.st_size + 1);
@@ -238,6 +252,7 @@ bool UntrustedXml::readRegularFile (const juce::File& file, size_t maxBytes, juc
                 continue;
             if (got < 0)
             {
+                error = errno;
                 ok = false;
                 break;
             }
@@ -246,6 +261,7 @@ bool UntrustedXml::readRegularFile (const juce::File& file, size_t maxBytes, juc
             filled += (size_t) got;
             if (filled > maxBytes)
             {
+                kind = ReadRefusal::tooLarge;
                 ok = false;
                 break;
             }
@@ -257,8 +273,10 @@ bool UntrustedXml::readRegularFile (const juce::File& file, size_t maxBytes, juc
     }
     ::close (fd);
     if (! ok)
-        bytes.reset();
-    return ok;
+        return refuse (kind, error);
+    if (refusal != nullptr)
+        *refusal = {};
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> UntrustedXml::parseFile (const juce::File& file, InvalidText invalidText)

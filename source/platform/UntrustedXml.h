@@ -56,7 +56,23 @@ std::unique_ptr<juce::XmlElement> parseStream (juce::InputStream& stream);
 // as with juce::AudioProcessor::getXmlFromBinary.
 std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, size_t size);
 
-// Reads a regular file of at most maxBytes whole into bytes; false otherwise. Used for files
-// the plug-in reads whole, so that a link to a device or a huge file cannot block or exhaust it.
-bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
+// Why readRegularFile refused a file; error is the system's error number where one applies.
+struct ReadRefusal
+{
+    enum Kind
+    {
+        none,
+        missing,     // nothing at the path
+        notRegular,  // a folder, pipe, device or socket
+        tooLarge,    // more than the bytes allowed
+        unreadable   // the system refused to open or read it (error says why)
+    };
+    Kind kind = none;
+    int error = 0;
+};
+
+// Reads a regular file of at most maxBytes whole into bytes; false otherwise, with the reason
+// in refusal when one is given. Used for every file the plug-in reads whole, so that a link to
+// a device, a named pipe or a huge file cannot block or exhaust it.
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes, ReadRefusal* refusal = nullptr);
 } // namespace UntrustedXml

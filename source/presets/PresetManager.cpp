@@ -14,6 +14,9 @@
 
 namespace
 {
+// Far above the picture of a pack (a few hundred kilobytes).
+constexpr size_t maxPackImageBytes = 16 << 20;
+
 struct NameHash
 {
     std::size_t operator() (const juce::String& name) const noexcept { return (std::size_t) name.hashCode64(); }
@@ -108,6 +111,16 @@ juce::File PresetManager::getFactoryFolder (juce::String sub)
 }
 
 juce::File PresetManager::getUserFolder (juce::String sub)
+{
+    // Only looked at: listing presets and tables must not make folders the user never asked
+    // for (not even the documents folder, nor the home folder when HOME names none).
+    const auto folder = FolderProvider::getUserFolder();
+    if (folder.getFullPathName().isEmpty())
+        return {};
+    return sub.isEmpty() ? folder : folder.getChildFile (sub);
+}
+
+juce::File PresetManager::makeUserFolder (juce::String sub)
 {
     auto folder = FolderProvider::getDocumentsFolder();
     if (folder.getFullPathName().isEmpty())
@@ -267,7 +280,12 @@ void PresetManager::scanPackFolders()
                 directory->info = parser->readPackInfo (document.get());
             }
             else if (file.getFileName() == "packImage.png")
-                directory->image = juce::ImageFileFormat::loadFrom (file);
+            {
+                // Read like every other file: a pipe or device in its place is refused.
+                juce::MemoryBlock bytes;
+                if (UntrustedXml::readRegularFile (file, maxPackImageBytes, bytes))
+                    directory->image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+            }
         }
     }
 }
@@ -357,8 +375,9 @@ void PresetManager::scanUserPresetFiles (bool readChanged)
 {
     removeUserPresets();
 
+    // Either folder may be missing: nothing is made here.
     const auto folder = getUserFolder ("Presets");
-    if (folder.getFullPathName().isEmpty() || ! folder.exists())
+    if (folder.getFullPathName().isEmpty())
         return;
 
     // The files of interrupted saves are no presets. A folder another instance of the process

@@ -33,13 +33,6 @@ struct PresetSourceMode
     };
 };
 
-// One parsed favourites line.
-struct FavouriteEntry
-{
-    juce::String directoryName;
-    juce::String presetName;
-};
-
 // The preset library: owns every preset, directory and the parser; lists the factory presets
 // (from the embedded archive or from pack folders) and the user's presets; loads, filters,
 // saves and deletes them and keeps the favourites.
@@ -121,8 +114,11 @@ public:
     // What a load that succeeded could not do as the preset asked (a table that would not load),
     // in words, once; empty when it did everything.
     juce::String takeLoadWarning() { return std::exchange (loadWarning, {}); }
-    // Merges this instance's changes into the stored favourites (see mergeFavouritesText) and
-    // re-marks the presets from the result; on failure the marks return to the stored ones.
+    // Applies this instance's own changes since it last loaded or saved the favourites (the
+    // marks it added and took away) to what is stored now, and re-marks the presets from the
+    // result, so the browser shows what other instances stored too. A stored line whose preset
+    // is not listed (nor, for a user preset, on disk) drops out. On failure the marks stay as
+    // they are, in memory only, and the result says so in words.
     juce::Result saveFavourites();
     // Saves the favourites only when this instance's marks differ from what it last loaded or
     // saved, so closing one instance never overwrites another instance's newer favourites.
@@ -144,7 +140,10 @@ public:
     juce::String getShownPresetName() const;
 
     juce::File getFactoryFolder (juce::String sub);
+    // The user folder (or its sub-folder), whether it exists or not; nothing is made.
     juce::File getUserFolder (juce::String sub);
+    // The same, made with its missing parents when the user saves into it; empty on failure.
+    juce::File makeUserFolder (juce::String sub);
     static bool ensureFolder (const juce::File& folder);
 
     // Lists the user's preset files again. Categories come from the shared library where the
@@ -162,7 +161,7 @@ public:
     std::atomic<bool> needsSort { true };
     // Message thread: the preset name the last restored state asked for.
     juce::String statePresetName;
-    // The favourites text this instance last loaded or saved.
+    // The favourites this instance last loaded or saved, one exact line per preset.
     juce::String lastFavouritesText;
     PresetDirectory* userDirectory = nullptr;
     std::vector<PresetDirectory*> directories;
@@ -212,7 +211,22 @@ protected:
     juce::String loadWarning;
 
 private:
+    // The marked presets, one exact line each (FavouritesText), in list order.
     juce::String makeFavouritesText();
+    // The line that names the preset exactly, and the line written for it: plain, as earlier
+    // versions wrote it, unless the line would be ambiguous or could not hold the name.
+    juce::String favouriteIdentity (const Preset& preset) const;
+    // nameShared: another listed user preset has the same name.
+    juce::String favouriteLine (const Preset& preset, bool nameShared) const;
+    // The stored text with this instance's additions and removals (exact lines) applied.
+    juce::String favouritesToStore (const juce::String& stored, const juce::StringArray& added, const juce::StringArray& removed);
+    // The user preset files on disk, which another instance may have saved since this one
+    // listed them: their file names, and the names the list shows for them.
+    struct UserPresetFilesOnDisk
+    {
+        juce::StringArray fileNames, listedNames;
+    };
+    UserPresetFilesOnDisk listUserPresetFilesOnDisk();
     bool selectPreset (const juce::String& presetName, bool load, const juce::String& library);
     // The first listed preset of that name, in any case, from the library named (PresetLibrary::
     // user, or ::factory for every other kind); with no library named a factory preset first,
@@ -279,10 +293,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
-
-// The stored favourites text with this instance's marks applied: lines in before but not in now
-// are removed, lines in now are added, every other stored line stays.
-juce::String mergeFavouritesText (const juce::String& stored, const juce::String& before, const juce::String& now);
 
 // File name without folder and extension ("a.b.tvprs" gives "a.b").
 juce::String presetNameFromFile (const juce::File& presetFile);

@@ -1,6 +1,6 @@
-// Loading, selecting, filtering, favourites and the category check of the preset manager;
-// construction, folders and scans are in PresetManager.cpp, saving and deleting in
-// PresetManagerSaving.cpp.
+// Loading, selecting, filtering and the category check of the preset manager; construction,
+// folders and scans are in PresetManager.cpp, saving and deleting in PresetManagerSaving.cpp,
+// favourites in PresetManagerFavourites.cpp.
 #include "presets/PresetManager.h"
 
 #include "presets/PresetFileListing.h"
@@ -190,102 +190,6 @@ bool PresetManager::performDeferredSort()
     std::stable_sort (presets.begin(), presets.end(), presetLess);
     needsSort = false;
     return true;
-}
-
-juce::String PresetManager::makeFavouritesText()
-{
-    juce::String text;
-    const std::lock_guard<std::recursive_mutex> lock (listLock);
-    for (auto* preset : presets)
-        if (preset->favourite)
-            text << (preset->directory != nullptr ? preset->directory->name : juce::String()) << "/" << preset->name << "\n";
-    return text;
-}
-
-juce::String mergeFavouritesText (const juce::String& stored, const juce::String& before, const juce::String& now)
-{
-    // What is stored now, less the marks this instance removed since it last loaded or saved,
-    // plus every mark this instance shows: the marks other instances added meanwhile stay.
-    const auto lines = [] (const juce::String& text)
-    {
-        auto list = juce::StringArray::fromLines (text);
-        list.removeEmptyStrings (false);
-        return list;
-    };
-    const auto storedLines = lines (stored), beforeLines = lines (before), nowLines = lines (now);
-
-    juce::StringArray merged;
-    for (const auto& line : storedLines)
-        if (! (beforeLines.contains (line) && ! nowLines.contains (line)))
-            merged.addIfNotAlreadyThere (line);
-    for (const auto& line : nowLines)
-        merged.addIfNotAlreadyThere (line);
-
-    juce::String text;
-    for (const auto& line : merged)
-        text << line << "\n";
-    return text;
-}
-
-juce::Result PresetManager::saveFavourites()
-{
-    const juce::String now = makeFavouritesText();
-    const juce::String before = lastFavouritesText;
-    if (delegate == nullptr)
-    {
-        lastFavouritesText = now;
-        return juce::Result::ok();
-    }
-
-    juce::String merged;
-    const auto written = delegate->updateFavourites ([&] (const juce::String& stored)
-    {
-        merged = mergeFavouritesText (stored, before, now);
-        return merged;
-    });
-
-    // A mark that could not be stored does not stay shown: after a restart it would be gone.
-    // Either way the marks show what is stored, other instances' marks included.
-    loadFavourites (written.wasOk() ? merged : before);
-    if (written.failed())
-        return juce::Result::fail ("Could not save the favourites. " + written.getErrorMessage());
-    lastFavouritesText = makeFavouritesText();
-    return written;
-}
-
-void PresetManager::saveFavouritesIfChanged()
-{
-    if (makeFavouritesText() != lastFavouritesText)
-        saveFavourites();
-}
-
-void PresetManager::loadFavourites (const juce::String& text)
-{
-    // One line per favourite, split plainly: a quote in a preset name must not swallow the
-    // lines after it. The directory name ends at the first "/"; the preset name may hold more.
-    std::vector<FavouriteEntry> entries;
-    for (const auto& line : juce::StringArray::fromLines (text))
-    {
-        const int slash = line.indexOfChar ('/');
-        if (slash > 0 && slash < line.length() - 1)
-            entries.push_back ({ line.substring (0, slash), line.substring (slash + 1) });
-    }
-
-    const std::lock_guard<std::recursive_mutex> lock (listLock);
-    for (auto* preset : presets)
-    {
-        preset->setFavourite (false);
-        const auto directoryName = preset->directory != nullptr ? preset->directory->name : juce::String();
-        for (const auto& entry : entries)
-        {
-            if (entry.presetName == preset->name && entry.directoryName == directoryName)
-            {
-                preset->setFavourite (true);
-                break;
-            }
-        }
-    }
-    lastFavouritesText = makeFavouritesText();
 }
 
 void PresetManager::checkCategories()

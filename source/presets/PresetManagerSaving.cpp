@@ -111,7 +111,7 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
     if (! isValidPresetName (presetName))
         return failed ("the name cannot become a file name");
 
-    const auto folder = getUserFolder ("Presets");
+    const auto folder = makeUserFolder ("Presets");
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return failed ("the Presets folder cannot be made");
 

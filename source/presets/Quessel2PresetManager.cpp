@@ -3,6 +3,7 @@
 #include "engine/Quessel2DSPKernel.h"
 #include "presets/FactoryResources.h"
 #include "presets/WavTableReader.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -174,7 +175,7 @@ juce::String Quessel2PresetManager::readTable (int index)
         return "is gone from its folder";
     if (! S_ISREG (status.st_mode))
         return "is not a plain file";
-    juce::FileInputStream stream (file);
+    RegularFileInputStream stream (file);
     if (! stream.openedOk())
         return "cannot be opened";
 

@@ -41,7 +41,7 @@ juce::RangedAudioParameter& hostParameter (PluginProcessor& processor, const cha
 }
 } // namespace
 
-TEST_F (ProcessorTest, ConstructionWritesTheSettingsFileAndPushesEveryDefault)
+TEST_F (ProcessorTest, ConstructionWritesNothingAndPushesEveryDefault)
 {
     auto log = std::make_shared<PresetHostLog>();
     {
@@ -49,9 +49,8 @@ TEST_F (ProcessorTest, ConstructionWritesTheSettingsFileAndPushesEveryDefault)
         EXPECT_EQ (log->inits.load(), 1);
         EXPECT_EQ (processor.productIdentifier, "qndltarvel");
 
-        ASSERT_TRUE (home.settingsFile().existsAsFile());
-        juce::PropertiesFile stored (home.settingsFile(), FolderProvider::getSettingsOptions());
-        EXPECT_EQ (stored.getValue ("appName"), "QANDEL Tarvel");
+        // The settings file and its folders come with the first favourite saved, not before.
+        EXPECT_FALSE (home.folder.getChildFile (".config").exists());
 
         for (auto* parameter : processor.kernel->parameterList->registered)
             EXPECT_NEAR (processor.kernel->getParameterValue (parameter->index), parameter->defaultValue, 1e-3) << parameter->identifier;
@@ -168,6 +167,7 @@ TEST_F (ProcessorTest, FavouritesGoToTheSettingsFileAtOnce)
 
     juce::PropertiesFile stored (home.settingsFile(), FolderProvider::getSettingsOptions());
     EXPECT_EQ (stored.getValue ("favorites"), "Factory/Warm\nUser/Mine");
+    EXPECT_EQ (stored.getValue ("appName"), "QANDEL Tarvel");
 
     // Loading rereads the file: a change written by another instance is seen.
     stored.setValue ("favorites", "User/Other");

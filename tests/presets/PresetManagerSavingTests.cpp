@@ -72,6 +72,7 @@ TEST_F (PresetManagerSaving, NamesFindTheirFileWhateverItsCase)
 {
     auto manager = startPresetManager (delegate);
     const auto folder = folders.presetsFolder();
+    ASSERT_TRUE (folder.createDirectory());
     for (const char* name : { "\xc3\xbc" "ber Bass.tvprs", "Lead.TVPRS", "My Bass 2.tvprs", "Notes.txt" })
         ASSERT_TRUE (folder.getChildFile (juce::String::fromUTF8 (name)).replaceWithText ("<plist/>")) << name;
     ASSERT_TRUE (folder.getChildFile ("Pad.tvprs").createDirectory());
@@ -297,6 +298,10 @@ TEST_F (PresetManagerSaving, FavouriteLinesSplitPlainlyAtTheFirstSlash)
     EXPECT_TRUE (lead->favourite);
     EXPECT_TRUE (bell->favourite);
 
+    // Marked by the user, stored, and read back.
+    manager->loadFavourites ({});
+    for (auto* preset : { quoted, lead, bell })
+        preset->setFavourite (true);
     manager->saveFavourites();
     juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
     const auto written = settings.getValue ("favorites");

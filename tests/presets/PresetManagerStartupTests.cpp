@@ -64,7 +64,8 @@ TEST_F (PresetManagerStartup, FreshMachineListsDefaultAndTheFactoryPack)
 {
     auto manager = start();
 
-    EXPECT_TRUE (folders.presetsFolder().isDirectory());
+    // Listing makes no folder: the documents folder and the user folder come with a save.
+    EXPECT_FALSE (folders.root.getChildFile ("Documents").exists());
     EXPECT_EQ (presetNames (manager->presets), expectedFactoryList());
     ASSERT_EQ (manager->directories.size(), 4u);
     std::vector<juce::String> directoryNames;

@@ -86,8 +86,7 @@ public:
 
     juce::Result updateFavourites (const std::function<juce::String (const juce::String& stored)>& merge) override
     {
-        juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
-        return SettingsStore::update (settings, [&merge] (juce::StringPairArray& values)
+        return SettingsStore::update (FolderProvider::getSettingsFile(), [&merge] (juce::StringPairArray& values)
                                       { values.set ("favorites", merge (values["favorites"])); });
     }
 
@@ -95,10 +94,9 @@ public:
     {
         if (manager == nullptr)
             return;
-        juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
-        const auto text = settings.getValue ("favorites");
-        if (text.isNotEmpty())
-            manager->loadFavourites (text);
+        const auto stored = SettingsStore::read (FolderProvider::getSettingsFile());
+        if (stored.values.containsKey ("favorites"))
+            manager->loadFavourites (stored.values["favorites"]);
     }
 
     ParameterList* getParameterList() override { return &parameters; }

@@ -265,7 +265,7 @@ TEST_F (SafePresetSaving, FactoryAndUserPresetsOfOneNameStayApart)
 
 // Two instances share the favourites: each writes its own change into what is stored now,
 // under the lock, so neither drops the other's mark; a favourite that cannot be written is
-// reported and does not stay shown.
+// reported, and stays shown for as long as the instance runs.
 TEST_F (SafePresetSaving, FavouritesOfTwoInstancesAreMergedAndFailuresReported)
 {
     FakePresetDelegate otherDelegate;
@@ -288,7 +288,7 @@ TEST_F (SafePresetSaving, FavouritesOfTwoInstancesAreMergedAndFailuresReported)
     EXPECT_FALSE (settings.getValue ("favorites").contains ("OLD ONE"));
     EXPECT_TRUE (settings.getValue ("favorites").contains ("/FOLD"));
 
-    // A disk that is full: the mark is taken back and the stored favourites stay.
+    // A disk that is full: the stored favourites stay, and the mark lives on in memory.
     const auto stored = contentOf (FolderProvider::getSettingsFile());
     auto* hard = findPreset (*manager, "HARD", PresetKind::Archive);
     ASSERT_NE (hard, nullptr);
@@ -298,8 +298,9 @@ TEST_F (SafePresetSaving, FavouritesOfTwoInstancesAreMergedAndFailuresReported)
         const auto result = manager->saveFavourites();
         EXPECT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains ("favourites")) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains ("kept only until the plug-in is closed")) << result.getErrorMessage();
     }
-    EXPECT_FALSE (findPreset (*manager, "HARD", PresetKind::Archive)->favourite);
+    EXPECT_TRUE (findPreset (*manager, "HARD", PresetKind::Archive)->favourite);
     EXPECT_EQ (contentOf (FolderProvider::getSettingsFile()), stored);
     other->running = false;
 }
@@ -309,7 +310,7 @@ TEST_F (SafePresetSaving, FavouritesOfTwoInstancesAreMergedAndFailuresReported)
 TEST (SettingsStore, AWriteWaitsForTheLockAndFailsWhenItIsHeld)
 {
     TemporaryFolders folders;
-    juce::PropertiesFile settings (FolderProvider::getSettingsFile(), FolderProvider::getSettingsOptions());
+    const auto settings = FolderProvider::getSettingsFile();
     ASSERT_TRUE (SettingsStore::update (settings, [] (juce::StringPairArray& v) { v.set ("favorites", "A/B\n"); }).wasOk());
     const auto stored = contentOf (FolderProvider::getSettingsFile());
     {

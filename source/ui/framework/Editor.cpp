@@ -126,6 +126,10 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     chooseSize();
 
     refreshPresetList();
+    // Told once per instance: the favourites cannot be stored while the settings file cannot
+    // be read.
+    if (const auto notice = processor->takeSettingsNotice(); notice.isNotEmpty())
+        header->showAlert (notice);
     constructionFinished = true;
     ++openEditors;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserClicks.h"
 #include "Quessel2EditorTestSupport.h"
 #include "support/ShellParts.h"
 #include "../shell/ShellTestSupport.h"
@@ -17,16 +18,6 @@
 class Quessel2EditorPresetFlows : public Quessel2EditorInWindowTest
 {
 protected:
-    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
-    static void press (juce::Button& button)
-    {
-        ASSERT_TRUE (button.isEnabled()) << button.getButtonText();
-        ASSERT_TRUE (button.isShowing()) << button.getButtonText();
-        button.triggerClick();
-        pumpMessages();
-    }
-
     static std::map<juce::String, juce::MemoryBlock> filesIn (const juce::File& folder) { return shelltest::snapshotFiles (folder); }
 
     static std::vector<juce::String> namesOf (const std::map<juce::String, juce::MemoryBlock>& files)

@@ -96,16 +96,16 @@ TEST_F (Quessel2EditorPresetFlows, EveryFailureIsToldAndChangesNothing)
 
     }
     {
-        // A favourite, with no room even for the small settings file: the star does not stay
-        // on, the settings stay.
+        // A favourite, with no room even for the small settings file: the settings stay, and
+        // the star stays on while the plug-in runs, as the message says.
         SafeFileWriter::ScopedWriteLimit full (16);
         const auto storedBefore = storedFavourites();
         const int row = rowOf ("OLD ONE", PresetKind::User);
         auto* item = itemAt (row);
         ASSERT_NE (item, nullptr);
         press (item->button);
-        expectAlertSaying ("favourites");
-        EXPECT_FALSE (library().currentPreset->favourite);
+        expectAlertSaying ("kept only until the plug-in is closed");
+        EXPECT_TRUE (library().currentPreset->favourite);
         EXPECT_EQ (storedFavourites(), storedBefore);
     }
 

@@ -66,7 +66,7 @@ public:
     void selectDirectory (PresetDirectory* directory) override;
     void loadPreset (Preset* preset) override;
     void savePreset (Preset* preset) override;
-    void savePresetAs (juce::String name, std::vector<juce::String> categories) override;
+    void savePresetAs (juce::String name, std::vector<juce::String> categories, juce::File overwriting) override;
     void deletePreset (Preset* preset) override;
     void setCategoryFilter (std::vector<juce::String> categories) override;
     void setSearchText (juce::String text) override;

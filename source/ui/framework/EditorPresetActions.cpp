@@ -47,13 +47,14 @@ void Editor::savePreset (Preset* preset)
         header->showAlert (saved.getErrorMessage());
 }
 
-void Editor::savePresetAs (juce::String name, std::vector<juce::String> categories)
+void Editor::savePresetAs (juce::String name, std::vector<juce::String> categories, juce::File overwriting)
 {
     if (presetManager == nullptr)
         return;
     name = name.trim();
-    juce::File savedFile;
-    const auto saved = presetManager->savePreset (name, categories, &savedFile);
+    juce::File savedFile = overwriting;
+    const auto saved = overwriting != juce::File() ? presetManager->savePresetOver (overwriting, categories)
+                                                   : presetManager->savePreset (name, categories, &savedFile);
     if (saved.failed())
     {
         header->showAlert (saved.getErrorMessage());

@@ -324,12 +324,12 @@ void PluginHeader::saveRequested()
         delegate->savePreset (current);
 }
 
-void PluginHeader::saveAsRequested (juce::String name, std::vector<juce::String> categories)
+void PluginHeader::saveAsRequested (juce::String name, std::vector<juce::String> categories, juce::File overwriting)
 {
     if (delegate == nullptr || ! PresetManager::isValidPresetName (name))
         return;
     lastSaveAsName = name;
-    delegate->savePresetAs (name, std::move (categories));
+    delegate->savePresetAs (name, std::move (categories), overwriting);
 }
 
 void PluginHeader::deleteRequested()
@@ -358,10 +358,10 @@ void PluginHeader::favouritesChanged()
         delegate->favouritesChanged();
 }
 
-bool PluginHeader::userPresetExists (const juce::String& name)
+juce::File PluginHeader::fileToOverwrite (const juce::String& name, bool& oneOfSeveral)
 {
-    return presetManager != nullptr && PresetManager::isValidPresetName (name)
-           && presetManager->getUserPresetFile (name).existsAsFile();
+    oneOfSeveral = false;
+    return presetManager != nullptr ? presetManager->findFileToOverwrite (name, oneOfSeveral) : juce::File();
 }
 
 std::vector<juce::String> PluginHeader::categoriesOf (const Preset* preset)

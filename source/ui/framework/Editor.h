@@ -110,6 +110,9 @@ private:
     void primeRules();
     void chooseSize();
     std::vector<Section*> allSections() const;
+    // After a save over or a delete of a listed preset: the list and the name as they are now,
+    // and a failure in words.
+    void showPresetActionResult (const juce::Result& result);
 
     std::unique_ptr<EditorHeader> ownedHeader;
     std::vector<VisibilitySwitch*> visibilitySwitches;

@@ -76,6 +76,20 @@ protected:
         editor->timerCallback();
     }
 
+    // The editor at its smallest, default and largest sizes, each written as a picture; then
+    // back at the size the tests use.
+    void writePicturesAtEverySize (const juce::String& namePrefix)
+    {
+        for (const int height : { 400, 500, 750 })
+        {
+            editor->setSize (2 * height, height);
+            window->setSize (2 * height, height);
+            writeProductPicture (looktest::render (*editor), namePrefix + juce::String (height));
+        }
+        editor->setSize (1000, 500);
+        window->setSize (1000, 500);
+    }
+
     void showUserDirectory()
     {
         const int row = browser().directoryModel.indexOfRow (library().userDirectory);
@@ -381,14 +395,7 @@ TEST_F (Quessel2EditorPresetTargets, ATableThatDoesNotLoadIsToldAndWhatPlaysIsSh
         EXPECT_EQ (dropdown.comboBox->getSelectedId(), hardTable + 1);
         EXPECT_TRUE (alert().getMessage().contains (reference)) << alert().getMessage();
         if (reference.startsWith ("../"))
-            for (const int height : { 400, 500, 750 })
-            {
-                editor->setSize (2 * height, height);
-                window->setSize (2 * height, height);
-                writeProductPicture (looktest::render (*editor), "alert-table-not-loaded-" + juce::String (height));
-            }
-        editor->setSize (1000, 500);
-        window->setSize (1000, 500);
+            writePicturesAtEverySize ("alert-table-not-loaded-");
         expectAlertSaying ("\"" + juce::String (entries[(size_t) hardTable]->name) + "\" plays instead");
         juce::MemoryBlock chunk;
         processor->getStateInformation (chunk);
@@ -503,14 +510,7 @@ TEST_F (Quessel2EditorPresetTargets, SaveAsOverwritesTheOneFileItAskedAbout)
         ASSERT_TRUE (asked.getFullPathName().isNotEmpty()) << "the question names none of the files: " << question;
         EXPECT_EQ (question.contains (asked.getFileName()), namesTheFile) << question;
         if (namesTheFile)
-            for (const int height : { 400, 500, 750 })
-            {
-                editor->setSize (2 * height, height);
-                window->setSize (2 * height, height);
-                writeProductPicture (looktest::render (*editor), "question-names-the-file-" + juce::String (height));
-            }
-        editor->setSize (1000, 500);
-        window->setSize (1000, 500);
+            writePicturesAtEverySize ("question-names-the-file-");
 
         // Another instance saves a file of exactly the typed name while the question is open.
         ASSERT_TRUE (lower.replaceWithText ("<another instance's preset/>"));

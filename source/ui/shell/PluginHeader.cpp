@@ -317,11 +317,14 @@ Preset* PluginHeader::currentUserPresetShownByBrowser() const
 void PluginHeader::saveRequested()
 {
     // Only ever over the user preset the user confirmed: never under a remembered or empty
-    // name when nothing is current.
+    // name when nothing is current, nor over it when the host has restored another sound since.
     if (delegate == nullptr)
         return;
     if (auto* current = currentUserPresetShownByBrowser())
         delegate->savePreset (current);
+    else
+        showAlert ("Could not save: the preset shown is not the one that plays. Select it again, or keep "
+                   "this sound with \"SAVE AS...\".");
 }
 
 void PluginHeader::saveAsRequested (juce::String name, std::vector<juce::String> categories, juce::File overwriting)
@@ -338,6 +341,8 @@ void PluginHeader::deleteRequested()
         return;
     if (auto* current = currentUserPresetShownByBrowser())
         delegate->deletePreset (current);
+    else
+        showAlert ("Could not delete: the preset shown is not the one that plays. Select it again to delete it.");
 }
 
 void PluginHeader::categoriesChanged (std::vector<juce::String> categories)

@@ -423,6 +423,38 @@ TEST_F (Quessel2EditorPresetTargets, ARestoredPresetMissingHereKeepsItsNameInThe
     EXPECT_EQ (header().presetNameButton.getButtonText(), "*MY LOST BASS");
 }
 
+// The host restores a sound while the browser shows a user preset: SAVE and DELETE, confirmed,
+// leave that preset's file alone (it is not what plays), and say so.
+TEST_F (Quessel2EditorPresetTargets, SaveAndDeleteAfterARestoreSayWhyTheyDoNothing)
+{
+    writePreset ("Mine.tvprs", 35.0f);
+    rescan();
+    clickRow (rowOf ("MINE", PresetKind::User));
+    ASSERT_EQ (library().currentPreset->name, "MINE");
+    const auto file = presetsFolder().getChildFile ("Mine.tvprs");
+    const auto before = bytesOf (file);
+
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("PresetName", "From Another Machine");
+    state->setAttribute ("PresetLibrary", "User");
+    juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    editor->timerCallback();
+    ASSERT_EQ (library().currentPreset, nullptr);
+
+    for (auto* button : { &browser().saveButton, &browser().deleteButton })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        confirm (*button);
+        expectAlertSaying ("not the one that plays");
+        EXPECT_EQ (bytesOf (file), before);
+    }
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*FROM ANOTHER MACHINE");
+}
+
 // Presets listed from the old place of user presets (files directly in the user folder, of names
 // the Presets folder does not hold): SAVE writes over the file itself and keeps it, and DELETE
 // removes only it, not another listed file whose name differs only in case.

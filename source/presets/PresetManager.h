@@ -103,12 +103,21 @@ public:
     // Save over a listed user preset: its own file, with its own categories, whatever its name
     // (two files may list under one upper-cased name, and a name may fail isValidPresetName).
     juce::Result savePreset (Preset* preset);
+    // Save as over the file the user agreed to overwrite (from findFileToOverwrite), and no other,
+    // whatever files of that name appeared since.
+    juce::Result savePresetOver (const juce::File& file, std::vector<juce::String> presetCategories);
     juce::Result deletePreset (Preset* preset);
     juce::File getUserPresetFile (juce::String presetName);
-    // Deletes the twin of the preset in the old place of user presets; the file deleted, if any.
-    // Nothing when the old place is the Presets folder itself (a Presets folder linked to its own
-    // parent), where the twin would be the preset itself or another listed one.
-    juce::File deleteLegacyUserPreset (juce::String presetName);
+    // The existing file a save as under that name would write over: the Presets folder's file of
+    // exactly that name, else one of that name in another case, else a preset listed from the old
+    // place of user presets; none when the save as makes a new file. oneOfSeveral: other files
+    // have that name in other cases, so the question has to say which one it is about.
+    juce::File findFileToOverwrite (const juce::String& presetName, bool& oneOfSeveral);
+    // Deletes the twin, in the old place of user presets, of a preset saved or deleted in the
+    // Presets folder; the file deleted, if any. Never presetFile itself, and nothing for a
+    // preset of the old place or when the old place is the Presets folder itself (a Presets
+    // folder linked to its own parent): the twin would be another listed preset.
+    juce::File deleteLegacyUserPreset (juce::String presetName, const juce::File& presetFile);
     // The listed user preset of that file; nullptr when none.
     Preset* findUserPreset (const juce::File& file);
     // What a load that succeeded could not do as the preset asked (a table that would not load),

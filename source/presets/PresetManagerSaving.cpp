@@ -69,18 +69,54 @@ juce::File PresetManager::getUserPresetFile (juce::String presetName)
     return folder.getChildFile (presetName + "." + juce::String (presetExtension));
 }
 
-juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName)
+juce::File PresetManager::findFileToOverwrite (const juce::String& presetName, bool& oneOfSeveral)
+{
+    oneOfSeveral = false;
+    if (! isValidPresetName (presetName))
+        return {};
+
+    // The Presets folder first; then the presets listed from the old place, which a save under
+    // their name would otherwise replace without a word.
+    const juce::String fileName = presetName + "." + juce::String (presetExtension);
+    const auto wanted = upperCaseName (fileName);
+    for (const bool oldPlace : { false, true })
+    {
+        const auto place = getUserFolder (oldPlace ? juce::String() : juce::String ("Presets"));
+        if (place.getFullPathName().isEmpty() || ! place.isDirectory())
+            continue;
+        const auto isCandidate = [&] (const juce::File& file) { return ! oldPlace || findUserPreset (file) != nullptr; };
+        const auto exact = place.getChildFile (fileName);
+        if (exact.existsAsFile() && isCandidate (exact))
+            return exact;
+        std::vector<juce::File> named;
+        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
+            if (hasUpperCaseName (file.getFileName().toRawUTF8(), wanted) && isCandidate (file))
+                named.push_back (file);
+        if (! named.empty())
+        {
+            oneOfSeveral = named.size() > 1;
+            return named.front();
+        }
+    }
+    return {};
+}
+
+juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName, const juce::File& presetFile)
 {
     if (! isValidPresetName (presetName))
         return {};
     const auto root = getUserFolder ({});
-    // A Presets folder linked to the user folder itself (compared on disk, not by path): every
-    // file of the old place is then a listed preset of its own, the one just saved among them,
-    // and no twin.
-    if (isSameFileOnDisk (root, getUserFolder ("Presets")))
+    const auto folder = getUserFolder ("Presets");
+    // Compared on disk, not by path. A preset of the old place itself has no twin there: any
+    // other file of its name is another listed preset. A Presets folder linked to the user
+    // folder itself makes every file of the old place a listed preset of its own.
+    if (! isSameFileOnDisk (presetFile.getParentDirectory(), folder) || isSameFileOnDisk (root, folder))
         return {};
     const auto legacy = findPresetFileIgnoringCase (root, presetName);
-    if (legacy != juce::File() && legacy.deleteFile())
+    // Never the file just written, whatever links lead to it.
+    if (legacy == juce::File() || isSameFileOnDisk (legacy, presetFile))
+        return {};
+    if (legacy.deleteFile())
         return legacy;
     return {};
 }
@@ -122,6 +158,19 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
     if (written.wasOk() && savedFile != nullptr)
         *savedFile = file;
     return written;
+}
+
+juce::Result PresetManager::savePresetOver (const juce::File& file, std::vector<juce::String> presetCategories)
+{
+    const auto presetName = presetNameFromFile (file);
+    if (delegate == nullptr || parser == nullptr)
+        return saveFailure (presetName, "the preset library is not ready");
+    // Only a user preset's place: the file comes from findFileToOverwrite.
+    const auto parent = file.getParentDirectory();
+    if (! file.hasFileExtension (juce::String (presetExtension))
+        || ! (isSameFileOnDisk (parent, getUserFolder ("Presets")) || isSameFileOnDisk (parent, getUserFolder ({}))))
+        return saveFailure (presetName, "its file is not in the Presets folder");
+    return writeUserPreset (file, presetName, std::move (presetCategories));
 }
 
 juce::Result PresetManager::savePreset (Preset* preset)
@@ -177,7 +226,7 @@ juce::Result PresetManager::writeUserPreset (const juce::File& file, const juce:
 
     // The list changes in place, here and in every other instance: nothing is read again.
     const auto path = file.getFullPathName();
-    if (const auto legacy = deleteLegacyUserPreset (legacyName); legacy != juce::File())
+    if (const auto legacy = deleteLegacyUserPreset (legacyName, file); legacy != juce::File())
         forgetUserPreset (legacy.getFullPathName(), false);
     auto categories = PresetParser::readCategories (element.get());
     sharedLibrary->storeCategories (path, SharedPresetLibrary::stampOf (path), categories);
@@ -236,7 +285,7 @@ juce::Result PresetManager::deletePreset (Preset* preset)
     const bool deletedWasCurrent = currentPreset == preset;
     // The deleted preset's favourite line goes from the stored favourites too.
     const auto marksBefore = makeFavouritesText();
-    for (const auto& removed : { target, deleteLegacyUserPreset (presetName) })
+    for (const auto& removed : { target, deleteLegacyUserPreset (presetName, target) })
         if (removed != juce::File())
             forgetUserPreset (removed.getFullPathName(), false);
     lastFavouritesText = marksBefore;

@@ -231,9 +231,11 @@ TEST (Quessel2ProcessorStress, HostStateCallsWhilePresetsAreSavedAndDeleted)
         // does not list (the chunks name the factory library, which has no "Stress" preset): the
         // state names that sound, marked as modified, and no listed preset of its library claims it.
         EXPECT_TRUE (xml->getBoolAttribute ("HasPresetBeenModified"));
-        if (xml->getStringAttribute ("PresetLibrary") != "Factory")
-            EXPECT_EQ (listedUserPreset (xml->getStringAttribute ("PresetName")), nullptr);
-        EXPECT_NE (xml->getStringAttribute ("PresetName"), "Default");
+        const auto stateName = xml->getStringAttribute ("PresetName");
+        const bool userLibrary = xml->getStringAttribute ("PresetLibrary") == PresetLibrary::user;
+        for (auto* preset : manager.presets)
+            EXPECT_FALSE (preset->name == stateName.toUpperCase() && (preset->kind == PresetKind::User) == userLibrary) << stateName;
+        EXPECT_NE (stateName, "Default");
     }
     processor.reset();
 }

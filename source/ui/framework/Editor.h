@@ -66,7 +66,7 @@ public:
     void selectDirectory (PresetDirectory* directory) override;
     void loadPreset (Preset* preset) override;
     void savePreset (Preset* preset) override;
-    void savePresetAs (juce::String name, std::vector<juce::String> categories) override;
+    void savePresetAs (juce::String name, std::vector<juce::String> categories, juce::File overwriting) override;
     void deletePreset (Preset* preset) override;
     void setCategoryFilter (std::vector<juce::String> categories) override;
     void setSearchText (juce::String text) override;
@@ -110,6 +110,9 @@ private:
     void primeRules();
     void chooseSize();
     std::vector<Section*> allSections() const;
+    // After a save over or a delete of a listed preset: the list and the name as they are now,
+    // and a failure in words.
+    void showPresetActionResult (const juce::Result& result);
 
     std::unique_ptr<EditorHeader> ownedHeader;
     std::vector<VisibilitySwitch*> visibilitySwitches;

@@ -40,20 +40,17 @@ void Editor::savePreset (Preset* preset)
     if (presetManager == nullptr || preset == nullptr)
         return;
     // Over the listed preset's own file: another file may list under the same name.
-    const auto saved = presetManager->savePreset (preset);
-    refreshPresetList();
-    header->setPresetName (presetManager->getShownPresetName());
-    if (saved.failed())
-        header->showAlert (saved.getErrorMessage());
+    showPresetActionResult (presetManager->savePreset (preset));
 }
 
-void Editor::savePresetAs (juce::String name, std::vector<juce::String> categories)
+void Editor::savePresetAs (juce::String name, std::vector<juce::String> categories, juce::File overwriting)
 {
     if (presetManager == nullptr)
         return;
     name = name.trim();
-    juce::File savedFile;
-    const auto saved = presetManager->savePreset (name, categories, &savedFile);
+    juce::File savedFile = overwriting;
+    const auto saved = overwriting != juce::File() ? presetManager->savePresetOver (overwriting, categories)
+                                                   : presetManager->savePreset (name, categories, &savedFile);
     if (saved.failed())
     {
         header->showAlert (saved.getErrorMessage());
@@ -73,11 +70,15 @@ void Editor::deletePreset (Preset* preset)
 {
     if (presetManager == nullptr)
         return;
-    const auto deleted = presetManager->deletePreset (preset);
+    showPresetActionResult (presetManager->deletePreset (preset));
+}
+
+void Editor::showPresetActionResult (const juce::Result& result)
+{
     refreshPresetList();
     header->setPresetName (presetManager->getShownPresetName());
-    if (deleted.failed())
-        header->showAlert (deleted.getErrorMessage());
+    if (result.failed())
+        header->showAlert (result.getErrorMessage());
 }
 
 void Editor::setCategoryFilter (std::vector<juce::String> categories)

@@ -18,7 +18,8 @@ public:
     virtual void selectDirectory (PresetDirectory* directory) = 0;
     virtual void loadPreset (Preset* preset) = 0;
     virtual void savePreset (Preset* preset) = 0;
-    virtual void savePresetAs (juce::String name, std::vector<juce::String> categories) = 0;
+    // overwriting: the existing file the user agreed to write over, or none for a new file.
+    virtual void savePresetAs (juce::String name, std::vector<juce::String> categories, juce::File overwriting) = 0;
     virtual void deletePreset (Preset* preset) = 0;
     virtual void setCategoryFilter (std::vector<juce::String> categories) = 0;
     virtual void setSearchText (juce::String text) = 0;

@@ -103,7 +103,7 @@ ConfirmDialog::~ConfirmDialog()
         c->setLookAndFeel (nullptr);
 }
 
-void ConfirmDialog::setMode (int newMode)
+void ConfirmDialog::setMode (int newMode, const juce::String& fileName)
 {
     mode = newMode;
     const bool deleting = mode == ConfirmDialogMode::Delete;
@@ -111,7 +111,9 @@ void ConfirmDialog::setMode (int newMode)
     confirmButton.setButtonText (deleting ? "DELETE" : overwriting ? "SAVE" : "");
     confirmButton.setColour (juce::TextButton::textColourOnId,
                              deleting ? redOutline : overwriting ? blueOutline : juce::Colours::transparentBlack);
-    messageLabel.setText (confirmMessage (mode), juce::dontSendNotification);
+    messageLabel.setText (overwriting && fileName.isNotEmpty() ? "Are you sure you want to overwrite the file \"" + fileName + "\"?"
+                                                                : confirmMessage (mode),
+                          juce::dontSendNotification);
 }
 
 void ConfirmDialog::confirmClicked()

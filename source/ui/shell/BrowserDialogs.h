@@ -58,7 +58,8 @@ public:
     explicit ConfirmDialog (ConfirmDialogDelegate* owner);
     ~ConfirmDialog() override;
 
-    void setMode (int newMode);
+    // fileName, for an overwrite: the file written over, named in the question.
+    void setMode (int newMode, const juce::String& fileName = {});
     void confirmClicked();
 
     void visibilityChanged() override;

@@ -317,19 +317,22 @@ Preset* PluginHeader::currentUserPresetShownByBrowser() const
 void PluginHeader::saveRequested()
 {
     // Only ever over the user preset the user confirmed: never under a remembered or empty
-    // name when nothing is current.
+    // name when nothing is current, nor over it when the host has restored another sound since.
     if (delegate == nullptr)
         return;
     if (auto* current = currentUserPresetShownByBrowser())
         delegate->savePreset (current);
+    else
+        showAlert ("Could not save: the preset shown is not the one that plays. Select it again, or keep "
+                   "this sound with \"SAVE AS...\".");
 }
 
-void PluginHeader::saveAsRequested (juce::String name, std::vector<juce::String> categories)
+void PluginHeader::saveAsRequested (juce::String name, std::vector<juce::String> categories, juce::File overwriting)
 {
     if (delegate == nullptr || ! PresetManager::isValidPresetName (name))
         return;
     lastSaveAsName = name;
-    delegate->savePresetAs (name, std::move (categories));
+    delegate->savePresetAs (name, std::move (categories), overwriting);
 }
 
 void PluginHeader::deleteRequested()
@@ -338,6 +341,8 @@ void PluginHeader::deleteRequested()
         return;
     if (auto* current = currentUserPresetShownByBrowser())
         delegate->deletePreset (current);
+    else
+        showAlert ("Could not delete: the preset shown is not the one that plays. Select it again to delete it.");
 }
 
 void PluginHeader::categoriesChanged (std::vector<juce::String> categories)
@@ -358,10 +363,10 @@ void PluginHeader::favouritesChanged()
         delegate->favouritesChanged();
 }
 
-bool PluginHeader::userPresetExists (const juce::String& name)
+juce::File PluginHeader::fileToOverwrite (const juce::String& name, bool& oneOfSeveral)
 {
-    return presetManager != nullptr && PresetManager::isValidPresetName (name)
-           && presetManager->getUserPresetFile (name).existsAsFile();
+    oneOfSeveral = false;
+    return presetManager != nullptr ? presetManager->findFileToOverwrite (name, oneOfSeveral) : juce::File();
 }
 
 std::vector<juce::String> PluginHeader::categoriesOf (const Preset* preset)

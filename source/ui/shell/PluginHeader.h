@@ -64,12 +64,12 @@ public:
     void directorySelected (PresetDirectory* directory) override;
     void presetSelected (Preset* preset) override;
     void saveRequested() override;
-    void saveAsRequested (juce::String name, std::vector<juce::String> categories) override;
+    void saveAsRequested (juce::String name, std::vector<juce::String> categories, juce::File overwriting) override;
     void deleteRequested() override;
     void categoriesChanged (std::vector<juce::String> categories) override;
     void searchTextChanged (juce::String text) override;
     void favouritesChanged() override;
-    bool userPresetExists (const juce::String& name) override;
+    juce::File fileToOverwrite (const juce::String& name, bool& oneOfSeveral) override;
     std::vector<juce::String> categoriesOf (const Preset* preset) override;
 
     std::unique_ptr<OverlaysManager> overlaysManager;

@@ -5,6 +5,7 @@
 #include "ui/shell/ShellColours.h"
 
 #include <algorithm>
+#include <utility>
 
 PresetBrowser::PresetBrowser (std::vector<juce::String> categoryNames, bool showsPackInfo)
 {
@@ -228,10 +229,11 @@ void PresetBrowser::confirmed (int mode)
     {
         const auto name = pendingSaveAsName;
         const auto chosen = pendingSaveAsCategories;
+        const auto file = std::exchange (pendingSaveAsFile, {});
         pendingSaveAsName.clear();
         pendingSaveAsCategories.clear();
         if (target == shownPreset && PresetManager::isValidPresetName (name))
-            delegate->saveAsRequested (name, chosen);
+            delegate->saveAsRequested (name, chosen, file);
     }
 }
 
@@ -240,16 +242,21 @@ void PresetBrowser::saveAs (juce::String name, std::vector<juce::String> chosen)
     if (delegate == nullptr || ! PresetManager::isValidPresetName (name))
         return;
 
-    if (delegate->userPresetExists (name))
+    // The question is about one file, and the save writes over that file, whatever appears
+    // meanwhile. When several files have the name only in other cases, the question names the
+    // one it is about.
+    bool oneOfSeveral = false;
+    if (const auto existing = delegate->fileToOverwrite (name, oneOfSeveral); existing != juce::File())
     {
         pendingSaveAsName = name;
         pendingSaveAsCategories = std::move (chosen);
+        pendingSaveAsFile = existing;
         confirmTarget = shownPreset;
-        confirmDialog.setMode (ConfirmDialogMode::OverwriteBySaveAs);
+        confirmDialog.setMode (ConfirmDialogMode::OverwriteBySaveAs, oneOfSeveral ? existing.getFileName() : juce::String());
         confirmDialog.setVisible (true);
         return;
     }
-    delegate->saveAsRequested (name, std::move (chosen));
+    delegate->saveAsRequested (name, std::move (chosen), {});
 }
 
 void PresetBrowser::categoriesChanged (std::vector<juce::String> chosen)

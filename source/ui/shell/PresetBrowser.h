@@ -21,15 +21,17 @@ public:
     virtual void directorySelected (PresetDirectory* directory) = 0;
     virtual void presetSelected (Preset* preset) = 0;
     virtual void saveRequested() = 0;
-    virtual void saveAsRequested (juce::String name, std::vector<juce::String> categories) = 0;
+    // overwriting: the existing file the user agreed to write over, or none for a new file.
+    virtual void saveAsRequested (juce::String name, std::vector<juce::String> categories, juce::File overwriting) = 0;
     virtual void deleteRequested() = 0;
     virtual void categoriesChanged (std::vector<juce::String> categories) = 0;
     virtual void searchTextChanged (juce::String text) = 0;
     virtual void favouritesChanged() = 0;
 
-    // Whether a user preset of that name (in any case) exists already, so that a save-as
-    // under it asks before overwriting.
-    virtual bool userPresetExists (const juce::String& name) = 0;
+    // The existing user preset file a save-as under that name would write over, so that it
+    // asks first, and then writes over that file and no other; none for a new file.
+    // oneOfSeveral: other files have that name in other cases.
+    virtual juce::File fileToOverwrite (const juce::String& name, bool& oneOfSeveral) = 0;
     // A copy of a listed preset's categories; the background category check may be writing them.
     virtual std::vector<juce::String> categoriesOf (const Preset* preset) = 0;
 };
@@ -89,11 +91,12 @@ public:
     // and whether it was a user preset, which "SAVE" and "DELETE" act on.
     const Preset* shownPreset = nullptr;
     bool shownIsUser = false;
-    // The preset an open confirmation is about, and the name and categories of a save-as
+    // The preset an open confirmation is about, and the name, categories and file of a save-as
     // waiting for the user's go-ahead to overwrite.
     const Preset* confirmTarget = nullptr;
     juce::String pendingSaveAsName;
     std::vector<juce::String> pendingSaveAsCategories;
+    juce::File pendingSaveAsFile;
 
 private:
     // Selects a row of the preset list without reporting it: the preset is already the

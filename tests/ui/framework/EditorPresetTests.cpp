@@ -73,7 +73,7 @@ TEST_F (EditorPresetTest, SavingLoadingSearchingAndDeletingGoThroughThePresetLib
 
     auto* mix = processor->parameters.getParameter ("Mix");
     mix->setValueNotifyingHost (mix->convertTo0to1 (70.0f));
-    editor->savePresetAs ("My Tone", { "soft" });
+    editor->savePresetAs ("My Tone", { "soft" }, {});
     ASSERT_NE (library.currentPreset, nullptr);
     EXPECT_EQ (library.currentPreset->name, "MY TONE");
     Preset* saved = library.currentPreset;
@@ -93,7 +93,7 @@ TEST_F (EditorPresetTest, SavingLoadingSearchingAndDeletingGoThroughThePresetLib
 
     // Saved under another name, then the first preset loaded back. A save rescans the user
     // presets, so the first preset is looked up again rather than kept as a pointer.
-    editor->savePresetAs ("Other", {});
+    editor->savePresetAs ("Other", {}, {});
     ASSERT_NE (library.currentPreset, nullptr);
     EXPECT_EQ (library.currentPreset->name, "OTHER");
     saved = nullptr;

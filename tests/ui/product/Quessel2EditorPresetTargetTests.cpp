@@ -76,6 +76,20 @@ protected:
         editor->timerCallback();
     }
 
+    // The editor at its smallest, default and largest sizes, each written as a picture; then
+    // back at the size the tests use.
+    void writePicturesAtEverySize (const juce::String& namePrefix)
+    {
+        for (const int height : { 400, 500, 750 })
+        {
+            editor->setSize (2 * height, height);
+            window->setSize (2 * height, height);
+            writeProductPicture (looktest::render (*editor), namePrefix + juce::String (height));
+        }
+        editor->setSize (1000, 500);
+        window->setSize (1000, 500);
+    }
+
     void showUserDirectory()
     {
         const int row = browser().directoryModel.indexOfRow (library().userDirectory);
@@ -381,14 +395,7 @@ TEST_F (Quessel2EditorPresetTargets, ATableThatDoesNotLoadIsToldAndWhatPlaysIsSh
         EXPECT_EQ (dropdown.comboBox->getSelectedId(), hardTable + 1);
         EXPECT_TRUE (alert().getMessage().contains (reference)) << alert().getMessage();
         if (reference.startsWith ("../"))
-            for (const int height : { 400, 500, 750 })
-            {
-                editor->setSize (2 * height, height);
-                window->setSize (2 * height, height);
-                writeProductPicture (looktest::render (*editor), "alert-table-not-loaded-" + juce::String (height));
-            }
-        editor->setSize (1000, 500);
-        window->setSize (1000, 500);
+            writePicturesAtEverySize ("alert-table-not-loaded-");
         expectAlertSaying ("\"" + juce::String (entries[(size_t) hardTable]->name) + "\" plays instead");
         juce::MemoryBlock chunk;
         processor->getStateInformation (chunk);
@@ -414,4 +421,145 @@ TEST_F (Quessel2EditorPresetTargets, ARestoredPresetMissingHereKeepsItsNameInThe
     processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
     editor->timerCallback();
     EXPECT_EQ (header().presetNameButton.getButtonText(), "*MY LOST BASS");
+}
+
+// The host restores a sound while the browser shows a user preset: SAVE and DELETE, confirmed,
+// leave that preset's file alone (it is not what plays), and say so.
+TEST_F (Quessel2EditorPresetTargets, SaveAndDeleteAfterARestoreSayWhyTheyDoNothing)
+{
+    writePreset ("Mine.tvprs", 35.0f);
+    rescan();
+    clickRow (rowOf ("MINE", PresetKind::User));
+    ASSERT_EQ (library().currentPreset->name, "MINE");
+    const auto file = presetsFolder().getChildFile ("Mine.tvprs");
+    const auto before = bytesOf (file);
+
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("PresetName", "From Another Machine");
+    state->setAttribute ("PresetLibrary", "User");
+    juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    editor->timerCallback();
+    ASSERT_EQ (library().currentPreset, nullptr);
+
+    for (auto* button : { &browser().saveButton, &browser().deleteButton })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        confirm (*button);
+        expectAlertSaying ("not the one that plays");
+        EXPECT_EQ (bytesOf (file), before);
+    }
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*FROM ANOTHER MACHINE");
+}
+
+// Presets listed from the old place of user presets (files directly in the user folder, of names
+// the Presets folder does not hold): SAVE writes over the file itself and keeps it, and DELETE
+// removes only it, not another listed file whose name differs only in case.
+TEST_F (Quessel2EditorPresetTargets, PresetsInTheOldPlaceAreSavedAndDeletedThroughTheirOwnFiles)
+{
+    const auto pad = userFolder().getChildFile ("Pad.tvprs");
+    const auto upperPad = userFolder().getChildFile ("PAD.tvprs");
+    writePreset (pad.getFileName(), 30.0f);
+    ASSERT_TRUE (presetsFolder().getChildFile (pad.getFileName()).moveFileTo (pad));
+    writePreset (upperPad.getFileName(), 90.0f);
+    ASSERT_TRUE (presetsFolder().getChildFile (upperPad.getFileName()).moveFileTo (upperPad));
+    rescan();
+    ASSERT_EQ (userRowsNamed ("PAD"), 2);
+    const auto upperBefore = bytesOf (upperPad);
+
+    clickRow (rowOfFile (pad));
+    ASSERT_EQ (juce::File (library().currentPreset->file), pad);
+    setPlain (P::DryWet, 65.0f);
+    editor->timerCallback();
+    confirm (browser().saveButton);
+    EXPECT_FALSE (alert().isVisible()) << alert().getMessage();
+    ASSERT_TRUE (pad.existsAsFile()) << "SAVE removed the file it wrote";
+    EXPECT_EQ (bytesOf (upperPad), upperBefore);
+    EXPECT_GE (rowOfFile (pad), 0);
+    clickRow (rowOfFile (upperPad));
+    clickRow (rowOfFile (pad));
+    EXPECT_NEAR (plain (P::DryWet), 65.0f, 0.01f);
+
+    confirm (browser().deleteButton);
+    EXPECT_FALSE (alert().isVisible()) << alert().getMessage();
+    EXPECT_FALSE (pad.exists());
+    EXPECT_TRUE (upperPad.existsAsFile()) << "DELETE removed another listed preset of the same name";
+    EXPECT_GE (rowOfFile (upperPad), 0);
+}
+
+// SAVE AS under a name that names existing files asks first, and then writes over the one file it
+// asked about, whatever appears meanwhile: the file of exactly that name when there is one, else
+// the one file of that name in another case that the question names, else a preset listed from
+// the old place of user presets.
+TEST_F (Quessel2EditorPresetTargets, SaveAsOverwritesTheOneFileItAskedAbout)
+{
+    const auto mixed = presetsFolder().getChildFile ("Bass.tvprs");
+    const auto upper = presetsFolder().getChildFile ("BASS.tvprs");
+    const auto lower = presetsFolder().getChildFile ("bass.tvprs");
+    const auto pad = userFolder().getChildFile ("Pad.tvprs");
+    writePreset (mixed.getFileName(), 40.0f);
+    writePreset (upper.getFileName(), 70.0f);
+    writePreset (pad.getFileName(), 20.0f);
+    ASSERT_TRUE (presetsFolder().getChildFile (pad.getFileName()).moveFileTo (pad));
+    rescan();
+
+    const auto askToSaveAs = [this] (const juce::String& name)
+    {
+        press (browser().saveAsButton);
+        browser().saveAsDialog.nameField.setText (name, juce::sendNotification);
+        pumpMessages();
+        press (browser().saveAsDialog.saveButton);
+    };
+
+    struct Case
+    {
+        juce::String typed;
+        std::vector<juce::File> candidates; // the files the question may be about
+        bool namesTheFile;
+    };
+    float dryWet = 45.0f;
+    for (const auto& [typed, candidates, namesTheFile] : { Case { "BASS", { upper }, false },
+                                                           Case { "bass", { mixed, upper }, true },
+                                                           Case { "Pad", { pad }, false } })
+    {
+        SCOPED_TRACE (typed);
+        ASSERT_FALSE (lower.exists());
+        const auto before = filesIn (presetsFolder());
+        const auto padBefore = bytesOf (pad);
+        dryWet += 10.0f; // each save writes something new
+        setPlain (P::DryWet, dryWet);
+        editor->timerCallback();
+        askToSaveAs (typed);
+        ASSERT_TRUE (browser().confirmDialog.isVisible()) << "SAVE AS over an existing preset did not ask";
+        const auto question = browser().confirmDialog.messageLabel.getText();
+        juce::File asked;
+        for (const auto& candidate : candidates)
+            if (candidates.size() == 1 || question.contains ("\"" + candidate.getFileName() + "\""))
+                asked = candidate;
+        ASSERT_TRUE (asked.getFullPathName().isNotEmpty()) << "the question names none of the files: " << question;
+        EXPECT_EQ (question.contains (asked.getFileName()), namesTheFile) << question;
+        if (namesTheFile)
+            writePicturesAtEverySize ("question-names-the-file-");
+
+        // Another instance saves a file of exactly the typed name while the question is open.
+        ASSERT_TRUE (lower.replaceWithText ("<another instance's preset/>"));
+        press (browser().confirmDialog.confirmButton);
+        editor->timerCallback();
+        EXPECT_FALSE (alert().isVisible()) << alert().getMessage();
+
+        EXPECT_EQ (lower.loadFileAsString(), "<another instance's preset/>") << "wrote over a file it did not ask about";
+        const auto after = filesIn (presetsFolder());
+        for (const auto& [name, content] : before)
+            if (presetsFolder().getChildFile (name) != asked)
+                EXPECT_TRUE (after.count (name) == 1 && after.at (name) == content) << name << " changed";
+        EXPECT_NE (bytesOf (asked), asked == pad ? padBefore : before.at (asked.getFileName())) << "the file asked about was not written";
+        EXPECT_TRUE (pad.existsAsFile());
+        ASSERT_NE (library().currentPreset, nullptr);
+        EXPECT_EQ (juce::File (library().currentPreset->file), asked);
+        ASSERT_TRUE (lower.deleteFile());
+        rescan();
+    }
 }

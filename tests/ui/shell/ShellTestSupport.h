@@ -143,10 +143,10 @@ public:
             refresh();
         tick();
     }
-    void savePresetAs (juce::String name, std::vector<juce::String> categories) override
+    void savePresetAs (juce::String name, std::vector<juce::String> categories, juce::File overwriting) override
     {
         ++saveAses;
-        if (manager.savePreset (name, categories))
+        if (overwriting != juce::File() ? manager.savePresetOver (overwriting, categories) : manager.savePreset (name, categories))
         {
             header->setPresetList (manager.getFilteredPresets());
             if (manager.selectUserPresetByName (name.toUpperCase(), true) && manager.selectedPreset != nullptr)

@@ -26,26 +26,34 @@ constexpr int blockSize = 512;
 constexpr uid_t nobody = 65534;
 
 // HOME for one scope: the module finds the user's folders and its settings file through it.
-class ScopedHome
+// Sets one environment variable for a scope, and restores it after.
+class ScopedVariable
 {
 public:
-    explicit ScopedHome (const juce::File& home)
+    ScopedVariable (const char* name, const juce::File& value) : name (name)
     {
-        if (const char* current = std::getenv ("HOME"))
+        if (const char* current = std::getenv (name))
             previous = current;
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv (name, value.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~ScopedHome()
+    ~ScopedVariable()
     {
         if (previous)
-            setenv ("HOME", previous->c_str(), 1);
+            setenv (name, previous->c_str(), 1);
         else
-            unsetenv ("HOME");
+            unsetenv (name);
     }
 
 private:
+    const char* name;
     std::optional<std::string> previous;
+};
+
+class ScopedHome : public ScopedVariable
+{
+public:
+    explicit ScopedHome (const juce::File& home) : ScopedVariable ("HOME", home) {}
 };
 
 // Runs the scope as the user "nobody" when the tests run as root, for whom no file is unreadable:
@@ -241,6 +249,9 @@ TEST (HostedSettingsFile, StartingMakesNoFolder)
         SCOPED_TRACE (home.getFullPathName());
         {
             const ScopedHome scoped (home);
+            // The desktop's settings tool, which JUCE may run for the display's scale, keeps its
+            // cache under the home; it is not the plug-in's doing, so it goes elsewhere here.
+            const ScopedVariable desktopCache ("XDG_CACHE_HOME", parent.getChildFile ("desktop-cache"));
             runThePlugin (ordinaryLoad, false);
         }
         juce::StringArray made;

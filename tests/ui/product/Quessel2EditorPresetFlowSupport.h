@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         Quessel2EditorInWindowTest::SetUp();
+        // The folders a user has who saved before: starting the plug-in makes none.
+        ASSERT_TRUE (presetsFolder().createDirectory());
         press (header().presetNameButton);
         ASSERT_TRUE (browser().isVisible());
     }

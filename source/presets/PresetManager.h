@@ -176,6 +176,14 @@ public:
     // For tests that need the category check at a known point: called on the check's thread
     // before each visit, with the visit's index. Set it before init starts the check.
     std::function<void (int visitIndex)> categoryCheckHook;
+    // How the background work waits between two file reads (juce::Thread::sleep when empty), so
+    // that tests can follow its pace without waiting for it. Set it before init.
+    std::function<void (int milliseconds)> backgroundSleep;
+    // The pause after each preset the check visits, and after each file a refresh reads.
+    static constexpr int backgroundReadSpacingMs = 4;
+    // Set by the background work whenever it gave a listed preset other categories; the editor
+    // clears it and shows them.
+    std::atomic<bool> categoriesFound { false };
 
 protected:
     void readFactoryArchive();
@@ -188,6 +196,14 @@ protected:
 
     // Guards the preset list and the presets' categories against the category check.
     std::recursive_mutex listLock;
+
+    // The background work's pause between two reads.
+    void pauseBetweenReads();
+    // Under listLock: gives the listed preset of that name and file (and that object, when not
+    // null) the categories, found by a binary search of the sorted list. False when it is not
+    // listed (any more).
+    bool storeFoundCategories (const Preset* preset, const juce::String& presetName, const juce::String& path,
+                               std::vector<juce::String> categories);
 
     // Every change of currentPreset goes through here, so the state sees its name.
     // With no preset, the state names nameWhenNone: "Default", or the name of a sound that is
@@ -253,12 +269,37 @@ private:
     LibraryChanges libraryChanges { *this };
     std::vector<Preset*> retiredPresets;
 
+    // What a refresh found on disk against the user presets listed when it was asked for.
+    struct RefreshFound
+    {
+        std::vector<std::pair<const Preset*, juce::String>> removed;
+        std::vector<std::unique_ptr<Preset>> added;  // sorted, not yet in a directory
+    };
+    struct ListedUserFile
+    {
+        const Preset* preset;
+        juce::String path;
+    };
+    // The refresh's background part: lists the folders, hands the difference to the message
+    // thread and reads the categories of the files that are new or changed, spaced as the check.
+    void refreshInBackground (std::vector<ListedUserFile> listedBefore);
+    // Message thread: takes in what the last refresh found.
+    void applyRefreshFound();
+    std::vector<SharedPresetLibrary::ListedFile> listUserFolders();
+    std::mutex refreshLock;
+    std::unique_ptr<RefreshFound> refreshFound;
+    std::atomic<bool> refreshRunning { false };
+
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
 
 // The stored favourites text with this instance's marks applied: lines in before but not in now
 // are removed, lines in now are added, every other stored line stays.
 juce::String mergeFavouritesText (const juce::String& stored, const juce::String& before, const juce::String& now);
+
+// The presets of a folder (not its sub-folders) with the names the list shows, in the order the
+// folder gives them; the files interrupted saves left behind are left out.
+std::vector<SharedPresetLibrary::ListedFile> listPresetFolder (const juce::File& folder, const juce::String& extension);
 
 // File name without folder and extension ("a.b.tvprs" gives "a.b").
 juce::String presetNameFromFile (const juce::File& presetFile);

@@ -1,5 +1,6 @@
-// Loading, selecting, filtering, saving, deleting, favourites and the category check of the
-// preset manager; construction, folders and scans are in PresetManager.cpp.
+// Loading, selecting, filtering, saving, deleting and favourites of the preset manager;
+// construction, folders and scans are in PresetManager.cpp, the background work in
+// PresetManagerBackground.cpp.
 #include "presets/PresetManager.h"
 
 #include "platform/SafeFileWriter.h"
@@ -9,9 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
-#include <iostream>
 
 #include <unistd.h>
 
@@ -72,9 +70,15 @@ juce::String PresetManager::explainLoadFailure (Preset* preset)
     const auto name = preset->name;
     if ((preset->kind == PresetKind::User || preset->kind == PresetKind::PackFile) && ! juce::File (preset->file).existsAsFile())
     {
-        // Deleted or moved elsewhere (by another instance, or outside the product).
+        // Deleted or moved elsewhere (by another instance, or outside the product): that one
+        // preset leaves the list, here and in the other instances; nothing else is read.
         if (preset->kind == PresetKind::User)
-            scanUserPresets();
+        {
+            const auto gonePath = preset->file;
+            unlistUserPreset (gonePath, true);
+            sharedLibrary->storeCategories (gonePath, {}, {});
+            sharedLibrary->userPresetRemoved (&libraryChanges, gonePath);
+        }
         return "Could not load \"" + name + "\": its file is gone, so it is taken off the list.";
     }
     return "Could not load \"" + name + "\": its file is not a preset that can be read.";
@@ -482,64 +486,6 @@ void PresetManager::loadFavourites (const juce::String& text)
     lastFavouritesText = makeFavouritesText();
 }
 
-void PresetManager::checkCategories()
-{
-    struct Visit
-    {
-        Preset* preset;
-        int kind;
-        juce::String file;
-    };
-
-    std::vector<Visit> visits;
-    {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-            visits.push_back ({ preset, preset->kind, preset->file });
-    }
-
-    int visitIndex = 0;
-    for (const auto& visit : visits)
-    {
-        if (categoryCheckHook)
-            categoryCheckHook (visitIndex++);
-        if (visit.kind != PresetKind::Archive)
-        {
-            std::vector<juce::String> categories;
-            SharedPresetLibrary::FileStamp stamp;
-            const bool onDisk = visit.file.isNotEmpty() && juce::File::isAbsolutePath (visit.file);
-            if (onDisk)
-            {
-                // Read only when no instance of the process has read the file as it is now.
-                stamp = SharedPresetLibrary::stampOf (visit.file);
-                auto known = sharedLibrary->findCategories (visit.file, stamp);
-                categories = known ? std::move (*known) : sharedLibrary->readCategories (visit.file);
-            }
-
-            // The preset may have been deleted by a rescan meanwhile: store only into a preset
-            // that is still listed with the file that was read, and only while the file is as it
-            // was read (a save over it meanwhile has set the categories it wrote).
-            const std::lock_guard<std::recursive_mutex> lock (listLock);
-            if (! onDisk || SharedPresetLibrary::stampOf (visit.file) == stamp)
-            {
-                for (auto* preset : presets)
-                {
-                    if (preset == visit.preset && preset->kind == visit.kind && preset->file == visit.file)
-                    {
-                        preset->categories = std::move (categories);
-                        break;
-                    }
-                }
-            }
-        }
-
-        if (! running)
-            break;
-    }
-
-    std::cout << "finished checking categories" << std::endl;
-}
-
 namespace
 {
 // Byte-wise: the paths share the long prefix of the folder, which a comparison letter by letter
@@ -606,6 +552,7 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
 
 void PresetManager::applyLibraryChanges()
 {
+    applyRefreshFound();
     bool added = false;
     for (auto& change : libraryChanges.take())
     {
@@ -644,68 +591,4 @@ std::vector<PresetManager::LibraryChanges::Change> PresetManager::LibraryChanges
 {
     const std::lock_guard<std::mutex> hold (lock);
     return std::exchange (pending, {});
-}
-
-void PresetManager::refreshUserPresets()
-{
-    applyLibraryChanges();
-
-    // The same files a scan lists: the Presets folder, then the old place's presets of other names.
-    std::vector<juce::String> paths;
-    juce::StringArray names;
-    const auto folder = getUserFolder ("Presets");
-    const auto root = getUserFolder ({});
-    for (const auto& place : { folder, root })
-    {
-        if (place.getFullPathName().isEmpty() || ! place.isDirectory())
-            continue;
-        const bool isRoot = place == root;
-        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
-        {
-            if (isInterruptedSaveName (presetNameFromFile (file)))
-                continue;
-            const auto name = upperCaseName (presetNameFromFile (file));
-            if (isRoot && names.contains (name))
-                continue;
-            if (! isRoot)
-                names.add (name);
-            paths.push_back (file.getFullPathName());
-        }
-    }
-
-    struct PathHash
-    {
-        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
-    };
-    const std::unordered_set<juce::String, PathHash> onDisk (paths.begin(), paths.end());
-    std::unordered_map<juce::String, Preset*, PathHash> listed;
-    std::vector<juce::String> gone;
-    {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-        {
-            if (preset->kind != PresetKind::User)
-                continue;
-            if (onDisk.count (preset->file) == 0)
-                gone.push_back (preset->file);
-            else
-                listed.emplace (preset->file, preset);
-        }
-    }
-    for (const auto& path : gone)
-        unlistUserPreset (path, true);
-    for (const auto& path : paths)
-    {
-        auto known = sharedLibrary->findCategories (path, SharedPresetLibrary::stampOf (path));
-        auto categories = known ? std::move (*known) : sharedLibrary->readCategories (path);
-        const auto found = listed.find (path);
-        if (found == listed.end())
-        {
-            listUserPreset (path, std::move (categories));
-            continue;
-        }
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        found->second->categories = std::move (categories);
-    }
-    listChanged = true;
 }

@@ -5,6 +5,7 @@
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if JUCE_LINUX || JUCE_MAC
  #include <sys/stat.h>
@@ -140,7 +141,47 @@ void SharedPresetLibrary::storeCategories (const juce::String& path, const FileS
         userFiles.erase (path);
         return;
     }
-    userFiles[path] = { stamp, std::move (categories) };
+    userFiles[path] = { stamp, std::move (categories), now() };
+}
+
+std::int64_t SharedPresetLibrary::now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+SharedPresetLibrary::StampedCategories SharedPresetLibrary::readCategoriesSince (const juce::String& path, std::int64_t since)
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (const auto found = userFiles.find (path); found != userFiles.end() && found->second.stampedAt >= since)
+            return { found->second.stamp, found->second.categories, false };
+    }
+    const std::lock_guard<std::mutex> reading (readLock);
+    const auto stamp = stampOf (path);
+    {
+        // Another check may have stamped it while this one waited to read.
+        const std::lock_guard<std::mutex> hold (lock);
+        if (const auto found = userFiles.find (path); found != userFiles.end() && found->second.stamp == stamp && stamp.exists)
+        {
+            found->second.stampedAt = now();
+            return { stamp, found->second.categories, false };
+        }
+    }
+    if (readObserver)
+        readObserver (path);
+    const auto document = stamp.exists ? UntrustedXml::parseFile (juce::File (path)) : nullptr;
+    auto categories = PresetParser::readCategories (document.get());
+    storeCategories (path, stamp, categories);
+    if (stamp.exists)
+        ++userFilesRead;
+    return { stamp, std::move (categories), stamp.exists };
+}
+
+bool SharedPresetLibrary::isLastStamp (const juce::String& path, const FileStamp& stamp)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    const auto found = userFiles.find (path);
+    return found == userFiles.end() ? ! stamp.exists : found->second.stamp == stamp;
 }
 
 std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::String& path)
@@ -150,6 +191,8 @@ std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::Strin
     const auto stamp = stampOf (path);
     if (auto known = findCategories (path, stamp))
         return std::move (*known);
+    if (readObserver)
+        readObserver (path);
     const auto document = UntrustedXml::parseFile (juce::File (path));
     auto categories = PresetParser::readCategories (document.get());
     storeCategories (path, stamp, categories);

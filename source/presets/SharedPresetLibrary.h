@@ -61,6 +61,26 @@ public:
     // file is read at a time in the process, so instances checking at once read each file once.
     std::vector<juce::String> readCategories (const juce::String& path);
 
+    // Steady time in nanoseconds, the clock of `since` below.
+    static std::int64_t now();
+    // What a background check stores: the categories and the stamp they were read with.
+    struct StampedCategories
+    {
+        FileStamp stamp;
+        std::vector<juce::String> categories;
+        bool wasRead = false;  // parsed now, not known already
+    };
+    // The file's categories as it is now: taken without looking at the file when an instance of
+    // the process stamped it at or after `since` (the moment the asking check began), else
+    // stamped once and read only when it changed since it was last read.
+    StampedCategories readCategoriesSince (const juce::String& path, std::int64_t since);
+    // Whether the categories last stored for the file came with this stamp (a save meanwhile
+    // stores the categories it wrote under a new stamp).
+    bool isLastStamp (const juce::String& path, const FileStamp& stamp);
+
+    // Called with the path before every preset file this library parses, on the reading thread.
+    std::function<void (const juce::String& path)> readObserver;
+
     // A preset file of a folder as a scan lists it: its path and the name the list shows.
     struct ListedFile
     {
@@ -95,6 +115,7 @@ private:
     {
         FileStamp stamp;
         std::vector<juce::String> categories;
+        std::int64_t stampedAt = 0;
     };
     std::mutex lock;
     std::mutex readLock;

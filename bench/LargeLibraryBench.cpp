@@ -128,10 +128,12 @@ struct OpenEditor
         });
     }
 
+    // What a browser action repaints: the browser over the pages, else the whole editor.
     void paint()
     {
         juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
+        auto& shown = browser->isVisible() ? static_cast<juce::Component&> (*browser) : *editor;
+        shown.paintEntireComponent (g, false);
     }
 
     // The browser toggled by the header's preset name, then the tick that shows it.

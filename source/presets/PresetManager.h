@@ -197,6 +197,10 @@ protected:
     // Guards the preset list and the presets' categories against the category check.
     std::recursive_mutex listLock;
 
+    // Under listLock: the listed presets of that (upper-case) name, in list order, found by a
+    // binary search: the list is kept in presetLess order, "DEFAULT" first, then by name.
+    std::vector<Preset*>::iterator firstListedNamed (const juce::String& upperName);
+
     // The background work's pause between two reads.
     void pauseBetweenReads();
     // Under listLock: gives the listed preset of that name and file (and that object, when not

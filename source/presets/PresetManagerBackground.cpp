@@ -36,14 +36,17 @@ void PresetManager::pauseBetweenReads()
         juce::Thread::sleep (backgroundReadSpacingMs);
 }
 
+std::vector<Preset*>::iterator PresetManager::firstListedNamed (const juce::String& upperName)
+{
+    return std::lower_bound (presets.begin(), presets.end(), upperName, [] (const Preset* listed, const juce::String& name)
+                             { return listed->kind == PresetKind::Default || listed->name.compare (name) < 0; });
+}
+
 bool PresetManager::storeFoundCategories (const Preset* preset, const juce::String& presetName, const juce::String& path,
                                           std::vector<juce::String> categories)
 {
-    // The list is kept in presetLess order: "DEFAULT" first, then by name.
     const std::lock_guard<std::recursive_mutex> lock (listLock);
-    auto at = std::lower_bound (presets.begin(), presets.end(), presetName, [] (const Preset* listed, const juce::String& name)
-                                { return listed->kind == PresetKind::Default || listed->name.compare (name) < 0; });
-    for (; at != presets.end() && (*at)->name == presetName; ++at)
+    for (auto at = firstListedNamed (presetName); at != presets.end() && (*at)->name == presetName; ++at)
     {
         if ((preset != nullptr && *at != preset) || (*at)->file != path)
             continue;
@@ -106,11 +109,14 @@ std::vector<SharedPresetLibrary::ListedFile> PresetManager::listUserFolders()
     const auto folder = getUserFolder ("Presets");
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return files;
-    files = listPresetFolder (folder, extension);
+    // Through the process's listings, which this renews for the look-ups of later saves.
+    const auto listed = [this, &extension] (const juce::File& place)
+    { return *sharedLibrary->listFolder (place, extension, [&] { return listPresetFolder (place, extension); }); };
+    files = listed (folder);
     const auto root = getUserFolder ({});
     if (root.getFullPathName().isEmpty())
         return files;
-    auto inRoot = listPresetFolder (root, extension);
+    auto inRoot = listed (root);
     if (inRoot.empty())
         return files;
     std::unordered_set<juce::String, PathHash> names;

@@ -115,10 +115,14 @@ Preset* PresetManager::findListedPreset (const juce::String& presetName, const j
     const auto target = upperCaseName (presetName);
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     Preset* userMatch = nullptr;
-    for (auto* preset : presets)
+    // "DEFAULT" leads the list, then the presets of each name lie together.
+    std::vector<Preset*> named;
+    if (! presets.empty() && presets.front()->kind == PresetKind::Default && presets.front()->name == target)
+        named.push_back (presets.front());
+    for (auto at = firstListedNamed (target); at != presets.end() && (*at)->name == target; ++at)
+        named.push_back (*at);
+    for (auto* preset : named)
     {
-        if (preset->name != target)
-            continue;
         const bool isUser = preset->kind == PresetKind::User;
         if (isUser && userMatch == nullptr)
             userMatch = preset;
@@ -149,7 +153,10 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
     applyLibraryChanges();
 
     const juce::String dirName = directoryFilter != nullptr ? directoryFilter->name : juce::String ("ALL");
-    const auto search = searchText.toLowerCase();
+    // Listed names are upper-cased by upperCaseName: the search text, upper-cased the same way,
+    // is found in their bytes without making a lower-cased copy of each of thousands of names.
+    const auto search = upperCaseName (searchText);
+    const char* const searchBytes = search.toRawUTF8();
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     std::vector<Preset*> taken;
@@ -168,7 +175,7 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
                 continue;
         }
 
-        if (search.isNotEmpty() && ! preset->name.toLowerCase().contains (search))
+        if (search.isNotEmpty() && std::strstr (preset->name.toRawUTF8(), searchBytes) == nullptr)
             continue;
 
         taken.push_back (preset);
@@ -239,10 +246,32 @@ juce::File PresetManager::getUserPresetFile (juce::String presetName)
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return {};
 
+    const auto exact = folder.getChildFile (presetName + "." + juce::String (presetExtension));
+    if (exact.existsAsFile())
+        return exact;
+    // The listed file of that name, whatever the case of its name, is found in the list; only a
+    // name not listed has the folder read for a file that arrived since.
+    const auto upperName = upperCaseName (presetName);
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        for (auto at = firstListedNamed (upperName); at != presets.end() && (*at)->name == upperName; ++at)
+        {
+            const juce::File listed ((*at)->file);
+            if ((*at)->kind == PresetKind::User && listed.getParentDirectory() == folder && listed.existsAsFile())
+                return listed;
+        }
+    }
+    const juce::String extension (presetExtension);
+    if (const auto paths = sharedLibrary->findListedPaths (folder, extension, upperName))
+    {
+        // The folder is as the process last listed it.
+        for (const auto& path : *paths)
+            if (juce::File (path).existsAsFile())
+                return juce::File (path);
+        return exact;
+    }
     const auto existing = findPresetFileIgnoringCase (folder, presetName);
-    if (existing != juce::File())
-        return existing;
-    return folder.getChildFile (presetName + "." + juce::String (presetExtension));
+    return existing != juce::File() ? existing : exact;
 }
 
 juce::File PresetManager::deleteLegacyUserPreset (juce::String presetName)
@@ -286,6 +315,7 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
     if (element == nullptr)
         return failed ("the sound could not be written as a preset");
 
+    const auto folderBefore = SharedPresetLibrary::folderStamp (folder);
     const auto text = element->toString();
     const juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
@@ -303,6 +333,8 @@ juce::Result PresetManager::savePreset (juce::String presetName, std::vector<juc
 
     // The list changes in place, here and in every other instance: nothing is read again.
     const auto path = file.getFullPathName();
+    sharedLibrary->noteListedFile (folder, juce::String (presetExtension), folderBefore,
+                                   { path, upperCaseName (presetNameFromFile (file)) }, false);
     if (const auto legacy = deleteLegacyUserPreset (presetName); legacy != juce::File())
     {
         unlistUserPreset (legacy.getFullPathName(), false);
@@ -361,8 +393,11 @@ juce::Result PresetManager::deletePreset (Preset* preset)
 
     // Said from the error itself: asking the folder for write access answers yes to an account
     // whose rights ignore permissions, while an immutable or read-only folder still refuses it.
+    const auto folderBefore = SharedPresetLibrary::folderStamp (folder);
     if (::unlink (target.getFullPathName().toRawUTF8()) != 0)
         return failed (SafeFileWriter::reasonFor (errno));
+    sharedLibrary->noteListedFile (folder, juce::String (presetExtension), folderBefore,
+                                   { target.getFullPathName(), upperCaseName (presetNameFromFile (target)) }, true);
 
     // The sound stays as it is, but it is no longer a stored preset: the state keeps its name
     // with the modified mark, so a new instance given this state does not claim "Default".
@@ -470,10 +505,13 @@ void PresetManager::loadFavourites (const juce::String& text)
     }
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
+    static const juce::String noDirectory;
     for (auto* preset : presets)
     {
-        preset->setFavourite (false);
-        const auto directoryName = preset->directory != nullptr ? preset->directory->name : juce::String();
+        // Only a mark there is is taken away: a pass over thousands of presets stays short.
+        if (preset->favourite)
+            preset->setFavourite (false);
+        const auto& directoryName = preset->directory != nullptr ? preset->directory->name : noDirectory;
         for (const auto& entry : entries)
         {
             if (entry.presetName == preset->name && entry.directoryName == directoryName)
@@ -500,16 +538,16 @@ void PresetManager::listUserPreset (const juce::String& path, std::vector<juce::
 {
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     const char* const rawPath = path.toRawUTF8();
-    for (auto* preset : presets)
+    const auto presetName = upperCaseName (presetNameFromFile (juce::File (path)));
+    for (auto at = firstListedNamed (presetName); at != presets.end() && (*at)->name == presetName; ++at)
     {
-        if (isUserPresetOf (preset, rawPath))
+        if (isUserPresetOf (*at, rawPath))
         {
-            preset->categories = std::move (categories);
+            (*at)->categories = std::move (categories);
             return;
         }
     }
-    auto* added = Preset::createUserPreset (path, upperCaseName (presetNameFromFile (juce::File (path))), userDirectory,
-                                            std::move (categories));
+    auto* added = Preset::createUserPreset (path, presetName, userDirectory, std::move (categories));
     presets.insert (std::upper_bound (presets.begin(), presets.end(), added, presetLess), added);
 }
 
@@ -519,9 +557,11 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
         const char* const rawPath = path.toRawUTF8();
-        const auto found = std::find_if (presets.begin(), presets.end(), [rawPath] (const Preset* preset)
-                                         { return isUserPresetOf (preset, rawPath); });
-        if (found == presets.end())
+        const auto presetName = upperCaseName (presetNameFromFile (juce::File (path)));
+        auto found = firstListedNamed (presetName);
+        while (found != presets.end() && (*found)->name == presetName && ! isUserPresetOf (*found, rawPath))
+            ++found;
+        if (found == presets.end() || (*found)->name != presetName)
             return;
         gone = *found;
         presets.erase (found);

@@ -93,6 +93,16 @@ public:
     // identity differ.
     FolderListing listFolder (const juce::File& folder, const juce::String& extension,
                               const std::function<std::vector<ListedFile>()>& list);
+    // The paths of the folder's presets listed under that name, when the folder is as the process
+    // last listed it; nothing when it changed since (one look at the folder, none at its files).
+    std::optional<std::vector<juce::String>> findListedPaths (const juce::File& folder, const juce::String& extension,
+                                                              const juce::String& name);
+    static FileStamp folderStamp (const juce::File& folder);
+    // After this process added (or removed) a preset file of the folder: when the listing was
+    // current at folderBefore (stamped before the change), it notes the change and stays current,
+    // so the next look-up in the folder needs no new listing.
+    void noteListedFile (const juce::File& folder, const juce::String& extension, const FileStamp& folderBefore,
+                         const ListedFile& file, bool removed);
     // For each file, the categories last read from it (none where it was never read), in one look.
     std::vector<std::vector<juce::String>> findLastCategories (const std::vector<const ListedFile*>& files);
 
@@ -141,6 +151,9 @@ private:
     {
         FileStamp stamp;
         FolderListing files;
+        // This process's own changes since `files` was made, few and kept apart from it.
+        std::vector<ListedFile> added;
+        std::vector<juce::String> removed;
     };
     std::mutex listingLock;
     std::unordered_map<juce::String, Listing, PathHash, SamePath> folderListings;

@@ -238,6 +238,9 @@ private:
     // playing, stored nowhere. retire: keep the object alive until this manager goes, for a
     // change made by another instance while this one's lists may still point at it.
     void unlistUserPreset (const juce::String& path, bool retire);
+    // Message thread: a preset taken off the list is no longer current or selected; one that
+    // played leaves the sound playing, stored nowhere.
+    void forgetUnlisted (const Preset* gone);
     // Message thread: makes current the preset a restore on another thread asked for.
     void applyRequestedSelection();
 

@@ -293,15 +293,7 @@ void PresetManager::applyRefreshFound()
 
     for (auto* preset : removed)
     {
-        if (currentPreset == preset)
-        {
-            // Its file is gone: the sound plays on, stored nowhere.
-            setCurrentPreset (nullptr, preset->name);
-            modified = true;
-            presetChanged = true;
-        }
-        if (selectedPreset == preset)
-            selectedPreset = nullptr;
+        forgetUnlisted (preset);
         // The browser's rows may still show it until the list is shown again.
         retiredPresets.push_back (preset);
     }

@@ -567,16 +567,7 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
         presets.erase (found);
     }
 
-    if (currentPreset == gone)
-    {
-        // Its file is gone: the sound plays on, stored nowhere.
-        setCurrentPreset (nullptr, gone->name);
-        modified = true;
-        presetChanged = true;
-    }
-    if (selectedPreset == gone)
-        selectedPreset = nullptr;
-
+    forgetUnlisted (gone);
     if (! retire)
     {
         delete gone;
@@ -588,6 +579,19 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
         listed.erase (std::remove (listed.begin(), listed.end(), gone), listed.end());
     }
     retiredPresets.push_back (gone);
+}
+
+void PresetManager::forgetUnlisted (const Preset* gone)
+{
+    if (currentPreset == gone)
+    {
+        // Its file is gone: the sound plays on, stored nowhere.
+        setCurrentPreset (nullptr, gone->name);
+        modified = true;
+        presetChanged = true;
+    }
+    if (selectedPreset == gone)
+        selectedPreset = nullptr;
 }
 
 void PresetManager::applyLibraryChanges()

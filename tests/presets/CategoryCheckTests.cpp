@@ -20,23 +20,9 @@ Preset* checkedPreset (PresetManager& manager, const juce::String& name)
 // The background category check: it visits the listed presets in list order, pauses after each
 // visit, stops when the manager asks it to, reads every file off the caller's thread and hands
 // what it found to the list as it goes; and a large list is freed in time proportional to it.
-class CategoryCheck : public ::testing::Test
+class CategoryCheck : public UserPresetFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        folders.presetsFolder().createDirectory();
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
-
-    void writePreset (const juce::String& name, const juce::String& category)
-    {
-        ASSERT_TRUE (folders.presetsFolder()
-                         .getChildFile (name + ".tvprs")
-                         .replaceWithText ("<plist><dict><key>Categories</key><array><string>" + category
-                                           + "</string></array></dict></plist>"));
-    }
 
     std::unique_ptr<PresetManager> makeManager()
     {
@@ -50,7 +36,6 @@ protected:
     void start (PresetManager& manager) { manager.init (&delegate, nullptr, makeHostState (delegate.parameters)); }
 
     FakePresetDelegate delegate;
-    TemporaryFolders folders;
 };
 
 TEST_F (CategoryCheck, VisitsInListOrderPausingAfterEachAndStopsWhenAsked)

@@ -7,23 +7,9 @@
 // Every instance of the process shares what is read from the user's preset files: an instance is
 // created without parsing them, each file is read once for the process and again only when it
 // changes, and a save or delete in one instance shows in the others.
-class SharedPresetLibraryTest : public ::testing::Test
+class SharedPresetLibraryTest : public UserPresetFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        folders.presetsFolder().createDirectory();
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
-
-    void writePreset (const juce::String& name, const juce::String& category)
-    {
-        ASSERT_TRUE (folders.presetsFolder()
-                         .getChildFile (name + ".tvprs")
-                         .replaceWithText ("<plist><dict><key>Categories</key><array><string>" + category
-                                           + "</string></array></dict></plist>"));
-    }
 
     static std::vector<Preset*> userPresets (PresetManager& manager)
     {
@@ -42,7 +28,6 @@ protected:
         return nullptr;
     }
 
-    TemporaryFolders folders;
 };
 
 TEST_F (SharedPresetLibraryTest, EachUserFileIsReadOnceForTheProcessAndAgainWhenItChanges)

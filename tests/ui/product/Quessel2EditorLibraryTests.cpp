@@ -39,12 +39,7 @@ protected:
     PluginHeader& header() { return shellHeader (*editor); }
     juce::File presetsFolder() const { return root.getChildFile ("Documents/QANDEL/QANDEL Tarvel/Presets"); }
 
-    void writePreset (const juce::String& name, const juce::String& category)
-    {
-        ASSERT_TRUE (presetsFolder().getChildFile (name + ".tvprs")
-                         .replaceWithText ("<plist><dict><key>Categories</key><array><string>" + category
-                                           + "</string></array></dict></plist>"));
-    }
+    void writePreset (const juce::String& name, const juce::String& category) { writeCategoryPreset (presetsFolder(), name, category); }
 
     int readsOnThisThread()
     {

@@ -49,10 +49,14 @@ struct FavouriteEntry
 // are now. A save or delete updates the list in place and tells the other instances, which
 // take the change into their lists the next time they list presets.
 //
-// Threads: everything runs on the message thread except the background category check, the
-// processor's deferred sort and the plug-in state's calls. Changes to the preset list and to
-// the presets' categories happen under listLock; the category check reads its files without
-// the lock and stores categories only into presets that are still listed with the same file.
+// Threads: everything runs on the message thread except the background work (the category
+// check and the refresh the browser asks for), the processor's deferred sort and the plug-in
+// state's calls. The message thread never reads, lists or stamps a preset file for the list.
+// Changes to the preset list happen on the message thread under listLock; the background work
+// reads its files without the lock and stores categories, under it, only into presets still
+// listed with the same file, found by a binary search of the sorted list (the list's length
+// never multiplies its work). Presets a refresh finds are built in the background and handed
+// over whole.
 // The state reads the current preset's name from stateSnapshot, and a restore on another
 // thread leaves the preset it names for the message thread to select.
 class PresetManager : public PresetDirectoryDelegate, public PresetHost
@@ -138,8 +142,11 @@ public:
     void scanUserPresets();
     // Takes the saves and deletes of the process's other instances into the list (message thread).
     void applyLibraryChanges();
-    // When the browser opens: the changes other processes made to the user's preset files, found
-    // by their stamps. Only new or changed files are read; unchanged presets keep their objects.
+    // When the browser opens: starts looking, in the background, for the changes other processes
+    // made to the user's preset files. Presets added or removed reach the list when it is next
+    // asked for (listChanged is set); the categories of new or changed files are read there,
+    // 4 ms apart, and reach the list as they are found (categoriesFound). Unchanged presets keep
+    // their objects. The caller reads, lists and stamps nothing.
     void refreshUserPresets();
 
     std::atomic<bool> modified { false };

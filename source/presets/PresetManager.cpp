@@ -53,6 +53,19 @@ bool isInterruptedSaveName (const juce::String& nameWithoutExtension)
     return ! rest.containsChar ('_') || (number.isNotEmpty() && number.containsOnly ("0123456789"));
 }
 
+std::vector<SharedPresetLibrary::ListedFile> listPresetFolder (const juce::File& folder, const juce::String& extension)
+{
+    // The files of interrupted saves are no presets.
+    std::vector<SharedPresetLibrary::ListedFile> files;
+    for (const auto& file : listPresetFiles (folder, extension))
+    {
+        const auto name = presetNameFromFile (file);
+        if (! isInterruptedSaveName (name))
+            files.push_back (SharedPresetLibrary::ListedFile { file.getFullPathName(), upperCaseName (name) });
+    }
+    return files;
+}
+
 PresetManager::PresetManager (std::string extension, const void* archive, size_t archiveSize,
                               std::string defaultName, PresetParser* presetParser)
     : parser (presetParser),
@@ -80,6 +93,10 @@ PresetManager::~PresetManager()
             task.wait();
     pendingTasks.clear();
 
+    // Every preset leaves its directory's list as it goes: emptied first, each leaves at once
+    // instead of searching a list of thousands.
+    for (auto* directory : directories)
+        directory->presets.clear();
     for (auto* preset : presets)
         delete preset;
     presets.clear();
@@ -313,6 +330,8 @@ void PresetManager::addDefaultPreset()
 void PresetManager::removeUserPresets()
 {
     const std::lock_guard<std::recursive_mutex> lock (listLock);
+    // Out of the USER directory's list at once, not one by one as each goes.
+    std::erase_if (userDirectory->presets, [] (const Preset* preset) { return preset->kind == PresetKind::User; });
     std::vector<Preset*> kept;
     kept.reserve (presets.size());
     for (auto* preset : presets)
@@ -380,20 +399,10 @@ void PresetManager::scanUserPresetFiles (bool readChanged)
     if (folder.getFullPathName().isEmpty())
         return;
 
-    // The files of interrupted saves are no presets. A folder another instance of the process
-    // has listed as it is now is not listed again; a rescan lists it whatever its stamp says.
+    // A folder another instance of the process has listed as it is now is not listed again; a
+    // rescan lists it whatever its stamp says.
     const juce::String extension (presetExtension);
-    const auto list = [&extension] (const juce::File& place)
-    {
-        std::vector<SharedPresetLibrary::ListedFile> files;
-        for (const auto& file : listPresetFiles (place, extension))
-        {
-            const auto name = presetNameFromFile (file);
-            if (! isInterruptedSaveName (name))
-                files.push_back (SharedPresetLibrary::ListedFile { file.getFullPathName(), upperCaseName (name) });
-        }
-        return files;
-    };
+    const auto list = [&extension] (const juce::File& place) { return listPresetFolder (place, extension); };
     const auto listed = [&] (const juce::File& place)
     {
         return readChanged ? std::make_shared<const std::vector<SharedPresetLibrary::ListedFile>> (list (place))

@@ -43,10 +43,14 @@ struct PresetSourceMode
 // are now. A save or delete updates the list in place and tells the other instances, which
 // take the change into their lists the next time they list presets.
 //
-// Threads: everything runs on the message thread except the background category check, the
-// processor's deferred sort and the plug-in state's calls. Changes to the preset list and to
-// the presets' categories happen under listLock; the category check reads its files without
-// the lock and stores categories only into presets that are still listed with the same file.
+// Threads: everything runs on the message thread except the background work (the category
+// check and the refresh the browser asks for), the processor's deferred sort and the plug-in
+// state's calls. The message thread never reads, lists or stamps a preset file for the list.
+// Changes to the preset list happen on the message thread under listLock; the background work
+// reads its files without the lock and stores categories, under it, only into presets still
+// listed with the same file, found by a binary search of the sorted list (the list's length
+// never multiplies its work). Presets a refresh finds are built in the background and handed
+// over whole.
 // The state reads the current preset's name from stateSnapshot, and a restore on another
 // thread leaves the preset it names for the message thread to select.
 class PresetManager : public PresetDirectoryDelegate, public PresetHost
@@ -107,6 +111,8 @@ public:
     // whatever files of that name appeared since.
     juce::Result savePresetOver (const juce::File& file, std::vector<juce::String> presetCategories);
     juce::Result deletePreset (Preset* preset);
+    // The preset files of the folder with that name, whatever its case.
+    std::vector<juce::File> presetFilesNamed (const juce::File& folder, const juce::String& presetName);
     juce::File getUserPresetFile (juce::String presetName);
     // The existing file a save as under that name would write over: the Presets folder's file of
     // exactly that name, else one of that name in another case, else a preset listed from the old
@@ -160,8 +166,11 @@ public:
     void scanUserPresets();
     // Takes the saves and deletes of the process's other instances into the list (message thread).
     void applyLibraryChanges();
-    // When the browser opens: the changes other processes made to the user's preset files, found
-    // by their stamps. Only new or changed files are read; unchanged presets keep their objects.
+    // When the browser opens: starts looking, in the background, for the changes other processes
+    // made to the user's preset files. Presets added or removed reach the list when it is next
+    // asked for (listChanged is set); the categories of new or changed files are read there,
+    // 4 ms apart, and reach the list as they are found (categoriesFound). Unchanged presets keep
+    // their objects. The caller reads, lists and stamps nothing.
     void refreshUserPresets();
 
     std::atomic<bool> modified { false };
@@ -198,6 +207,14 @@ public:
     // For tests that need the category check at a known point: called on the check's thread
     // before each visit, with the visit's index. Set it before init starts the check.
     std::function<void (int visitIndex)> categoryCheckHook;
+    // How the background work waits between two file reads (juce::Thread::sleep when empty), so
+    // that tests can follow its pace without waiting for it. Set it before init.
+    std::function<void (int milliseconds)> backgroundSleep;
+    // The pause after each preset the check visits, and after each file a refresh reads.
+    static constexpr int backgroundReadSpacingMs = 4;
+    // Set by the background work whenever it gave a listed preset other categories; the editor
+    // clears it and shows them.
+    std::atomic<bool> categoriesFound { false };
 
 protected:
     void readFactoryArchive();
@@ -210,6 +227,18 @@ protected:
 
     // Guards the preset list and the presets' categories against the category check.
     std::recursive_mutex listLock;
+
+    // Under listLock: the listed presets of that (upper-case) name, in list order, found by a
+    // binary search: the list is kept in presetLess order, "DEFAULT" first, then by name.
+    std::vector<Preset*>::iterator firstListedNamed (const juce::String& upperName);
+
+    // The background work's pause between two reads.
+    void pauseBetweenReads();
+    // Under listLock: gives the listed preset of that name and file (and that object, when not
+    // null) the categories, found by a binary search of the sorted list. False when it is not
+    // listed (any more).
+    bool storeFoundCategories (const Preset* preset, const juce::String& presetName, const juce::String& path,
+                               std::vector<juce::String> categories);
 
     // Every change of currentPreset goes through here, so the state sees its name.
     // With no preset, the state names nameWhenNone: "Default", or the name of a sound that is
@@ -263,6 +292,9 @@ private:
     // legacyName names the twin in the old place of user presets that the save replaces.
     juce::Result writeUserPreset (const juce::File& file, const juce::String& legacyName,
                                   std::vector<juce::String> presetCategories);
+    // Message thread: a preset taken off the list is no longer current or selected; one that
+    // played leaves the sound playing, stored nowhere.
+    void forgetUnlisted (const Preset* gone);
     // Message thread: makes current the preset a restore on another thread asked for.
     void applyRequestedSelection();
     // Message thread: a restored state named a preset that is not listed.
@@ -300,8 +332,33 @@ private:
     LibraryChanges libraryChanges { *this };
     std::vector<Preset*> retiredPresets;
 
+    // What a refresh found on disk against the user presets listed when it was asked for.
+    struct RefreshFound
+    {
+        std::vector<std::pair<const Preset*, juce::String>> removed;
+        std::vector<std::unique_ptr<Preset>> added;  // sorted, not yet in a directory
+    };
+    struct ListedUserFile
+    {
+        const Preset* preset;
+        juce::String path;
+    };
+    // The refresh's background part: lists the folders, hands the difference to the message
+    // thread and reads the categories of the files that are new or changed, spaced as the check.
+    void refreshInBackground (std::vector<ListedUserFile> listedBefore);
+    // Message thread: takes in what the last refresh found.
+    void applyRefreshFound();
+    std::vector<SharedPresetLibrary::ListedFile> listUserFolders();
+    std::mutex refreshLock;
+    std::unique_ptr<RefreshFound> refreshFound;
+    std::atomic<bool> refreshRunning { false };
+
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
+
+// The presets of a folder (not its sub-folders) with the names the list shows, in the order the
+// folder gives them; the files interrupted saves left behind are left out.
+std::vector<SharedPresetLibrary::ListedFile> listPresetFolder (const juce::File& folder, const juce::String& extension);
 
 // File name without folder and extension ("a.b.tvprs" gives "a.b").
 juce::String presetNameFromFile (const juce::File& presetFile);

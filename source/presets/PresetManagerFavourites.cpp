@@ -210,12 +210,10 @@ void PresetManager::loadFavourites (const juce::String& text)
             if (const auto line = FavouritesText::parse (storedLine))
                 for (auto* preset : lookup.resolve (*line))
                     marked.insert (preset);
+        // Only a mark that changes is set: a pass over thousands of presets stays short.
         for (auto* preset : presets)
-        {
-            preset->setFavourite (false);
-            if (marked.count (preset) != 0)
-                preset->setFavourite (true);
-        }
+            if (const bool mark = marked.count (preset) != 0; preset->favourite != mark)
+                preset->setFavourite (mark);
     }
     lastFavouritesText = makeFavouritesText();
 }

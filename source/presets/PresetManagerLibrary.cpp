@@ -1,6 +1,6 @@
-// Loading, selecting, filtering and the category check of the preset manager; construction,
-// folders and scans are in PresetManager.cpp, saving and deleting in PresetManagerSaving.cpp,
-// favourites in PresetManagerFavourites.cpp.
+// Loading, selecting and filtering of the preset manager; construction, folders and scans are
+// in PresetManager.cpp, saving and deleting in PresetManagerSaving.cpp, favourites in
+// PresetManagerFavourites.cpp, the background work in PresetManagerBackground.cpp.
 #include "presets/PresetManager.h"
 
 #include "presets/PresetFileListing.h"
@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
-#include <iostream>
 
 bool PresetManager::loadPreset (Preset* preset)
 {
@@ -111,10 +108,14 @@ Preset* PresetManager::findListedPreset (const juce::String& presetName, const j
     const auto target = upperCaseName (presetName);
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     Preset* userMatch = nullptr;
-    for (auto* preset : presets)
+    // "DEFAULT" leads the list, then the presets of each name lie together.
+    std::vector<Preset*> named;
+    if (! presets.empty() && presets.front()->kind == PresetKind::Default && presets.front()->name == target)
+        named.push_back (presets.front());
+    for (auto at = firstListedNamed (target); at != presets.end() && (*at)->name == target; ++at)
+        named.push_back (*at);
+    for (auto* preset : named)
     {
-        if (preset->name != target)
-            continue;
         const bool isUser = preset->kind == PresetKind::User;
         if (isUser && userMatch == nullptr)
             userMatch = preset;
@@ -145,7 +146,10 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
     applyLibraryChanges();
 
     const juce::String dirName = directoryFilter != nullptr ? directoryFilter->name : juce::String ("ALL");
-    const auto search = UnicodeText::composed (searchText).toLowerCase();
+    // Listed names are upper-cased by upperCaseName: the search text, upper-cased the same way,
+    // is found in their bytes without making a lower-cased copy of each of thousands of names.
+    const auto search = upperCaseName (searchText);
+    const char* const searchBytes = search.toRawUTF8();
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     std::vector<Preset*> taken;
@@ -164,7 +168,7 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
                 continue;
         }
 
-        if (search.isNotEmpty() && ! preset->name.toLowerCase().contains (search))
+        if (search.isNotEmpty() && std::strstr (preset->name.toRawUTF8(), searchBytes) == nullptr)
             continue;
 
         taken.push_back (preset);
@@ -192,62 +196,6 @@ bool PresetManager::performDeferredSort()
     return true;
 }
 
-void PresetManager::checkCategories()
-{
-    struct Visit
-    {
-        Preset* preset;
-        int kind;
-        juce::String file;
-    };
-
-    std::vector<Visit> visits;
-    {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-            visits.push_back ({ preset, preset->kind, preset->file });
-    }
-
-    int visitIndex = 0;
-    for (const auto& visit : visits)
-    {
-        if (categoryCheckHook)
-            categoryCheckHook (visitIndex++);
-        if (visit.kind != PresetKind::Archive)
-        {
-            std::vector<juce::String> categories;
-            SharedPresetLibrary::FileStamp stamp;
-            const bool onDisk = visit.file.isNotEmpty() && juce::File::isAbsolutePath (visit.file);
-            if (onDisk)
-            {
-                // Read only when no instance of the process has read the file as it is now.
-                stamp = SharedPresetLibrary::stampOf (visit.file);
-                auto known = sharedLibrary->findCategories (visit.file, stamp);
-                categories = known ? std::move (*known) : sharedLibrary->readCategories (visit.file);
-            }
-
-            // The preset may have been deleted by a rescan meanwhile: store only into a preset
-            // that is still listed with the file that was read, and only while the file is as it
-            // was read (a save over it meanwhile has set the categories it wrote).
-            const std::lock_guard<std::recursive_mutex> lock (listLock);
-            if (! onDisk || SharedPresetLibrary::stampOf (visit.file) == stamp)
-            {
-                for (auto* preset : presets)
-                {
-                    if (preset == visit.preset && preset->kind == visit.kind && preset->file == visit.file)
-                    {
-                        preset->categories = std::move (categories);
-                        break;
-                    }
-                }
-            }
-        }
-
-        if (! running)
-            break;
-    }
-
-    std::cout << "finished checking categories" << std::endl;
 }
 
 namespace
@@ -264,16 +212,16 @@ void PresetManager::listUserPreset (const juce::String& path, std::vector<juce::
 {
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     const char* const rawPath = path.toRawUTF8();
-    for (auto* preset : presets)
+    const auto presetName = upperCaseName (presetNameFromFile (juce::File (path)));
+    for (auto at = firstListedNamed (presetName); at != presets.end() && (*at)->name == presetName; ++at)
     {
-        if (isUserPresetOf (preset, rawPath))
+        if (isUserPresetOf (*at, rawPath))
         {
-            preset->categories = std::move (categories);
+            (*at)->categories = std::move (categories);
             return;
         }
     }
-    auto* added = Preset::createUserPreset (path, upperCaseName (presetNameFromFile (juce::File (path))), userDirectory,
-                                            std::move (categories));
+    auto* added = Preset::createUserPreset (path, presetName, userDirectory, std::move (categories));
     presets.insert (std::upper_bound (presets.begin(), presets.end(), added, presetLess), added);
 }
 
@@ -283,24 +231,17 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
     {
         const std::lock_guard<std::recursive_mutex> lock (listLock);
         const char* const rawPath = path.toRawUTF8();
-        const auto found = std::find_if (presets.begin(), presets.end(), [rawPath] (const Preset* preset)
-                                         { return isUserPresetOf (preset, rawPath); });
-        if (found == presets.end())
+        const auto presetName = upperCaseName (presetNameFromFile (juce::File (path)));
+        auto found = firstListedNamed (presetName);
+        while (found != presets.end() && (*found)->name == presetName && ! isUserPresetOf (*found, rawPath))
+            ++found;
+        if (found == presets.end() || (*found)->name != presetName)
             return;
         gone = *found;
         presets.erase (found);
     }
 
-    if (currentPreset == gone)
-    {
-        // Its file is gone: the sound plays on, stored nowhere.
-        setCurrentPreset (nullptr, gone->name);
-        modified = true;
-        presetChanged = true;
-    }
-    if (selectedPreset == gone)
-        selectedPreset = nullptr;
-
+    forgetUnlisted (gone);
     if (! retire)
     {
         delete gone;
@@ -314,8 +255,22 @@ void PresetManager::unlistUserPreset (const juce::String& path, bool retire)
     retiredPresets.push_back (gone);
 }
 
+void PresetManager::forgetUnlisted (const Preset* gone)
+{
+    if (currentPreset == gone)
+    {
+        // Its file is gone: the sound plays on, stored nowhere.
+        setCurrentPreset (nullptr, gone->name);
+        modified = true;
+        presetChanged = true;
+    }
+    if (selectedPreset == gone)
+        selectedPreset = nullptr;
+}
+
 void PresetManager::applyLibraryChanges()
 {
+    applyRefreshFound();
     bool added = false;
     for (auto& change : libraryChanges.take())
     {
@@ -354,68 +309,4 @@ std::vector<PresetManager::LibraryChanges::Change> PresetManager::LibraryChanges
 {
     const std::lock_guard<std::mutex> hold (lock);
     return std::exchange (pending, {});
-}
-
-void PresetManager::refreshUserPresets()
-{
-    applyLibraryChanges();
-
-    // The same files a scan lists: the Presets folder, then the old place's presets of other names.
-    std::vector<juce::String> paths;
-    juce::StringArray names;
-    const auto folder = getUserFolder ("Presets");
-    const auto root = getUserFolder ({});
-    for (const auto& place : { folder, root })
-    {
-        if (place.getFullPathName().isEmpty() || ! place.isDirectory())
-            continue;
-        const bool isRoot = place == root;
-        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
-        {
-            if (isInterruptedSaveName (presetNameFromFile (file)))
-                continue;
-            const auto name = upperCaseName (presetNameFromFile (file));
-            if (isRoot && names.contains (name))
-                continue;
-            if (! isRoot)
-                names.add (name);
-            paths.push_back (file.getFullPathName());
-        }
-    }
-
-    struct PathHash
-    {
-        std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
-    };
-    const std::unordered_set<juce::String, PathHash> onDisk (paths.begin(), paths.end());
-    std::unordered_map<juce::String, Preset*, PathHash> listed;
-    std::vector<juce::String> gone;
-    {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        for (auto* preset : presets)
-        {
-            if (preset->kind != PresetKind::User)
-                continue;
-            if (onDisk.count (preset->file) == 0)
-                gone.push_back (preset->file);
-            else
-                listed.emplace (preset->file, preset);
-        }
-    }
-    for (const auto& path : gone)
-        unlistUserPreset (path, true);
-    for (const auto& path : paths)
-    {
-        auto known = sharedLibrary->findCategories (path, SharedPresetLibrary::stampOf (path));
-        auto categories = known ? std::move (*known) : sharedLibrary->readCategories (path);
-        const auto found = listed.find (path);
-        if (found == listed.end())
-        {
-            listUserPreset (path, std::move (categories));
-            continue;
-        }
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        found->second->categories = std::move (categories);
-    }
-    listChanged = true;
 }

@@ -63,10 +63,43 @@ juce::File PresetManager::getUserPresetFile (juce::String presetName)
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return {};
 
-    const auto existing = findPresetFileIgnoringCase (folder, presetName);
-    if (existing != juce::File())
-        return existing;
-    return folder.getChildFile (presetName + "." + juce::String (presetExtension));
+    const auto exact = folder.getChildFile (presetName + "." + juce::String (presetExtension));
+    if (exact.existsAsFile())
+        return exact;
+    // The listed file of that name, whatever the case of its name, is found in the list; only a
+    // name not listed has the folder read for a file that arrived since.
+    const auto upperName = upperCaseName (presetName);
+    {
+        const std::lock_guard<std::recursive_mutex> lock (listLock);
+        for (auto at = firstListedNamed (upperName); at != presets.end() && (*at)->name == upperName; ++at)
+        {
+            const juce::File listed ((*at)->file);
+            if ((*at)->kind == PresetKind::User && listed.getParentDirectory() == folder && listed.existsAsFile())
+                return listed;
+        }
+    }
+    const auto named = presetFilesNamed (folder, presetName);
+    return named.empty() ? exact : named.front();
+}
+
+std::vector<juce::File> PresetManager::presetFilesNamed (const juce::File& folder, const juce::String& presetName)
+{
+    // The folder is read again only when it changed since the process last listed it: with
+    // thousands of presets a listing costs more than a keystroke may.
+    const juce::String extension (presetExtension);
+    std::vector<juce::File> named;
+    if (const auto paths = sharedLibrary->findListedPaths (folder, extension, upperCaseName (presetName)))
+    {
+        for (const auto& path : *paths)
+            if (juce::File (path).existsAsFile())
+                named.emplace_back (path);
+        return named;
+    }
+    const auto wanted = upperCaseName (presetName + "." + extension);
+    for (const auto& file : listPresetFiles (folder, extension))
+        if (hasUpperCaseName (file.getFileName().toRawUTF8(), wanted))
+            named.push_back (file);
+    return named;
 }
 
 juce::File PresetManager::findFileToOverwrite (const juce::String& presetName, bool& oneOfSeveral)
@@ -78,7 +111,6 @@ juce::File PresetManager::findFileToOverwrite (const juce::String& presetName, b
     // The Presets folder first; then the presets listed from the old place, which a save under
     // their name would otherwise replace without a word.
     const juce::String fileName = presetName + "." + juce::String (presetExtension);
-    const auto wanted = upperCaseName (fileName);
     for (const bool oldPlace : { false, true })
     {
         const auto place = getUserFolder (oldPlace ? juce::String() : juce::String ("Presets"));
@@ -89,8 +121,8 @@ juce::File PresetManager::findFileToOverwrite (const juce::String& presetName, b
         if (exact.existsAsFile() && isCandidate (exact))
             return exact;
         std::vector<juce::File> named;
-        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
-            if (hasUpperCaseName (file.getFileName().toRawUTF8(), wanted) && isCandidate (file))
+        for (const auto& file : presetFilesNamed (place, presetName))
+            if (isCandidate (file))
                 named.push_back (file);
         if (! named.empty())
         {
@@ -209,6 +241,8 @@ juce::Result PresetManager::writeUserPreset (const juce::File& file, const juce:
     if (element == nullptr)
         return failed ("the sound could not be written as a preset");
 
+    const auto folder = file.getParentDirectory();
+    const auto folderBefore = SharedPresetLibrary::folderStamp (folder);
     const auto text = element->toString();
     const juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
@@ -226,6 +260,8 @@ juce::Result PresetManager::writeUserPreset (const juce::File& file, const juce:
 
     // The list changes in place, here and in every other instance: nothing is read again.
     const auto path = file.getFullPathName();
+    sharedLibrary->noteListedFile (folder, juce::String (presetExtension), folderBefore,
+                                   { path, upperCaseName (presetNameFromFile (file)) }, false);
     if (const auto legacy = deleteLegacyUserPreset (legacyName, file); legacy != juce::File())
         forgetUserPreset (legacy.getFullPathName(), false);
     auto categories = PresetParser::readCategories (element.get());
@@ -277,8 +313,11 @@ juce::Result PresetManager::deletePreset (Preset* preset)
 
     // Said from the error itself: asking the folder for write access answers yes to an account
     // whose rights ignore permissions, while an immutable or read-only folder still refuses it.
+    const auto folderBefore = SharedPresetLibrary::folderStamp (target.getParentDirectory());
     if (::unlink (target.getFullPathName().toRawUTF8()) != 0)
         return failed (SafeFileWriter::reasonFor (errno));
+    sharedLibrary->noteListedFile (target.getParentDirectory(), juce::String (presetExtension), folderBefore,
+                                   { target.getFullPathName(), upperCaseName (presetNameFromFile (target)) }, true);
 
     // The sound stays as it is, but it is no longer a stored preset: the state keeps its name
     // with the modified mark, so a new instance given this state does not claim "Default".

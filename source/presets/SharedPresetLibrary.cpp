@@ -5,6 +5,7 @@
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if JUCE_LINUX || JUCE_MAC
  #include <sys/stat.h>
@@ -67,7 +68,25 @@ SharedPresetLibrary::FolderListing SharedPresetLibrary::listFolder (const juce::
         const std::lock_guard<std::mutex> hold (listingLock);
         const auto found = folderListings.find (path);
         if (found != folderListings.end() && found->second.stamp == stamp)
-            return found->second.files;
+        {
+            auto& listing = found->second;
+            if (listing.added.empty() && listing.removed.empty())
+                return listing.files;
+            // The process's own saves and deletes joined in, once, for the instances to come.
+            auto files = *listing.files;
+            std::erase_if (files, [&listing] (const ListedFile& file)
+                           { return std::find (listing.removed.begin(), listing.removed.end(), file.path) != listing.removed.end(); });
+            std::erase_if (files, [&listing] (const ListedFile& file)
+                           { return std::any_of (listing.added.begin(), listing.added.end(), [&file] (const ListedFile& a) { return a.path == file.path; }); });
+            files.insert (files.end(), listing.added.begin(), listing.added.end());
+            std::stable_sort (files.begin(), files.end(), [] (const ListedFile& a, const ListedFile& b)
+            {
+                const int byName = a.name.compare (b.name);
+                return byName != 0 ? byName < 0 : a.path.compare (b.path) < 0;
+            });
+            listing = { stamp, std::make_shared<const std::vector<ListedFile>> (std::move (files)), {}, {} };
+            return listing.files;
+        }
     }
 
     auto files = list();
@@ -82,9 +101,61 @@ SharedPresetLibrary::FolderListing SharedPresetLibrary::listFolder (const juce::
     if (stamp.exists)
     {
         const std::lock_guard<std::mutex> hold (listingLock);
-        folderListings[path] = { stamp, listing };
+        folderListings[path] = { stamp, listing, {}, {} };
     }
     return listing;
+}
+
+SharedPresetLibrary::FileStamp SharedPresetLibrary::folderStamp (const juce::File& folder)
+{
+    return folderStampOf (folder);
+}
+
+std::optional<std::vector<juce::String>> SharedPresetLibrary::findListedPaths (const juce::File& folder, const juce::String& extension,
+                                                                               const juce::String& name)
+{
+    const auto stamp = folderStampOf (folder);
+    if (! stamp.exists)
+        return std::nullopt;
+    const std::lock_guard<std::mutex> hold (listingLock);
+    const auto found = folderListings.find (folder.getFullPathName() + "/*." + extension);
+    if (found == folderListings.end() || ! (found->second.stamp == stamp))
+        return std::nullopt;
+    const auto& listing = found->second;
+    std::vector<juce::String> paths;
+    const auto& files = *listing.files;
+    auto at = std::lower_bound (files.begin(), files.end(), name, [] (const ListedFile& file, const juce::String& wanted)
+                                { return file.name.compare (wanted) < 0; });
+    for (; at != files.end() && at->name == name; ++at)
+        if (std::find (listing.removed.begin(), listing.removed.end(), at->path) == listing.removed.end())
+            paths.push_back (at->path);
+    for (const auto& file : listing.added)
+        if (file.name == name)
+            paths.push_back (file.path);
+    return paths;
+}
+
+void SharedPresetLibrary::noteListedFile (const juce::File& folder, const juce::String& extension, const FileStamp& folderBefore,
+                                          const ListedFile& file, bool removed)
+{
+    const auto stampAfter = folderStampOf (folder);
+    const std::lock_guard<std::mutex> hold (listingLock);
+    const auto found = folderListings.find (folder.getFullPathName() + "/*." + extension);
+    if (found == folderListings.end())
+        return;
+    auto& listing = found->second;
+    if (! folderBefore.exists || ! (listing.stamp == folderBefore) || ! stampAfter.exists)
+    {
+        folderListings.erase (found);
+        return;
+    }
+    listing.stamp = stampAfter;
+    std::erase_if (listing.added, [&file] (const ListedFile& a) { return a.path == file.path; });
+    std::erase (listing.removed, file.path);
+    if (removed)
+        listing.removed.push_back (file.path);
+    else
+        listing.added.push_back (file);
 }
 
 std::vector<std::vector<juce::String>> SharedPresetLibrary::findLastCategories (const std::vector<const ListedFile*>& files)
@@ -140,7 +211,47 @@ void SharedPresetLibrary::storeCategories (const juce::String& path, const FileS
         userFiles.erase (path);
         return;
     }
-    userFiles[path] = { stamp, std::move (categories) };
+    userFiles[path] = { stamp, std::move (categories), now() };
+}
+
+std::int64_t SharedPresetLibrary::now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+SharedPresetLibrary::StampedCategories SharedPresetLibrary::readCategoriesSince (const juce::String& path, std::int64_t since)
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (const auto found = userFiles.find (path); found != userFiles.end() && found->second.stampedAt >= since)
+            return { found->second.stamp, found->second.categories, false };
+    }
+    const std::lock_guard<std::mutex> reading (readLock);
+    const auto stamp = stampOf (path);
+    {
+        // Another check may have stamped it while this one waited to read.
+        const std::lock_guard<std::mutex> hold (lock);
+        if (const auto found = userFiles.find (path); found != userFiles.end() && found->second.stamp == stamp && stamp.exists)
+        {
+            found->second.stampedAt = now();
+            return { stamp, found->second.categories, false };
+        }
+    }
+    if (readObserver)
+        readObserver (path);
+    const auto document = stamp.exists ? UntrustedXml::parseFile (juce::File (path)) : nullptr;
+    auto categories = PresetParser::readCategories (document.get());
+    storeCategories (path, stamp, categories);
+    if (stamp.exists)
+        ++userFilesRead;
+    return { stamp, std::move (categories), stamp.exists };
+}
+
+bool SharedPresetLibrary::isLastStamp (const juce::String& path, const FileStamp& stamp)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    const auto found = userFiles.find (path);
+    return found == userFiles.end() ? ! stamp.exists : found->second.stamp == stamp;
 }
 
 std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::String& path)
@@ -150,6 +261,8 @@ std::vector<juce::String> SharedPresetLibrary::readCategories (const juce::Strin
     const auto stamp = stampOf (path);
     if (auto known = findCategories (path, stamp))
         return std::move (*known);
+    if (readObserver)
+        readObserver (path);
     const auto document = UntrustedXml::parseFile (juce::File (path), UntrustedXml::InvalidText::replace);
     auto categories = PresetParser::readCategories (document.get());
     storeCategories (path, stamp, categories);

@@ -61,6 +61,26 @@ public:
     // file is read at a time in the process, so instances checking at once read each file once.
     std::vector<juce::String> readCategories (const juce::String& path);
 
+    // Steady time in nanoseconds, the clock of `since` below.
+    static std::int64_t now();
+    // What a background check stores: the categories and the stamp they were read with.
+    struct StampedCategories
+    {
+        FileStamp stamp;
+        std::vector<juce::String> categories;
+        bool wasRead = false;  // parsed now, not known already
+    };
+    // The file's categories as it is now: taken without looking at the file when an instance of
+    // the process stamped it at or after `since` (the moment the asking check began), else
+    // stamped once and read only when it changed since it was last read.
+    StampedCategories readCategoriesSince (const juce::String& path, std::int64_t since);
+    // Whether the categories last stored for the file came with this stamp (a save meanwhile
+    // stores the categories it wrote under a new stamp).
+    bool isLastStamp (const juce::String& path, const FileStamp& stamp);
+
+    // Called with the path before every preset file this library parses, on the reading thread.
+    std::function<void (const juce::String& path)> readObserver;
+
     // A preset file of a folder as a scan lists it: its path and the name the list shows.
     struct ListedFile
     {
@@ -73,6 +93,16 @@ public:
     // identity differ.
     FolderListing listFolder (const juce::File& folder, const juce::String& extension,
                               const std::function<std::vector<ListedFile>()>& list);
+    // The paths of the folder's presets listed under that name, when the folder is as the process
+    // last listed it; nothing when it changed since (one look at the folder, none at its files).
+    std::optional<std::vector<juce::String>> findListedPaths (const juce::File& folder, const juce::String& extension,
+                                                              const juce::String& name);
+    static FileStamp folderStamp (const juce::File& folder);
+    // After this process added (or removed) a preset file of the folder: when the listing was
+    // current at folderBefore (stamped before the change), it notes the change and stays current,
+    // so the next look-up in the folder needs no new listing.
+    void noteListedFile (const juce::File& folder, const juce::String& extension, const FileStamp& folderBefore,
+                         const ListedFile& file, bool removed);
     // For each file, the categories last read from it (none where it was never read), in one look.
     std::vector<std::vector<juce::String>> findLastCategories (const std::vector<const ListedFile*>& files);
 
@@ -95,6 +125,7 @@ private:
     {
         FileStamp stamp;
         std::vector<juce::String> categories;
+        std::int64_t stampedAt = 0;
     };
     std::mutex lock;
     std::mutex readLock;
@@ -120,6 +151,9 @@ private:
     {
         FileStamp stamp;
         FolderListing files;
+        // This process's own changes since `files` was made, few and kept apart from it.
+        std::vector<ListedFile> added;
+        std::vector<juce::String> removed;
     };
     std::mutex listingLock;
     std::unordered_map<juce::String, Listing, PathHash, SamePath> folderListings;

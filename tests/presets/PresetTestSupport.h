@@ -118,6 +118,31 @@ inline std::unique_ptr<PresetManager> startPresetManager (FakePresetDelegate& de
     return manager;
 }
 
+// A preset file holding only one category, as another process might write it.
+inline void writeCategoryPreset (const juce::File& folder, const juce::String& name, const juce::String& category)
+{
+    ASSERT_TRUE (folder.getChildFile (name + ".tvprs")
+                     .replaceWithText ("<plist><dict><key>Categories</key><array><string>" + category
+                                       + "</string></array></dict></plist>"));
+}
+
+// A test with an empty user Presets folder in a temporary home, writing presets of one category
+// into it; the category check's closing line is kept off the test's output.
+class UserPresetFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folders.presetsFolder().createDirectory();
+        testing::internal::CaptureStdout();
+    }
+    void TearDown() override { testing::internal::GetCapturedStdout(); }
+
+    void writePreset (const juce::String& name, const juce::String& category) { writeCategoryPreset (folders.presetsFolder(), name, category); }
+
+    TemporaryFolders folders;
+};
+
 inline void waitForCategoryCheck (PresetManager& manager)
 {
     for (auto& task : manager.pendingTasks)

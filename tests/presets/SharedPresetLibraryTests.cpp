@@ -1,27 +1,15 @@
 #include "PresetTestSupport.h"
 
 #include <latch>
+#include <mutex>
+#include <thread>
 
 // Every instance of the process shares what is read from the user's preset files: an instance is
 // created without parsing them, each file is read once for the process and again only when it
 // changes, and a save or delete in one instance shows in the others.
-class SharedPresetLibraryTest : public ::testing::Test
+class SharedPresetLibraryTest : public UserPresetFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        folders.presetsFolder().createDirectory();
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
-
-    void writePreset (const juce::String& name, const juce::String& category)
-    {
-        ASSERT_TRUE (folders.presetsFolder()
-                         .getChildFile (name + ".tvprs")
-                         .replaceWithText ("<plist><dict><key>Categories</key><array><string>" + category
-                                           + "</string></array></dict></plist>"));
-    }
 
     static std::vector<Preset*> userPresets (PresetManager& manager)
     {
@@ -40,7 +28,6 @@ protected:
         return nullptr;
     }
 
-    TemporaryFolders folders;
 };
 
 TEST_F (SharedPresetLibraryTest, EachUserFileIsReadOnceForTheProcessAndAgainWhenItChanges)
@@ -208,10 +195,22 @@ TEST_F (SharedPresetLibraryTest, OpeningTheBrowserListsWhatOtherProcessesChanged
     writePreset ("Seed 3", "textured");
     ASSERT_TRUE (folders.presetsFolder().getChildFile ("Seed 2.tvprs").deleteFile());
     manager->listChanged = false;
+    std::mutex readersLock;
+    std::vector<std::thread::id> readers;
+    manager->sharedLibrary->readObserver = [&] (const juce::String&)
+    {
+        const std::lock_guard<std::mutex> hold (readersLock);
+        readers.push_back (std::this_thread::get_id());
+    };
     manager->refreshUserPresets();
+    // The folders are listed and the files read in the background; the list takes in what was
+    // found when it is next asked for.
+    waitForCategoryCheck (*manager);
 
     EXPECT_TRUE (manager->listChanged.load());
     EXPECT_EQ (manager->sharedLibrary->userFilesRead.load(), read + 2);
+    EXPECT_EQ (readers.size(), 2u);
+    EXPECT_EQ (std::count (readers.begin(), readers.end(), std::this_thread::get_id()), 0) << "a file was read by the caller";
     EXPECT_EQ (manager->getPresetCategories (listed (*manager, "FROM ELSEWHERE")), (std::vector<juce::String> { "hard" }));
     EXPECT_EQ (manager->getPresetCategories (listed (*manager, "SEED 3")), (std::vector<juce::String> { "textured" }));
     EXPECT_EQ (listed (*manager, "SEED 1"), kept);

@@ -440,8 +440,18 @@ void Editor::timerCallback()
 
     if (presetManager != nullptr)
     {
+        // Categories the background check found show in the filtered list and the selected
+        // preset's outlines; while it finds many, the list is shown again a few times a second.
+        if (presetManager->categoriesFound.load() && ++ticksSinceCategoriesShown >= ticksBetweenCategoryRefreshes)
+        {
+            presetManager->categoriesFound = false;
+            presetManager->listChanged = true;
+        }
         if (presetManager->listChanged.exchange (false))
+        {
+            ticksSinceCategoriesShown = 0;
             refreshPresetList();
+        }
         // The header names what the state names, also when no listed preset is current.
         if (presetManager->presetChanged.exchange (false))
             header->setPresetName (presetManager->getShownPresetName());

@@ -102,6 +102,9 @@ public:
     std::vector<EnableRule*> enableRules;
     bool constructionFinished = false;
     DesignMetrics metrics;
+    // How often categories the background check finds refresh the list, in timer ticks.
+    static constexpr int ticksBetweenCategoryRefreshes = 8;
+    int ticksSinceCategoriesShown = 0;
 
 private:
     void buildContainers (ContainerBuilder& builder);

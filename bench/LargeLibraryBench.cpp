@@ -212,7 +212,10 @@ void browse (OpenEditor& open, Figures& figures)
     figures.keepLongest ("tick_ms", longestTick (open, 10));
 
     figures.set ("save_as_ms", timed ([&] {
-                     open.header->saveAsRequested ("Bench New", { "hard" });
+                     // As the browser does: first the question whether a file would be replaced.
+                     bool oneOfSeveral = false;
+                     const auto overwriting = open.header->fileToOverwrite ("Bench New", oneOfSeveral);
+                     open.header->saveAsRequested ("Bench New", { "hard" }, overwriting);
                      open.paint();
                  }));
     figures.set ("save_ms", timed ([&] {

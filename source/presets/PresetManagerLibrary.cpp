@@ -196,8 +196,6 @@ bool PresetManager::performDeferredSort()
     return true;
 }
 
-}
-
 namespace
 {
 // Byte-wise: the paths share the long prefix of the folder, which a comparison letter by letter

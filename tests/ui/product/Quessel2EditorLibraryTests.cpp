@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         Quessel2EditorTest::SetUp();
+        // The folder a user has who saved before: starting the plug-in makes none.
+        ASSERT_TRUE (presetsFolder().createDirectory());
         open (1000, 500);
         waitForCategoryCheck (library());
         // From here on the background work reads without pausing, and every read is recorded

@@ -160,6 +160,37 @@ TEST_F (ProcessorTest, RandomisationIsOneUndoableTransaction)
         EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1e-6f) << parameter->getName (100);
 }
 
+TEST_F (ProcessorTest, AStateSavedAfterAnEarlyTreeFlushHoldsEveryValue)
+{
+    TestEffectProcessor processor;
+    // A host may create the instance on a thread of its own while the tree's timer runs on the
+    // message thread. When the timer flushes after the parameters were added but before the tree
+    // made their children, every parameter counts as written and its child, made afterwards,
+    // never gets a value. Making the tree again after the construction's flush brings about the
+    // same state.
+    processor.parameters.state = juce::ValueTree (processor.parameters.state.getType());
+    int withoutValue = 0;
+    for (const auto& child : processor.parameters.state)
+        withoutValue += child.hasProperty ("value") ? 0 : 1;
+    ASSERT_EQ (withoutValue, (int) processor.kernel->parameterList->registered.size()) << "the hook no longer brings the fault about";
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto copied = processor.copyState();
+    for (auto* parameter : processor.kernel->parameterList->registered)
+    {
+        const auto* element = xml->getChildByAttribute ("id", parameter->identifier);
+        ASSERT_NE (element, nullptr) << parameter->identifier;
+        ASSERT_TRUE (element->hasAttribute ("value")) << parameter->identifier;
+        const float live = processor.parameters.getRawParameterValue (parameter->identifier)->load();
+        EXPECT_FLOAT_EQ ((float) element->getDoubleAttribute ("value"), live) << parameter->identifier;
+        const auto child = copied.getChildWithProperty ("id", juce::String (parameter->identifier));
+        EXPECT_TRUE (child.hasProperty ("value")) << "preset copy: " << parameter->identifier;
+    }
+}
+
 TEST_F (ProcessorTest, FavouritesGoToTheSettingsFileAtOnce)
 {
     auto log = std::make_shared<PresetHostLog>();

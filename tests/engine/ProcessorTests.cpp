@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace juce
 {
@@ -22,12 +23,12 @@ struct ProcessorTest : ::testing::Test
 {
     TemporaryHome home;
 
-    // Runs the message loop for a while (this test thread is the message thread), the way
-    // JUCE's own Linux plug-in client pumps it.
-    static void dispatchMessages (int milliseconds)
+    // Runs the message loop (this test thread is the message thread), the way JUCE's own Linux
+    // plug-in client pumps it, until done() or for at most the given time.
+    static void dispatchMessages (int milliseconds, const std::function<bool()>& done = [] { return false; })
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
+        while (! done() && juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
     }
@@ -151,11 +152,11 @@ TEST_F (ProcessorTest, RandomisationIsOneUndoableTransaction)
     }
     EXPECT_GT (changed, 60);
 
-    // The tree takes the new values on the message thread; one undo then restores every default.
-    dispatchMessages (200);
+    // The tree takes the new values when it is flushed (by its timer on the message thread, or
+    // at once by a copy); one undo then restores every default.
+    processor.parameters.copyState();
     ASSERT_TRUE (processor.undoManager.canUndo());
     processor.undoManager.undo();
-    dispatchMessages (200);
     for (auto* parameter : processor.getParameters())
         EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1e-6f) << parameter->getName (100);
 }
@@ -225,7 +226,8 @@ TEST_F (ProcessorTest, TheFirstBlockHasThePresetListSortedOnTheMessageThread)
     processor.processBlock (buffer, midi);
     EXPECT_EQ (log->sorts.load(), 0) << "never on the audio thread";
 
-    dispatchMessages (200);
+    // The processor's timer sorts; a busy machine may hold it back for a while.
+    dispatchMessages (10000, [&log] { return log->listsSorted.load() > 0; });
     EXPECT_EQ (log->sorts.load(), 1);
     EXPECT_TRUE (log->sortedOnMessageThread.load());
     EXPECT_EQ (log->listsSorted.load(), 1);

@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,6 +29,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
+// Nothing else installs an X error handler in a benchmark program; without one Xlib's default
+// handler ends the process on the first harmless error (a property change for a window that went).
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
 // A host's event loop sleeps until the next event arrives. JUCE's runDispatchLoopUntil instead
 // polls every millisecond, which costs the message thread several per cent of a core of its own
 // and would be counted against the editor; the measurement runs the host's way.
@@ -92,6 +98,7 @@ private:
 // (run under xvfb-run).
 void BM_EditorMessageThreadLoad (benchmark::State& state)
 {
+    XSetErrorHandler (ignoreXError);
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File root = makeUniqueTemporaryFolder ("tarvel-bench-editor");
     FolderProvider::setOverrides ({ root.getChildFile ("Documents"), juce::File (TARVEL_BENCH_FACTORY_FOLDER),

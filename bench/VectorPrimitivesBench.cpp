@@ -23,17 +23,8 @@ void runVectorOp (benchmark::State& state, Op op)
 }
 } // namespace
 
-static void BM_VectorExp (benchmark::State& state) { runVectorOp (state, ippsExp_32f); }
-static void BM_VectorLn (benchmark::State& state) { runVectorOp (state, ippsLn_32f); }
 static void BM_VectorCubeRoot (benchmark::State& state)
 {
     runVectorOp (state, [] (const float* a, float* d, int n) { ippsPowx_32f (a, 1.0f / 3.0f, d, n); });
 }
-static void BM_VectorThreshold (benchmark::State& state)
-{
-    runVectorOp (state, [] (const float* a, float* d, int n) { ippsThreshold_32f (a, d, n, 0.5f, ippCmpGreater); });
-}
-BENCHMARK (BM_VectorExp);
-BENCHMARK (BM_VectorLn);
 BENCHMARK (BM_VectorCubeRoot);
-BENCHMARK (BM_VectorThreshold);

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-// The latest value of each stepped parameter changed since the audio thread last looked.
-// Any thread may post; one thread (the audio thread) takes the changes. Lock-free and
-// allocation-free after construction; a later post of the same parameter replaces the value,
-// which is all a switch or a choice needs.
+// The latest value of each parameter changed since the taker last looked, by index: the kernel's
+// stepped changes for the audio thread, and the host's changes for the editor's timer. Any thread
+// may post; one thread takes the changes. Lock-free and allocation-free after construction; a
+// later post of the same parameter replaces the value, as only the latest matters to both.
 class PendingParameterChanges
 {
 public:
@@ -31,6 +31,8 @@ public:
     }
 
     // Calls apply (index, value) for every parameter posted since the last call, in index order.
+    // Each flag is taken before its value is read, so a post landing meanwhile is taken (again)
+    // by this call or the next; apply may post.
     template <typename Apply>
     void take (Apply&& apply)
     {

@@ -36,6 +36,9 @@ bool isNoteEvent (const juce::MidiMessageMetadata& event) noexcept
 // The parameter tree's state type, also the root of the state chunk. Read from here, not from
 // parameters.state, which a restore on another thread may be replacing.
 constexpr const char* parameterStateType = "Parameters";
+// The properties of a parameter's child in that tree.
+const juce::Identifier parameterIdProperty ("id");
+const juce::Identifier parameterValueProperty ("value");
 
 // A value from a restored state: the whole text must be a finite number; anything else is the
 // parameter's default. A number outside the parameter's range is clamped to it.
@@ -72,7 +75,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::s
         kernel->setParameter (parameter->index, parameter->defaultValue, kernel->rampSamples.load());
     }
 
-    const juce::ValueTree defaultState = parameters.copyState();
+    const juce::ValueTree defaultState = copyState();
     presetManager->init (*this, *kernel, defaultState);
     productIdentifier = std::move (productIdentifierToUse);
 
@@ -293,7 +296,7 @@ void PluginProcessor::changeProgramName (int, const juce::String&)
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     const juce::String presetName = presetManager->getCurrentPresetName();
-    juce::ValueTree state = parameters.copyState();
+    juce::ValueTree state = copyState();
     presetManager->addStateExtras (state);
     state.setProperty ("PresetName", presetName, nullptr);
     state.setProperty ("HasPresetBeenModified", presetManager->isModified(), nullptr);
@@ -480,7 +483,17 @@ ParameterList* PluginProcessor::getParameterList()
 
 juce::ValueTree PluginProcessor::copyState()
 {
-    return parameters.copyState();
+    // The tree's flush writes a parameter's value only when the parameter changed since the last
+    // flush, and its timer runs on the message thread while a host may construct the instance on
+    // a thread of its own. A flush that lands after the parameters were added but before the tree
+    // made their children counts every value as written, and those children then stay without a
+    // value until the parameter changes. The copy takes each missing value from the parameter.
+    juce::ValueTree state = parameters.copyState();
+    for (auto child : state)
+        if (! child.hasProperty (parameterValueProperty))
+            if (const auto* value = parameters.getRawParameterValue (child.getProperty (parameterIdProperty).toString()))
+                child.setProperty (parameterValueProperty, value->load(), nullptr);
+    return state;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()

@@ -4,7 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 class DSPKernel;
-class PluginProcessor;
+class PresetManagerDelegate;
 
 // What the processor needs of the preset library. The processor owns one and calls it on the
 // message thread, except:
@@ -19,7 +19,7 @@ public:
     virtual ~PresetHost() = default;
 
     // Opens the factory presets, scans the user presets and tables, selects "Default".
-    virtual void init (PluginProcessor& processor, DSPKernel& kernel, const juce::ValueTree& defaultState) = 0;
+    virtual void init (PresetManagerDelegate& processor, DSPKernel& kernel, const juce::ValueTree& defaultState) = 0;
     // The preset list waits to be sorted and its favourites reloaded (once, after start-up).
     virtual bool needsListSort() const = 0;
     // Sorts the preset list; the processor then reloads the favourites and calls listSorted.
@@ -46,7 +46,7 @@ public:
 class NullPresetHost : public PresetHost
 {
 public:
-    void init (PluginProcessor&, DSPKernel&, const juce::ValueTree&) override {}
+    void init (PresetManagerDelegate&, DSPKernel&, const juce::ValueTree&) override {}
     bool needsListSort() const override { return false; }
     void sortPresetList() override {}
     void listSorted() override {}

@@ -2,6 +2,7 @@
 
 #include "engine/FilterDSPKernel.h"
 #include "engine/PendingParameterChanges.h"
+#include "engine/TableCurveDisplay.h"
 #include "engine/TableStore.h"
 #include "engine/dsp/BiFilterStage.h"
 #include "engine/dsp/DCBlocker.h"
@@ -44,7 +45,7 @@ struct ModulatorOutput
 // A new wavetable is handed over the same way (TableStore). The audio thread only marks the
 // display curves stale; they are drawn by refreshTableDisplay off the audio thread and read whole
 // through TableStore's sequence counter.
-class Quessel2DSPKernel : public FilterDSPKernel
+class Quessel2DSPKernel : public FilterDSPKernel, public TableCurveDisplay
 {
 public:
     Quessel2DSPKernel();
@@ -77,7 +78,12 @@ public:
     // its last block and the fold mode. Returns true when it drew. Without an editor nobody calls
     // it, so a modulated fold costs no display work at all; with one, the work is at most one
     // drawing per editor frame.
-    bool refreshTableDisplay();
+    bool refreshTableDisplay() override;
+    int copyDisplayCurves (float* destination, std::uint64_t destinationSize) const override { return tables.readCurves (destination, destinationSize); }
+    std::uint64_t displayCurveValues() const override { return displayCurveCapacity; }
+    std::uint64_t displayCurveDrawingCount() const override { return displayCurveDrawings.load (std::memory_order_acquire); }
+    std::atomic<bool>& tableChangedFlag() override { return tableDisplayChanged; }
+    std::atomic<bool>& foldChangedFlag() override { return foldDisplayChanged; }
     // Refreshes, then reads the curves as TableStore::readCurves does.
     int readTableDisplay (float* destination, std::uint64_t destinationSize);
 

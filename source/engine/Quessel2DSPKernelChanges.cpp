@@ -2,6 +2,7 @@
 
 #include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/Oscillator.h"
+#include "engine/dsp/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,6 @@ float uniform (float a, float b) { return randomUnit() * (b - a) + a; }
 
 // Bends 0...1 towards one end: k < 0 favours high values, k > 0 low ones.
 float shape (float x, float k) { return (x - x * k) / (k - 2.0f * std::fabs (x) * k + 1.0f); }
-
-// Rounds halves away from zero; NaN and out-of-range values give 0.
-int roundToInt (float v)
-{
-    const float r = std::round (v);
-    return (r >= -1.0e6f && r <= 1.0e6f) ? (int) r : 0;
-}
 } // namespace
 
 void Quessel2DSPKernel::parameterChanged (int index, float value)
@@ -48,7 +42,7 @@ void Quessel2DSPKernel::setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform)
 
 void Quessel2DSPKernel::applyParameterChange (int index, float v)
 {
-    const int r = roundToInt (v);
+    const int r = Rounding::roundToInt (v);
     const bool on = r != 0;
 
     switch (index)

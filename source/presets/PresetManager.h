@@ -63,7 +63,7 @@ public:
     void init (PresetManagerDelegate* presetDelegate, DSPKernel* kernel, juce::ValueTree initialState);
 
     // What the processor asks of the library.
-    void init (PluginProcessor& processor, DSPKernel& kernel, const juce::ValueTree& defaultState) override;
+    void init (PresetManagerDelegate& processor, DSPKernel& kernel, const juce::ValueTree& defaultState) override;
     bool needsListSort() const override { return needsSort; }
     void sortPresetList() override;
     void listSorted() override;

@@ -2,11 +2,9 @@
 // and the preset's part of the plug-in state.
 #include "presets/PresetManager.h"
 
-#include "engine/PluginProcessor.h"
-
-void PresetManager::init (PluginProcessor& processor, DSPKernel& kernel, const juce::ValueTree& initialState)
+void PresetManager::init (PresetManagerDelegate& processor, DSPKernel& kernel, const juce::ValueTree& initialState)
 {
-    init (static_cast<PresetManagerDelegate*> (&processor), &kernel, initialState);
+    init (&processor, &kernel, initialState);
 }
 
 void PresetManager::sortPresetList()

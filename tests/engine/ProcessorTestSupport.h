@@ -27,7 +27,7 @@ class RecordingPresetHost : public PresetHost
 public:
     explicit RecordingPresetHost (std::shared_ptr<PresetHostLog> l) : log (std::move (l)) {}
 
-    void init (PluginProcessor&, DSPKernel&, const juce::ValueTree& state) override
+    void init (PresetManagerDelegate&, DSPKernel&, const juce::ValueTree& state) override
     {
         EXPECT_TRUE (state.isValid());
         ++log->inits;

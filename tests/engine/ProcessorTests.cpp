@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace juce
 {
@@ -22,12 +23,12 @@ struct ProcessorTest : ::testing::Test
 {
     TemporaryHome home;
 
-    // Runs the message loop for a while (this test thread is the message thread), the way
-    // JUCE's own Linux plug-in client pumps it.
-    static void dispatchMessages (int milliseconds)
+    // Runs the message loop (this test thread is the message thread), the way JUCE's own Linux
+    // plug-in client pumps it, until done() or for at most the given time.
+    static void dispatchMessages (int milliseconds, const std::function<bool()>& done = [] { return false; })
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
+        while (! done() && juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
     }
@@ -150,13 +151,44 @@ TEST_F (ProcessorTest, RandomisationIsOneUndoableTransaction)
     }
     EXPECT_GT (changed, 60);
 
-    // The tree takes the new values on the message thread; one undo then restores every default.
-    dispatchMessages (200);
+    // The tree takes the new values when it is flushed (by its timer on the message thread, or
+    // at once by a copy); one undo then restores every default.
+    processor.parameters.copyState();
     ASSERT_TRUE (processor.undoManager.canUndo());
     processor.undoManager.undo();
-    dispatchMessages (200);
     for (auto* parameter : processor.getParameters())
         EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1e-6f) << parameter->getName (100);
+}
+
+TEST_F (ProcessorTest, AStateSavedAfterAnEarlyTreeFlushHoldsEveryValue)
+{
+    TestEffectProcessor processor;
+    // A host may create the instance on a thread of its own while the tree's timer runs on the
+    // message thread. When the timer flushes after the parameters were added but before the tree
+    // made their children, every parameter counts as written and its child, made afterwards,
+    // never gets a value. Making the tree again after the construction's flush brings about the
+    // same state.
+    processor.parameters.state = juce::ValueTree (processor.parameters.state.getType());
+    int withoutValue = 0;
+    for (const auto& child : processor.parameters.state)
+        withoutValue += child.hasProperty ("value") ? 0 : 1;
+    ASSERT_EQ (withoutValue, (int) processor.kernel->parameterList->registered.size()) << "the hook no longer brings the fault about";
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto copied = processor.copyState();
+    for (auto* parameter : processor.kernel->parameterList->registered)
+    {
+        const auto* element = xml->getChildByAttribute ("id", parameter->identifier);
+        ASSERT_NE (element, nullptr) << parameter->identifier;
+        ASSERT_TRUE (element->hasAttribute ("value")) << parameter->identifier;
+        const float live = processor.parameters.getRawParameterValue (parameter->identifier)->load();
+        EXPECT_FLOAT_EQ ((float) element->getDoubleAttribute ("value"), live) << parameter->identifier;
+        const auto child = copied.getChildWithProperty ("id", juce::String (parameter->identifier));
+        EXPECT_TRUE (child.hasProperty ("value")) << "preset copy: " << parameter->identifier;
+    }
 }
 
 TEST_F (ProcessorTest, FavouritesGoToTheSettingsFileAtOnce)
@@ -194,7 +226,8 @@ TEST_F (ProcessorTest, TheFirstBlockHasThePresetListSortedOnTheMessageThread)
     processor.processBlock (buffer, midi);
     EXPECT_EQ (log->sorts.load(), 0) << "never on the audio thread";
 
-    dispatchMessages (200);
+    // The processor's timer sorts; a busy machine may hold it back for a while.
+    dispatchMessages (10000, [&log] { return log->listsSorted.load() > 0; });
     EXPECT_EQ (log->sorts.load(), 1);
     EXPECT_TRUE (log->sortedOnMessageThread.load());
     EXPECT_EQ (log->listsSorted.load(), 1);

@@ -1,5 +1,6 @@
 #include "HostSupport.h"
 #include "support/StateChunk.h"
+#include "support/ThreadCpuClock.h"
 #include "support/Watchdog.h"
 
 #include <chrono>
@@ -9,15 +10,15 @@
 namespace
 {
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = ThreadCpuClock;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 } // namespace
 
 // Files copied from anywhere into the user's Presets folder, and state chunks from anywhere: the
-// module starts, restores, processes finite audio and returns within a second of an ordinary
-// start or restore each time.
+// module starts, restores, processes finite audio and spends at most a second of processor time
+// more than an ordinary start or restore each time.
 TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
 {
     const auto ordinaryLoad = timeOfOrdinaryLoad (sampleRate, blockSize);
@@ -53,8 +54,10 @@ TEST (HostedHostileInput, HostilePresetFilesAndStateChunks)
     ASSERT_NE (ordinaryState, nullptr);
     for (const auto& text : chunks)
     {
-        // Restoring the plug-in's own state just before is the yardstick: a busy machine (or a
-        // sanitizer build) slows both alike, and what a hostile chunk costs comes on top.
+        // Restoring the plug-in's own state just before is the yardstick (a sanitizer build
+        // slows both alike), and what a hostile chunk costs comes on top. Both are measured in
+        // this thread's processor time, which other jobs on a busy machine do not lengthen; the
+        // watchdog catches a restore that waits instead of working.
         Clock::duration ordinaryRestore {};
         {
             const Watchdog watchdog (20s, "restoring an ordinary state chunk");

@@ -1,4 +1,5 @@
 #include "HostSupport.h"
+#include "support/ThreadCpuClock.h"
 #include "support/Watchdog.h"
 
 #include <chrono>
@@ -13,7 +14,7 @@
 namespace
 {
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = ThreadCpuClock;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -82,8 +83,9 @@ void selectTable (juce::AudioPluginInstance& plugin, const juce::String& referen
 } // namespace
 
 // WAV files copied from anywhere into the user's Tables folder: the module starts, and selecting
-// each through a restored state returns within a second of selecting a good one; a table that cannot be read is refused
-// with the current one kept, one that can loads, and the audio stays finite throughout.
+// each through a restored state spends at most a second of processor time more than selecting a
+// good one; a table that cannot be read is refused with the current one kept, one that can loads,
+// and the audio stays finite throughout.
 TEST (HostedHostileInput, HostileTableFiles)
 {
     const auto ordinaryLoad = timeOfOrdinaryLoad (sampleRate, blockSize);
@@ -133,8 +135,10 @@ TEST (HostedHostileInput, HostileTableFiles)
     for (const auto& [name, loads] : selections)
     {
         SCOPED_TRACE (name);
-        // Selecting a good table just before is the yardstick: a busy machine (or a sanitizer
-        // build) slows both alike, and what a hostile file costs comes on top.
+        // Selecting a good table just before is the yardstick (a sanitizer build slows both
+        // alike), and what a hostile file costs comes on top. Both are measured in this thread's
+        // processor time, which other jobs on a busy machine do not lengthen; the watchdog
+        // catches a selection that waits instead of working (a pipe without a writer).
         Clock::duration ordinarySelection {};
         {
             const Watchdog watchdog (20s, "selecting the Good table");

@@ -60,18 +60,6 @@ void beginUndoTransaction (juce::AudioProcessorValueTreeState* treeState)
         treeState->undoManager->beginNewTransaction();
 }
 
-int roundToInt (float value)
-{
-    if (! std::isfinite (value))
-        return 0;
-    const double rounded = std::round ((double) value);
-    if (rounded >= (double) std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (rounded <= (double) std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return (int) rounded;
-}
-
 int truncateToInt (float value)
 {
     if (! std::isfinite (value))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DSPKernel.h"
+#include "engine/dsp/Rounding.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,7 +34,7 @@ void setPlainValue (juce::RangedAudioParameter& parameter, float plainValue);
 void beginUndoTransaction (juce::AudioProcessorValueTreeState* treeState);
 
 // The nearest integer, halves away from zero, kept within int.
-int roundToInt (float value);
+using Rounding::roundToInt;
 
 // The integer part, truncated toward zero (1.7 gives 1, -1.7 gives -1), kept within int.
 // Both read NaN and infinities (a host may set anything) as 0, where a plain cast to int is

@@ -1,5 +1,6 @@
 #include "ui/framework/ParameterBindings.h"
 
+#include "engine/PendingParameterChanges.h"
 #include "engine/parameters/ParameterList.h"
 
 #include <algorithm>
@@ -12,16 +13,10 @@ struct ParameterBindings::Core
         Callback callback;
     };
 
+    explicit Core (std::size_t size) : marks ((int) size), subscribers (size), hostParameters (size, nullptr) {}
+
     // What a change on any thread writes: fixed at construction, never moved.
-    struct Mark
-    {
-        std::atomic<float> value { 0.0f };
-        std::atomic<bool> dirty { false };
-    };
-
-    explicit Core (std::size_t size) : marks (new Mark[size]), subscribers (size), hostParameters (size, nullptr) {}
-
-    std::unique_ptr<Mark[]> marks;
+    PendingParameterChanges marks;
     // Message thread only. Held by pointer so that a subscriber added during a delivery moves
     // none that is being called; one removed during a delivery is emptied and swept afterwards.
     std::vector<std::vector<std::unique_ptr<Subscriber>>> subscribers;
@@ -118,7 +113,6 @@ ParameterBindings::ParameterBindings (juce::AudioProcessorValueTreeState& stateT
             continue;
         core->hostParameters[i] = host;
         core->indexByIdentifier.emplace (entry->identifier, (int) i);
-        core->marks[i].value.store (host->convertFrom0to1 (host->getValue()), std::memory_order_relaxed);
         listeners.listenTo ((int) i, identifier);
     }
 }
@@ -137,9 +131,7 @@ void ParameterBindings::markChanged (int index, float plainValue) noexcept
 
 void ParameterBindings::mark (void* coreToMark, int index, float plainValue) noexcept
 {
-    auto& mark = static_cast<Core*> (coreToMark)->marks[(std::size_t) index];
-    mark.value.store (plainValue, std::memory_order_relaxed);
-    mark.dirty.store (true, std::memory_order_release);
+    static_cast<Core*> (coreToMark)->marks.post (index, plainValue);
 }
 
 ParameterBindings::Subscription ParameterBindings::subscribe (int index, Callback callback)
@@ -173,20 +165,16 @@ void ParameterBindings::deliverPending()
     const auto alive = core;
     auto& c = *alive;
     ++c.deliveryDepth;
-    for (std::size_t i = 0; i < c.subscribers.size(); ++i)
-    {
-        auto& mark = c.marks[i];
-        if (! mark.dirty.load (std::memory_order_relaxed) || ! mark.dirty.exchange (false, std::memory_order_acquire))
-            continue;
-        const float value = mark.value.load (std::memory_order_relaxed);
+    c.marks.take ([&c] (int index, float value) {
+        auto& list = c.subscribers[(std::size_t) index];
         // By position: a subscriber added meanwhile is called too, and nothing is moved under a call.
-        for (std::size_t k = 0; k < c.subscribers[i].size(); ++k)
+        for (std::size_t k = 0; k < list.size(); ++k)
         {
-            auto* subscriber = c.subscribers[i][k].get();
+            auto* subscriber = list[k].get();
             if (subscriber != nullptr && subscriber->id != 0)
                 subscriber->callback (value);
         }
-    }
+    });
     if (--c.deliveryDepth == 0 && c.needsSweep)
         c.sweep();
 }

@@ -1,6 +1,6 @@
 #include "ui/views/TableWaveshaperView.h"
 
-#include "engine/Quessel2DSPKernel.h"
+#include "engine/TableCurveDisplay.h"
 #include "ui/framework/ContainerSupport.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
@@ -451,14 +451,14 @@ void TableWaveshaperWindow::mouseDrag (const juce::MouseEvent& event)
 
 void TableWaveshaperWindow::copyCurves()
 {
-    if (kernel == nullptr)
+    if (display == nullptr)
         return;
-    const auto capacity = (std::size_t) Quessel2DSPKernel::displayCurveCapacity;
+    const auto capacity = (std::size_t) display->displayCurveValues();
     if (curves.size() != capacity)
         curves.assign (capacity, 0.0f);
-    const int count = kernel->tables.readCurves (curves.data(), (std::uint64_t) curves.size());
+    const int count = display->copyDisplayCurves (curves.data(), (std::uint64_t) curves.size());
     frames = (std::size_t) std::clamp (count, 1, (int) (capacity / pointsPerFrame));
-    drawingsCopied = kernel->displayCurveDrawings.load (std::memory_order_acquire);
+    drawingsCopied = display->displayCurveDrawingCount();
     copiedOnce = true;
 }
 
@@ -469,10 +469,10 @@ bool TableWaveshaperWindow::takeDisplayChanges()
     // The curves are drawn here, off the audio thread, when the table, the fold or the fold mode
     // moved since they were last drawn; a new drawing is copied whole.
     bool curvesRedrawn = false;
-    if (kernel != nullptr)
+    if (display != nullptr)
     {
-        kernel->refreshTableDisplay();
-        curvesRedrawn = ! copiedOnce || kernel->displayCurveDrawings.load (std::memory_order_acquire) != drawingsCopied;
+        display->refreshTableDisplay();
+        curvesRedrawn = ! copiedOnce || display->displayCurveDrawingCount() != drawingsCopied;
     }
 
     const bool tableFlag = tableChanged->exchange (false, std::memory_order_acq_rel);
@@ -585,13 +585,13 @@ void TableWaveshaperViewContainer::attach (ParameterBindings& bindings)
     window->foldSlot = window->foldParameter != nullptr ? ContainerSupport::displaySlotOf (kernel, foldParameter) : nullptr;
 }
 
-void TableWaveshaperViewContainer::setTableDisplay (Quessel2DSPKernel* displayKernel)
+void TableWaveshaperViewContainer::setTableDisplay (TableCurveDisplay* curveDisplay)
 {
-    window->kernel = displayKernel;
-    if (displayKernel != nullptr)
+    window->display = curveDisplay;
+    if (curveDisplay != nullptr)
     {
-        window->tableChanged = &displayKernel->tableDisplayChanged;
-        window->foldChanged = &displayKernel->foldDisplayChanged;
+        window->tableChanged = &curveDisplay->tableChangedFlag();
+        window->foldChanged = &curveDisplay->foldChangedFlag();
     }
 }
 

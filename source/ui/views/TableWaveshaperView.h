@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class Quessel2DSPKernel;
+class TableCurveDisplay;
 
 // The transfer curves of the loaded wavetable: the curve at the current position in white, over
 // a grid (2D) or over a stack of up to five frame curves in the accent colour (3D). A press or
@@ -63,8 +63,8 @@ public:
     // kernel publishes none, which shows position 0.
     std::atomic<float>* positionSlot = nullptr;
     std::atomic<float>* foldSlot = nullptr;
-    // Where the curves come from; null until the editor hands the kernel over.
-    Quessel2DSPKernel* kernel = nullptr;
+    // Where the curves come from; null until the editor hands the kernel's display over.
+    TableCurveDisplay* display = nullptr;
     // Raised when the table changed (by the kernel, the editor or the 2D/3D switch), and when the
     // fold mode changed; the window clears them. They point at the window's own flags until the
     // editor hands over the kernel's.
@@ -158,9 +158,9 @@ public:
     void setColour (std::uint32_t argb) override;
     void refresh() override;
 
-    // The kernel whose display curves, frame count and change flags the window shows. Required
-    // before the first refresh that is to show a table.
-    void setTableDisplay (Quessel2DSPKernel* displayKernel);
+    // The display curves, frame count and change flags the window shows. Required before the
+    // first refresh that is to show a table.
+    void setTableDisplay (TableCurveDisplay* curveDisplay);
     // Where the 2D/3D choice is kept across editors; the switch takes its value at once.
     void setViewModeFlag (std::atomic<bool>* flag);
     void viewModeButtonClicked();

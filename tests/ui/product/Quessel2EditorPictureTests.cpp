@@ -1,41 +1,8 @@
+#include "EveryModulatorOn.h"
 #include "Quessel2EditorTestSupport.h"
 #include "../framework/EditorTestSupport.h"
 
-#include <sys/resource.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-namespace juce
-{
-// JUCE's own dispatch step (no public header declares it): with false it waits for the next
-// event instead of returning at once.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace P = Quessel2ParameterIndex;
-
-namespace
-{
-// A host's event loop sleeps until the next event arrives. JUCE's runDispatchLoopUntil instead
-// polls every millisecond, which costs the message thread several per cent of a core of its own
-// and would be counted against the editor; the measurement runs the host's way.
-void runEventLoopLikeAHost (int milliseconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-    while (std::chrono::steady_clock::now() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
-}
-
-double threadCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-           + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-} // namespace
 
 class Quessel2EditorPictures : public Quessel2EditorTest
 {
@@ -84,29 +51,7 @@ protected:
         EXPECT_EQ (drawn, 0) << where << ": something is drawn under the resize corner at " << area.toString();
     }
 
-    // Every modulator running, routed to something audible, and a few controls off their
-    // defaults so that the pictures show live values.
-    void everyModulatorOn()
-    {
-        for (const int index : { P::Lfo1State, P::Lfo2State, P::EnvelopeFollowerState, P::SequencerState })
-            setPlain (index, 1);
-        setPlain (P::Lfo1Destination1, 3);
-        setPlain (P::Lfo1Amount1, 60);
-        setPlain (P::Lfo2Destination1, 5);
-        setPlain (P::Lfo2Amount1, -40);
-        setPlain (P::Lfo2SyncMode, 1);
-        setPlain (P::EnvelopeFollowerDestination1, 2);
-        setPlain (P::EnvelopeFollowerAmount1, 50);
-        setPlain (P::SequencerDestination1, 4);
-        setPlain (P::SequencerAmount1, 70);
-        setPlain (P::Filter1State, 1);
-        setPlain (P::Filter2Type, 1);
-        setPlain (P::InputGain, 6);
-        for (int k = 0; k < 16; ++k)
-            setPlain (P::SequencerStep01Value + 2 * k, parameterAt (P::SequencerStep01Value)->minimum
-                                                           + (parameterAt (P::SequencerStep01Value)->maximum - parameterAt (P::SequencerStep01Value)->minimum)
-                                                                 * (0.5f + 0.45f * std::sin (0.9f * (float) k)));
-    }
+    void everyModulatorOn() { setEveryModulatorOn (*processor); }
 };
 
 // Each page at the smallest, the design and the largest size, with audio running: written under
@@ -136,88 +81,4 @@ TEST_F (Quessel2EditorPictures, EveryPageAtThreeSizes)
         }
         editor.reset();
     }
-}
-
-// Figures, not a pass/fail check: the time to open the editor (first and later opens) and the
-// message thread's CPU while it is open on each page, on screen, with audio running in real
-// time and every modulator on. Run with --gtest_also_run_disabled_tests.
-TEST_F (Quessel2EditorPictures, DISABLED_BenchmarkOpenTimeAndMessageThreadCpu)
-{
-    everyModulatorOn();
-    for (int n = 0; n < 4; ++n)
-    {
-        // Wall clock and the message thread's own processor time: on a busy machine the second
-        // leaves out the time other processes held the core.
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = threadCpuSeconds();
-        open();
-        const auto built = std::chrono::steady_clock::now();
-        const double cpuBuilt = threadCpuSeconds();
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, true);
-        const auto painted = std::chrono::steady_clock::now();
-        const double cpuPainted = threadCpuSeconds();
-        std::printf ("open %d: %.1f ms to build, %.1f ms with the first paint; message-thread CPU %.1f ms and %.1f ms\n", n + 1,
-                     std::chrono::duration<double, std::milli> (built - start).count(),
-                     std::chrono::duration<double, std::milli> (painted - start).count(),
-                     1000.0 * (cpuBuilt - cpuStart), 1000.0 * (cpuPainted - cpuStart));
-        editor.reset();
-    }
-
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> buffer (2, 512);
-                           juce::MidiBuffer midi;
-                           auto next = std::chrono::steady_clock::now();
-                           int block = 0;
-                           while (running.load())
-                           {
-                               fillSine (buffer, (std::int64_t) 512 * block, 0.4f, 0.02f);
-                               processor->processBlock (buffer, midi);
-                               ++block;
-                               next += std::chrono::microseconds (10667);
-                               std::this_thread::sleep_until (next);
-                           }
-                       });
-
-    // What the loop costs with no editor open, for comparison.
-    {
-        runEventLoopLikeAHost (300);
-        const double cpuStart = threadCpuSeconds();
-        const auto wallStart = std::chrono::steady_clock::now();
-        runEventLoopLikeAHost (3000);
-        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
-        std::printf ("no editor: message thread %.1f %% of a core\n", 100.0 * (threadCpuSeconds() - cpuStart) / wall);
-    }
-
-    // TARVEL_BENCH_PAGE (a page number) narrows the run to one page, for a profiler.
-    const int onlyPage = juce::SystemStats::getEnvironmentVariable ("TARVEL_BENCH_PAGE", "-1").getIntValue();
-    for (const auto& [width, height] : { std::pair { 800, 400 }, std::pair { 1000, 500 }, std::pair { 1500, 750 } })
-    {
-        open (width, height);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        runEventLoopLikeAHost (300);
-        for (int page = 0; page < 4; ++page)
-        {
-            if (onlyPage >= 0 && page != onlyPage)
-                continue;
-            editor->pageSelected (page);
-            runEventLoopLikeAHost (300);
-            const double cpuStart = threadCpuSeconds();
-            const auto wallStart = std::chrono::steady_clock::now();
-            runEventLoopLikeAHost (3000);
-            const double cpu = threadCpuSeconds() - cpuStart;
-            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
-            std::printf ("%d x %d, page %s: message thread %.1f %% of a core\n", width, height,
-                         editor->design->pages[(std::size_t) page]->name.c_str(), 100.0 * cpu / wall);
-        }
-        editor->removeFromDesktop();
-        editor.reset();
-    }
-    running.store (false);
-    audio.join();
-    SUCCEED();
 }

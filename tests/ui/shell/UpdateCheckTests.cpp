@@ -121,18 +121,20 @@ TEST (UpdateCheckServer, WithoutAnAddressNothingIsRequested)
 
 TEST (UpdateCheckServer, TheBackgroundCheckNeverBlocksAndAnswersOnlyALivingOwner)
 {
-    // A silent server: starting the check must return at once.
+    // A silent server, which holds the connection without a byte until it goes: starting the
+    // check must return while the check still waits for it. A start that waited for the answer
+    // would come back only after the whole minute of the timeout, with the check over.
     {
-        LocalHttpServer server ("1.9.9", true);
+        auto server = std::make_unique<LocalHttpServer> ("1.9.9", true);
         juce::Component owner;
         int calls = 0;
         bool answer = true;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (UpdateCheck::checkInBackground (server.address(), "qndltarvel", &owner,
-                                                     [&] (bool newer) { ++calls; answer = newer; }, 1000));
-        // A start that waited for the silent server would spend the whole 1,000 ms timeout; the
-        // bound sits well under that and well over what starting a thread takes on a busy machine.
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+        ASSERT_TRUE (UpdateCheck::checkInBackground (server->address(), "qndltarvel", &owner,
+                                                     [&] (bool newer) { ++calls; answer = newer; }, 60000));
+        EXPECT_EQ (UpdateCheck::runningChecks(), 1);
+        EXPECT_EQ (calls, 0);
+        // The server goes, closing the connection unanswered: no newer version.
+        server.reset();
         waitForChecks();
         EXPECT_EQ (calls, 1);
         EXPECT_FALSE (answer);

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test, in five stages:
-#   release  a Release build: the whole suite under a virtual X display, plus every command the
-#            README documents, run briefly (scripts/build.sh into a scratch home, the benchmark,
-#            the factory preset writer, TARVEL_PRESET_RENDERS);
-#   asan     AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite again;
-#   tsan     ThreadSanitizer, the concurrency stress tests;
+#   release  a Release build: the whole suite under a virtual X display, plus the README's
+#            commands for a Release build, run briefly (scripts/build.sh into a scratch home,
+#            scripts/run-test.sh, one benchmark, the factory preset writer, TARVEL_PRESET_RENDERS);
+#   asan     AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite again (and
+#            scripts/run-test.sh --asan on a few tests);
+#   tsan     ThreadSanitizer, the concurrency stress tests (and scripts/run-test.sh --tsan on a
+#            few of them);
 #   vector   the DSP and kernel tests again at every lower vector level this processor has, with
 #            the release and asan builds;
 #   fuzz     the libFuzzer targets built with clang (ASan + UBSan), then scripts/fuzz.sh on each
 #            for a few seconds.
-# Each stage builds only the targets it runs. Every stage runs even when an earlier one failed;
-# the failures are listed at the end and make the script exit non-zero. Each stage prints the
-# time its build and its tests took (wall clock, and the processor time of all jobs together).
+# The build folders and their options are in scripts/test-settings.sh. Each stage builds only the
+# targets it runs. Every stage runs even when an earlier one failed; the failures are listed at
+# the end and make the script exit non-zero. Each stage prints the time its build and its tests
+# took (wall clock, and the processor time of all jobs together); the end prints the disk space of
+# each build folder and of the compiler cache.
 #
 #   TARVEL_TEST_STAGES="release tsan"   runs only the stages named (default: all, in this order)
 #   TARVEL_JOBS=3                       build and test jobs (default: the processor count)
@@ -21,9 +25,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
 export CCACHE_BASEDIR="$PWD"
+# shellcheck source=scripts/test-settings.sh
+source scripts/test-settings.sh
 jobs="${TARVEL_JOBS:-$(nproc)}"
 stages="${TARVEL_TEST_STAGES:-release asan tsan vector fuzz}"
-root="$PWD"
 failures=()
 summary=()
 
@@ -48,11 +53,9 @@ timed() {
 
 # The environment of the next ctest run (sanitizer options).
 test_env=()
-# The display server runs with -noreset: between two tests it may have no client, and a server
-# that resets then can drop a test that connects in the middle of it.
 run_ctest() {
     local dir="$1"; shift
-    (cd "$dir" && env "${test_env[@]}" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j"$jobs" "$@")
+    (cd "$dir" && env "${test_env[@]}" "${virtual_display[@]}" ctest --output-on-failure -j"$jobs" "$@")
 }
 
 # The names of the tests the last ctest run in a build folder failed, for the summary at the end
@@ -66,50 +69,38 @@ configure_and_build() {
     local stage="$1" dir="$2"; shift 2
     local configure=() targets=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
-    configure+=(-DTARVEL_UNITY_BUILD=ON)
     shift
     targets=("$@")
-    cmake -S . -B "$dir" -G Ninja "${configure[@]}" >/dev/null || return 1
+    configure_test_build "$dir" "${configure[@]}" || return 1
     timed "$stage build" cmake --build "$dir" -j"$jobs" --target "${targets[@]}"
 }
 
-asan_env=(ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-          LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-          UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
-
-# The targets the ctest runs of a build need: the unit tests, the hosted tests (which build the
-# VST3 module), the fuzz replay drivers and the preset writer's check.
-suite_targets() {
-    local with_host="$1"
-    local targets=(tarvel_tests tarvel_preset_writer)
-    [ "$with_host" = 1 ] && targets+=(tarvel_host_tests)
-    for f in fuzz/*Fuzzer.cpp; do
-        f="${f##*/}"
-        targets+=("tarvel_fuzz_${f%Fuzzer.cpp}")
-    done
-    echo "${targets[@]}"
-}
-
 stage_release() {
-    local dir=build/test-release
+    local dir="$release_dir"
     # shellcheck disable=SC2046
-    configure_and_build release "$dir" -DCMAKE_BUILD_TYPE=Release -- $(suite_targets 1) tarvel_bench \
+    configure_and_build release "$dir" "${release_options[@]}" -- $(suite_targets 1) tarvel_bench \
         || { fail "release: build"; return; }
 
-    # The factory preset renders are written while the suite runs anyway.
+    touch "$dir/tests-started"
+    # The factory presets' sound tests run below, as the README shows them.
+    timed "release tests" run_ctest "$dir" -E '^FactoryPresetSound\.' || fail "release: tests: $(failed_tests "$dir")"
+
+    # The README's ways of running some tests: the factory presets' sound tests writing their
+    # renders, and one suite.
     local renders="$dir/preset-renders"
     rm -rf "$renders"
-    mkdir -p "$renders"
-    touch "$dir/tests-started"
-    TARVEL_PRESET_RENDERS="$root/$renders" timed "release tests" run_ctest "$dir" || fail "release: tests: $(failed_tests "$dir")"
+    TARVEL_PRESET_RENDERS="$root/$renders" TARVEL_JOBS="$jobs" timed "release: factory preset renders" \
+        bash scripts/run-test.sh FactoryPresetSound -V || fail "release: scripts/run-test.sh FactoryPresetSound"
+    if ! ls "$renders"/*.wav >/dev/null 2>&1; then
+        fail "release: TARVEL_PRESET_RENDERS wrote no renders into $renders"
+    fi
+    TARVEL_JOBS="$jobs" timed "release: scripts/run-test.sh" bash scripts/run-test.sh BiquadFilter \
+        || fail "release: scripts/run-test.sh BiquadFilter"
     # Pictures and renders belong under the build folder, never in the source tree.
     local strays
     strays=$(find . -path ./build -prune -o -path ./.git -prune -o -type f \( -name '*.png' -o -name '*.wav' \) \
         -newer "$dir/tests-started" -print | head -5)
     [ -z "$strays" ] || fail "release: the tests wrote into the source tree: $strays"
-    if ! ls "$renders"/*.wav >/dev/null 2>&1; then
-        fail "release: TARVEL_PRESET_RENDERS wrote no renders into $renders"
-    fi
 
     # The README's commands, briefly. scripts/build.sh reuses this build folder and installs into
     # a scratch home, not the user's.
@@ -123,8 +114,12 @@ stage_release() {
     fi
     rm -rf "$home"
 
-    timed "release: benchmark" "$dir/bench/tarvel_bench" --benchmark_filter='Quessel2DSPKernel_AllModules/64$' \
-        --benchmark_min_time=0.01 || fail "release: benchmark"
+    # One benchmark, briefly, pinned to one core as the README shows (the first core this script
+    # may use).
+    local core
+    core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+    timed "release: benchmark" taskset -c "$core" "$dir/bench/tarvel_bench" \
+        --benchmark_filter='Quessel2DSPKernel_AllModules/64$' --benchmark_min_time=0.01 || fail "release: benchmark"
 
     # The writer rewrites resources/factory; the suite checked above that the files are what it
     # writes, so it must leave them as they are.
@@ -137,24 +132,28 @@ stage_release() {
 }
 
 stage_asan() {
-    local dir=build/test-asan
+    local dir="$asan_dir"
     # shellcheck disable=SC2046
-    configure_and_build asan "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=address,undefined \
-        -DTARVEL_BUILD_BENCHMARKS=OFF -- $(suite_targets 1) \
+    configure_and_build asan "$dir" "${asan_options[@]}" -- $(suite_targets 1) \
         || { fail "asan: build"; return; }
     test_env=("${asan_env[@]}")
     timed "asan tests" run_ctest "$dir" || fail "asan: tests: $(failed_tests "$dir")"
     test_env=()
+    # The README's way of running some tests in this build.
+    TARVEL_JOBS="$jobs" timed "asan: scripts/run-test.sh --asan" bash scripts/run-test.sh --asan '^BiquadFilter\.' \
+        || fail "asan: scripts/run-test.sh --asan"
 }
 
 stage_tsan() {
-    local dir=build/test-tsan
-    # The test program of this build holds only the sources with stress tests, the ones it runs.
-    configure_and_build tsan "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_SANITIZE=thread \
-        -DTARVEL_BUILD_BENCHMARKS=OFF -DTARVEL_BUILD_HOST_TESTS=OFF -DTARVEL_STRESS_TESTS_ONLY=ON -- tarvel_tests \
+    local dir="$tsan_dir"
+    configure_and_build tsan "$dir" "${tsan_options[@]}" -- tarvel_tests \
         || { fail "tsan: build"; return; }
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
-        timed "tsan tests" run_ctest "$dir" -L stress --no-tests=error || fail "tsan: tests: $(failed_tests "$dir")"
+    test_env=("${tsan_env[@]}")
+    timed "tsan tests" run_ctest "$dir" -L stress --no-tests=error || fail "tsan: tests: $(failed_tests "$dir")"
+    test_env=()
+    # The README's way of running some tests in this build.
+    TARVEL_JOBS="$jobs" timed "tsan: scripts/run-test.sh --tsan" bash scripts/run-test.sh --tsan SafeFileWriterStress -V \
+        || fail "tsan: scripts/run-test.sh --tsan"
 }
 
 # The full runs use the widest vector level this processor has; the DSP and kernel tests run
@@ -226,6 +225,10 @@ echo
 echo "=== Times (wall clock; cpu: the processor time of all jobs together)"
 printf '%s\n' "${summary[@]}"
 echo "whole run: $((SECONDS - start)) s with $jobs jobs"
+echo
+echo "=== Disk space of the build folders and of the compiler cache"
+du -sch build/* 2>/dev/null
+ccache --show-stats 2>/dev/null | grep -i 'cache size' || true
 
 if [ ${#failures[@]} -gt 0 ]; then
     echo

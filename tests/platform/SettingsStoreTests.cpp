@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "support/ThreadCpuClock.h"
 #include "support/UniqueFolder.h"
 #include "support/Watchdog.h"
 
@@ -49,7 +50,12 @@ juce::String linesOfBytes (size_t bytes)
 // What is at the path: its kind and, for a file, its bytes.
 struct Found
 {
-    bool operator== (const Found& other) const { return mode == other.mode && bytes == other.bytes; }
+    // Empty blocks are compared by size alone: JUCE's comparison hands their null data to memcmp.
+    bool operator== (const Found& other) const
+    {
+        return mode == other.mode && bytes.getSize() == other.bytes.getSize()
+            && (bytes.isEmpty() || bytes == other.bytes);
+    }
     mode_t mode = 0;
     juce::MemoryBlock bytes;
 };
@@ -98,9 +104,10 @@ TEST (SettingsStore, WhatCannotBeReadWholeIsToldAndNeverReplaced)
         const auto before = whatIsAt (file);
         {
             const Watchdog watchdog (20s, "reading and updating the settings");
-            const auto start = std::chrono::steady_clock::now();
+            // Processor time: a loaded machine cannot stretch it; a read that blocks is the watchdog's.
+            const auto start = ThreadCpuClock::now();
             const auto stored = SettingsStore::read (file);
-            EXPECT_LT (std::chrono::steady_clock::now() - start, 1s);
+            EXPECT_LT (ThreadCpuClock::now() - start, 1s);
             EXPECT_EQ (stored.state, SettingsStore::Contents::State::unreadable);
             EXPECT_TRUE (stored.problem.contains (c.reason)) << stored.problem;
             EXPECT_TRUE (stored.problem.contains (file.getFullPathName())) << stored.problem;

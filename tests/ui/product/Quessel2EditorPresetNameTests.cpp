@@ -261,6 +261,10 @@ TEST_F (Quessel2EditorPresetNames, BrokenBytesShowAsReplacementCharactersAndTheP
 
     EXPECT_EQ (rawFileNames (presetsFolder()),
                (std::set<std::string> { "Bad\xff\xfeName.tvprs", "Fine.tvprs", "Long\xc0\x80Zero.tvprs" }));
+
+    // Gone before the fixture clears the folder: JUCE's own iterator overruns its buffer on it.
+    const auto overlong = presetsFolder().getFullPathName().toStdString() + "/Long\xc0\x80Zero.tvprs";
+    EXPECT_EQ (::unlink (overlong.c_str()), 0);
 }
 
 // Escape in the search field first empties the search, showing the whole list again; the next

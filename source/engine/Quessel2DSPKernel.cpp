@@ -1,6 +1,7 @@
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/dsp/VectorLevel.h"
 
+#include "engine/dsp/SwitchFade.h"
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <algorithm>
@@ -83,6 +84,9 @@ Quessel2DSPKernel::Quessel2DSPKernel()
 {
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
+    for (auto& dry : dcFadeDry)
+        dry.assign (maximumBlockSize, 0.0f);
+    dcFadeWeights.assign (maximumBlockSize, 0.0f);
 
     setParameterList (new Quessel2ParameterList());
     setFixedDisplayList (modulatableParameterIndices());
@@ -186,7 +190,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     processInPieces (numSamplesIn, startSample, busIndex);
 }
 
-void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t startSample, int busIndex)
+void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t startSample, int busIndex, int firstPiece)
 {
     // A block longer than the work buffers goes through in pieces, with the channel pointers and
     // the transport moved on for each piece as the processor moves them for a long host block.
@@ -197,12 +201,13 @@ void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t
     float* inputPiece[maximumChannels] {};
     float* outputPiece[maximumChannels] {};
     const TransportState blockTransport = transport;
-    for (std::int64_t done = 0; done < numSamplesIn; done += maximumBlockSize)
+    int piece = std::clamp (firstPiece, 1, (int) maximumBlockSize);
+    for (std::int64_t done = 0; done < numSamplesIn; done += piece, piece = (int) maximumBlockSize)
     {
         if (done > 0 && transport.isPlaying)
         {
-            transport.timeInSamples += maximumBlockSize;
-            transport.ppqPosition += (double) maximumBlockSize / sampleRate * transport.bpm / 60.0;
+            transport.timeInSamples += piece;
+            transport.ppqPosition += (double) piece / sampleRate * transport.bpm / 60.0;
         }
         for (int c = 0; c < channels; ++c)
         {
@@ -211,7 +216,7 @@ void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t
         }
         inputBusChannels[0] = inputPiece;
         outputBusChannels[0] = outputPiece;
-        processPiece ((int) std::min<std::int64_t> (maximumBlockSize, numSamplesIn - done), startSample, busIndex);
+        processPiece ((int) std::min<std::int64_t> (done == 0 ? piece : maximumBlockSize, numSamplesIn - done), startSample, busIndex);
     }
     inputBusChannels[0] = input;
     outputBusChannels[0] = output;
@@ -223,6 +228,20 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const int n = numSamples;
 
     applyPendingChanges();
+    // A switch begins at a grid point, wherever the host's blocks begin: the block up to it runs
+    // on the settings before.
+    const int toGrid = (kGridCellSamples - gridPosition) % kGridCellSamples;
+    if (toGrid != 0 && n > toGrid && switchWaiting())
+        return processInPieces (n, startSample, busIndex, toGrid);
+    audioRunning = true;
+    if (gridPosition == 0 && dcFadeDone < 0 && dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed))
+    {
+        dcBlockerRunning = ! dcBlockerRunning;
+        // Turned on, it starts from silence rather than from the signal it last saw.
+        if (dcBlockerRunning)
+            dcBlocker->reset();
+        dcFadeDone = 0;
+    }
     FilterDSPKernel::process (n, startSample, busIndex);
     parameterList->fillBuffers ((std::uint64_t) n, bufferList.get());
     blockProcessed = true;
@@ -286,7 +305,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
     shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));
     shaping.bipolar = bipolarFold.load (std::memory_order_relaxed);
-    const bool blockDc = dcBlockerEnabled.load (std::memory_order_relaxed);
+    const bool blockDc = dcBlockerRunning;
     const bool clip = hardClipEnabled.load (std::memory_order_relaxed);
 
     inputGain->beginBlock (inputGainParameters, n);
@@ -327,6 +346,11 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         // samples; the filters, DC blocker and smoothers clear non-finite state by themselves.
         // With the meter not measuring, its pass would only write: the DC blocker writes the
         // output itself, as that pass writes it, and the pass goes.
+        if (dcFadeDone >= 0)
+        {
+            processFadingDcBlocker (work, output + first, first, count, n, clip);
+            continue;
+        }
         const QandelDSP::DCBlockerParameters dcParameters { dcBlockerCoefficient };
         if (blockDc && ! shown && dcBlocker->processChannelsFinite (work, output + first, first, count, n, dcParameters, clip))
             continue;
@@ -336,11 +360,40 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     }
 
     gridPosition = (gridPosition + n) % kGridCellSamples;
+    filterStage->finishBlock (n);
+    if (dcFadeDone >= 0)
+        dcFadeDone = dcFadeDone + n >= switchFadeLength ? -1 : dcFadeDone + n;
 
     if (shown)
         publish (n);
     // The display follows the fold's first value of the block.
     showFold (parameterBuffer (P::WaveshaperFold)[0], false);
+}
+
+void Quessel2DSPKernel::processFadingDcBlocker (float* const* work, float** output, int first, int count, int n, bool clip)
+{
+    // The samples of the block inside the fade (it ends on a grid point), and the blocker's
+    // weight at each: rising when it was turned on, falling when it was turned off.
+    const int faded = std::min (n, switchFadeLength - dcFadeDone);
+    float* weights = dcFadeWeights.data();
+    SwitchFade::newPathWeights (weights, dcFadeDone, switchFadeLength, faded);
+    if (! dcBlockerRunning)
+        for (int i = 0; i < faded; ++i)
+            weights[i] = 1.0f - weights[i];
+    for (int k = 0; k < count; ++k)
+        std::copy_n (work[k], n, dcFadeDry[k].data());
+    dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+    for (int k = 0; k < count; ++k)
+    {
+        const float* dry = dcFadeDry[k].data();
+        float* out = work[k];
+        for (int i = 0; i < faded; ++i)
+            out[i] = out[i] * weights[i] + dry[i] * (1.0f - weights[i]);
+        // Turned off, the samples after the fade are the chain's own.
+        if (! dcBlockerRunning)
+            std::copy (dry + faded, dry + n, out + faded);
+    }
+    outputMeter->processFinite (work, output, first, count, n, clip);
 }
 
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)

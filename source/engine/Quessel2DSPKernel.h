@@ -136,6 +136,12 @@ public:
     std::unique_ptr<QandelDSP::DCBlocker> dcBlocker;
     // The DC blocker's pole for the prepared sample rate.
     float dcBlockerCoefficient = 0.999f;
+    // Whether the chain runs the DC blocker: dcBlockerEnabled is what was asked for, taken at a
+    // grid point with a crossfade while audio runs (see SwitchFade). The fade's samples done, -1
+    // while none runs, and its length.
+    bool dcBlockerRunning = true;
+    int dcFadeDone = -1;
+    int switchFadeLength = 4 * kGridCellSamples;
 
     // The engine's own grid, in samples since the last reset or prepare: where the next block
     // starts in its cells of kGridCellSamples. Whatever the blocks decide once per stretch of
@@ -147,9 +153,22 @@ public:
 private:
     // One piece of at most maximumBlockSize samples.
     void processPiece (int numSamples, std::int64_t startSample, int busIndex);
-    // A block longer than the work buffers, a piece at a time; out of line, so that the usual
-    // block reaches processPiece without the pieces' frame.
-    [[gnu::noinline]] void processInPieces (std::int64_t numSamples, std::int64_t startSample, int busIndex);
+    // A block longer than the work buffers, a piece at a time (the first one firstPiece samples
+    // long, which a switch waiting for a grid point sets); out of line, so that the usual block
+    // reaches processPiece without the pieces' frame.
+    [[gnu::noinline]] void processInPieces (std::int64_t numSamples, std::int64_t startSample, int busIndex,
+                                            int firstPiece = maximumBlockSize);
+    // Whether a filter or DC blocker switch waits for the next grid point.
+    bool switchWaiting() const noexcept
+    {
+        return filterStage->switchWaiting() || dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed);
+    }
+    // The DC blocker of a pair of channels while it fades in or out, with the output pass.
+    [[gnu::noinline]] void processFadingDcBlocker (float* const* work, float** output, int first, int count, int numSamples, bool clip);
+    std::vector<float> dcFadeDry[2];
+    std::vector<float> dcFadeWeights;
+    // A block has run since the last prepare: switches from then on fade.
+    bool audioRunning = false;
     void applyParameterChange (int index, float value);
     void setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform);
     const float* parameterBuffer (int index) noexcept;

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/Oscillator.h"
+#include "engine/dsp/SwitchFade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,19 +61,32 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
             break;
         case P::DCBlockerState:
             dcBlockerEnabled.store (on, std::memory_order_relaxed);
+            // Before any block it simply holds; while audio runs the block takes it with a fade.
+            if (! audioRunning)
+                dcBlockerRunning = on;
             break;
         case P::HardClipState:
             hardClipEnabled.store (on, std::memory_order_relaxed);
             break;
         case P::Filter1State:
         case P::Filter2State:
-            filterStage->setPlacement (index == P::Filter1State ? 1 : 2, std::isfinite (v) ? std::trunc (v) : 0.0f);
+        {
+            const float placement = std::isfinite (v) ? std::trunc (v) : 0.0f;
+            if (audioRunning)
+                filterStage->requestPlacement (index == P::Filter1State ? 1 : 2, placement);
+            else
+                filterStage->setPlacement (index == P::Filter1State ? 1 : 2, placement);
             break;
+        }
         case P::Filter1Type:
         case P::Filter2Type:
         {
             const int slot = index == P::Filter1Type ? 1 : 2;
-            filterStage->setFilterType (slot, std::isfinite (v) ? (int) std::clamp (std::trunc (v), -1.0f, 3.0f) : 0);
+            const int choice = std::isfinite (v) ? (int) std::clamp (std::trunc (v), -1.0f, 3.0f) : 0;
+            if (audioRunning)
+                filterStage->requestFilterType (slot, choice);
+            else
+                filterStage->setFilterType (slot, choice);
             filterStage->getSlot (slot).filter->reset();
             break;
         }
@@ -177,6 +191,18 @@ void Quessel2DSPKernel::prepare()
     tableShaper->prepare (numChannels, sampleRate);
     filterStage->prepare (numChannels, sampleRate);
     dcBlocker->prepare (numChannels, sampleRate);
+    switchFadeLength = SwitchFade::lengthFor (sampleRate);
+    // No block runs until the next one: settings take hold at once, and a fade cut short ends.
+    audioRunning = false;
+    dcFadeDone = -1;
+    dcBlockerRunning = dcBlockerEnabled.load (std::memory_order_relaxed);
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        auto& s = filterStage->getSlot (slot);
+        filterStage->setPlacement (slot, (float) s.wantedPlacement);
+        s.type = s.wantedType;
+        s.filter->type = s.type;
+    }
     dcBlockerCoefficient = QandelDSP::DCBlocker::coefficientFor (sampleRate);
     gridPosition = 0;
     for (auto& lfo : lfos)

@@ -36,6 +36,14 @@ public:
         int placement = Off;
         std::uint8_t type = BiquadFilterType::LowPass;
         std::unique_ptr<QandelDSP::DryWet> mix;
+        // What a switch asked for (requestPlacement, requestFilterType), taken at a grid point.
+        int wantedPlacement = Off;
+        std::uint8_t wantedType = BiquadFilterType::LowPass;
+        // While a switch fades (fadeDone >= 0 samples of it done): the path it left, with the
+        // memory the running filter had, at leavingPlacement (Off when the slot was off).
+        std::unique_ptr<BiquadFilter> leaving;
+        int leavingPlacement = Off;
+        int fadeDone = -1;
     };
 
     BiFilterStage();
@@ -48,12 +56,41 @@ public:
     void setPlacement (int slot, float value);
     // slot 1: 0 HighPass, 1 Bell, 2 Notch; slot 2: 0 LowPass, 1 Bell, 2 Notch. The memory survives.
     void setFilterType (int slot, int choice);
+    // The same changes while audio runs: taken at the next grid point, where the slot crosses over
+    // from the path it leaves to the new one in a fade of fadeLength samples (a slot turned on
+    // fades in from its input, one turned off fades out to it, a moved or retyped one fades out
+    // at its old place with its old type while it fades in at the new).
+    void requestPlacement (int slot, float value);
+    void requestFilterType (int slot, int choice);
+    // Whether a requested switch waits for a grid point.
+    bool switchWaiting() const noexcept
+    {
+        for (const auto& s : slots)
+            if (s.wantedPlacement != s.placement || s.wantedType != s.type)
+                return true;
+        return false;
+    }
     // Where the next block starts in the grid of design chunks (see BiquadFilter::setGridPhase).
+    // A waiting switch begins when it is a grid point and the slot's last fade is over.
     void setGridPosition (int position) noexcept
     {
+        if (position == 0 && switchWaiting())
+            beginSwitches();
         for (auto& s : slots)
+        {
             s.filter->setGridPhase (position);
+            if (s.fadeDone >= 0)
+                s.leaving->setGridPhase (position);
+        }
     }
+    // After every channel of a block: the fades move on by its samples.
+    void finishBlock (int numSamples) noexcept
+    {
+        for (auto& s : slots)
+            if (s.fadeDone >= 0)
+                s.fadeDone = s.fadeDone + numSamples >= fadeLength ? -1 : s.fadeDone + numSamples;
+    }
+    bool fading() const noexcept { return slots[0].fadeDone >= 0 || slots[1].fadeDone >= 0; }
 
     void processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& buffers,
                         QandelDSP::DryWet& mix);
@@ -82,6 +119,8 @@ public:
     Slot slots[2];
     double sampleRate = 44100.0;
     int numChannels = 2;
+    // The length of a switch's crossfade, whole grid cells.
+    int fadeLength = 4 * kGridCellSamples;
 
 private:
     [[gnu::always_inline]] void processPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
@@ -89,6 +128,8 @@ private:
     {
         // At the block's first placement that runs a slot (after the Pre call, a Post one finds
         // every record made).
+        if (fading())
+            return processFadingPlacement (placement, buffers, firstChannel, count, numSamples, slot1, slot2);
         if (placement == Pre || (slots[0].placement != Pre && slots[1].placement != Pre))
             convertSlotNotes (numSamples, slot1, slot2);
         for (int c = 0; c < count; c += BiquadFilter::kMaxChannelsAtOnce)
@@ -103,6 +144,17 @@ private:
     // Channels firstChannel ... firstChannel + count - 1 (at most BiquadFilter::kMaxChannelsAtOnce).
     void processFilterChannels (float* const* buffers, int firstChannel, int count, int numSamples, BiquadFilter& filter,
                                 const FilterSlotBuffers& slotBuffers, QandelDSP::DryWet& mix);
+    // The filtering part of processFilterChannels: buffers filtered into wet, left as they are.
+    void filterInto (float* const* buffers, float* const* wet, int firstChannel, int count, int n, BiquadFilter& filter,
+                     const FilterSlotBuffers& b);
+    // Takes every waiting switch whose slot is not fading.
+    void beginSwitches() noexcept;
+    std::uint8_t typeFor (int slot, int choice) const noexcept;
+    // processPlacement while a slot fades.
+    [[gnu::noinline]] void processFadingPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
+                                                   const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
+    std::vector<float> leavingWork[BiquadFilter::kMaxChannelsAtOnce];
+    std::vector<float> fadeWeights, fadeMix;
 
     std::vector<float> work[BiquadFilter::kMaxChannelsAtOnce];
     std::vector<float> frequencies;
@@ -120,6 +172,8 @@ private:
         int count = -1;
     };
     ConvertedNotes convertedNotes[2];
+    // The record of a filter from outside the slots (a fading path's), valid for one call.
+    ConvertedNotes otherNotes;
 
     // Where a filter reads its frequencies in a block of n samples: from head on, every interval
     // samples, updates times.

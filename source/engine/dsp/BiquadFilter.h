@@ -84,6 +84,15 @@ public:
         return std::min (std::max (numSamples, 0), (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) - gridPhase);
     }
 
+    // The section memory of another filter prepared alike, taken at a grid point (a switch hands
+    // the running filter's memory to the path it fades out), and memory cleared.
+    void copyStateFrom (const BiquadFilter& other) noexcept
+    {
+        if (other.delays.size() == delays.size())
+            std::copy (other.delays.begin(), other.delays.end(), delays.begin());
+    }
+    void clearState() noexcept { std::fill (delays.begin(), delays.end(), 0.0f); }
+
     int type;
     int stageCount;
     int maxStages;

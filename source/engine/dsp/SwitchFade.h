@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/dsp/ProcessBlock.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The crossfade a discrete switch (a filter turned on, off, moved or retyped, the DC blocker on or
+// off) takes from the path it leaves to the one it takes: a raised cosine over whole cells of the
+// engine's grid, begun at a grid point, so that every host block size hears the same fade.
+namespace SwitchFade
+{
+// About 6 ms in whole grid cells, at least two.
+inline int lengthFor (double sampleRate) noexcept
+{
+    const double cells = std::isfinite (sampleRate) && sampleRate > 0.0 ? std::round (sampleRate * 0.006 / kGridCellSamples) : 2.0;
+    return (int) std::clamp (cells, 2.0, 32.0) * kGridCellSamples;
+}
+
+// The new path's weight at samples done ... done + n - 1 of a fade of length samples, into
+// weights (1 from the fade's end on).
+inline void newPathWeights (float* weights, int done, int length, int n) noexcept
+{
+    const double step = 3.14159265358979323846 / std::max (length, 1);
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = done + i;
+        weights[i] = k >= length ? 1.0f : (float) (0.5 - 0.5 * std::cos (step * (k + 0.5)));
+    }
+}
+} // namespace SwitchFade

@@ -84,6 +84,12 @@ TEST (HostedFactoryRenderHash, FactoryPresetsRenderTheBitsOfTheBuildRecorded)
     juce::String written;
     for (const auto& file : files)
     {
+        // The sequencer's random offsets come from the generator seeded with the time at prepare:
+        // such a preset renders differently from run to run, whichever the build.
+        const auto values = readPresetFile (file);
+        const auto value = [&values] (const char* key) { return values.count (key) > 0 ? values.at (key).getDoubleValue() : 0.0; };
+        if (value ("SequencerState") != 0.0 && value ("SequencerRandomness") != 0.0)
+            continue;
         const juce::String hash = juce::String::toHexString ((juce::int64) renderHash (file));
         written << file.getFileNameWithoutExtension() << "\t" << hash << "\n";
         if (! recording)

@@ -84,9 +84,9 @@ Quessel2DSPKernel::Quessel2DSPKernel()
 {
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
-    for (auto& dry : dcFadeDry)
-        dry.assign (maximumBlockSize, 0.0f);
-    dcFadeWeights.assign (maximumBlockSize, 0.0f);
+    for (auto& scratch : fadeScratch)
+        scratch.assign (maximumBlockSize, 0.0f);
+    fadeWeights.assign (maximumBlockSize, 0.0f);
 
     setParameterList (new Quessel2ParameterList());
     setFixedDisplayList (modulatableParameterIndices());
@@ -233,16 +233,10 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const int toGrid = (kGridCellSamples - gridPosition) % kGridCellSamples;
     if (toGrid != 0 && n > toGrid && switchWaiting())
         return processInPieces (n, startSample, busIndex, toGrid);
-    audioRunning = true;
-    if (gridPosition == 0 && dcFadeDone < 0 && dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed))
-    {
-        dcBlockerRunning = ! dcBlockerRunning;
-        // Turned on, it starts from silence rather than from the signal it last saw.
-        if (dcBlockerRunning)
-            dcBlocker->reset();
-        dcFadeDone = 0;
-    }
     FilterDSPKernel::process (n, startSample, busIndex);
+    audioRunning = true;
+    if (gridPosition == 0 && switchWaiting())
+        beginSwitches();
     parameterList->fillBuffers ((std::uint64_t) n, bufferList.get());
     blockProcessed = true;
 
@@ -260,9 +254,10 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     sequencerStage->setTransport (transport, transport.isPlaying);
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
                                    parameterBuffer (P::SequencerRandomness), blockReadOf (*bufferList, P::SequencerRandomness).holds);
+    fadeModulatorOutput (sequencerOutput.data(), n, sequencerSwitch);
     static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
-    ModulationRouting::applyEach (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), n, sequencerOutput.data(),
-                                  scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList, sequencerStage->curvesHold());
+    routeModulator (6, 2, sequencerAmounts, n, sequencerOutput.data(), stageLists[ModulatorStage::Sequencer].get(),
+                    sequencerStage->curvesHold() && ! sequencerSwitch.fade.running());
 
     if (envelopeEnabled)
         processEnvelopeFollower (input[0], n);
@@ -304,7 +299,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     TableWaveshaperParameters shaping;
     shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
     shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));
-    shaping.bipolar = bipolarFold.load (std::memory_order_relaxed);
+    shaping.bipolar = bipolarShaping;
     const bool blockDc = dcBlockerRunning;
     const bool clip = hardClipEnabled.load (std::memory_order_relaxed);
 
@@ -333,7 +328,10 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         // The input gain and the input meter in one pass.
         inputMeter->processScaled (input + first, work, first, count, n, inputFactors, inputFactor);
         filterStage->processPre (work, first, count, n, slot1, slot2);
-        tableShaper->processChannels (work, first, count, n, shaping);
+        if (shaperFade.running())
+            processFadingShaper (work, first, count, n, shaping);
+        else
+            tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
 
         // The output gain is folded into the dry/wet pass, a pair of channels in one.
@@ -346,7 +344,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         // samples; the filters, DC blocker and smoothers clear non-finite state by themselves.
         // With the meter not measuring, its pass would only write: the DC blocker writes the
         // output itself, as that pass writes it, and the pass goes.
-        if (dcFadeDone >= 0)
+        if (dcFade.running())
         {
             processFadingDcBlocker (work, output + first, first, count, n, clip);
             continue;
@@ -361,8 +359,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     gridPosition = (gridPosition + n) % kGridCellSamples;
     filterStage->finishBlock (n);
-    if (dcFadeDone >= 0)
-        dcFadeDone = dcFadeDone + n >= switchFadeLength ? -1 : dcFadeDone + n;
+    finishSwitches (n);
 
     if (shown)
         publish (n);
@@ -374,18 +371,18 @@ void Quessel2DSPKernel::processFadingDcBlocker (float* const* work, float** outp
 {
     // The samples of the block inside the fade (it ends on a grid point), and the blocker's
     // weight at each: rising when it was turned on, falling when it was turned off.
-    const int faded = std::min (n, switchFadeLength - dcFadeDone);
-    float* weights = dcFadeWeights.data();
-    SwitchFade::newPathWeights (weights, dcFadeDone, switchFadeLength, faded);
+    const int faded = dcFade.within (n, switchFadeLength);
+    float* weights = fadeWeights.data();
+    SwitchFade::newPathWeights (weights, dcFade.done, switchFadeLength, faded);
     if (! dcBlockerRunning)
         for (int i = 0; i < faded; ++i)
             weights[i] = 1.0f - weights[i];
     for (int k = 0; k < count; ++k)
-        std::copy_n (work[k], n, dcFadeDry[k].data());
+        std::copy_n (work[k], n, fadeScratch[k].data());
     dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
     for (int k = 0; k < count; ++k)
     {
-        const float* dry = dcFadeDry[k].data();
+        const float* dry = fadeScratch[k].data();
         float* out = work[k];
         for (int i = 0; i < faded; ++i)
             out[i] = out[i] * weights[i] + dry[i] * (1.0f - weights[i]);
@@ -394,6 +391,126 @@ void Quessel2DSPKernel::processFadingDcBlocker (float* const* work, float** outp
             std::copy (dry + faded, dry + n, out + faded);
     }
     outputMeter->processFinite (work, output, first, count, n, clip);
+}
+
+void Quessel2DSPKernel::processFadingShaper (float* const* work, int first, int count, int n, TableWaveshaperParameters shaping)
+{
+    // The fold mode left, on a copy, and the one taken, crossing over (the shaper keeps no state).
+    const int faded = shaperFade.within (n, switchFadeLength);
+    float* weights = fadeWeights.data();
+    SwitchFade::newPathWeights (weights, shaperFade.done, switchFadeLength, faded);
+    float* leaving[2] = { fadeScratch[0].data(), fadeScratch[1].data() };
+    for (int k = 0; k < count; ++k)
+        std::copy_n (work[k], faded, leaving[k]);
+    tableShaper->processChannels (work, first, count, n, shaping);
+    shaping.bipolar = ! shaping.bipolar;
+    tableShaper->processChannels (leaving, first, count, faded, shaping);
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < faded; ++i)
+            work[k][i] = work[k][i] * weights[i] + leaving[k][i] * (1.0f - weights[i]);
+}
+
+void Quessel2DSPKernel::routeModulator (int first, int count, const int* amounts, int n, const float* source, ModulationDestinationList* list,
+                                        bool sourceHolds) noexcept
+{
+    for (int r = first; r < first + count; ++r)
+        if (routingSwitches[(size_t) r].fade.running())
+            return routeModulatorFading (first, count, amounts, n, source, list);
+    ModulationRouting::applyEach (&routingAt (first), amounts, count, n, source, scratchBuffer.data(), list, *bufferList, sourceHolds);
+}
+
+void Quessel2DSPKernel::routeModulatorFading (int first, int count, const int* amounts, int n, const float* source,
+                                              ModulationDestinationList* list) noexcept
+{
+    float* faded = fadeScratch[0].data();
+    float* weights = fadeWeights.data();
+    for (int k = 0; k < count; ++k)
+    {
+        RoutingSwitch& s = routingSwitches[(size_t) (first + k)];
+        if (! s.fade.running())
+        {
+            ModulationRouting::applyEach (&routingAt (first + k), amounts + k, 1, n, source, scratchBuffer.data(), list, *bufferList);
+            continue;
+        }
+        const int within = s.fade.within (n, switchFadeLength);
+        SwitchFade::newPathWeights (weights, s.fade.done, switchFadeLength, within);
+        for (int i = 0; i < n; ++i)
+            faded[i] = i < within ? source[i] * weights[i] : source[i];
+        ModulationRouting::applyEach (&routingAt (first + k), amounts + k, 1, n, faded, scratchBuffer.data(), list, *bufferList);
+        for (int i = 0; i < n; ++i)
+            faded[i] = i < within ? source[i] * (1.0f - weights[i]) : 0.0f;
+        ModulationRouting::applyEach (&s.leaving, amounts + k, 1, n, faded, scratchBuffer.data(), list, *bufferList);
+    }
+}
+
+void Quessel2DSPKernel::beginSwitches() noexcept
+{
+    for (int r = 0; r < kRoutings; ++r)
+    {
+        RoutingSwitch& s = routingSwitches[(size_t) r];
+        ModulationRouting& routing = routingAt (r);
+        if (s.fade.running() || s.wanted == routing.destination)
+            continue;
+        s.leaving = routing;
+        routing.destination = s.wanted;
+        s.fade.begin();
+    }
+    if (! dcFade.running() && dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed))
+    {
+        dcBlockerRunning = ! dcBlockerRunning;
+        // Turned on, it starts from silence rather than from the signal it last saw.
+        if (dcBlockerRunning)
+            dcBlocker->reset();
+        dcFade.begin();
+    }
+    if (! shaperFade.running() && bipolarShaping != bipolarFold.load (std::memory_order_relaxed))
+    {
+        bipolarShaping = ! bipolarShaping;
+        shaperFade.begin();
+    }
+    // A modulator turned on runs from here with its output fading in; one turned off runs on
+    // while its output fades out, and stops at the fade's end.
+    const auto begin = [] (ModulatorSwitch& s, bool& running)
+    {
+        if (s.fade.running() || s.wanted == running)
+            return;
+        s.fadingOut = ! s.wanted;
+        running = true;
+        s.fade.begin();
+    };
+    begin (lfoSwitches[0], lfoOutputs[0].enabled);
+    begin (lfoSwitches[1], lfoOutputs[1].enabled);
+    begin (envelopeSwitch, envelopeEnabled);
+    begin (sequencerSwitch, sequencerStage->enabled);
+}
+
+void Quessel2DSPKernel::finishSwitches (int n) noexcept
+{
+    for (auto& s : routingSwitches)
+        s.fade.advance (n, switchFadeLength);
+    dcFade.advance (n, switchFadeLength);
+    shaperFade.advance (n, switchFadeLength);
+    for (size_t l = 0; l < 2; ++l)
+        if (lfoSwitches[l].fade.advance (n, switchFadeLength) && lfoSwitches[l].fadingOut)
+            stopLfo (l);
+    if (envelopeSwitch.fade.advance (n, switchFadeLength) && envelopeSwitch.fadingOut)
+        stopEnvelopeFollower();
+    if (sequencerSwitch.fade.advance (n, switchFadeLength) && sequencerSwitch.fadingOut)
+        sequencerStage->enabled = false;
+}
+
+void Quessel2DSPKernel::fadeModulatorOutput (float* output, int n, const ModulatorSwitch& s) noexcept
+{
+    if (! s.fade.running())
+        return;
+    const int faded = s.fade.within (n, switchFadeLength);
+    float* weights = fadeWeights.data();
+    SwitchFade::newPathWeights (weights, s.fade.done, switchFadeLength, faded);
+    for (int i = 0; i < faded; ++i)
+        output[i] *= s.fadingOut ? 1.0f - weights[i] : weights[i];
+    // Faded out, the output is silent until the modulator stops at the block's end.
+    if (s.fadingOut)
+        std::fill (output + faded, output + n, 0.0f);
 }
 
 void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamples)
@@ -417,9 +534,9 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
         envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
     }
 
+    fadeModulatorOutput (envelopeBuffer.data(), n, envelopeSwitch);
     static constexpr int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
-    ModulationRouting::applyEach (envelopeRoutings.data(), amounts, (int) envelopeRoutings.size(), n, envelopeBuffer.data(), scratchBuffer.data(),
-                                  envelopeList.get(), *bufferList);
+    routeModulator (4, 2, amounts, n, envelopeBuffer.data(), envelopeList.get());
 }
 
 void Quessel2DSPKernel::processLfos (int numSamples)
@@ -454,11 +571,11 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         // A smoothing time that holds still is taken as one value (the smoother would scan for it).
         parameters.smooth = steadyInputOf (*bufferList, slots.smooth);
         lfos[(size_t) l]->process (out.output.data(), n, 0, parameters);
+        fadeModulatorOutput (out.output.data(), n, lfoSwitches[(size_t) l]);
         out.displayValue.store (out.output[0], std::memory_order_relaxed);
 
         const int amounts[2] = { slots.amount1, slots.amount2 };
-        ModulationRouting::applyEach (lfoRoutings.data() + 2 * l, amounts, 2, n, out.output.data(), scratchBuffer.data(), stageLists[(size_t) l].get(),
-                                      *bufferList);
+        routeModulator (2 * l, 2, amounts, n, out.output.data(), stageLists[(size_t) l].get());
     }
 }
 

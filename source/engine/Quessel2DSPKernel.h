@@ -12,6 +12,7 @@
 #include "engine/dsp/PeakMeter.h"
 #include "engine/dsp/ProcessBlock.h"
 #include "engine/dsp/SequencerStage.h"
+#include "engine/dsp/SwitchFade.h"
 #include "engine/dsp/TableWaveshaper.h"
 #include "engine/dsp/Waveshaper.h"
 #include "engine/parameters/Modulation.h"
@@ -140,8 +141,37 @@ public:
     // grid point with a crossfade while audio runs (see SwitchFade). The fade's samples done, -1
     // while none runs, and its length.
     bool dcBlockerRunning = true;
-    int dcFadeDone = -1;
+    SwitchFade::Fade dcFade;
     int switchFadeLength = 4 * kGridCellSamples;
+    // The shaper's fold mode as the chain runs it (bipolarFold is what was asked for), and its fade.
+    bool bipolarShaping = true;
+    SwitchFade::Fade shaperFade;
+    // A modulator turned on or off while audio runs: what was asked for, taken at a grid point,
+    // where its output fades in, or fades out before the modulator stops.
+    struct ModulatorSwitch
+    {
+        bool wanted = false;
+        bool fadingOut = false;
+        SwitchFade::Fade fade;
+    };
+    std::array<ModulatorSwitch, 2> lfoSwitches;
+    ModulatorSwitch envelopeSwitch, sequencerSwitch;
+    // A routing given another destination while audio runs: the destination asked for, and the
+    // routing left, which fades out while the new one fades in. Routings 0-3 are the LFOs', 4-5
+    // the envelope follower's, 6-7 the sequencer's.
+    struct RoutingSwitch
+    {
+        int wanted = 0;
+        ModulationRouting leaving;
+        SwitchFade::Fade fade;
+    };
+    static constexpr int kRoutings = 8;
+    std::array<RoutingSwitch, kRoutings> routingSwitches;
+    ModulationRouting& routingAt (int r) noexcept
+    {
+        return r < 4 ? lfoRoutings[(size_t) r] : (r < 6 ? envelopeRoutings[(size_t) (r - 4)] : sequencerRoutings[(size_t) (r - 6)]);
+    }
+    const ModulationRouting& routingAt (int r) const noexcept { return const_cast<Quessel2DSPKernel*> (this)->routingAt (r); }
 
     // The engine's own grid, in samples since the last reset or prepare: where the next block
     // starts in its cells of kGridCellSamples. Whatever the blocks decide once per stretch of
@@ -161,12 +191,38 @@ private:
     // Whether a filter or DC blocker switch waits for the next grid point.
     bool switchWaiting() const noexcept
     {
-        return filterStage->switchWaiting() || dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed);
+        const auto waits = [] (const ModulatorSwitch& s, bool running) { return ! s.fade.running() && s.wanted != running; };
+        for (int r = 0; r < kRoutings; ++r)
+            if (! routingSwitches[(size_t) r].fade.running()
+                && routingSwitches[(size_t) r].wanted != routingAt (r).destination)
+                return true;
+        return filterStage->switchWaiting() || dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed)
+               || bipolarShaping != bipolarFold.load (std::memory_order_relaxed) || waits (lfoSwitches[0], lfoOutputs[0].enabled)
+               || waits (lfoSwitches[1], lfoOutputs[1].enabled) || waits (envelopeSwitch, envelopeEnabled)
+               || waits (sequencerSwitch, sequencerStage->enabled);
     }
+    // At a grid point: begins the fades of the switches that wait.
+    void beginSwitches() noexcept;
+    // After a block: moves the fades on, and stops the modulators whose fade out ended.
+    void finishSwitches (int numSamples) noexcept;
+    // A modulator's routings first ... first + count - 1 (consecutive in their array) from its
+    // output, as ModulationRouting::applyEach routes them; a routing whose destination changes
+    // routes the output faded in there and faded out to the destination it left.
+    void routeModulator (int first, int count, const int* amounts, int numSamples, const float* source, ModulationDestinationList* list,
+                         bool sourceHolds = false) noexcept;
+    [[gnu::noinline]] void routeModulatorFading (int first, int count, const int* amounts, int numSamples, const float* source,
+                                                 ModulationDestinationList* list) noexcept;
+    // Scales a modulator's output by its fade (nothing while none runs).
+    void fadeModulatorOutput (float* output, int numSamples, const ModulatorSwitch& s) noexcept;
+    // The modulators' off actions: their state cleared, their outputs silent.
+    void stopLfo (size_t l);
+    void stopEnvelopeFollower();
     // The DC blocker of a pair of channels while it fades in or out, with the output pass.
     [[gnu::noinline]] void processFadingDcBlocker (float* const* work, float** output, int first, int count, int numSamples, bool clip);
-    std::vector<float> dcFadeDry[2];
-    std::vector<float> dcFadeWeights;
+    // The shaper of a pair of channels while its fold mode crosses over.
+    [[gnu::noinline]] void processFadingShaper (float* const* work, int first, int count, int numSamples, TableWaveshaperParameters shaping);
+    std::vector<float> fadeScratch[2];
+    std::vector<float> fadeWeights;
     // A block has run since the last prepare: switches from then on fade.
     bool audioRunning = false;
     void applyParameterChange (int index, float value);

@@ -51,11 +51,17 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
 {
     const int r = roundToInt (v);
     const bool on = r != 0;
+    // A destination changed while audio runs is taken at the next grid point (beginSwitches).
+    int destinations[kRoutings];
+    for (int k = 0; k < kRoutings; ++k)
+        destinations[k] = routingAt (k).destination;
 
     switch (index)
     {
         case P::FoldMode:
             bipolarFold.store (v == 0.0f, std::memory_order_relaxed);
+            if (! audioRunning)
+                bipolarShaping = v == 0.0f;
             updateTableDisplay (false, true);
             foldDisplayChanged.store (true, std::memory_order_release);
             break;
@@ -94,11 +100,11 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
         case P::Lfo2State:
         {
             const size_t l = index == P::Lfo1State ? 0 : 1;
+            lfoSwitches[l].wanted = on;
+            if (audioRunning)
+                break;
             if (! on)
-            {
-                lfos[l]->reset();
-                std::fill (lfoOutputs[l].output.begin(), lfoOutputs[l].output.end(), 0.0f);
-            }
+                stopLfo (l);
             lfoOutputs[l].enabled = on;
             break;
         }
@@ -119,11 +125,11 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
         case P::Lfo2Destination1: lfoRoutings[2].destination = r; break;
         case P::Lfo2Destination2: lfoRoutings[3].destination = r; break;
         case P::EnvelopeFollowerState:
+            envelopeSwitch.wanted = on;
+            if (audioRunning)
+                break;
             if (! on)
-            {
-                std::fill (envelopeBuffer.begin(), envelopeBuffer.end(), 0.0f);
-                envelopeFollower->reset();
-            }
+                stopEnvelopeFollower();
             envelopeEnabled = on;
             break;
         case P::EnvelopeFollowerDestination1: envelopeRoutings[0].destination = r; break;
@@ -150,13 +156,29 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
     limit (envelopeRoutings[1], *envelopeList);
     limit (sequencerRoutings[0], *stageLists[3]);
     limit (sequencerRoutings[1], *stageLists[3]);
+    static constexpr int destinationParameters[kRoutings] = { P::Lfo1Destination1,         P::Lfo1Destination2,         P::Lfo2Destination1,
+                                                              P::Lfo2Destination2,         P::EnvelopeFollowerDestination1,
+                                                              P::EnvelopeFollowerDestination2, P::SequencerDestination1, P::SequencerDestination2 };
+    for (int k = 0; k < kRoutings; ++k)
+    {
+        ModulationRouting& routing = routingAt (k);
+        if (routing.destination == destinations[k] && index != destinationParameters[k])
+            continue;
+        routingSwitches[(size_t) k].wanted = routing.destination;
+        if (audioRunning)
+            routing.destination = destinations[k];
+    }
 
     const auto setting = sequencerStage->settingsMap.find (index);
     if (setting != sequencerStage->settingsMap.end())
     {
         switch (setting->second)
         {
-            case 0: sequencerStage->enabled = on; break;
+            case 0:
+                sequencerSwitch.wanted = on;
+                if (! audioRunning)
+                    sequencerStage->enabled = on;
+                break;
             case 3: sequencerStage->sequencer.randomness = v; break;
             case 4: sequencerStage->sequencer.stepCount = r; break;
             default: break;
@@ -173,6 +195,20 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
     }
 }
 
+void Quessel2DSPKernel::stopLfo (size_t l)
+{
+    lfos[l]->reset();
+    std::fill (lfoOutputs[l].output.begin(), lfoOutputs[l].output.end(), 0.0f);
+    lfoOutputs[l].enabled = false;
+}
+
+void Quessel2DSPKernel::stopEnvelopeFollower()
+{
+    std::fill (envelopeBuffer.begin(), envelopeBuffer.end(), 0.0f);
+    envelopeFollower->reset();
+    envelopeEnabled = false;
+}
+
 void Quessel2DSPKernel::reset()
 {
     inputGain->reset();
@@ -180,6 +216,12 @@ void Quessel2DSPKernel::reset()
     dryWet->reset();
     envelopeGain->reset();
     envelopeFollower->reset();
+    // A state restored or a preset loaded while audio plays resets the kernel between two blocks:
+    // the DC blocker then goes on from what it holds (cleared, its output would jump by the DC it
+    // was taking away) and the grid goes on where it is (the switches the new settings make fade
+    // from their grid point). Before audio runs everything starts afresh.
+    if (audioRunning)
+        return;
     dcBlocker->reset();
     gridPosition = 0;
 }
@@ -194,8 +236,29 @@ void Quessel2DSPKernel::prepare()
     switchFadeLength = SwitchFade::lengthFor (sampleRate);
     // No block runs until the next one: settings take hold at once, and a fade cut short ends.
     audioRunning = false;
-    dcFadeDone = -1;
+    dcFade = {};
     dcBlockerRunning = dcBlockerEnabled.load (std::memory_order_relaxed);
+    shaperFade = {};
+    bipolarShaping = bipolarFold.load (std::memory_order_relaxed);
+    // A modulator fading out stops; one asked for meanwhile starts.
+    for (size_t l = 0; l < 2; ++l)
+    {
+        lfoSwitches[l].fade = {};
+        if (! lfoSwitches[l].wanted && lfoOutputs[l].enabled)
+            stopLfo (l);
+        lfoOutputs[l].enabled = lfoSwitches[l].wanted;
+    }
+    envelopeSwitch.fade = {};
+    if (! envelopeSwitch.wanted && envelopeEnabled)
+        stopEnvelopeFollower();
+    envelopeEnabled = envelopeSwitch.wanted;
+    sequencerSwitch.fade = {};
+    sequencerStage->enabled = sequencerSwitch.wanted;
+    for (int k = 0; k < kRoutings; ++k)
+    {
+        routingSwitches[(size_t) k].fade = {};
+        routingAt (k).destination = routingSwitches[(size_t) k].wanted;
+    }
     for (int slot = 1; slot <= 2; ++slot)
     {
         auto& s = filterStage->getSlot (slot);

@@ -107,6 +107,18 @@ struct SwitchCase
 
 const Settings filter2LowPassPost { { "Filter2State", "Post" }, { "Filter2Type", "LowPass" }, { "Filter2Freq", "8000" } };
 
+// Modulators moving the output gain, the LFOs locked to the song so that their phase is the
+// same whenever they start; the sequencer's steps alternate between its ends.
+const Settings lfoOnOutputGain { { "Lfo1Destination1", "OutputGain" }, { "Lfo1Amount1", "8" }, { "Lfo1State", "1" },
+                                 { "Lfo1SyncMode", "Beat" },          { "Lfo1SyncRate", "1/2" },  { "HardClipState", "0" } };
+const Settings lfo2OnOutputGain { { "Lfo2Destination1", "OutputGain" }, { "Lfo2Amount1", "8" }, { "Lfo2State", "1" },
+                                  { "Lfo2SyncMode", "Beat" },          { "Lfo2SyncRate", "1/2" },  { "HardClipState", "0" } };
+const Settings envelopeOnOutputGain { { "EnvelopeFollowerDestination1", "OutputGain" }, { "EnvelopeFollowerAmount1", "-100" },
+                                      { "EnvelopeFollowerState", "1" },                 { "HardClipState", "0" } };
+const Settings sequencerOnOutputGain { { "SequencerDestination1", "OutputGain" }, { "SequencerAmount1", "8" }, { "SequencerState", "1" },
+                                       { "SequencerStep01Value", "1" },          { "SequencerStep02Value", "0" },  { "SequencerStep03Value", "1" },
+                                       { "SequencerStep04Value", "0" },          { "SequencerSmooth", "20" },     { "HardClipState", "0" } };
+
 const std::vector<SwitchCase>& switchCases()
 {
     static const std::vector<SwitchCase> cases {
@@ -120,14 +132,28 @@ const std::vector<SwitchCase>& switchCases()
         { "filter 2 LowPass to Notch", filter2LowPassPost, { { "Filter2Type", "Notch" } } },
         { "DC blocker off", { { "DCBlockerState", "1" } }, { { "DCBlockerState", "0" } } },
         { "DC blocker on", { { "DCBlockerState", "0" } }, { { "DCBlockerState", "1" } } },
+        { "fold mode bipolar to unipolar, DC blocker off", { { "WaveshaperFold", "60" }, { "FoldMode", "0" }, { "DCBlockerState", "0" } }, { { "FoldMode", "1" } } },
+        { "fold mode unipolar to bipolar, DC blocker off", { { "WaveshaperFold", "60" }, { "FoldMode", "1" }, { "DCBlockerState", "0" } }, { { "FoldMode", "0" } } },
+        { "hard clip off", { { "InputGain", "12" }, { "HardClipState", "1" } }, { { "HardClipState", "0" } } },
+        { "LFO 1 on", merged (lfoOnOutputGain, { { "Lfo1State", "0" } }), { { "Lfo1State", "1" } } },
+        { "LFO 1 off", lfoOnOutputGain, { { "Lfo1State", "0" } } },
+        { "LFO 2 on", merged (lfo2OnOutputGain, { { "Lfo2State", "0" } }), { { "Lfo2State", "1" } } },
+        { "envelope follower on", merged (envelopeOnOutputGain, { { "EnvelopeFollowerState", "0" } }), { { "EnvelopeFollowerState", "1" } } },
+        { "envelope follower off", envelopeOnOutputGain, { { "EnvelopeFollowerState", "0" } } },
+        { "sequencer on", merged (sequencerOnOutputGain, { { "SequencerState", "0" } }), { { "SequencerState", "1" } } },
+        { "sequencer off", sequencerOnOutputGain, { { "SequencerState", "0" } } },
+        { "state restored with filter 2 Off to Post", { { "Filter2State", "Off" } }, filter2LowPassPost, true },
+        { "LFO 1 destination", lfoOnOutputGain, { { "Lfo1Destination1", "InputGain" } } },
+        { "state restored unchanged", { { "Filter1State", "Pre" } }, { { "Filter1State", "Pre" } }, true },
+        { "state restored with filter 1 Pre to Post", { { "Filter1State", "Pre" } }, { { "Filter1State", "Post" } }, true },
     };
     return cases;
 }
 
-// Not yet smooth: a cutoff that jumps across the range (the filter's sections follow the
-// ramp's designs cell by cell, and their state overshoots), and a host restoring a state while
-// audio plays, which resets the kernel (the DC blocker's and the gains' state) with a step of
-// its own whether or not the filters change.
+// Not yet smooth: a cutoff that jumps across the range (the sections' state, made for the
+// designs before, overshoots as the smoother's ramp moves the design several semitones a cell),
+// and the fold mode switched with the DC blocker on (the click is gone, but the new mode's DC
+// offset steps into the blocker, which takes some 100 ms to remove it).
 const std::vector<SwitchCase>& openCases()
 {
     static const std::vector<SwitchCase> cases {
@@ -137,9 +163,8 @@ const std::vector<SwitchCase>& openCases()
         { "filter 2 cutoff 20 Hz to 20 kHz",
           merged (filter2LowPassPost, { { "Filter2Freq", "20" }, { "Filter2Res", "-3" }, { "HardClipState", "0" } }),
           { { "Filter2Freq", "20000" } } },
-        { "state restored with filter 2 Off to Post", { { "Filter2State", "Off" } }, filter2LowPassPost, true },
-        { "state restored unchanged", { { "Filter1State", "Pre" } }, { { "Filter1State", "Pre" } }, true },
-        { "state restored with filter 1 Pre to Post", { { "Filter1State", "Pre" } }, { { "Filter1State", "Post" } }, true },
+        { "fold mode bipolar to unipolar", { { "WaveshaperFold", "60" }, { "FoldMode", "0" } }, { { "FoldMode", "1" } } },
+        { "fold mode unipolar to bipolar", { { "WaveshaperFold", "60" }, { "FoldMode", "1" } }, { { "FoldMode", "0" } } },
     };
     return cases;
 }

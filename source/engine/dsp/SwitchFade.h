@@ -28,4 +28,26 @@ inline void newPathWeights (float* weights, int done, int length, int n) noexcep
         weights[i] = k >= length ? 1.0f : (float) (0.5 - 0.5 * std::cos (step * (k + 0.5)));
     }
 }
+
+// One switch's fade as the blocks see it: begun at a grid point, moved on after each block.
+struct Fade
+{
+    int done = -1; // samples of it done; -1 while none runs
+
+    bool running() const noexcept { return done >= 0; }
+    void begin() noexcept { done = 0; }
+    // The samples of a block of n inside the fade (it ends on a grid point).
+    int within (int n, int length) const noexcept { return done < 0 ? 0 : std::clamp (length - done, 0, n); }
+    // After a block of n samples; true when the fade ended with it.
+    bool advance (int n, int length) noexcept
+    {
+        if (done < 0)
+            return false;
+        done += n;
+        if (done < length)
+            return false;
+        done = -1;
+        return true;
+    }
+};
 } // namespace SwitchFade

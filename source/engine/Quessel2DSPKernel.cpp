@@ -242,6 +242,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     // Every block that decides once per stretch of samples learns where this block starts on the grid.
     filterStage->setGridPosition (gridPosition);
+    filterStage->followJumpsFrom = (int) std::clamp<std::int64_t> (settlingSamples() - samplesSincePrepare, 0, n);
     tableShaper->setGridPosition (gridPosition);
     envelopeFollower->setWindowPosition (gridPosition);
     for (auto& lfo : lfos)
@@ -293,9 +294,9 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const float* mix = parameterBuffer (P::DryWet);
     const BlockRead mix1 = blockReadOf (*bufferList, P::Filter1Mix), mix2 = blockReadOf (*bufferList, P::Filter2Mix);
     const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
-                                    mix1.buffer, mix1.holds, mix1.value };
+                                    mix1.buffer, mix1.holds, mix1.value, entryOf (*bufferList, P::Filter1Freq).source };
     const FilterSlotBuffers slot2 { parameterBuffer (P::Filter2Freq), parameterBuffer (P::Filter2Res), parameterBuffer (P::Filter2Gain),
-                                    mix2.buffer, mix2.holds, mix2.value };
+                                    mix2.buffer, mix2.holds, mix2.value, entryOf (*bufferList, P::Filter2Freq).source };
     TableWaveshaperParameters shaping;
     shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
     shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));
@@ -358,6 +359,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     }
 
     gridPosition = (gridPosition + n) % kGridCellSamples;
+    samplesSincePrepare = std::min<std::int64_t> (samplesSincePrepare + n, settlingSamples());
     filterStage->finishBlock (n);
     finishSwitches (n);
 

@@ -225,6 +225,12 @@ private:
     std::vector<float> fadeWeights;
     // A block has run since the last prepare: switches from then on fade.
     bool audioRunning = false;
+    // Samples run since the last prepare (up to the first ramp's end): a filter follows jumps of
+    // its frequency setting from then on, not while the ramps a host's state sets before playing
+    // settle.
+    std::int64_t samplesSincePrepare = 0;
+    // Two ramps' length: the ramps set before the first block have ended by then.
+    std::int64_t settlingSamples() const noexcept { return 2 * (std::int64_t) rampSamples.load (std::memory_order_relaxed); }
     void applyParameterChange (int index, float value);
     void setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform);
     const float* parameterBuffer (int index) noexcept;

@@ -236,6 +236,7 @@ void Quessel2DSPKernel::prepare()
     switchFadeLength = SwitchFade::lengthFor (sampleRate);
     // No block runs until the next one: settings take hold at once, and a fade cut short ends.
     audioRunning = false;
+    samplesSincePrepare = 0;
     dcFade = {};
     dcBlockerRunning = dcBlockerEnabled.load (std::memory_order_relaxed);
     shaperFade = {};

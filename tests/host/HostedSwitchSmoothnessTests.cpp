@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -130,6 +131,16 @@ const std::vector<SwitchCase>& switchCases()
         { "filter 1 HighPass to Bell", { { "Filter1State", "Pre" }, { "Filter1Gain", "12" } }, { { "Filter1Type", "Bell" } } },
         { "filter 2 LowPass to Bell", merged (filter2LowPassPost, { { "Filter2Gain", "12" } }), { { "Filter2Type", "Bell" } } },
         { "filter 2 LowPass to Notch", filter2LowPassPost, { { "Filter2Type", "Notch" } } },
+        { "filter 2 cutoff 20 kHz to 20 Hz",
+          merged (filter2LowPassPost, { { "Filter2Freq", "20000" }, { "Filter2Res", "-3" }, { "HardClipState", "0" } }),
+          { { "Filter2Freq", "20" } } },
+        { "filter 2 cutoff 20 Hz to 20 kHz",
+          merged (filter2LowPassPost, { { "Filter2Freq", "20" }, { "Filter2Res", "-3" }, { "HardClipState", "0" } }),
+          { { "Filter2Freq", "20000" } } },
+        { "filter 2 cutoff 8 kHz to 800 Hz, resonance 6 dB", merged (filter2LowPassPost, { { "Filter2Res", "6" }, { "HardClipState", "0" } }),
+          { { "Filter2Freq", "800" } } },
+        { "filter 1 cutoff 40 Hz to 1500 Hz, resonance 6 dB", { { "Filter1State", "Pre" }, { "Filter1Res", "6" }, { "HardClipState", "0" } },
+          { { "Filter1Freq", "1500" } } },
         { "DC blocker off", { { "DCBlockerState", "1" } }, { { "DCBlockerState", "0" } } },
         { "DC blocker on", { { "DCBlockerState", "0" } }, { { "DCBlockerState", "1" } } },
         { "fold mode bipolar to unipolar, DC blocker off", { { "WaveshaperFold", "60" }, { "FoldMode", "0" }, { "DCBlockerState", "0" } }, { { "FoldMode", "1" } } },
@@ -150,19 +161,12 @@ const std::vector<SwitchCase>& switchCases()
     return cases;
 }
 
-// Not yet smooth: a cutoff that jumps across the range (the sections' state, made for the
-// designs before, overshoots as the smoother's ramp moves the design several semitones a cell),
-// and the fold mode switched with the DC blocker on (the click is gone, but the new mode's DC
-// offset steps into the blocker, which takes some 100 ms to remove it).
+// Not yet smooth: the fold mode switched with the DC blocker on. The click is gone, but the new
+// mode's DC offset steps into the blocker, which takes some 100 ms to take it away, and the
+// output peaks well above either mode's meanwhile.
 const std::vector<SwitchCase>& openCases()
 {
     static const std::vector<SwitchCase> cases {
-        { "filter 2 cutoff 20 kHz to 20 Hz",
-          merged (filter2LowPassPost, { { "Filter2Freq", "20000" }, { "Filter2Res", "-3" }, { "HardClipState", "0" } }),
-          { { "Filter2Freq", "20" } } },
-        { "filter 2 cutoff 20 Hz to 20 kHz",
-          merged (filter2LowPassPost, { { "Filter2Freq", "20" }, { "Filter2Res", "-3" }, { "HardClipState", "0" } }),
-          { { "Filter2Freq", "20000" } } },
         { "fold mode bipolar to unipolar", { { "WaveshaperFold", "60" }, { "FoldMode", "0" } }, { { "FoldMode", "1" } } },
         { "fold mode unipolar to bipolar", { { "WaveshaperFold", "60" }, { "FoldMode", "1" } }, { { "FoldMode", "0" } } },
     };
@@ -215,6 +219,9 @@ void expectSmooth (const std::vector<SwitchCase>& cases)
         const Measure settledSwitch = measure (switched.buffer, renderLength - 1024, renderLength);
         const Measure settledAfter = measure (heldAfter.buffer, renderLength - 1024, renderLength);
         EXPECT_NEAR (settledSwitch.peak, settledAfter.peak, 0.02f + 0.05f * settledAfter.peak);
+        if (std::getenv ("TARVEL_SWITCH_PROFILE") != nullptr)
+            for (int from = changeAt - 441; from < changeAt + 4410; from += 441)
+                std::printf ("  %6d %.3f %.3f\n", from - changeAt, measure (switched.buffer, from, from + 441).peak, measure (heldAfter.buffer, from, from + 441).peak);
         std::printf ("%-44s step %.4f (held %.4f)  peak %.3f (held %.3f)\n", sc.name, click.largestStep, heldStep, burst.peak, heldPeak);
     }
 }

@@ -99,6 +99,8 @@ void BiFilterStage::prepare (int channels, double rate)
         slot.fadeDone = -1;
     }
     fadeLength = SwitchFade::lengthFor (rate);
+    for (auto& d : designs)
+        d = DesignHistory {};
 }
 
 void BiFilterStage::setTwoStages()
@@ -166,6 +168,7 @@ void BiFilterStage::beginSwitches() noexcept
         s.placement = s.wantedPlacement;
         s.type = s.wantedType;
         s.filter->type = s.type;
+        designs[&s == &slots[1] ? 1 : 0].known = false;
         s.fadeDone = wasRunning || runs ? 0 : -1;
     }
 }
@@ -300,9 +303,147 @@ void BiFilterStage::filterInto (float* const* buffers, float* const* wet, int fi
     for (int t = head, u = 0; t < n; t += interval)
         frequencies[(size_t) t] = converted.hertz[(size_t) u++];
 
+    const int slot = ! ownFilter ? -1 : (&filter == slots[1].filter.get() ? 1 : 0);
     // The usual block goes straight to the cascade; any other takes the general way.
-    if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
-        filter.processChannels (buffers, wet, firstChannel, count, n, p);
+    if (slot < 0 || ! processAcrossJumps (slot, buffers, wet, firstChannel, count, n, filter, b, head, interval, updates))
+        if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
+            filter.processChannels (buffers, wet, firstChannel, count, n, p);
+    if (slot >= 0)
+        rememberDesign (slot, buffers, wet, firstChannel, count, n, b, head, interval, updates);
+}
+
+bool BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* const* wet, int firstChannel, int count, int n,
+                                        BiquadFilter& filter, const FilterSlotBuffers& b, int head, int interval, int updates)
+{
+    const DesignHistory& history = designs[slot];
+    const float* set = b.setFrequency;
+    if (set == nullptr || updates == 0)
+        return false;
+    const auto jumps = [&] (int u)
+    {
+        const float now = set[head + u * interval];
+        const float before = u == 0 ? history.setNote : set[head + (u - 1) * interval];
+        return (u > 0 || history.known) && head + u * interval >= followJumpsFrom && std::abs (now - before) > kLargestFollowedNoteStep;
+    };
+    int u = 0;
+    while (u < updates && ! jumps (u))
+        ++u;
+    if (u == updates || firstChannel + count > DesignHistory::kChannels || b.resonance == nullptr || b.gain == nullptr)
+        return false;
+
+    BiquadCoefficients before, after;
+    before.sampleRate = after.sampleRate = (float) sampleRate;
+    int start = 0;
+    for (; u < updates; ++u)
+    {
+        if (! jumps (u))
+            continue;
+        const int t = head + u * interval;
+        if (t > start)
+        {
+            if (start > 0)
+                filter.setGridPhase (0);
+            const float* from[BiquadFilter::kMaxChannelsAtOnce];
+            float* at[BiquadFilter::kMaxChannelsAtOnce];
+            for (int c = 0; c < count; ++c)
+            {
+                from[c] = buffers[c] + start;
+                at[c] = wet[c] + start;
+            }
+            const BiquadFilterParameters part { ParameterInput::fromBuffer (frequencies.data() + start), ParameterInput::fromBuffer (b.resonance + start),
+                                                ParameterInput::fromBuffer (b.gain + start) };
+            filter.processChannels (from, at, firstChannel, count, t - start, part);
+            start = t;
+        }
+        const int previous = t - interval;
+        if (u == 0)
+            before.compute (history.hertz, history.resonance, history.gain, filter.type);
+        else
+            before.compute (frequencies[(size_t) previous], b.resonance[previous], b.gain[previous], filter.type);
+        after.compute (frequencies[(size_t) t], b.resonance[t], b.gain[t], filter.type);
+        remakeState (slot, filter, buffers, wet, firstChannel, count, t, before, after);
+    }
+    if (start > 0)
+        filter.setGridPhase (0);
+    const float* from[BiquadFilter::kMaxChannelsAtOnce];
+    float* at[BiquadFilter::kMaxChannelsAtOnce];
+    for (int c = 0; c < count; ++c)
+    {
+        from[c] = buffers[c] + start;
+        at[c] = wet[c] + start;
+    }
+    const BiquadFilterParameters part { ParameterInput::fromBuffer (frequencies.data() + start), ParameterInput::fromBuffer (b.resonance + start),
+                                        ParameterInput::fromBuffer (b.gain + start) };
+    filter.processChannels (from, at, firstChannel, count, n - start, part);
+    return true;
+}
+
+void BiFilterStage::remakeState (int slot, BiquadFilter& filter, const float* const* buffers, const float* const* wet, int firstChannel,
+                                 int count, int t, const BiquadCoefficients& before, const BiquadCoefficients& after)
+{
+    const DesignHistory& history = designs[slot];
+    const int sections = std::clamp (filter.stageCount, 1, 2);
+    for (int k = 0; k < count; ++k)
+    {
+        const int channel = firstChannel + k;
+        // Sample t - back of the input and output: in the block, or kept from the blocks before.
+        const auto inputAt = [&] (int back) { return t - back >= 0 ? buffers[k][t - back] : history.input[channel][back - t - 1]; };
+        const auto outputAt = [&] (int back) { return t - back >= 0 ? wet[k][t - back] : history.output[channel][back - t - 1]; };
+        const double x1 = inputAt (1), x2 = inputAt (2), y1 = outputAt (1), y2 = outputAt (2);
+        float* first = filter.sectionState (channel, 0);
+        float* second = sections == 2 ? filter.sectionState (channel, 1) : nullptr;
+        if (first == nullptr || (sections == 2 && second == nullptr))
+            continue;
+        // Between two sections: the first one's last outputs, from its state and inputs under the
+        // old design (z2 = b2 x1 - a2 u1, z1 = b1 x1 + b2 x2 - a1 u1 - a2 u2).
+        double u1 = y1, u2 = y2;
+        if (sections == 2)
+        {
+            const double a2 = before.a2;
+            if (std::abs (a2) < 1.0e-3)
+                continue;
+            u1 = (before.b2 * x1 - first[1]) / a2;
+            u2 = (before.b1 * x1 + before.b2 * x2 - before.a1 * u1 - first[0]) / a2;
+        }
+        const auto remake = [&after] (float* z, double in1, double in2, double out1, double out2)
+        {
+            const double z1 = after.b1 * in1 + after.b2 * in2 - after.a1 * out1 - after.a2 * out2;
+            const double z2 = after.b2 * in1 - after.a2 * out1;
+            if (std::isfinite (z1) && std::isfinite (z2))
+            {
+                z[0] = (float) z1;
+                z[1] = (float) z2;
+            }
+        };
+        remake (first, x1, x2, u1, u1);
+        if (sections == 2)
+            remake (second, u1, u1, y1, y1);
+    }
+}
+
+void BiFilterStage::rememberDesign (int slot, const float* const* buffers, const float* const* wet, int firstChannel, int count, int n,
+                                    const FilterSlotBuffers& b, int head, int interval, int updates) noexcept
+{
+    DesignHistory& history = designs[slot];
+    if (updates > 0 && b.resonance != nullptr && b.gain != nullptr)
+    {
+        const int last = head + (updates - 1) * interval;
+        history.hertz = frequencies[(size_t) last];
+        history.resonance = b.resonance[last];
+        history.gain = b.gain[last];
+        history.setNote = b.setFrequency != nullptr ? b.setFrequency[last] : 0.0f;
+        history.known = b.setFrequency != nullptr;
+    }
+    history.ran = true;
+    for (int k = 0; k < count && firstChannel + k < DesignHistory::kChannels; ++k)
+    {
+        float* in = history.input[firstChannel + k];
+        float* out = history.output[firstChannel + k];
+        in[1] = n >= 2 ? buffers[k][n - 2] : in[0];
+        out[1] = n >= 2 ? wet[k][n - 2] : out[0];
+        in[0] = buffers[k][n - 1];
+        out[0] = wet[k][n - 1];
+    }
 }
 
 bool BiFilterStage::holdsNotes (const ConvertedNotes& converted, const float* notes, UpdatePoints u) noexcept

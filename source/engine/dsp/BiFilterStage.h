@@ -17,6 +17,9 @@ struct FilterSlotBuffers
     // without reading it.
     bool mixHolds = false;
     float mixValue = 0.0f;
+    // The frequency before modulation (note numbers), where the caller has it: a jump of the
+    // setting itself, rather than of its modulation, has the filter's state made anew.
+    const float* setFrequency = nullptr;
 };
 
 // The product's two filters, each Off, before (Pre) or after (Post) the shaper, with a dry/wet mix.
@@ -74,6 +77,7 @@ public:
     // A waiting switch begins when it is a grid point and the slot's last fade is over.
     void setGridPosition (int position) noexcept
     {
+        blockGridPosition = position;
         if (position == 0 && switchWaiting())
             beginSwitches();
         for (auto& s : slots)
@@ -86,10 +90,22 @@ public:
     // After every channel of a block: the fades move on by its samples.
     void finishBlock (int numSamples) noexcept
     {
-        for (auto& s : slots)
+        for (int k = 0; k < 2; ++k)
+        {
+            Slot& s = slots[k];
             if (s.fadeDone >= 0)
                 s.fadeDone = s.fadeDone + numSamples >= fadeLength ? -1 : s.fadeDone + numSamples;
+            // A slot that did not run has no design to go on from.
+            designs[k].known = designs[k].known && designs[k].ran;
+            designs[k].ran = false;
+        }
     }
+    // A filter whose frequency setting (its ramp after a jump of the knob) moves further than this
+    // many semitones from one update to the next has its sections' state made anew for the new
+    // design from the signal's last samples, as if the new design had always run: the state the
+    // old design left would otherwise ring out of the new one. Modulation is left to move the
+    // design as it always has.
+    static constexpr float kLargestFollowedNoteStep = 1.0f;
     bool fading() const noexcept { return slots[0].fadeDone >= 0 || slots[1].fadeDone >= 0; }
 
     void processFilter (float* buffer, int numSamples, int channel, BiquadFilter& filter, const FilterSlotBuffers& buffers,
@@ -153,6 +169,34 @@ private:
     // processPlacement while a slot fades.
     [[gnu::noinline]] void processFadingPlacement (int placement, float* const* buffers, int firstChannel, int count, int numSamples,
                                                    const FilterSlotBuffers& slot1, const FilterSlotBuffers& slot2);
+    // A slot's design at the end of its last block and the signal's last two samples around it
+    // (per channel: the input and the output, newest first), for a design that jumps.
+    struct DesignHistory
+    {
+        float hertz = 0.0f, resonance = 0.0f, gain = 0.0f, setNote = 0.0f;
+        bool known = false, ran = false;
+        static constexpr int kChannels = 8;
+        float input[kChannels][2] = {}, output[kChannels][2] = {};
+    };
+    DesignHistory designs[2];
+    int blockGridPosition = 0;
+public:
+    // The block's first sample from which a jump of the frequency setting is followed (see
+    // kLargestFollowedNoteStep); the owner sets it every block. Before it (the ramps a state sets
+    // before audio runs, say) the designs move as they always have.
+    int followJumpsFrom = 0;
+private:
+    // Runs an own filter's block cut at the update points where its design jumps, making the state
+    // anew at each; false, with nothing done, when no design in the block jumps.
+    bool processAcrossJumps (int slot, float* const* buffers, float* const* wet, int firstChannel, int count, int n, BiquadFilter& filter,
+                             const FilterSlotBuffers& b, int head, int interval, int updates);
+    // The state of every channel's sections at sample t made for the design of (hertz, resonance,
+    // gain) from the inputs and outputs before t, the old design's state giving the samples between
+    // the sections.
+    void remakeState (int slot, BiquadFilter& filter, const float* const* buffers, const float* const* wet, int firstChannel, int count,
+                      int t, const BiquadCoefficients& before, const BiquadCoefficients& after);
+    void rememberDesign (int slot, const float* const* buffers, const float* const* wet, int firstChannel, int count, int n,
+                         const FilterSlotBuffers& b, int head, int interval, int updates) noexcept;
     std::vector<float> leavingWork[BiquadFilter::kMaxChannelsAtOnce];
     std::vector<float> fadeWeights, fadeMix;
 

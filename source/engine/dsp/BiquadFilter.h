@@ -92,6 +92,14 @@ public:
             std::copy (other.delays.begin(), other.delays.end(), delays.begin());
     }
     void clearState() noexcept { std::fill (delays.begin(), delays.end(), 0.0f); }
+    // The two state words (z1, z2 of the transposed direct form) of a channel's section, or null
+    // for one the filter was not prepared with.
+    float* sectionState (int channel, int section) noexcept
+    {
+        if (channel < 0 || channel >= preparedChannels || section < 0 || section >= maxStages)
+            return nullptr;
+        return sectionStates[(size_t) (channel * maxStages + section)];
+    }
 
     int type;
     int stageCount;

@@ -195,20 +195,6 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
     }
 }
 
-void Quessel2DSPKernel::stopLfo (size_t l)
-{
-    lfos[l]->reset();
-    std::fill (lfoOutputs[l].output.begin(), lfoOutputs[l].output.end(), 0.0f);
-    lfoOutputs[l].enabled = false;
-}
-
-void Quessel2DSPKernel::stopEnvelopeFollower()
-{
-    std::fill (envelopeBuffer.begin(), envelopeBuffer.end(), 0.0f);
-    envelopeFollower->reset();
-    envelopeEnabled = false;
-}
-
 void Quessel2DSPKernel::reset()
 {
     inputGain->reset();

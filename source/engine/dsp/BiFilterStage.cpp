@@ -331,6 +331,22 @@ bool BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* 
     if (u == updates || firstChannel + count > DesignHistory::kChannels || b.resonance == nullptr || b.gain == nullptr)
         return false;
 
+    // The filter through samples begin ... end - 1, from a grid point unless begin is the block's start.
+    const auto runPart = [&] (int begin, int end)
+    {
+        if (begin > 0)
+            filter.setGridPhase (0);
+        const float* from[BiquadFilter::kMaxChannelsAtOnce];
+        float* at[BiquadFilter::kMaxChannelsAtOnce];
+        for (int c = 0; c < count; ++c)
+        {
+            from[c] = buffers[c] + begin;
+            at[c] = wet[c] + begin;
+        }
+        const BiquadFilterParameters part { ParameterInput::fromBuffer (frequencies.data() + begin), ParameterInput::fromBuffer (b.resonance + begin),
+                                            ParameterInput::fromBuffer (b.gain + begin) };
+        filter.processChannels (from, at, firstChannel, count, end - begin, part);
+    };
     BiquadCoefficients before, after;
     before.sampleRate = after.sampleRate = (float) sampleRate;
     int start = 0;
@@ -341,18 +357,7 @@ bool BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* 
         const int t = head + u * interval;
         if (t > start)
         {
-            if (start > 0)
-                filter.setGridPhase (0);
-            const float* from[BiquadFilter::kMaxChannelsAtOnce];
-            float* at[BiquadFilter::kMaxChannelsAtOnce];
-            for (int c = 0; c < count; ++c)
-            {
-                from[c] = buffers[c] + start;
-                at[c] = wet[c] + start;
-            }
-            const BiquadFilterParameters part { ParameterInput::fromBuffer (frequencies.data() + start), ParameterInput::fromBuffer (b.resonance + start),
-                                                ParameterInput::fromBuffer (b.gain + start) };
-            filter.processChannels (from, at, firstChannel, count, t - start, part);
+            runPart (start, t);
             start = t;
         }
         const int previous = t - interval;
@@ -363,18 +368,7 @@ bool BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* 
         after.compute (frequencies[(size_t) t], b.resonance[t], b.gain[t], filter.type);
         remakeState (slot, filter, buffers, wet, firstChannel, count, t, before, after);
     }
-    if (start > 0)
-        filter.setGridPhase (0);
-    const float* from[BiquadFilter::kMaxChannelsAtOnce];
-    float* at[BiquadFilter::kMaxChannelsAtOnce];
-    for (int c = 0; c < count; ++c)
-    {
-        from[c] = buffers[c] + start;
-        at[c] = wet[c] + start;
-    }
-    const BiquadFilterParameters part { ParameterInput::fromBuffer (frequencies.data() + start), ParameterInput::fromBuffer (b.resonance + start),
-                                        ParameterInput::fromBuffer (b.gain + start) };
-    filter.processChannels (from, at, firstChannel, count, n - start, part);
+    runPart (start, n);
     return true;
 }
 

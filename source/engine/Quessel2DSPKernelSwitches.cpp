@@ -1,0 +1,166 @@
+#include "engine/Quessel2DSPKernel.h"
+
+#include <algorithm>
+
+// The switches made while audio plays: each waits for a grid point, then crosses over from the
+// path it leaves to the one it takes in a fade of switchFadeLength samples (see SwitchFade).
+
+void Quessel2DSPKernel::stopLfo (size_t l)
+{
+    lfos[l]->reset();
+    std::fill (lfoOutputs[l].output.begin(), lfoOutputs[l].output.end(), 0.0f);
+    lfoOutputs[l].enabled = false;
+}
+
+void Quessel2DSPKernel::stopEnvelopeFollower()
+{
+    std::fill (envelopeBuffer.begin(), envelopeBuffer.end(), 0.0f);
+    envelopeFollower->reset();
+    envelopeEnabled = false;
+}
+
+void Quessel2DSPKernel::processFadingDcBlocker (float* const* work, float** output, int first, int count, int n, bool clip)
+{
+    // The samples of the block inside the fade (it ends on a grid point), and the blocker's
+    // weight at each: rising when it was turned on, falling when it was turned off.
+    const int faded = dcFade.within (n, switchFadeLength);
+    float* weights = fadeWeights.data();
+    SwitchFade::newPathWeights (weights, dcFade.done, switchFadeLength, faded);
+    if (! dcBlockerRunning)
+        for (int i = 0; i < faded; ++i)
+            weights[i] = 1.0f - weights[i];
+    for (int k = 0; k < count; ++k)
+        std::copy_n (work[k], n, fadeScratch[k].data());
+    dcBlocker->processChannels (work, first, count, n, QandelDSP::DCBlockerParameters { dcBlockerCoefficient });
+    for (int k = 0; k < count; ++k)
+    {
+        const float* dry = fadeScratch[k].data();
+        float* out = work[k];
+        for (int i = 0; i < faded; ++i)
+            out[i] = out[i] * weights[i] + dry[i] * (1.0f - weights[i]);
+        // Turned off, the samples after the fade are the chain's own.
+        if (! dcBlockerRunning)
+            std::copy (dry + faded, dry + n, out + faded);
+    }
+    outputMeter->processFinite (work, output, first, count, n, clip);
+}
+
+void Quessel2DSPKernel::processFadingShaper (float* const* work, int first, int count, int n, TableWaveshaperParameters shaping)
+{
+    // The fold mode left, on a copy, and the one taken, crossing over (the shaper keeps no state).
+    const int faded = shaperFade.within (n, switchFadeLength);
+    float* weights = fadeWeights.data();
+    SwitchFade::newPathWeights (weights, shaperFade.done, switchFadeLength, faded);
+    float* leaving[2] = { fadeScratch[0].data(), fadeScratch[1].data() };
+    for (int k = 0; k < count; ++k)
+        std::copy_n (work[k], faded, leaving[k]);
+    tableShaper->processChannels (work, first, count, n, shaping);
+    shaping.bipolar = ! shaping.bipolar;
+    tableShaper->processChannels (leaving, first, count, faded, shaping);
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < faded; ++i)
+            work[k][i] = work[k][i] * weights[i] + leaving[k][i] * (1.0f - weights[i]);
+}
+
+void Quessel2DSPKernel::routeModulator (int first, int count, const int* amounts, int n, const float* source, ModulationDestinationList* list,
+                                        bool sourceHolds) noexcept
+{
+    for (int r = first; r < first + count; ++r)
+        if (routingSwitches[(size_t) r].fade.running())
+            return routeModulatorFading (first, count, amounts, n, source, list);
+    ModulationRouting::applyEach (&routingAt (first), amounts, count, n, source, scratchBuffer.data(), list, *bufferList, sourceHolds);
+}
+
+void Quessel2DSPKernel::routeModulatorFading (int first, int count, const int* amounts, int n, const float* source,
+                                              ModulationDestinationList* list) noexcept
+{
+    float* faded = fadeScratch[0].data();
+    float* weights = fadeWeights.data();
+    for (int k = 0; k < count; ++k)
+    {
+        RoutingSwitch& s = routingSwitches[(size_t) (first + k)];
+        if (! s.fade.running())
+        {
+            ModulationRouting::applyEach (&routingAt (first + k), amounts + k, 1, n, source, scratchBuffer.data(), list, *bufferList);
+            continue;
+        }
+        const int within = s.fade.within (n, switchFadeLength);
+        SwitchFade::newPathWeights (weights, s.fade.done, switchFadeLength, within);
+        for (int i = 0; i < n; ++i)
+            faded[i] = i < within ? source[i] * weights[i] : source[i];
+        ModulationRouting::applyEach (&routingAt (first + k), amounts + k, 1, n, faded, scratchBuffer.data(), list, *bufferList);
+        for (int i = 0; i < n; ++i)
+            faded[i] = i < within ? source[i] * (1.0f - weights[i]) : 0.0f;
+        ModulationRouting::applyEach (&s.leaving, amounts + k, 1, n, faded, scratchBuffer.data(), list, *bufferList);
+    }
+}
+
+void Quessel2DSPKernel::beginSwitches() noexcept
+{
+    for (int r = 0; r < kRoutings; ++r)
+    {
+        RoutingSwitch& s = routingSwitches[(size_t) r];
+        ModulationRouting& routing = routingAt (r);
+        if (s.fade.running() || s.wanted == routing.destination)
+            continue;
+        s.leaving = routing;
+        routing.destination = s.wanted;
+        s.fade.begin();
+    }
+    if (! dcFade.running() && dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed))
+    {
+        dcBlockerRunning = ! dcBlockerRunning;
+        // Turned on, it starts from silence rather than from the signal it last saw.
+        if (dcBlockerRunning)
+            dcBlocker->reset();
+        dcFade.begin();
+    }
+    if (! shaperFade.running() && bipolarShaping != bipolarFold.load (std::memory_order_relaxed))
+    {
+        bipolarShaping = ! bipolarShaping;
+        shaperFade.begin();
+    }
+    // A modulator turned on runs from here with its output fading in; one turned off runs on
+    // while its output fades out, and stops at the fade's end.
+    const auto begin = [] (ModulatorSwitch& s, bool& running)
+    {
+        if (s.fade.running() || s.wanted == running)
+            return;
+        s.fadingOut = ! s.wanted;
+        running = true;
+        s.fade.begin();
+    };
+    begin (lfoSwitches[0], lfoOutputs[0].enabled);
+    begin (lfoSwitches[1], lfoOutputs[1].enabled);
+    begin (envelopeSwitch, envelopeEnabled);
+    begin (sequencerSwitch, sequencerStage->enabled);
+}
+
+void Quessel2DSPKernel::finishSwitches (int n) noexcept
+{
+    for (auto& s : routingSwitches)
+        s.fade.advance (n, switchFadeLength);
+    dcFade.advance (n, switchFadeLength);
+    shaperFade.advance (n, switchFadeLength);
+    for (size_t l = 0; l < 2; ++l)
+        if (lfoSwitches[l].fade.advance (n, switchFadeLength) && lfoSwitches[l].fadingOut)
+            stopLfo (l);
+    if (envelopeSwitch.fade.advance (n, switchFadeLength) && envelopeSwitch.fadingOut)
+        stopEnvelopeFollower();
+    if (sequencerSwitch.fade.advance (n, switchFadeLength) && sequencerSwitch.fadingOut)
+        sequencerStage->enabled = false;
+}
+
+void Quessel2DSPKernel::fadeModulatorOutput (float* output, int n, const ModulatorSwitch& s) noexcept
+{
+    if (! s.fade.running())
+        return;
+    const int faded = s.fade.within (n, switchFadeLength);
+    float* weights = fadeWeights.data();
+    SwitchFade::newPathWeights (weights, s.fade.done, switchFadeLength, faded);
+    for (int i = 0; i < faded; ++i)
+        output[i] *= s.fadingOut ? 1.0f - weights[i] : weights[i];
+    // Faded out, the output is silent until the modulator stops at the block's end.
+    if (s.fadingOut)
+        std::fill (output + faded, output + n, 0.0f);
+}

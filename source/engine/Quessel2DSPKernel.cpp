@@ -230,12 +230,16 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     // A switch begins at a grid point, wherever the host's blocks begin: the block up to it runs
     // on the settings before.
     const int toGrid = (kGridCellSamples - gridPosition) % kGridCellSamples;
-    if (toGrid != 0 && n > toGrid && switchWaiting())
+    if (toGrid != 0 && n > toGrid && switchesAsked && switchWaiting())
         return processInPieces (n, startSample, busIndex, toGrid);
     FilterDSPKernel::process (n, startSample, busIndex);
     audioRunning = true;
-    if (gridPosition == 0 && switchWaiting())
+    if (gridPosition == 0 && switchesAsked)
+    {
         beginSwitches();
+        // What waits for a fade still running begins when it has ended.
+        switchesAsked = false;
+    }
     parameterList->fillBuffers ((std::uint64_t) n, bufferList.get());
     blockProcessed = true;
 
@@ -359,8 +363,13 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
 
     gridPosition = (gridPosition + n) % kGridCellSamples;
     samplesSincePrepare = std::min<std::int64_t> (samplesSincePrepare + n, settlingSamples());
+    const bool filtersFaded = filterStage->fading();
     filterStage->finishBlock (n);
-    finishSwitches (n);
+    // A filter switch asked for while its slot faded begins at the next grid point.
+    if (filtersFaded && filterStage->switchWaiting())
+        switchesAsked = true;
+    if (fadesRunning > 0)
+        finishSwitches (n);
 
     if (shown)
         publish (n);

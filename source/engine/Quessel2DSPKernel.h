@@ -204,16 +204,32 @@ private:
     // At a grid point: begins the fades of the switches that wait.
     void beginSwitches() noexcept;
     // After a block: moves the fades on, and stops the modulators whose fade out ended.
-    void finishSwitches (int numSamples) noexcept;
+    [[gnu::noinline]] void finishSwitches (int numSamples) noexcept;
+    // A stepped change arrived while audio runs (it may be a switch: switchWaiting says), and the
+    // kernel's own fades running (the routings' of them apart): a block without either pays two
+    // comparisons for the switches.
+    bool switchesAsked = false;
+    int fadesRunning = 0, routingFadesRunning = 0;
     // A modulator's routings first ... first + count - 1 (consecutive in their array) from its
     // output, as ModulationRouting::applyEach routes them; a routing whose destination changes
     // routes the output faded in there and faded out to the destination it left.
     void routeModulator (int first, int count, const int* amounts, int numSamples, const float* source, ModulationDestinationList* list,
-                         bool sourceHolds = false) noexcept;
+                         bool sourceHolds = false) noexcept
+    {
+        if (routingFadesRunning > 0)
+            return routeModulatorFading (first, count, amounts, numSamples, source, list);
+        ModulationRouting::applyEach (&routingAt (first), amounts, count, numSamples, source, scratchBuffer.data(), list, *bufferList,
+                                      sourceHolds);
+    }
     [[gnu::noinline]] void routeModulatorFading (int first, int count, const int* amounts, int numSamples, const float* source,
                                                  ModulationDestinationList* list) noexcept;
     // Scales a modulator's output by its fade (nothing while none runs).
-    void fadeModulatorOutput (float* output, int numSamples, const ModulatorSwitch& s) noexcept;
+    void fadeModulatorOutput (float* output, int numSamples, const ModulatorSwitch& s) noexcept
+    {
+        if (s.fade.running())
+            fadeRunningModulatorOutput (output, numSamples, s);
+    }
+    [[gnu::noinline]] void fadeRunningModulatorOutput (float* output, int numSamples, const ModulatorSwitch& s) noexcept;
     // The modulators' off actions: their state cleared, their outputs silent.
     void stopLfo (size_t l);
     void stopEnvelopeFollower();

@@ -169,6 +169,9 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
             routing.destination = destinations[k];
     }
 
+    if (audioRunning)
+        switchesAsked = true;
+
     const auto setting = sequencerStage->settingsMap.find (index);
     if (setting != sequencerStage->settingsMap.end())
     {
@@ -223,6 +226,8 @@ void Quessel2DSPKernel::prepare()
     // No block runs until the next one: settings take hold at once, and a fade cut short ends.
     audioRunning = false;
     samplesSincePrepare = 0;
+    switchesAsked = false;
+    fadesRunning = routingFadesRunning = 0;
     dcFade = {};
     dcBlockerRunning = dcBlockerEnabled.load (std::memory_order_relaxed);
     shaperFade = {};

@@ -62,15 +62,6 @@ void Quessel2DSPKernel::processFadingShaper (float* const* work, int first, int 
             work[k][i] = work[k][i] * weights[i] + leaving[k][i] * (1.0f - weights[i]);
 }
 
-void Quessel2DSPKernel::routeModulator (int first, int count, const int* amounts, int n, const float* source, ModulationDestinationList* list,
-                                        bool sourceHolds) noexcept
-{
-    for (int r = first; r < first + count; ++r)
-        if (routingSwitches[(size_t) r].fade.running())
-            return routeModulatorFading (first, count, amounts, n, source, list);
-    ModulationRouting::applyEach (&routingAt (first), amounts, count, n, source, scratchBuffer.data(), list, *bufferList, sourceHolds);
-}
-
 void Quessel2DSPKernel::routeModulatorFading (int first, int count, const int* amounts, int n, const float* source,
                                               ModulationDestinationList* list) noexcept
 {
@@ -106,6 +97,8 @@ void Quessel2DSPKernel::beginSwitches() noexcept
         s.leaving = routing;
         routing.destination = s.wanted;
         s.fade.begin();
+        ++routingFadesRunning;
+        ++fadesRunning;
     }
     if (! dcFade.running() && dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed))
     {
@@ -114,21 +107,24 @@ void Quessel2DSPKernel::beginSwitches() noexcept
         if (dcBlockerRunning)
             dcBlocker->reset();
         dcFade.begin();
+        ++fadesRunning;
     }
     if (! shaperFade.running() && bipolarShaping != bipolarFold.load (std::memory_order_relaxed))
     {
         bipolarShaping = ! bipolarShaping;
         shaperFade.begin();
+        ++fadesRunning;
     }
     // A modulator turned on runs from here with its output fading in; one turned off runs on
     // while its output fades out, and stops at the fade's end.
-    const auto begin = [] (ModulatorSwitch& s, bool& running)
+    const auto begin = [this] (ModulatorSwitch& s, bool& running)
     {
         if (s.fade.running() || s.wanted == running)
             return;
         s.fadingOut = ! s.wanted;
         running = true;
         s.fade.begin();
+        ++fadesRunning;
     };
     begin (lfoSwitches[0], lfoOutputs[0].enabled);
     begin (lfoSwitches[1], lfoOutputs[1].enabled);
@@ -138,23 +134,31 @@ void Quessel2DSPKernel::beginSwitches() noexcept
 
 void Quessel2DSPKernel::finishSwitches (int n) noexcept
 {
+    const auto ended = [this, n] (SwitchFade::Fade& fade)
+    {
+        if (! fade.advance (n, switchFadeLength))
+            return false;
+        --fadesRunning;
+        return true;
+    };
     for (auto& s : routingSwitches)
-        s.fade.advance (n, switchFadeLength);
-    dcFade.advance (n, switchFadeLength);
-    shaperFade.advance (n, switchFadeLength);
+        if (ended (s.fade))
+            --routingFadesRunning;
+    ended (dcFade);
+    ended (shaperFade);
     for (size_t l = 0; l < 2; ++l)
-        if (lfoSwitches[l].fade.advance (n, switchFadeLength) && lfoSwitches[l].fadingOut)
+        if (ended (lfoSwitches[l].fade) && lfoSwitches[l].fadingOut)
             stopLfo (l);
-    if (envelopeSwitch.fade.advance (n, switchFadeLength) && envelopeSwitch.fadingOut)
+    if (ended (envelopeSwitch.fade) && envelopeSwitch.fadingOut)
         stopEnvelopeFollower();
-    if (sequencerSwitch.fade.advance (n, switchFadeLength) && sequencerSwitch.fadingOut)
+    if (ended (sequencerSwitch.fade) && sequencerSwitch.fadingOut)
         sequencerStage->enabled = false;
+    // A switch asked for while its fade ran begins at the next grid point.
+    switchesAsked = switchesAsked || switchWaiting();
 }
 
-void Quessel2DSPKernel::fadeModulatorOutput (float* output, int n, const ModulatorSwitch& s) noexcept
+void Quessel2DSPKernel::fadeRunningModulatorOutput (float* output, int n, const ModulatorSwitch& s) noexcept
 {
-    if (! s.fade.running())
-        return;
     const int faded = s.fade.within (n, switchFadeLength);
     float* weights = fadeWeights.data();
     SwitchFade::newPathWeights (weights, s.fade.done, switchFadeLength, faded);

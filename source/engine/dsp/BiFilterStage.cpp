@@ -305,32 +305,26 @@ void BiFilterStage::filterInto (float* const* buffers, float* const* wet, int fi
 
     const int slot = ! ownFilter ? -1 : (&filter == slots[1].filter.get() ? 1 : 0);
     // The usual block goes straight to the cascade; any other takes the general way.
-    if (slot < 0 || ! processAcrossJumps (slot, buffers, wet, firstChannel, count, n, filter, b, head, interval, updates))
-        if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
-            filter.processChannels (buffers, wet, firstChannel, count, n, p);
+    int jump = updates;
+    if (slot >= 0 && b.setFrequency != nullptr && b.resonance != nullptr && b.gain != nullptr)
+    {
+        jump = 0;
+        while (jump < updates && ! setJumps (slot, b.setFrequency, head, interval, jump))
+            ++jump;
+    }
+    if (jump < updates)
+        processAcrossJumps (slot, buffers, wet, firstChannel, count, n, filter, b, head, interval, updates, jump);
+    else if (! filter.processWholeCells (buffers, wet, firstChannel, count, n, p))
+        filter.processChannels (buffers, wet, firstChannel, count, n, p);
     if (slot >= 0)
         rememberDesign (slot, buffers, wet, firstChannel, count, n, b, head, interval, updates);
 }
 
-bool BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* const* wet, int firstChannel, int count, int n,
-                                        BiquadFilter& filter, const FilterSlotBuffers& b, int head, int interval, int updates)
+void BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* const* wet, int firstChannel, int count, int n,
+                                        BiquadFilter& filter, const FilterSlotBuffers& b, int head, int interval, int updates, int u)
 {
     const DesignHistory& history = designs[slot];
-    const float* set = b.setFrequency;
-    if (set == nullptr || updates == 0)
-        return false;
-    const auto jumps = [&] (int u)
-    {
-        const float now = set[head + u * interval];
-        const float before = u == 0 ? history.setNote : set[head + (u - 1) * interval];
-        return (u > 0 || history.known) && head + u * interval >= followJumpsFrom && std::abs (now - before) > kLargestFollowedNoteStep;
-    };
-    int u = 0;
-    while (u < updates && ! jumps (u))
-        ++u;
-    if (u == updates || firstChannel + count > DesignHistory::kChannels || b.resonance == nullptr || b.gain == nullptr)
-        return false;
-
+    const bool remakes = firstChannel + count <= DesignHistory::kChannels;
     // The filter through samples begin ... end - 1, from a grid point unless begin is the block's start.
     const auto runPart = [&] (int begin, int end)
     {
@@ -352,7 +346,7 @@ bool BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* 
     int start = 0;
     for (; u < updates; ++u)
     {
-        if (! jumps (u))
+        if (! setJumps (slot, b.setFrequency, head, interval, u))
             continue;
         const int t = head + u * interval;
         if (t > start)
@@ -366,10 +360,10 @@ bool BiFilterStage::processAcrossJumps (int slot, float* const* buffers, float* 
         else
             before.compute (frequencies[(size_t) previous], b.resonance[previous], b.gain[previous], filter.type);
         after.compute (frequencies[(size_t) t], b.resonance[t], b.gain[t], filter.type);
-        remakeState (slot, filter, buffers, wet, firstChannel, count, t, before, after);
+        if (remakes)
+            remakeState (slot, filter, buffers, wet, firstChannel, count, t, before, after);
     }
     runPart (start, n);
-    return true;
 }
 
 void BiFilterStage::remakeState (int slot, BiquadFilter& filter, const float* const* buffers, const float* const* wet, int firstChannel,
@@ -382,41 +376,42 @@ void BiFilterStage::remakeState (int slot, BiquadFilter& filter, const float* co
         const int channel = firstChannel + k;
         // Sample t - back of the input and output: in the block, or kept from the blocks before.
         const auto inputAt = [&] (int back) { return t - back >= 0 ? buffers[k][t - back] : history.input[channel][back - t - 1]; };
-        const auto outputAt = [&] (int back) { return t - back >= 0 ? wet[k][t - back] : history.output[channel][back - t - 1]; };
-        const double x1 = inputAt (1), x2 = inputAt (2), y1 = outputAt (1), y2 = outputAt (2);
+        const double x1 = inputAt (1), x2 = inputAt (2);
+        const double y1 = t >= 1 ? wet[k][t - 1] : history.output[channel][0];
         float* first = filter.sectionState (channel, 0);
         float* second = sections == 2 ? filter.sectionState (channel, 1) : nullptr;
         if (first == nullptr || (sections == 2 && second == nullptr))
             continue;
-        // Between two sections: the first one's last outputs, from its state and inputs under the
-        // old design (z2 = b2 x1 - a2 u1, z1 = b1 x1 + b2 x2 - a1 u1 - a2 u2).
-        double u1 = y1, u2 = y2;
+        // Between two sections: the first one's last output, from its state under the old design
+        // (z2 = b2 x1 - a2 u1).
+        double u1 = y1;
         if (sections == 2)
         {
-            const double a2 = before.a2;
-            if (std::abs (a2) < 1.0e-3)
+            if (std::abs (before.a2) < 1.0e-3)
                 continue;
-            u1 = (before.b2 * x1 - first[1]) / a2;
-            u2 = (before.b1 * x1 + before.b2 * x2 - before.a1 * u1 - first[0]) / a2;
+            u1 = (before.b2 * x1 - first[1]) / before.a2;
         }
-        const auto remake = [&after] (float* z, double in1, double in2, double out1, double out2)
+        // A section's state for the new design from its last two inputs and its last output, taken
+        // as held: continuing the output's last slope instead would, at a low cut-off (poles near
+        // 1), carry the signal's swing on past its level.
+        const auto remake = [&after] (float* z, double in1, double in2, double out)
         {
-            const double z1 = after.b1 * in1 + after.b2 * in2 - after.a1 * out1 - after.a2 * out2;
-            const double z2 = after.b2 * in1 - after.a2 * out1;
+            const double z1 = after.b1 * in1 + after.b2 * in2 - (after.a1 + after.a2) * out;
+            const double z2 = after.b2 * in1 - after.a2 * out;
             if (std::isfinite (z1) && std::isfinite (z2))
             {
                 z[0] = (float) z1;
                 z[1] = (float) z2;
             }
         };
-        remake (first, x1, x2, u1, u1);
+        remake (first, x1, x2, u1);
         if (sections == 2)
-            remake (second, u1, u1, y1, y1);
+            remake (second, u1, u1, y1);
     }
 }
 
-void BiFilterStage::rememberDesign (int slot, const float* const* buffers, const float* const* wet, int firstChannel, int count, int n,
-                                    const FilterSlotBuffers& b, int head, int interval, int updates) noexcept
+void BiFilterStage::rememberDesignSlowly (int slot, const float* const* buffers, const float* const* wet, int firstChannel, int count,
+                                          int n, const FilterSlotBuffers& b, int head, int interval, int updates) noexcept
 {
     DesignHistory& history = designs[slot];
     if (updates > 0 && b.resonance != nullptr && b.gain != nullptr)
@@ -428,7 +423,6 @@ void BiFilterStage::rememberDesign (int slot, const float* const* buffers, const
         history.setNote = b.setFrequency != nullptr ? b.setFrequency[last] : 0.0f;
         history.known = b.setFrequency != nullptr;
     }
-    history.ran = true;
     for (int k = 0; k < count && firstChannel + k < DesignHistory::kChannels; ++k)
     {
         float* in = history.input[firstChannel + k];

@@ -4,6 +4,7 @@
 #include "engine/dsp/DryWet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // What the kernel hands to one filter slot per block: per-sample buffers.
@@ -161,8 +162,8 @@ private:
     void processFilterChannels (float* const* buffers, int firstChannel, int count, int numSamples, BiquadFilter& filter,
                                 const FilterSlotBuffers& slotBuffers, QandelDSP::DryWet& mix);
     // The filtering part of processFilterChannels: buffers filtered into wet, left as they are.
-    void filterInto (float* const* buffers, float* const* wet, int firstChannel, int count, int n, BiquadFilter& filter,
-                     const FilterSlotBuffers& b);
+    [[gnu::always_inline]] inline void filterInto (float* const* buffers, float* const* wet, int firstChannel, int count, int n,
+                                                   BiquadFilter& filter, const FilterSlotBuffers& b);
     // Takes every waiting switch whose slot is not fading.
     void beginSwitches() noexcept;
     std::uint8_t typeFor (int slot, int choice) const noexcept;
@@ -186,17 +187,53 @@ public:
     // before audio runs, say) the designs move as they always have.
     int followJumpsFrom = 0;
 private:
-    // Runs an own filter's block cut at the update points where its design jumps, making the state
-    // anew at each; false, with nothing done, when no design in the block jumps.
-    bool processAcrossJumps (int slot, float* const* buffers, float* const* wet, int firstChannel, int count, int n, BiquadFilter& filter,
-                             const FilterSlotBuffers& b, int head, int interval, int updates);
+    // Whether the frequency setting jumps at update point u of a slot's block (head + u * interval).
+    [[gnu::always_inline]] bool setJumps (int slot, const float* set, int head, int interval, int u) const noexcept
+    {
+        const DesignHistory& history = designs[slot];
+        const int t = head + u * interval;
+        if (u == 0 && ! history.known)
+            return false;
+        const float before = u == 0 ? history.setNote : set[t - interval];
+        return t >= followJumpsFrom && std::abs (set[t] - before) > kLargestFollowedNoteStep;
+    }
+    // Runs an own filter's block cut at the update points where its design jumps (the first at
+    // update point u), making the state anew at each.
+    [[gnu::noinline]] void processAcrossJumps (int slot, float* const* buffers, float* const* wet, int firstChannel, int count, int n,
+                                               BiquadFilter& filter, const FilterSlotBuffers& b, int head, int interval, int updates, int u);
     // The state of every channel's sections at sample t made for the design of (hertz, resonance,
     // gain) from the inputs and outputs before t, the old design's state giving the samples between
     // the sections.
     void remakeState (int slot, BiquadFilter& filter, const float* const* buffers, const float* const* wet, int firstChannel, int count,
                       int t, const BiquadCoefficients& before, const BiquadCoefficients& after);
-    void rememberDesign (int slot, const float* const* buffers, const float* const* wet, int firstChannel, int count, int n,
-                         const FilterSlotBuffers& b, int head, int interval, int updates) noexcept;
+    [[gnu::always_inline]] void rememberDesign (int slot, const float* const* buffers, const float* const* wet, int firstChannel, int count,
+                                                int n, const FilterSlotBuffers& b, int head, int interval, int updates) noexcept
+    {
+        DesignHistory& history = designs[slot];
+        history.ran = true;
+        if (b.setFrequency == nullptr || b.resonance == nullptr || b.gain == nullptr || n < 2 || firstChannel + count > DesignHistory::kChannels)
+            return rememberDesignSlowly (slot, buffers, wet, firstChannel, count, n, b, head, interval, updates);
+        if (updates > 0)
+        {
+            const int last = head + (updates - 1) * interval;
+            history.hertz = frequencies[(size_t) last];
+            history.resonance = b.resonance[last];
+            history.gain = b.gain[last];
+            history.setNote = b.setFrequency[last];
+            history.known = true;
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            float* in = history.input[firstChannel + k];
+            float* out = history.output[firstChannel + k];
+            in[0] = buffers[k][n - 1];
+            in[1] = buffers[k][n - 2];
+            out[0] = wet[k][n - 1];
+            out[1] = wet[k][n - 2];
+        }
+    }
+    [[gnu::noinline]] void rememberDesignSlowly (int slot, const float* const* buffers, const float* const* wet, int firstChannel, int count,
+                                                 int n, const FilterSlotBuffers& b, int head, int interval, int updates) noexcept;
     std::vector<float> leavingWork[BiquadFilter::kMaxChannelsAtOnce];
     std::vector<float> fadeWeights, fadeMix;
 

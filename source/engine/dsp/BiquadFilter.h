@@ -128,7 +128,7 @@ private:
     bool hasDesignType() const noexcept { return type >= BiquadFilterType::LowPass && type <= BiquadFilterType::AllPass; }
     // The design for these inputs: the one in use when they match it (the usual case, checked
     // inline), else from the cache or made anew.
-    const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept
+    [[gnu::always_inline]] const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept
     {
         return currentDesign().matches (f, r, g, type) ? currentDesign().design : changedDesignFor (subBlock, f, r, g);
     }
@@ -185,7 +185,7 @@ private:
     }
     // The state words of channels firstChannel ... firstChannel + count - 1 for these many sections,
     // as the cascades read them; fewer sections than the filter has are gathered into room.
-    float* const* statesFor (int firstChannel, int count, int sections, float** room) noexcept
+    [[gnu::always_inline]] float* const* statesFor (int firstChannel, int count, int sections, float** room) noexcept
     {
         float* const* states = sectionStates.data() + firstChannel * maxStages;
         if (sections == maxStages || count == 1)

@@ -128,7 +128,7 @@ const std::vector<SwitchCase>& switchCases()
         { "filter 1 Off to Pre", { { "Filter1State", "Off" } }, { { "Filter1State", "Pre" } } },
         { "filter 1 Pre to Off", { { "Filter1State", "Pre" } }, { { "Filter1State", "Off" } } },
         { "filter 1 Pre to Post", { { "Filter1State", "Pre" } }, { { "Filter1State", "Post" } } },
-        { "filter 1 HighPass to Bell", { { "Filter1State", "Pre" }, { "Filter1Gain", "12" } }, { { "Filter1Type", "Bell" } } },
+        { "filter 1 HighPass to Bell", { { "Filter1State", "Pre" }, { "Filter1Freq", "300" }, { "Filter1Gain", "6" } }, { { "Filter1Type", "Bell" } } },
         { "filter 2 LowPass to Bell", merged (filter2LowPassPost, { { "Filter2Gain", "12" } }), { { "Filter2Type", "Bell" } } },
         { "filter 2 LowPass to Notch", filter2LowPassPost, { { "Filter2Type", "Notch" } } },
         { "filter 2 cutoff 20 kHz to 20 Hz",

@@ -1,9 +1,10 @@
 // A switch made while audio plays (a filter moved or retyped, the DC blocker, the fold mode, a
 // modulator or its destination) crosses over in a fade that begins on the engine's grid, not where
 // the host's block begins: hosts that cut the audio differently, and so deliver the change at
-// different samples of the same grid cell, get the very same audio.
+// different samples of the same grid cell, get the very same audio. The fade allocates nothing.
 
 #include "engine/Quessel2DSPKernel.h"
+#include "engine/dsp/AllocationCounter.h"
 #include "support/ModulationDestinations.h"
 #include "support/MusicMaterial.h"
 
@@ -30,7 +31,8 @@ struct Change
     std::vector<std::pair<int, float>> before, after;
 };
 
-MusicMaterial::Stereo render (const Change& change, int hostBlock)
+// The change's render; allocations counts what the blocks from the change on allocated.
+MusicMaterial::Stereo render (const Change& change, int hostBlock, long* allocations = nullptr)
 {
     auto kernel = std::make_unique<Quessel2DSPKernel>();
     kernel->sampleRate = MusicMaterial::sampleRate;
@@ -77,7 +79,12 @@ MusicMaterial::Stereo render (const Change& change, int hostBlock)
         kernel->transport.ppqPosition = (double) start / kernel->sampleRate * MusicMaterial::bpm / 60.0;
         for (int c = 0; c < 2; ++c)
             std::copy_n (input[(size_t) c].begin() + start, n, in[c].begin());
-        kernel->process (n, 0, 0);
+        {
+            const ScopedAllocationCounter counter;
+            kernel->process (n, 0, 0);
+            if (allocations != nullptr && changed)
+                *allocations += counter.count();
+        }
         for (int c = 0; c < 2; ++c)
             std::copy_n (out[c].begin(), n, result[(size_t) c].begin() + start);
     }
@@ -105,7 +112,10 @@ TEST (Quessel2DSPKernelSwitches, EveryHostBlockSizeHearsTheSameFade)
     for (const auto& change : changes)
     {
         SCOPED_TRACE (change.name);
-        const auto reference = render (change, 64);
+        // The switch's fade allocates nothing on the audio thread.
+        long allocations = 0;
+        const auto reference = render (change, 64, &allocations);
+        EXPECT_EQ (allocations, 0);
         // The change is heard at all.
         const auto unchanged = render ({ change.name, change.before, {} }, 64);
         EXPECT_NE (reference[0], unchanged[0]);

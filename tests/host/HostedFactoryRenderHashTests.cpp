@@ -93,9 +93,13 @@ TEST (HostedFactoryRenderHash, FactoryPresetsRenderTheBitsOfTheBuildRecorded)
         const juce::String hash = juce::String::toHexString ((juce::int64) renderHash (file));
         written << file.getFileNameWithoutExtension() << "\t" << hash << "\n";
         if (! recording)
+        {
             EXPECT_EQ (recorded[file.getFileNameWithoutExtension()], hash) << file.getFileNameWithoutExtension();
+        }
     }
     if (recording)
+    {
         ASSERT_TRUE (record.replaceWithText (written));
+    }
 }
 } // namespace

@@ -171,11 +171,23 @@ void Quessel2DSPKernel::applyPendingChanges()
 {
     pendingChanges.take ([this] (int index, float value) { applyParameterChange (index, value); });
 
-    if (tables.takePendingTable())
+    // While audio runs a new table is taken at a grid point, when the shaper is not fading, and
+    // the shaper fades over from the table it leaves (which the store keeps until then).
+    const bool fades = audioRunning;
+    if (fades && (gridPosition != 0 || shaperFade.running()))
+        return;
+    if (fades)
+        shapingLeft = { bipolarShaping, tableShaper->table, tableShaper->frameCount, true };
+    if (tables.takePendingTable (fades))
     {
         tableShaper->table = tables.currentSamples();
         tableShaper->frameCount = (std::uint64_t) tables.currentFrameCount();
         updateTableDisplay (true, false);
+        if (fades)
+        {
+            shaperFade.begin();
+            ++fadesRunning;
+        }
     }
 }
 
@@ -230,7 +242,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     // A switch begins at a grid point, wherever the host's blocks begin: the block up to it runs
     // on the settings before.
     const int toGrid = (kGridCellSamples - gridPosition) % kGridCellSamples;
-    if (toGrid != 0 && n > toGrid && switchesAsked && switchWaiting())
+    if (toGrid != 0 && n > toGrid && ((switchesAsked && switchWaiting()) || tables.hasPendingTable()))
         return processInPieces (n, startSample, busIndex, toGrid);
     FilterDSPKernel::process (n, startSample, busIndex);
     audioRunning = true;

@@ -146,6 +146,15 @@ public:
     // The shaper's fold mode as the chain runs it (bipolarFold is what was asked for), and its fade.
     bool bipolarShaping = true;
     SwitchFade::Fade shaperFade;
+    // What the shaper played before its fold mode or its table switched, while it fades out of it.
+    struct Shaping
+    {
+        bool bipolar = true;
+        const float* table = nullptr;
+        std::uint64_t frameCount = 1;
+        bool keptTable = false; // the table is the one TableStore keeps until the fade ends
+    };
+    Shaping shapingLeft;
     // A modulator turned on or off while audio runs: what was asked for, taken at a grid point,
     // where its output fades in, or fades out before the modulator stops.
     struct ModulatorSwitch
@@ -197,7 +206,7 @@ private:
                 && routingSwitches[(size_t) r].wanted != routingAt (r).destination)
                 return true;
         return filterStage->switchWaiting() || dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed)
-               || bipolarShaping != bipolarFold.load (std::memory_order_relaxed) || waits (lfoSwitches[0], lfoOutputs[0].enabled)
+               || bipolarShaping != bipolarFold.load (std::memory_order_relaxed) || tables.hasPendingTable() || waits (lfoSwitches[0], lfoOutputs[0].enabled)
                || waits (lfoSwitches[1], lfoOutputs[1].enabled) || waits (envelopeSwitch, envelopeEnabled)
                || waits (sequencerSwitch, sequencerStage->enabled);
     }

@@ -232,6 +232,8 @@ void Quessel2DSPKernel::prepare()
     dcBlockerRunning = dcBlockerEnabled.load (std::memory_order_relaxed);
     shaperFade = {};
     bipolarShaping = bipolarFold.load (std::memory_order_relaxed);
+    tables.releaseLeavingTable();
+    shapingLeft.keptTable = false;
     // A modulator fading out stops; one asked for meanwhile starts.
     for (size_t l = 0; l < 2; ++l)
     {

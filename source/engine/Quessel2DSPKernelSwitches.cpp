@@ -47,7 +47,8 @@ void Quessel2DSPKernel::processFadingDcBlocker (float* const* work, float** outp
 
 void Quessel2DSPKernel::processFadingShaper (float* const* work, int first, int count, int n, TableWaveshaperParameters shaping)
 {
-    // The fold mode left, on a copy, and the one taken, crossing over (the shaper keeps no state).
+    // The shaping left (fold mode and table), on a copy, and the one taken, crossing over (the
+    // shaper keeps no state).
     const int faded = shaperFade.within (n, switchFadeLength);
     float* weights = fadeWeights.data();
     SwitchFade::newPathWeights (weights, shaperFade.done, switchFadeLength, faded);
@@ -55,8 +56,14 @@ void Quessel2DSPKernel::processFadingShaper (float* const* work, int first, int 
     for (int k = 0; k < count; ++k)
         std::copy_n (work[k], faded, leaving[k]);
     tableShaper->processChannels (work, first, count, n, shaping);
-    shaping.bipolar = ! shaping.bipolar;
+    const float* table = tableShaper->table;
+    const std::uint64_t frames = tableShaper->frameCount;
+    tableShaper->table = shapingLeft.table;
+    tableShaper->frameCount = shapingLeft.frameCount;
+    shaping.bipolar = shapingLeft.bipolar;
     tableShaper->processChannels (leaving, first, count, faded, shaping);
+    tableShaper->table = table;
+    tableShaper->frameCount = frames;
     for (int k = 0; k < count; ++k)
         for (int i = 0; i < faded; ++i)
             work[k][i] = work[k][i] * weights[i] + leaving[k][i] * (1.0f - weights[i]);
@@ -111,6 +118,7 @@ void Quessel2DSPKernel::beginSwitches() noexcept
     }
     if (! shaperFade.running() && bipolarShaping != bipolarFold.load (std::memory_order_relaxed))
     {
+        shapingLeft = { bipolarShaping, tableShaper->table, tableShaper->frameCount, false };
         bipolarShaping = ! bipolarShaping;
         shaperFade.begin();
         ++fadesRunning;
@@ -145,7 +153,11 @@ void Quessel2DSPKernel::finishSwitches (int n) noexcept
         if (ended (s.fade))
             --routingFadesRunning;
     ended (dcFade);
-    ended (shaperFade);
+    if (ended (shaperFade) && shapingLeft.keptTable)
+    {
+        tables.releaseLeavingTable();
+        shapingLeft.keptTable = false;
+    }
     for (size_t l = 0; l < 2; ++l)
         if (ended (lfoSwitches[l].fade) && lfoSwitches[l].fadingOut)
             stopLfo (l);

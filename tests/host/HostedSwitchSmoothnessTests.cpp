@@ -157,6 +157,7 @@ const std::vector<SwitchCase>& switchCases()
         { "LFO 1 destination", lfoOnOutputGain, { { "Lfo1Destination1", "InputGain" } } },
         { "state restored unchanged", { { "Filter1State", "Pre" } }, { { "Filter1State", "Pre" } }, true },
         { "state restored with filter 1 Pre to Post", { { "Filter1State", "Pre" } }, { { "Filter1State", "Post" } }, true },
+        { "wavetable restored", { { "Wavetable", "Basics/Soft Clip 2" } }, { { "Wavetable", "Experimental/Grit" } }, true },
     };
     return cases;
 }

@@ -162,9 +162,9 @@ const std::vector<SwitchCase>& switchCases()
     return cases;
 }
 
-// Not yet smooth: the fold mode switched with the DC blocker on. The click is gone, but the new
-// mode's DC offset steps into the blocker, which takes some 100 ms to take it away, and the
-// output peaks well above either mode's meanwhile.
+// Not yet smooth: the fold mode switched with the DC blocker on. The click is gone (the step
+// stays within bounds), but the new mode's DC offset steps into the blocker, which takes some
+// 100 ms to take it away, and the output peaks well above either mode's meanwhile.
 const std::vector<SwitchCase>& openCases()
 {
     static const std::vector<SwitchCase> cases {

@@ -83,6 +83,9 @@ Quessel2DSPKernel::Quessel2DSPKernel()
 {
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
     lfos.push_back (std::make_unique<QandelDSP::Lfo2>());
+    for (auto& scratch : fadeScratch)
+        scratch.assign (maximumBlockSize, 0.0f);
+    fadeWeights.assign (maximumBlockSize, 0.0f);
 
     setParameterList (new Quessel2ParameterList());
     setFixedDisplayList (modulatableParameterIndices());
@@ -168,11 +171,23 @@ void Quessel2DSPKernel::applyPendingChanges()
 {
     pendingChanges.take ([this] (int index, float value) { applyParameterChange (index, value); });
 
-    if (tables.takePendingTable())
+    // While audio runs a new table is taken at a grid point, when the shaper is not fading, and
+    // the shaper fades over from the table it leaves (which the store keeps until then).
+    const bool fades = audioRunning;
+    if (fades && (gridPosition != 0 || shaperFade.running()))
+        return;
+    if (fades)
+        shapingLeft = { bipolarShaping, tableShaper->table, tableShaper->frameCount, true };
+    if (tables.takePendingTable (fades))
     {
         tableShaper->table = tables.currentSamples();
         tableShaper->frameCount = (std::uint64_t) tables.currentFrameCount();
         updateTableDisplay (true, false);
+        if (fades)
+        {
+            shaperFade.begin();
+            ++fadesRunning;
+        }
     }
 }
 
@@ -186,7 +201,7 @@ void Quessel2DSPKernel::process (std::int64_t numSamplesIn, std::int64_t startSa
     processInPieces (numSamplesIn, startSample, busIndex);
 }
 
-void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t startSample, int busIndex)
+void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t startSample, int busIndex, int firstPiece)
 {
     // A block longer than the work buffers goes through in pieces, with the channel pointers and
     // the transport moved on for each piece as the processor moves them for a long host block.
@@ -197,12 +212,13 @@ void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t
     float* inputPiece[maximumChannels] {};
     float* outputPiece[maximumChannels] {};
     const TransportState blockTransport = transport;
-    for (std::int64_t done = 0; done < numSamplesIn; done += maximumBlockSize)
+    int piece = std::clamp (firstPiece, 1, (int) maximumBlockSize);
+    for (std::int64_t done = 0; done < numSamplesIn; done += piece, piece = (int) maximumBlockSize)
     {
         if (done > 0 && transport.isPlaying)
         {
-            transport.timeInSamples += maximumBlockSize;
-            transport.ppqPosition += (double) maximumBlockSize / sampleRate * transport.bpm / 60.0;
+            transport.timeInSamples += piece;
+            transport.ppqPosition += (double) piece / sampleRate * transport.bpm / 60.0;
         }
         for (int c = 0; c < channels; ++c)
         {
@@ -211,7 +227,7 @@ void Quessel2DSPKernel::processInPieces (std::int64_t numSamplesIn, std::int64_t
         }
         inputBusChannels[0] = inputPiece;
         outputBusChannels[0] = outputPiece;
-        processPiece ((int) std::min<std::int64_t> (maximumBlockSize, numSamplesIn - done), startSample, busIndex);
+        processPiece ((int) std::min<std::int64_t> (done == 0 ? piece : maximumBlockSize, numSamplesIn - done), startSample, busIndex);
     }
     inputBusChannels[0] = input;
     outputBusChannels[0] = output;
@@ -223,12 +239,25 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const int n = numSamples;
 
     applyPendingChanges();
+    // A switch begins at a grid point, wherever the host's blocks begin: the block up to it runs
+    // on the settings before.
+    const int toGrid = (kGridCellSamples - gridPosition) % kGridCellSamples;
+    if (toGrid != 0 && n > toGrid && ((switchesAsked && switchWaiting()) || tables.hasPendingTable()))
+        return processInPieces (n, startSample, busIndex, toGrid);
     FilterDSPKernel::process (n, startSample, busIndex);
+    audioRunning = true;
+    if (gridPosition == 0 && switchesAsked)
+    {
+        beginSwitches();
+        // What waits for a fade still running begins when it has ended.
+        switchesAsked = false;
+    }
     parameterList->fillBuffers ((std::uint64_t) n, bufferList.get());
     blockProcessed = true;
 
     // Every block that decides once per stretch of samples learns where this block starts on the grid.
     filterStage->setGridPosition (gridPosition);
+    filterStage->followJumpsFrom = (int) std::clamp<std::int64_t> (settlingSamples() - samplesSincePrepare, 0, n);
     tableShaper->setGridPosition (gridPosition);
     envelopeFollower->setWindowPosition (gridPosition);
     for (auto& lfo : lfos)
@@ -241,9 +270,10 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     sequencerStage->setTransport (transport, transport.isPlaying);
     sequencerStage->processCurves (sequencerOutput.data(), n, parameterBuffer (P::SequencerResolution),
                                    parameterBuffer (P::SequencerRandomness), blockReadOf (*bufferList, P::SequencerRandomness).holds);
+    fadeModulatorOutput (sequencerOutput.data(), n, sequencerSwitch);
     static constexpr int sequencerAmounts[2] = { P::SequencerAmount1, P::SequencerAmount2 };
-    ModulationRouting::applyEach (sequencerRoutings.data(), sequencerAmounts, (int) sequencerRoutings.size(), n, sequencerOutput.data(),
-                                  scratchBuffer.data(), stageLists[ModulatorStage::Sequencer].get(), *bufferList, sequencerStage->curvesHold());
+    routeModulator (6, 2, sequencerAmounts, n, sequencerOutput.data(), stageLists[ModulatorStage::Sequencer].get(),
+                    sequencerStage->curvesHold() && ! sequencerSwitch.fade.running());
 
     if (envelopeEnabled)
         processEnvelopeFollower (input[0], n);
@@ -279,14 +309,14 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const float* mix = parameterBuffer (P::DryWet);
     const BlockRead mix1 = blockReadOf (*bufferList, P::Filter1Mix), mix2 = blockReadOf (*bufferList, P::Filter2Mix);
     const FilterSlotBuffers slot1 { parameterBuffer (P::Filter1Freq), parameterBuffer (P::Filter1Res), parameterBuffer (P::Filter1Gain),
-                                    mix1.buffer, mix1.holds, mix1.value };
+                                    mix1.buffer, mix1.holds, mix1.value, entryOf (*bufferList, P::Filter1Freq).source };
     const FilterSlotBuffers slot2 { parameterBuffer (P::Filter2Freq), parameterBuffer (P::Filter2Res), parameterBuffer (P::Filter2Gain),
-                                    mix2.buffer, mix2.holds, mix2.value };
+                                    mix2.buffer, mix2.holds, mix2.value, entryOf (*bufferList, P::Filter2Freq).source };
     TableWaveshaperParameters shaping;
     shaping.position = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperPosition));
     shaping.fold = ParameterInput::fromBuffer (parameterBuffer (P::WaveshaperFold));
-    shaping.bipolar = bipolarFold.load (std::memory_order_relaxed);
-    const bool blockDc = dcBlockerEnabled.load (std::memory_order_relaxed);
+    shaping.bipolar = bipolarShaping;
+    const bool blockDc = dcBlockerRunning;
     const bool clip = hardClipEnabled.load (std::memory_order_relaxed);
 
     inputGain->beginBlock (inputGainParameters, n);
@@ -314,7 +344,10 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         // The input gain and the input meter in one pass.
         inputMeter->processScaled (input + first, work, first, count, n, inputFactors, inputFactor);
         filterStage->processPre (work, first, count, n, slot1, slot2);
-        tableShaper->processChannels (work, first, count, n, shaping);
+        if (shaperFade.running())
+            processFadingShaper (work, first, count, n, shaping);
+        else
+            tableShaper->processChannels (work, first, count, n, shaping);
         filterStage->processPost (work, first, count, n, slot1, slot2);
 
         // The output gain is folded into the dry/wet pass, a pair of channels in one.
@@ -327,6 +360,11 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         // samples; the filters, DC blocker and smoothers clear non-finite state by themselves.
         // With the meter not measuring, its pass would only write: the DC blocker writes the
         // output itself, as that pass writes it, and the pass goes.
+        if (dcFade.running())
+        {
+            processFadingDcBlocker (work, output + first, first, count, n, clip);
+            continue;
+        }
         const QandelDSP::DCBlockerParameters dcParameters { dcBlockerCoefficient };
         if (blockDc && ! shown && dcBlocker->processChannelsFinite (work, output + first, first, count, n, dcParameters, clip))
             continue;
@@ -336,6 +374,14 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     }
 
     gridPosition = (gridPosition + n) % kGridCellSamples;
+    samplesSincePrepare = std::min<std::int64_t> (samplesSincePrepare + n, settlingSamples());
+    const bool filtersFaded = filterStage->fading();
+    filterStage->finishBlock (n);
+    // A filter switch asked for while its slot faded begins at the next grid point.
+    if (filtersFaded && filterStage->switchWaiting())
+        switchesAsked = true;
+    if (fadesRunning > 0)
+        finishSwitches (n);
 
     if (shown)
         publish (n);
@@ -364,9 +410,9 @@ void Quessel2DSPKernel::processEnvelopeFollower (const float* input, int numSamp
         envelopeFollower->process (envelopeBuffer.data(), n, 0, follower);
     }
 
+    fadeModulatorOutput (envelopeBuffer.data(), n, envelopeSwitch);
     static constexpr int amounts[2] = { P::EnvelopeFollowerAmount1, P::EnvelopeFollowerAmount2 };
-    ModulationRouting::applyEach (envelopeRoutings.data(), amounts, (int) envelopeRoutings.size(), n, envelopeBuffer.data(), scratchBuffer.data(),
-                                  envelopeList.get(), *bufferList);
+    routeModulator (4, 2, amounts, n, envelopeBuffer.data(), envelopeList.get());
 }
 
 void Quessel2DSPKernel::processLfos (int numSamples)
@@ -401,11 +447,11 @@ void Quessel2DSPKernel::processLfos (int numSamples)
         // A smoothing time that holds still is taken as one value (the smoother would scan for it).
         parameters.smooth = steadyInputOf (*bufferList, slots.smooth);
         lfos[(size_t) l]->process (out.output.data(), n, 0, parameters);
+        fadeModulatorOutput (out.output.data(), n, lfoSwitches[(size_t) l]);
         out.displayValue.store (out.output[0], std::memory_order_relaxed);
 
         const int amounts[2] = { slots.amount1, slots.amount2 };
-        ModulationRouting::applyEach (lfoRoutings.data() + 2 * l, amounts, 2, n, out.output.data(), scratchBuffer.data(), stageLists[(size_t) l].get(),
-                                      *bufferList);
+        routeModulator (2 * l, 2, amounts, n, out.output.data(), stageLists[(size_t) l].get());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/dsp/PeakMeter.h"
 #include "engine/dsp/ProcessBlock.h"
 #include "engine/dsp/SequencerStage.h"
+#include "engine/dsp/SwitchFade.h"
 #include "engine/dsp/TableWaveshaper.h"
 #include "engine/dsp/Waveshaper.h"
 #include "engine/parameters/Modulation.h"
@@ -142,6 +143,50 @@ public:
     std::unique_ptr<QandelDSP::DCBlocker> dcBlocker;
     // The DC blocker's pole for the prepared sample rate.
     float dcBlockerCoefficient = 0.999f;
+    // Whether the chain runs the DC blocker: dcBlockerEnabled is what was asked for, taken at a
+    // grid point with a crossfade while audio runs (see SwitchFade). The fade's samples done, -1
+    // while none runs, and its length.
+    bool dcBlockerRunning = true;
+    SwitchFade::Fade dcFade;
+    int switchFadeLength = 4 * kGridCellSamples;
+    // The shaper's fold mode as the chain runs it (bipolarFold is what was asked for), and its fade.
+    bool bipolarShaping = true;
+    SwitchFade::Fade shaperFade;
+    // What the shaper played before its fold mode or its table switched, while it fades out of it.
+    struct Shaping
+    {
+        bool bipolar = true;
+        const float* table = nullptr;
+        std::uint64_t frameCount = 1;
+        bool keptTable = false; // the table is the one TableStore keeps until the fade ends
+    };
+    Shaping shapingLeft;
+    // A modulator turned on or off while audio runs: what was asked for, taken at a grid point,
+    // where its output fades in, or fades out before the modulator stops.
+    struct ModulatorSwitch
+    {
+        bool wanted = false;
+        bool fadingOut = false;
+        SwitchFade::Fade fade;
+    };
+    std::array<ModulatorSwitch, 2> lfoSwitches;
+    ModulatorSwitch envelopeSwitch, sequencerSwitch;
+    // A routing given another destination while audio runs: the destination asked for, and the
+    // routing left, which fades out while the new one fades in. Routings 0-3 are the LFOs', 4-5
+    // the envelope follower's, 6-7 the sequencer's.
+    struct RoutingSwitch
+    {
+        int wanted = 0;
+        ModulationRouting leaving;
+        SwitchFade::Fade fade;
+    };
+    static constexpr int kRoutings = 8;
+    std::array<RoutingSwitch, kRoutings> routingSwitches;
+    ModulationRouting& routingAt (int r) noexcept
+    {
+        return r < 4 ? lfoRoutings[(size_t) r] : (r < 6 ? envelopeRoutings[(size_t) (r - 4)] : sequencerRoutings[(size_t) (r - 6)]);
+    }
+    const ModulationRouting& routingAt (int r) const noexcept { return const_cast<Quessel2DSPKernel*> (this)->routingAt (r); }
 
     // The engine's own grid, in samples since the last reset or prepare: where the next block
     // starts in its cells of kGridCellSamples. Whatever the blocks decide once per stretch of
@@ -153,9 +198,70 @@ public:
 private:
     // One piece of at most maximumBlockSize samples.
     void processPiece (int numSamples, std::int64_t startSample, int busIndex);
-    // A block longer than the work buffers, a piece at a time; out of line, so that the usual
-    // block reaches processPiece without the pieces' frame.
-    [[gnu::noinline]] void processInPieces (std::int64_t numSamples, std::int64_t startSample, int busIndex);
+    // A block longer than the work buffers, a piece at a time (the first one firstPiece samples
+    // long, which a switch waiting for a grid point sets); out of line, so that the usual block
+    // reaches processPiece without the pieces' frame.
+    [[gnu::noinline]] void processInPieces (std::int64_t numSamples, std::int64_t startSample, int busIndex,
+                                            int firstPiece = maximumBlockSize);
+    // Whether a filter or DC blocker switch waits for the next grid point.
+    bool switchWaiting() const noexcept
+    {
+        const auto waits = [] (const ModulatorSwitch& s, bool running) { return ! s.fade.running() && s.wanted != running; };
+        for (int r = 0; r < kRoutings; ++r)
+            if (! routingSwitches[(size_t) r].fade.running()
+                && routingSwitches[(size_t) r].wanted != routingAt (r).destination)
+                return true;
+        return filterStage->switchWaiting() || dcBlockerRunning != dcBlockerEnabled.load (std::memory_order_relaxed)
+               || bipolarShaping != bipolarFold.load (std::memory_order_relaxed) || tables.hasPendingTable() || waits (lfoSwitches[0], lfoOutputs[0].enabled)
+               || waits (lfoSwitches[1], lfoOutputs[1].enabled) || waits (envelopeSwitch, envelopeEnabled)
+               || waits (sequencerSwitch, sequencerStage->enabled);
+    }
+    // At a grid point: begins the fades of the switches that wait.
+    void beginSwitches() noexcept;
+    // After a block: moves the fades on, and stops the modulators whose fade out ended.
+    [[gnu::noinline]] void finishSwitches (int numSamples) noexcept;
+    // A stepped change arrived while audio runs (it may be a switch: switchWaiting says), and the
+    // kernel's own fades running (the routings' of them apart): a block without either pays two
+    // comparisons for the switches.
+    bool switchesAsked = false;
+    int fadesRunning = 0, routingFadesRunning = 0;
+    // A modulator's routings first ... first + count - 1 (consecutive in their array) from its
+    // output, as ModulationRouting::applyEach routes them; a routing whose destination changes
+    // routes the output faded in there and faded out to the destination it left.
+    void routeModulator (int first, int count, const int* amounts, int numSamples, const float* source, ModulationDestinationList* list,
+                         bool sourceHolds = false) noexcept
+    {
+        if (routingFadesRunning > 0)
+            return routeModulatorFading (first, count, amounts, numSamples, source, list);
+        ModulationRouting::applyEach (&routingAt (first), amounts, count, numSamples, source, scratchBuffer.data(), list, *bufferList,
+                                      sourceHolds);
+    }
+    [[gnu::noinline]] void routeModulatorFading (int first, int count, const int* amounts, int numSamples, const float* source,
+                                                 ModulationDestinationList* list) noexcept;
+    // Scales a modulator's output by its fade (nothing while none runs).
+    void fadeModulatorOutput (float* output, int numSamples, const ModulatorSwitch& s) noexcept
+    {
+        if (s.fade.running())
+            fadeRunningModulatorOutput (output, numSamples, s);
+    }
+    [[gnu::noinline]] void fadeRunningModulatorOutput (float* output, int numSamples, const ModulatorSwitch& s) noexcept;
+    // The modulators' off actions: their state cleared, their outputs silent.
+    void stopLfo (size_t l);
+    void stopEnvelopeFollower();
+    // The DC blocker of a pair of channels while it fades in or out, with the output pass.
+    [[gnu::noinline]] void processFadingDcBlocker (float* const* work, float** output, int first, int count, int numSamples, bool clip);
+    // The shaper of a pair of channels while its fold mode crosses over.
+    [[gnu::noinline]] void processFadingShaper (float* const* work, int first, int count, int numSamples, TableWaveshaperParameters shaping);
+    std::vector<float> fadeScratch[2];
+    std::vector<float> fadeWeights;
+    // A block has run since the last prepare: switches from then on fade.
+    bool audioRunning = false;
+    // Samples run since the last prepare (up to the first ramp's end): a filter follows jumps of
+    // its frequency setting from then on, not while the ramps a host's state sets before playing
+    // settle.
+    std::int64_t samplesSincePrepare = 0;
+    // Two ramps' length: the ramps set before the first block have ended by then.
+    std::int64_t settlingSamples() const noexcept { return 2 * (std::int64_t) rampSamples.load (std::memory_order_relaxed); }
     void applyParameterChange (int index, float value);
     void setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform);
     const float* parameterBuffer (int index) noexcept;

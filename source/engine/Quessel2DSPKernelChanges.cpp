@@ -3,6 +3,7 @@
 #include "engine/dsp/RandomGenerator.h"
 #include "engine/dsp/Oscillator.h"
 #include "engine/dsp/Rounding.h"
+#include "engine/dsp/SwitchFade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,29 +45,48 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
 {
     const int r = Rounding::roundToInt (v);
     const bool on = r != 0;
+    // A destination changed while audio runs is taken at the next grid point (beginSwitches).
+    int destinations[kRoutings];
+    for (int k = 0; k < kRoutings; ++k)
+        destinations[k] = routingAt (k).destination;
 
     switch (index)
     {
         case P::FoldMode:
             bipolarFold.store (v == 0.0f, std::memory_order_relaxed);
+            if (! audioRunning)
+                bipolarShaping = v == 0.0f;
             updateTableDisplay (false, true);
             foldDisplayChanged.store (true, std::memory_order_release);
             break;
         case P::DCBlockerState:
             dcBlockerEnabled.store (on, std::memory_order_relaxed);
+            // Before any block it simply holds; while audio runs the block takes it with a fade.
+            if (! audioRunning)
+                dcBlockerRunning = on;
             break;
         case P::HardClipState:
             hardClipEnabled.store (on, std::memory_order_relaxed);
             break;
         case P::Filter1State:
         case P::Filter2State:
-            filterStage->setPlacement (index == P::Filter1State ? 1 : 2, std::isfinite (v) ? std::trunc (v) : 0.0f);
+        {
+            const float placement = std::isfinite (v) ? std::trunc (v) : 0.0f;
+            if (audioRunning)
+                filterStage->requestPlacement (index == P::Filter1State ? 1 : 2, placement);
+            else
+                filterStage->setPlacement (index == P::Filter1State ? 1 : 2, placement);
             break;
+        }
         case P::Filter1Type:
         case P::Filter2Type:
         {
             const int slot = index == P::Filter1Type ? 1 : 2;
-            filterStage->setFilterType (slot, std::isfinite (v) ? (int) std::clamp (std::trunc (v), -1.0f, 3.0f) : 0);
+            const int choice = std::isfinite (v) ? (int) std::clamp (std::trunc (v), -1.0f, 3.0f) : 0;
+            if (audioRunning)
+                filterStage->requestFilterType (slot, choice);
+            else
+                filterStage->setFilterType (slot, choice);
             filterStage->getSlot (slot).filter->reset();
             break;
         }
@@ -74,11 +94,11 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
         case P::Lfo2State:
         {
             const size_t l = index == P::Lfo1State ? 0 : 1;
+            lfoSwitches[l].wanted = on;
+            if (audioRunning)
+                break;
             if (! on)
-            {
-                lfos[l]->reset();
-                std::fill (lfoOutputs[l].output.begin(), lfoOutputs[l].output.end(), 0.0f);
-            }
+                stopLfo (l);
             lfoOutputs[l].enabled = on;
             break;
         }
@@ -99,11 +119,11 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
         case P::Lfo2Destination1: lfoRoutings[2].destination = r; break;
         case P::Lfo2Destination2: lfoRoutings[3].destination = r; break;
         case P::EnvelopeFollowerState:
+            envelopeSwitch.wanted = on;
+            if (audioRunning)
+                break;
             if (! on)
-            {
-                std::fill (envelopeBuffer.begin(), envelopeBuffer.end(), 0.0f);
-                envelopeFollower->reset();
-            }
+                stopEnvelopeFollower();
             envelopeEnabled = on;
             break;
         case P::EnvelopeFollowerDestination1: envelopeRoutings[0].destination = r; break;
@@ -130,13 +150,32 @@ void Quessel2DSPKernel::applyParameterChange (int index, float v)
     limit (envelopeRoutings[1], *envelopeList);
     limit (sequencerRoutings[0], *stageLists[3]);
     limit (sequencerRoutings[1], *stageLists[3]);
+    static constexpr int destinationParameters[kRoutings] = { P::Lfo1Destination1,         P::Lfo1Destination2,         P::Lfo2Destination1,
+                                                              P::Lfo2Destination2,         P::EnvelopeFollowerDestination1,
+                                                              P::EnvelopeFollowerDestination2, P::SequencerDestination1, P::SequencerDestination2 };
+    for (int k = 0; k < kRoutings; ++k)
+    {
+        ModulationRouting& routing = routingAt (k);
+        if (routing.destination == destinations[k] && index != destinationParameters[k])
+            continue;
+        routingSwitches[(size_t) k].wanted = routing.destination;
+        if (audioRunning)
+            routing.destination = destinations[k];
+    }
+
+    if (audioRunning)
+        switchesAsked = true;
 
     const auto setting = sequencerStage->settingsMap.find (index);
     if (setting != sequencerStage->settingsMap.end())
     {
         switch (setting->second)
         {
-            case 0: sequencerStage->enabled = on; break;
+            case 0:
+                sequencerSwitch.wanted = on;
+                if (! audioRunning)
+                    sequencerStage->enabled = on;
+                break;
             case 3: sequencerStage->sequencer.randomness = v; break;
             case 4: sequencerStage->sequencer.stepCount = r; break;
             default: break;
@@ -160,6 +199,12 @@ void Quessel2DSPKernel::reset()
     dryWet->reset();
     envelopeGain->reset();
     envelopeFollower->reset();
+    // A state restored or a preset loaded while audio plays resets the kernel between two blocks:
+    // the DC blocker then goes on from what it holds (cleared, its output would jump by the DC it
+    // was taking away) and the grid goes on where it is (the switches the new settings make fade
+    // from their grid point). Before audio runs everything starts afresh.
+    if (audioRunning)
+        return;
     dcBlocker->reset();
     gridPosition = 0;
 }
@@ -171,6 +216,44 @@ void Quessel2DSPKernel::prepare()
     tableShaper->prepare (numChannels, sampleRate);
     filterStage->prepare (numChannels, sampleRate);
     dcBlocker->prepare (numChannels, sampleRate);
+    switchFadeLength = SwitchFade::lengthFor (sampleRate);
+    // No block runs until the next one: settings take hold at once, and a fade cut short ends.
+    audioRunning = false;
+    samplesSincePrepare = 0;
+    switchesAsked = false;
+    fadesRunning = routingFadesRunning = 0;
+    dcFade = {};
+    dcBlockerRunning = dcBlockerEnabled.load (std::memory_order_relaxed);
+    shaperFade = {};
+    bipolarShaping = bipolarFold.load (std::memory_order_relaxed);
+    tables.releaseLeavingTable();
+    shapingLeft.keptTable = false;
+    // A modulator fading out stops; one asked for meanwhile starts.
+    for (size_t l = 0; l < 2; ++l)
+    {
+        lfoSwitches[l].fade = {};
+        if (! lfoSwitches[l].wanted && lfoOutputs[l].enabled)
+            stopLfo (l);
+        lfoOutputs[l].enabled = lfoSwitches[l].wanted;
+    }
+    envelopeSwitch.fade = {};
+    if (! envelopeSwitch.wanted && envelopeEnabled)
+        stopEnvelopeFollower();
+    envelopeEnabled = envelopeSwitch.wanted;
+    sequencerSwitch.fade = {};
+    sequencerStage->enabled = sequencerSwitch.wanted;
+    for (int k = 0; k < kRoutings; ++k)
+    {
+        routingSwitches[(size_t) k].fade = {};
+        routingAt (k).destination = routingSwitches[(size_t) k].wanted;
+    }
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        auto& s = filterStage->getSlot (slot);
+        filterStage->setPlacement (slot, (float) s.wantedPlacement);
+        s.type = s.wantedType;
+        s.filter->type = s.type;
+    }
     dcBlockerCoefficient = QandelDSP::DCBlocker::coefficientFor (sampleRate);
     gridPosition = 0;
     for (auto& lfo : lfos)

@@ -17,6 +17,7 @@ TableStore::TableStore()
     buffers[0].size = frameSize;
     buffers[0].length = frameSize;
     buffers[1].length = frameSize;
+    buffers[2].length = frameSize;
 }
 
 TableStore::~TableStore()
@@ -72,17 +73,46 @@ bool TableStore::setTable (const float* samples, std::uint64_t length)
     return true;
 }
 
-bool TableStore::takePendingTable() noexcept
+bool TableStore::takePendingTable (bool keepLeaving) noexcept
 {
-    if (pending.load (std::memory_order_relaxed) < 0)
+    if (pending.load (std::memory_order_relaxed) < 0 || leaving >= 0)
         return false;
     const int index = pending.exchange (-1, std::memory_order_acq_rel);
     if (index < 0)
         return false;
     const int previous = current.load (std::memory_order_relaxed);
     current.store (index, std::memory_order_release);
-    spare.store (previous, std::memory_order_release);
+    if (keepLeaving)
+    {
+        leaving = previous;
+        // The loader may have nothing left but the parked buffer.
+        if (parked >= 0)
+        {
+            int none = -1;
+            if (spare.compare_exchange_strong (none, parked, std::memory_order_acq_rel))
+                parked = -1;
+        }
+    }
+    else
+    {
+        release (previous);
+    }
     return true;
+}
+
+void TableStore::releaseLeavingTable() noexcept
+{
+    if (leaving < 0)
+        return;
+    release (leaving);
+    leaving = -1;
+}
+
+void TableStore::release (int index) noexcept
+{
+    int none = -1;
+    if (! spare.compare_exchange_strong (none, index, std::memory_order_acq_rel))
+        parked = index;
 }
 
 void TableStore::beginCurveUpdate() noexcept

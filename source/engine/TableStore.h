@@ -9,8 +9,9 @@
 // thread), the audio thread and the editor.
 //
 // A new table is copied into a buffer the audio thread is not reading and handed over through
-// an atomic index; the audio thread takes it at a block boundary (takePendingTable). Two
-// buffers suffice: the loader reuses a table the audio thread has not taken yet.
+// an atomic index; the audio thread takes it at a block boundary (takePendingTable), and may keep
+// the table it replaces while it fades out of it. Three buffers suffice: the loader reuses a table
+// the audio thread has not taken yet, and always finds one of its own.
 // Each buffer holds as many samples as its table has (one silent frame at first): a buffer is
 // resized only by the loader, off the audio thread, while the audio thread does not read it.
 // The display curves (400 points per frame) are drawn off the audio thread, by whoever refreshes
@@ -37,8 +38,16 @@ public:
     bool setTable (const float* samples, std::uint64_t length);
 
     // Audio thread: makes the table handed over since the last call current. Returns true when
-    // the current table changed.
-    bool takePendingTable() noexcept;
+    // the current table changed. With keepLeaving the table it replaces stays as it is, for the
+    // audio thread to fade out of, until releaseLeavingTable; while one is kept no new table is
+    // taken.
+    bool takePendingTable (bool keepLeaving = false) noexcept;
+    // Audio thread: whether a table waits to be taken.
+    bool hasPendingTable() const noexcept { return pending.load (std::memory_order_relaxed) >= 0; }
+    // Audio thread: the table kept by takePendingTable (null when none is), and its release.
+    const float* leavingSamples() const noexcept { return leaving >= 0 ? buffers[(size_t) leaving].samples.get() : nullptr; }
+    int leavingFrameCount() const noexcept { return leaving >= 0 ? (int) (buffers[(size_t) leaving].length / frameSize) : 0; }
+    void releaseLeavingTable() noexcept;
 
     // The table the audio thread reads: currentLength() samples, whole frames. Audio thread, or
     // any thread holding lockTableForReading().
@@ -98,10 +107,17 @@ private:
 
     int currentIndex() const noexcept { return current.load (std::memory_order_acquire); }
 
-    Buffer buffers[2];
+    // Gives a buffer nobody reads back: as the loader's spare when it has none, else parked.
+    void release (int index) noexcept;
+
+    // Three buffers: the current table, the one the audio thread fades out of (or a parked one),
+    // and the loader's.
+    Buffer buffers[3];
     std::atomic<int> current { 0 };  // written by the audio thread only
     std::atomic<int> pending { -1 }; // a filled buffer waiting for the audio thread
     std::atomic<int> spare { 1 };    // the buffer the loader may fill
+    int leaving = -1;                // audio thread: the table kept to fade out of
+    int parked = 2;                  // audio thread: a free buffer while the loader has its spare
     std::mutex loaderMutex;          // one loader or curve reader at a time; never the audio thread
 
     std::atomic<CurveArray*> curves { nullptr };  // the newest array, owning the older ones

@@ -263,7 +263,13 @@ TEST (Quessel2DSPKernel, LfoRoutedToDryWetMovesTheMix)
     EXPECT_EQ (h.kernel->modulatedFlags[P::DryWet]->load(), 1) << "the editor shows DryWet as modulated";
     EXPECT_EQ (h.kernel->modulatedFlags[P::OutputGain]->load(), 0);
 
+    // Turned off while audio runs, the LFO's output fades out over the switch's fade, then stops.
     h.set (P::Lfo1State, 0.0f);
+    h.run (64);
+    EXPECT_GT (std::fabs (h.display (P::Lfo1Meter)), 0.5f) << "the fade out has begun, not ended";
+    for (int done = 64; done < h.kernel->switchFadeLength; done += 64)
+        h.run (64);
+    EXPECT_FALSE (h.kernel->lfoOutputs[0].enabled);
     h.run (64);
     EXPECT_EQ (h.display (P::Lfo1Meter), 0.0f);
     EXPECT_NEAR (h.display (P::DryWet), 0.5f, 1e-6) << "an LFO that is off leaves its destination alone";
@@ -663,9 +669,9 @@ TEST (Quessel2DSPKernel, ProcessingAllocatesNothing)
 }
 
 // A routing keeps what it worked out from its destination between blocks: a destination chosen
-// while the modulator runs takes over in the very next block, and the one it left holds its own
-// values again, whichever way it moves.
-TEST (Quessel2DSPKernel, ANewDestinationTakesOverInTheNextBlock)
+// while the modulator runs takes over through the switch's fade (both move meanwhile), and the
+// one it left holds its own values again, whichever way it moves.
+TEST (Quessel2DSPKernel, ANewDestinationTakesOverThroughTheSwitchFade)
 {
     KernelHarness h;
     h.set (P::DryWet, 50.0f);
@@ -684,9 +690,20 @@ TEST (Quessel2DSPKernel, ANewDestinationTakesOverInTheNextBlock)
     for (int b = 0; b < 10; ++b) // past the LFO's smoothing: a square at 0.5 Hz sits at +-1
         h.run (64);
     const char* const destinations[] = { "DryWet", "OutputGain", "DryWet", "None", "OutputGain" };
+    const char* before = "None";
     for (const char* id : destinations)
     {
         h.set (P::Lfo1Destination1, (float) destinationOf (*h.kernel->stageLists[0], id));
+        // Through the fade both the destination left and the new one move.
+        for (int done = 0; done < h.kernel->switchFadeLength; done += 64)
+        {
+            h.run (64);
+            for (const char* moving : { "DryWet", "OutputGain" })
+                EXPECT_EQ (moved (std::string (moving) == "DryWet" ? P::DryWet : P::OutputGain),
+                           std::string (id) == moving || std::string (before) == moving)
+                    << id << " from " << before << ", fading at " << done << ", " << moving;
+        }
+        before = id;
         for (int b = 0; b < 3; ++b)
         {
             h.run (64);

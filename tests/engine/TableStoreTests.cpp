@@ -103,3 +103,38 @@ TEST (TableStore, CurvesGrowWithTheFramesDrawn)
     store.endCurveUpdate (2);
     EXPECT_EQ (store.readCurves (read.data(), 10), 2);
 }
+
+// While the audio side fades out of the table it replaced, that table stays as it was: loads
+// meanwhile go to another buffer, never wait for the fade, and the newest of them is taken once
+// the kept table is released.
+TEST (TableStore, AKeptTableSurvivesLoadsUntilReleased)
+{
+    TableStore store;
+    const auto a = rampTable (2), b = rampTable (3), c = rampTable (1), d = rampTable (4);
+    loadAndTake (store, a);
+    ASSERT_TRUE (store.setTable (b.data(), b.size()));
+    ASSERT_TRUE (store.takePendingTable (true));
+    EXPECT_TRUE (plays (store, b));
+    ASSERT_NE (store.leavingSamples(), nullptr);
+    EXPECT_EQ (store.leavingFrameCount(), 2);
+
+    // Two loads while the fade runs: neither blocks, neither touches the kept table, and no new
+    // table is taken before the release.
+    ASSERT_TRUE (store.setTable (c.data(), c.size()));
+    ASSERT_TRUE (store.setTable (d.data(), d.size()));
+    EXPECT_FALSE (store.takePendingTable (true));
+    EXPECT_TRUE (std::equal (a.begin(), a.end(), store.leavingSamples()));
+    EXPECT_TRUE (plays (store, b));
+
+    store.releaseLeavingTable();
+    EXPECT_EQ (store.leavingSamples(), nullptr);
+    ASSERT_TRUE (store.takePendingTable (true));
+    EXPECT_TRUE (plays (store, d));
+    EXPECT_TRUE (std::equal (b.begin(), b.end(), store.leavingSamples()));
+    store.releaseLeavingTable();
+
+    // And round again, without keeping: every buffer is back in use.
+    for (const auto* table : { &a, &c, &b })
+        loadAndTake (store, *table);
+    EXPECT_TRUE (plays (store, b));
+}

@@ -84,6 +84,23 @@ public:
         return std::min (std::max (numSamples, 0), (int) std::clamp<std::uint64_t> (blockSize, 1, kMaxBlockSamples) - gridPhase);
     }
 
+    // The section memory of another filter prepared alike, taken at a grid point (a switch hands
+    // the running filter's memory to the path it fades out), and memory cleared.
+    void copyStateFrom (const BiquadFilter& other) noexcept
+    {
+        if (other.delays.size() == delays.size())
+            std::copy (other.delays.begin(), other.delays.end(), delays.begin());
+    }
+    void clearState() noexcept { std::fill (delays.begin(), delays.end(), 0.0f); }
+    // The two state words (z1, z2 of the transposed direct form) of a channel's section, or null
+    // for one the filter was not prepared with.
+    float* sectionState (int channel, int section) noexcept
+    {
+        if (channel < 0 || channel >= preparedChannels || section < 0 || section >= maxStages)
+            return nullptr;
+        return sectionStates[(size_t) (channel * maxStages + section)];
+    }
+
     int type;
     int stageCount;
     int maxStages;
@@ -111,7 +128,7 @@ private:
     bool hasDesignType() const noexcept { return type >= BiquadFilterType::LowPass && type <= BiquadFilterType::AllPass; }
     // The design for these inputs: the one in use when they match it (the usual case, checked
     // inline), else from the cache or made anew.
-    const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept
+    [[gnu::always_inline]] const BiquadSectionDesign& designFor (int subBlock, float f, float r, float g) noexcept
     {
         return currentDesign().matches (f, r, g, type) ? currentDesign().design : changedDesignFor (subBlock, f, r, g);
     }
@@ -168,7 +185,7 @@ private:
     }
     // The state words of channels firstChannel ... firstChannel + count - 1 for these many sections,
     // as the cascades read them; fewer sections than the filter has are gathered into room.
-    float* const* statesFor (int firstChannel, int count, int sections, float** room) noexcept
+    [[gnu::always_inline]] float* const* statesFor (int firstChannel, int count, int sections, float** room) noexcept
     {
         float* const* states = sectionStates.data() + firstChannel * maxStages;
         if (sections == maxStages || count == 1)

@@ -276,6 +276,17 @@ void CurveSequencer::refreshSteps() noexcept
     nextCurve = steps[next].curve;
 }
 
+void CurveSequencer::followStepEdits() noexcept
+{
+    const float level = currentLevel, next = nextLevel;
+    const int curve = currentCurve, following = nextCurve;
+    refreshSteps();
+    if (level == currentLevel && next == nextLevel && curve == currentCurve && following == nextCurve)
+        return;
+    glideStart = lastOutput;
+    samplesSinceStep = 0;
+}
+
 void CurveSequencer::restOnSongStep (double beatsPerSampleAtTempo)
 {
     const int count = activeSteps();

@@ -63,6 +63,9 @@ public:
     // Copies the current and the next step's level and curve from the steps again, so that an
     // edit of either reaches the output at once rather than at the next step change.
     void refreshSteps() noexcept;
+    // refreshSteps for a step held at rest: an edit that changes what it plays glides there from
+    // the last output, as a step change does.
+    void followStepEdits() noexcept;
     // Puts the sequencer on the step the song position is in (position + half a sample's worth of
     // beats, as a trigger would), changing step when it stands on another one or on none yet. The
     // first step it ever takes starts without a glide; no random offset is drawn.

@@ -91,7 +91,10 @@ void CurveSequencerStage::processCurves (float* out, int numSamples, const float
         if (! playing)
             sequencer.bpm = 0.0;
     }
-    sequencer.refreshSteps();
+    // While the song plays a step's level and curve are taken at its start, so an edit of the
+    // step playing waits for its next turn; at rest the step held follows an edit, gliding there.
+    if (! playing)
+        sequencer.followStepEdits();
     // A block without a trigger reads the same as no trigger buffer, which spares the search for one.
     const bool anyTrigger = mode != 0 && clock.pulses > 0;
     // The depth is 1 throughout (no depth buffer), so the inputs hold when the randomness does.

@@ -487,3 +487,54 @@ TEST (CurveSequencer, OutputSaidToHoldIsOneLevel)
     }
     EXPECT_GT (held, 2);
 }
+
+// An edit of a step's level reaches the output at that step's next start while the song plays
+// (with the glide of a step change), never in the middle of the step; at rest the step held
+// follows the edit, gliding there.
+TEST_F (CurveSequencerStageTest, StepEditsWaitForTheirStepWhilePlayingAndGlideAtRest)
+{
+    const double pi = 3.14159265358979323846;
+    const auto glide = [pi] (int k) { return std::sin (pi * k / 480.0 - pi / 2.0) * 0.5 + 0.5; };
+    const double start = -1.0 / 48000.0;
+    std::vector<float> out (12032);
+    std::vector<float> res (64, 4.0f), rnd (64, 0.0f);
+    for (const bool playing : { true, false })
+    {
+        SCOPED_TRACE (playing ? "playing" : "at rest");
+        SetUp();
+        stage.setSmoothingTime (10.0f);
+        for (int i = 0; i < 16; ++i)
+        {
+            stage.setStepValue (i, 0.25f);
+            stage.sequencer.steps[i].curve = CurveType::Hold;
+        }
+        for (int at = 0; at < (int) out.size(); at += 64)
+        {
+            // Both the step playing and the next one change in the middle of step 0.
+            if (at == 1024)
+            {
+                stage.setStepValue (0, 0.75f);
+                stage.setStepValue (1, 0.75f);
+            }
+            TransportState t = playingTransport (120.0, playing ? start + at * 2.0 / 48000.0 : 0.0);
+            t.isPlaying = playing;
+            stage.setTransport (t, playing);
+            stage.processCurves (out.data() + at, 64, res.data(), rnd.data());
+        }
+        for (auto& v : out)
+            v = (v + 1.0f) * 0.5f;
+        if (playing)
+        {
+            EXPECT_NEAR (out[1024 + 100], 0.25, 1.0e-6);
+            EXPECT_NEAR (out[5990], 0.25, 1.0e-6);
+            for (int k = 0; k < 480; k += 40)
+                EXPECT_NEAR (out[(size_t) (6000 + k)], 0.25 + 0.5 * glide (k), 1.0e-4) << k;
+        }
+        else
+        {
+            for (int k = 0; k < 480; k += 40)
+                EXPECT_NEAR (out[(size_t) (1024 + k)], 0.25 + 0.5 * glide (k), 1.0e-4) << k;
+        }
+        EXPECT_NEAR (out[11000], 0.75, 1.0e-6);
+    }
+}

@@ -286,22 +286,31 @@ void PresetManager::saveFavouritesIfChanged()
 
 void PresetManager::loadFavourites (const juce::String& text)
 {
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    const FavouriteLookup lookup (presets, [this] (const juce::String& name) { return firstListedNamed (name); });
+    // Lines no version writes, and lines of presets not listed, mark nothing.
+    std::vector<FavouriteLookup::Position> marked;
+    for (const auto& storedLine : linesOf (text))
+        if (const auto line = FavouritesText::parse (storedLine))
+            for (auto at : lookup.resolve (*line))
+                marked.push_back (at);
+    std::sort (marked.begin(), marked.end());
+    marked.erase (std::unique (marked.begin(), marked.end()), marked.end());
+
+    // Only a mark that changes is set, and the list is passed over once: it may hold a hundred
+    // thousand presets.
+    std::unordered_set<const Preset*> keep;
+    for (auto at : marked)
+        keep.insert (*at);
+    for (auto* preset : presets)
+        if (preset->favourite && keep.count (preset) == 0)
+            preset->setFavourite (false);
+    // What makeFavouritesText would give now, from the marked presets in list order.
+    lastFavouritesText.clear();
+    for (auto at : marked)
     {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        const FavouriteLookup lookup (presets, [this] (const juce::String& name) { return firstListedNamed (name); });
-        std::unordered_set<Preset*> marked;
-        // Lines no version writes, and lines of presets not listed, mark nothing.
-        for (const auto& storedLine : linesOf (text))
-            if (const auto line = FavouritesText::parse (storedLine))
-                for (auto at : lookup.resolve (*line))
-                    marked.insert (*at);
-        // Only a mark that changes is set: a pass over thousands of presets stays short.
-        for (auto* preset : marked)
-            if (! preset->favourite)
-                preset->setFavourite (true);
-        for (auto* preset : presets)
-            if (preset->favourite && marked.count (preset) == 0)
-                preset->setFavourite (false);
+        if (! (*at)->favourite)
+            (*at)->setFavourite (true);
+        lastFavouritesText << favouriteIdentity (**at) << "\n";
     }
-    lastFavouritesText = makeFavouritesText();
 }

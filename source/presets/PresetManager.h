@@ -258,13 +258,6 @@ private:
     juce::String favouriteLine (const Preset& preset, bool nameShared) const;
     // The stored text with this instance's additions and removals (exact lines) applied.
     juce::String favouritesToStore (const juce::String& stored, const juce::StringArray& added, const juce::StringArray& removed);
-    // The user preset files on disk, which another instance may have saved since this one
-    // listed them: their file names, and the names the list shows for them.
-    struct UserPresetFilesOnDisk
-    {
-        juce::StringArray fileNames, listedNames;
-    };
-    UserPresetFilesOnDisk listUserPresetFilesOnDisk();
     bool selectPreset (const juce::String& presetName, bool load, const juce::String& library);
     // The first listed preset of that name, in any case, from the library named (PresetLibrary::
     // user, or ::factory for every other kind); with no library named a factory preset first,

@@ -3,10 +3,9 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FavouritesText.h"
-#include "presets/PresetFileListing.h"
 
+#include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -29,33 +28,146 @@ juce::String directoryNameOf (const Preset& preset)
     return preset.directory != nullptr ? preset.directory->name : juce::String();
 }
 
-// The listed presets by the lines that name them: exactly, and (several user presets whose
-// names differ only in their files' case) by a plain line.
-struct FavouriteLookup
+// The name a user preset file of that name is listed under; nothing for a text no file name can be.
+std::optional<juce::String> listedNameOfFile (const juce::String& fileName)
 {
-    FavouriteLookup (const std::vector<Preset*>& presets, const std::function<juce::String (const Preset&)>& identity)
+    if (fileName.isEmpty() || fileName.containsChar ('/'))
+        return std::nullopt;
+    return upperCaseName (presetNameFromFile (juce::File::createFileWithoutCheckingPath ("/" + fileName)));
+}
+
+// The listed presets the lines of the favourites text name, found by binary searches of the list,
+// which is kept in presetLess order ("DEFAULT" first, then by name): a text of a few favourites
+// costs as much with a hundred thousand presets as with a hundred.
+class FavouriteLookup
+{
+public:
+    using Position = std::vector<Preset*>::iterator;
+
+    FavouriteLookup (std::vector<Preset*>& listed, std::function<Position (const juce::String& name)> firstNamed)
+        : presets (listed), firstListedNamed (std::move (firstNamed))
     {
-        for (auto* preset : presets)
-        {
-            byIdentity.emplace (identity (*preset), preset);
-            byPlainLine[FavouritesText::plainLine (directoryNameOf (*preset), preset->name)].push_back (preset);
-        }
     }
 
-    // The presets a stored line names; none for a line of no listed preset.
-    std::vector<Preset*> resolve (const FavouritesText::Line& line) const
+    // The presets the line names, in list order: for an exact line the first preset it names
+    // exactly, for a plain line each one it names; none for a line of no listed preset.
+    std::vector<Position> resolve (const FavouritesText::Line& line) const
     {
+        std::vector<Position> found;
         if (line.exact)
         {
-            const auto found = byIdentity.find (FavouritesText::exactLine (line.directory, line.key));
-            return found != byIdentity.end() ? std::vector<Preset*> { found->second } : std::vector<Preset*> {};
+            // Every preset but a user preset by its name; a user preset by its file's name.
+            const auto keep = [&found] (Position at)
+            {
+                if (found.empty() || at < found.front())
+                    found.assign (1, at);
+            };
+            forEachNamed (line.key, [&] (Position at)
+            {
+                if ((*at)->kind != PresetKind::User && directoryNameOf (**at) == line.directory)
+                    keep (at);
+            });
+            if (const auto listedName = listedNameOfFile (line.key))
+                forEachNamed (*listedName, [&] (Position at)
+                {
+                    if ((*at)->kind == PresetKind::User && directoryNameOf (**at) == line.directory
+                        && juce::File ((*at)->file).getFileName() == line.key)
+                        keep (at);
+                });
+            return found;
         }
-        const auto found = byPlainLine.find (FavouritesText::plainLine (line.directory, line.key));
-        return found != byPlainLine.end() ? found->second : std::vector<Preset*> {};
+
+        // A plain line is the directory's name, "/" and the preset's name, and either name may
+        // hold a "/" of its own: every split of the line is looked at.
+        const auto text = FavouritesText::plainLine (line.directory, line.key);
+        for (int slash = text.indexOfChar ('/'); slash >= 0; slash = text.indexOfChar (slash + 1, '/'))
+        {
+            const auto directory = text.substring (0, slash);
+            forEachNamed (text.substring (slash + 1), [&] (Position at)
+            {
+                if (directoryNameOf (**at) == directory)
+                    found.push_back (at);
+            });
+        }
+        std::sort (found.begin(), found.end());
+        return found;
     }
 
-    std::unordered_map<juce::String, Preset*, TextHash> byIdentity;
-    std::unordered_map<juce::String, std::vector<Preset*>, TextHash> byPlainLine;
+    int countUserPresetsNamed (const juce::String& name) const
+    {
+        int count = 0;
+        forEachNamed (name, [&count] (Position at) { count += (*at)->kind == PresetKind::User ? 1 : 0; });
+        return count;
+    }
+
+private:
+    // The listed presets of exactly that name, in list order: "DEFAULT", which the binary search
+    // passes over, then the run the search finds.
+    template <typename Visit>
+    void forEachNamed (const juce::String& name, Visit&& visit) const
+    {
+        for (auto at = presets.begin(); at != presets.end() && (*at)->kind == PresetKind::Default; ++at)
+            if ((*at)->name == name)
+                visit (at);
+        for (auto at = firstListedNamed (name); at != presets.end() && (*at)->name == name; ++at)
+            visit (at);
+    }
+
+    std::vector<Preset*>& presets;
+    std::function<Position (const juce::String& name)> firstListedNamed;
+};
+
+// The user preset files on disk, which another instance may have saved since this one listed
+// its presets: looked up in the process's listings of the user folders. A folder that changed
+// since the process listed it is listed again once, however many lines ask.
+class UserPresetFilesOnDisk
+{
+public:
+    explicit UserPresetFilesOnDisk (PresetManager& presetManager) : manager (presetManager) {}
+
+    // Whether the file a stored user line names is on disk.
+    bool has (const FavouritesText::Line& line)
+    {
+        const auto listedName = line.exact ? listedNameOfFile (line.key) : std::optional<juce::String> (line.key);
+        if (! listedName)
+            return false;
+        for (auto& folder : folders)
+            for (const auto& path : folder.pathsNamed (manager, *listedName))
+                if ((! line.exact || juce::File (path).getFileName() == line.key) && juce::File (path).existsAsFile())
+                    return true;
+        return false;
+    }
+
+private:
+    struct Folder
+    {
+        juce::File place;
+        SharedPresetLibrary::FolderListing relisted;
+
+        std::vector<juce::String> pathsNamed (PresetManager& manager, const juce::String& name)
+        {
+            if (place.getFullPathName().isEmpty())
+                return {};
+            const juce::String extension (manager.presetExtension);
+            if (relisted == nullptr)
+            {
+                if (auto paths = manager.sharedLibrary->findListedPaths (place, extension, name))
+                    return std::move (*paths);
+                relisted = manager.sharedLibrary->listFolder (place, extension, [this, &extension]
+                                                              { return listPresetFolder (place, extension); });
+            }
+            // In name order, as listFolder gives it.
+            std::vector<juce::String> paths;
+            auto at = std::lower_bound (relisted->begin(), relisted->end(), name, [] (const auto& file, const juce::String& wanted)
+                                        { return file.name.compare (wanted) < 0; });
+            for (; at != relisted->end() && at->name == name; ++at)
+                paths.push_back (at->path);
+            return paths;
+        }
+    };
+
+    PresetManager& manager;
+    Folder folders[2] { { manager.getUserFolder ("Presets"), nullptr }, { manager.getUserFolder ({}), nullptr } };
 };
 } // namespace
 
@@ -84,55 +196,22 @@ juce::String PresetManager::makeFavouritesText()
     return text;
 }
 
-PresetManager::UserPresetFilesOnDisk PresetManager::listUserPresetFilesOnDisk()
-{
-    UserPresetFilesOnDisk onDisk;
-    for (const auto& place : { getUserFolder ("Presets"), getUserFolder ({}) })
-    {
-        if (place.getFullPathName().isEmpty())
-            continue;
-        for (const auto& file : listPresetFiles (place, juce::String (presetExtension)))
-        {
-            onDisk.fileNames.add (file.getFileName());
-            onDisk.listedNames.add (upperCaseName (presetNameFromFile (file)));
-        }
-    }
-    return onDisk;
-}
-
 juce::String PresetManager::favouritesToStore (const juce::String& stored, const juce::StringArray& added, const juce::StringArray& removed)
 {
     const TextSet removedSet (removed.begin(), removed.end());
-    const TextSet addedSet (added.begin(), added.end());
     TextSet written;
     juce::StringArray lines;
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
-    const FavouriteLookup lookup (presets, [this] (const Preset& p) { return favouriteIdentity (p); });
-    std::unordered_map<juce::String, int, TextHash> userNames;
-    for (auto* preset : presets)
-        if (preset->kind == PresetKind::User)
-            ++userNames[preset->name];
+    const FavouriteLookup lookup (presets, [this] (const juce::String& name) { return firstListedNamed (name); });
     const auto add = [&] (const Preset& preset)
     {
         const auto identity = favouriteIdentity (preset);
         if (removedSet.count (identity) != 0 || ! written.insert (identity).second)
             return;
-        lines.add (favouriteLine (preset, preset.kind == PresetKind::User && userNames[preset.name] > 1));
+        lines.add (favouriteLine (preset, preset.kind == PresetKind::User && lookup.countUserPresetsNamed (preset.name) > 1));
     };
-
-    // Listed once, when a stored user line names no listed preset.
-    std::optional<TextSet> fileNamesOnDisk, namesOnDisk;
-    const auto onDisk = [&] (const FavouritesText::Line& line)
-    {
-        if (! fileNamesOnDisk)
-        {
-            const auto files = listUserPresetFilesOnDisk();
-            fileNamesOnDisk.emplace (files.fileNames.begin(), files.fileNames.end());
-            namesOnDisk.emplace (files.listedNames.begin(), files.listedNames.end());
-        }
-        return (line.exact ? *fileNamesOnDisk : *namesOnDisk).count (line.key) != 0;
-    };
+    UserPresetFilesOnDisk onDisk (*this);
 
     // What is stored now, in its order, less this instance's removals; then its additions.
     for (const auto& storedLine : linesOf (stored))
@@ -141,8 +220,8 @@ juce::String PresetManager::favouritesToStore (const juce::String& stored, const
         if (! line)
             continue;
         const auto named = lookup.resolve (*line);
-        for (auto* preset : named)
-            add (*preset);
+        for (auto at : named)
+            add (**at);
         if (! named.empty())
             continue;
         // Not listed here: a user preset another instance saved since this one listed them
@@ -150,12 +229,18 @@ juce::String PresetManager::favouritesToStore (const juce::String& stored, const
         const bool userLine = line->directory == userDirectory->name;
         const auto identity = line->exact ? FavouritesText::exactLine (line->directory, line->key) : storedLine;
         if (userLine && removedSet.count (identity) == 0 && written.insert (identity).second
-            && onDisk (*line))
+            && onDisk.has (*line))
             lines.add (storedLine);
     }
-    for (auto* preset : presets)
-        if (addedSet.count (favouriteIdentity (*preset)) != 0)
-            add (*preset);
+    // The additions in list order, as the marks were collected.
+    std::vector<FavouriteLookup::Position> additions;
+    for (const auto& identity : added)
+        if (const auto line = FavouritesText::parse (identity))
+            for (auto at : lookup.resolve (*line))
+                additions.push_back (at);
+    std::sort (additions.begin(), additions.end());
+    for (auto at : additions)
+        add (**at);
 
     return lines.isEmpty() ? juce::String() : lines.joinIntoString ("\n") + "\n";
 }
@@ -201,19 +286,31 @@ void PresetManager::saveFavouritesIfChanged()
 
 void PresetManager::loadFavourites (const juce::String& text)
 {
+    const std::lock_guard<std::recursive_mutex> lock (listLock);
+    const FavouriteLookup lookup (presets, [this] (const juce::String& name) { return firstListedNamed (name); });
+    // Lines no version writes, and lines of presets not listed, mark nothing.
+    std::vector<FavouriteLookup::Position> marked;
+    for (const auto& storedLine : linesOf (text))
+        if (const auto line = FavouritesText::parse (storedLine))
+            for (auto at : lookup.resolve (*line))
+                marked.push_back (at);
+    std::sort (marked.begin(), marked.end());
+    marked.erase (std::unique (marked.begin(), marked.end()), marked.end());
+
+    // Only a mark that changes is set, and the list is passed over once: it may hold a hundred
+    // thousand presets.
+    std::unordered_set<const Preset*> keep;
+    for (auto at : marked)
+        keep.insert (*at);
+    for (auto* preset : presets)
+        if (preset->favourite && keep.count (preset) == 0)
+            preset->setFavourite (false);
+    // What makeFavouritesText would give now, from the marked presets in list order.
+    lastFavouritesText.clear();
+    for (auto at : marked)
     {
-        const std::lock_guard<std::recursive_mutex> lock (listLock);
-        const FavouriteLookup lookup (presets, [this] (const Preset& p) { return favouriteIdentity (p); });
-        std::unordered_set<Preset*> marked;
-        // Lines no version writes, and lines of presets not listed, mark nothing.
-        for (const auto& storedLine : linesOf (text))
-            if (const auto line = FavouritesText::parse (storedLine))
-                for (auto* preset : lookup.resolve (*line))
-                    marked.insert (preset);
-        // Only a mark that changes is set: a pass over thousands of presets stays short.
-        for (auto* preset : presets)
-            if (const bool mark = marked.count (preset) != 0; preset->favourite != mark)
-                preset->setFavourite (mark);
+        if (! (*at)->favourite)
+            (*at)->setFavourite (true);
+        lastFavouritesText << favouriteIdentity (**at) << "\n";
     }
-    lastFavouritesText = makeFavouritesText();
 }

@@ -2,6 +2,8 @@
 
 #include "presets/FavouritesText.h"
 
+#include <functional>
+
 namespace favouritestest
 {
 Preset* userPresetOfFile (PresetManager& manager, const juce::String& fileName)
@@ -129,5 +131,92 @@ TEST_F (Favourites, LinesOfPresetsNotListedDropOutWhenWritten)
     factoryPreset (*manager, "HARD")->setFavourite (true);
     ASSERT_TRUE (manager->saveFavourites().wasOk());
     EXPECT_EQ (storedFavourites(), "USER/LATER\nUSER/KEPT\nFACTORY/HARD\n");
+}
+// Every kind of preset keeps its mark, and only its own, through the stored text into the next
+// instance: "DEFAULT", a factory preset, user presets of every sort of file name, one of two files
+// whose names differ only by case, and a preset of the old place of user presets.
+TEST_F (Favourites, EachKindOfPresetKeepsItsOwnMarkInTheNextInstance)
+{
+    const juce::String decomposed (juce::CharPointer_UTF8 ("u\xcc\x88" "ber.tvprs"));
+    for (const auto* fileName : { "Bass.tvprs", "Twin.tvprs", "TWIN.tvprs", "Dotted.name.tvprs", "Loud.TVPRS" })
+        addPresetFile (fileName);
+    addPresetFile (decomposed);
+    ASSERT_TRUE (folders.userFolder().getChildFile ("Old Place.tvprs").replaceWithText ("<plist><dict></dict></plist>"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<Preset* (PresetManager&)> pick;
+    };
+    const auto userFile = [] (juce::String fileName) { return [fileName] (PresetManager& m) { return userPresetOfFile (m, fileName); }; };
+    const Case cases[] {
+        { "default", [] (PresetManager& m) { return m.presets.front()->kind == PresetKind::Default ? m.presets.front() : nullptr; } },
+        { "factory", [] (PresetManager& m) { return factoryPreset (m, "HARD"); } },
+        { "user", userFile ("Bass.tvprs") },
+        { "one twin", userFile ("Twin.tvprs") },
+        { "other twin", userFile ("TWIN.tvprs") },
+        { "dotted name", userFile ("Dotted.name.tvprs") },
+        { "upper-case extension", userFile ("Loud.TVPRS") },
+        { "decomposed name", userFile (decomposed) },
+        { "old place", [] (PresetManager& m) { return m.findUserPreset (m.getUserFolder ({}).getChildFile ("Old Place.tvprs")); } },
+    };
+    for (const auto& c : cases)
+    {
+        store ("");
+        {
+            auto manager = startPresetManager (delegate);
+            auto* marked = c.pick (*manager);
+            ASSERT_NE (marked, nullptr) << c.what;
+            marked->setFavourite (true);
+            ASSERT_TRUE (manager->saveFavourites().wasOk()) << c.what;
+            manager->running = false;
+        }
+        auto next = startPresetManager (delegate);
+        const auto* marked = c.pick (*next);
+        for (const auto* preset : next->presets)
+            EXPECT_EQ (preset->favourite, preset == marked) << c.what << ": " << preset->name << " " << storedFavourites();
+        next->running = false;
+    }
+}
+
+// Lines of user presets this instance has not listed (another instance listed them since) stay
+// while their files are on disk, exact lines and plain alike, and drop out once they are gone.
+// They are looked up in the process's listings: a folder that changed is listed once, for every
+// line and every later save.
+TEST_F (Favourites, LinesOfFilesOnlyAnotherInstanceListedStayWhileOnDisk)
+{
+    ASSERT_TRUE (folders.presetsFolder().createDirectory());
+    auto manager = startPresetManager (delegate);
+    for (const auto* fileName : { "Twin.tvprs", "TWIN.tvprs", "Solo.tvprs" })
+        addPresetFile (fileName);
+    FakePresetDelegate otherDelegate;
+    auto other = startPresetManager (otherDelegate);
+    userPresetOfFile (*other, "Twin.tvprs")->setFavourite (true);
+    userPresetOfFile (*other, "Solo.tvprs")->setFavourite (true);
+    ASSERT_TRUE (other->saveFavourites().wasOk());
+    const auto twinLine = FavouritesText::exactLine ("USER", "Twin.tvprs") + "\n";
+    ASSERT_EQ (storedFavourites(), "USER/SOLO\n" + twinLine);
+
+    auto& foldersListed = manager->sharedLibrary->foldersListed;
+    const int listedBefore = foldersListed;
+    factoryPreset (*manager, "HARD")->setFavourite (true);
+    ASSERT_TRUE (manager->saveFavourites().wasOk());
+    EXPECT_EQ (storedFavourites(), "USER/SOLO\n" + twinLine + "FACTORY/HARD\n");
+    EXPECT_EQ (foldersListed, listedBefore);
+
+    ASSERT_TRUE (folders.presetsFolder().getChildFile ("Solo.tvprs").deleteFile());
+    store (storedFavourites() + "USER/GONE\n" + FavouritesText::exactLine ("USER", "Gone.tvprs") + "\nUSER/ALSO GONE\n");
+    factoryPreset (*manager, "HARD")->setFavourite (false);
+    ASSERT_TRUE (manager->saveFavourites().wasOk());
+    EXPECT_EQ (storedFavourites(), twinLine);
+    EXPECT_EQ (foldersListed, listedBefore + 1);
+
+    store ("USER/GONE\n" + twinLine);
+    factoryPreset (*manager, "HARD")->setFavourite (true);
+    ASSERT_TRUE (manager->saveFavourites().wasOk());
+    EXPECT_EQ (storedFavourites(), twinLine + "FACTORY/HARD\n");
+    EXPECT_EQ (foldersListed, listedBefore + 1);
+    other->running = false;
+    manager->running = false;
 }
 } // namespace favouritestest

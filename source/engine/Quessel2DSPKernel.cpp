@@ -338,7 +338,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     gridPosition = (gridPosition + n) % kGridCellSamples;
 
     if (shown)
-        publish (n);
+        publish();
     // The display follows the fold's first value of the block.
     showFold (parameterBuffer (P::WaveshaperFold)[0], false);
 }
@@ -409,7 +409,7 @@ void Quessel2DSPKernel::processLfos (int numSamples)
     }
 }
 
-void Quessel2DSPKernel::publish (int numSamples)
+void Quessel2DSPKernel::publish()
 {
     publishDisplayValues (bufferList.get(), modulatableParameterIndices());
 

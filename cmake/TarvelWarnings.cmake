@@ -28,18 +28,25 @@ elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 if(TARVEL_WERROR)
     list(APPEND TARVEL_WARNING_OPTIONS -Werror)
+    if(TARVEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC's warnings that follow values through the optimised code see the sanitizers' checks
+        # as paths of their own and report on them; there they stay warnings.
+        list(APPEND TARVEL_WARNING_OPTIONS -Wno-error=maybe-uninitialized -Wno-error=array-bounds
+            -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=null-dereference)
+    endif()
 endif()
 
 # Gives every target built from the project's own sources alone the warning options; call it once
 # every target exists. The library and the hosting tests also compile JUCE's module sources:
 # there the options go to our sources only (TARVEL_SOURCE_OPTIONS and the hosting tests below).
 function(tarvel_enable_warnings)
+    # The targets of the folders added (tests, fuzz, bench when built); the hosting tests are a
+    # folder below tests and not among them.
     set(project_targets)
-    foreach(folder tests fuzz bench)
-        if(EXISTS ${CMAKE_SOURCE_DIR}/${folder})
-            get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
-            list(APPEND project_targets ${targets})
-        endif()
+    get_property(folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+    foreach(folder ${folders})
+        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        list(APPEND project_targets ${targets})
     endforeach()
     list(APPEND project_targets tarvel_table_generator tarvel_resource_packer tarvel_preset_writer)
     foreach(target ${project_targets})

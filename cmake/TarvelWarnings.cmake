@@ -5,9 +5,10 @@
 #
 # The set is JUCE's recommended one (juce::juce_recommended_warning_flags) less its conversion
 # warnings (-Wsign-conversion for GCC, -Wconversion, -Wshorten-64-to-32 and the like for clang:
-# dozens of int/size_t index casts in the vector code, each a cast to write and none a fault) and
-# less -Wswitch-enum (a switch with a default names the values it leaves to it), with
-# -Wmaybe-uninitialized kept on (JUCE turns it off).
+# some 35 int-to-size_t indexes and 45 int-to-float conversions in the vector code, each a cast
+# to write and none a fault), less -Wswitch-enum (a switch with a default names the values it
+# leaves to it) and less clang's -Wmissing-prototypes, with -Wmaybe-uninitialized kept on (JUCE
+# turns it off).
 option(TARVEL_WERROR "Treat warnings in the project's own code as errors" ON)
 
 set(TARVEL_WARNING_OPTIONS
@@ -59,7 +60,7 @@ function(tarvel_enable_warnings)
         endif()
     endforeach()
 
-    if(TARGET tarvel_tests AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(TARGET tarvel_tests AND TARVEL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # A unity build compiles each test source as an include of its group's unit, where a
         # fixture in an anonymous namespace counts as a header's type; alone it is not one.
         target_compile_options(tarvel_tests PRIVATE -Wno-subobject-linkage)

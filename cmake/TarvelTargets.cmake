@@ -54,6 +54,9 @@ target_sources(tarvel PRIVATE ${TARVEL_SOURCES})
 # result: they only drop floating-point exception flags and errno, which nothing reads. Keeping
 # a*b+c unfused makes the vector versions chosen at run time compute exactly what the others do.
 set(TARVEL_SOURCE_OPTIONS "-fno-trapping-math;-fno-math-errno;-ffp-contract=off")
+# The project's warnings (cmake/TarvelWarnings.cmake) go to its own sources only: the library
+# also compiles JUCE's module sources.
+list(APPEND TARVEL_SOURCE_OPTIONS ${TARVEL_WARNING_OPTIONS})
 # Grouped for a unity build (cmake/TarvelUnityBuild.cmake): every source but the update check,
 # which is compiled with a definition of its own, and the DSP blocks, which read no JUCE header,
 # so each compiles in a second or two and grouping them saves little; alone, their vector code
@@ -69,9 +72,9 @@ if(grouped_sources)
 endif()
 set_source_files_properties(${single_sources} PROPERTIES COMPILE_OPTIONS "${TARVEL_SOURCE_OPTIONS}")
 
-target_include_directories(tarvel PUBLIC
-    ${CMAKE_SOURCE_DIR}/source
-    ${JUCE_MODULES_DIR})
+target_include_directories(tarvel PUBLIC ${CMAKE_SOURCE_DIR}/source)
+# JUCE's headers are system headers: their warnings are JUCE's, not ours.
+target_include_directories(tarvel SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 
 # Everything that includes JUCE headers must see the same configuration as the library.
 target_compile_definitions(tarvel PUBLIC

@@ -364,7 +364,8 @@ bool DSPKernel::resolvePublishSlots (ParameterBufferList* buffers, const std::ve
                                                       showModulated,
                                                       showModulated,
                                                       false,
-                                                      form };
+                                                      form,
+                                                      0 };
     }
     if (listBytes > 0)
         std::memcpy (publishSlotsList.data(), list.data(), listBytes);

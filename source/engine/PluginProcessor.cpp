@@ -215,10 +215,10 @@ void PluginProcessor::flushSegment (juce::AudioBuffer<float>& piece, std::int64_
 
 void PluginProcessor::updateTransport()
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
         return;
-    const auto position = playHead->getPosition();
+    const auto position = hostPlayHead->getPosition();
     if (! position.hasValue())
         return;
 

@@ -384,7 +384,7 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         finishSwitches (n);
 
     if (shown)
-        publish (n);
+        publish();
     // The display follows the fold's first value of the block.
     showFold (parameterBuffer (P::WaveshaperFold)[0], false);
 }
@@ -455,7 +455,7 @@ void Quessel2DSPKernel::processLfos (int numSamples)
     }
 }
 
-void Quessel2DSPKernel::publish (int numSamples)
+void Quessel2DSPKernel::publish()
 {
     publishDisplayValues (bufferList.get(), modulatableParameterIndices());
 

@@ -265,7 +265,7 @@ private:
     void applyParameterChange (int index, float value);
     void setLfoWaveform (QandelDSP::Lfo2& lfo, int waveform);
     const float* parameterBuffer (int index) noexcept;
-    void publish (int numSamples);
+    void publish();
 
     std::array<QandelDSP::Lfo2Parameters, 2> lfoParameters {};
     // Per LFO: its beat phasor's beats per second and per sample, and the tempo and rate bits

@@ -274,7 +274,9 @@ TEST (DSPKernel, RandomisationStaysInRangeAndSpreadsOverIt)
             ASSERT_GE (v, p->minimum) << p->identifier;
             ASSERT_LE (v, p->maximum) << p->identifier;
             if (p->unit == ParameterUnit::Integer || p->unit == ParameterUnit::Switch)
+            {
                 ASSERT_EQ (v, std::round (v)) << p->identifier;
+            }
             if (p->unit == ParameterUnit::Switch)
             {
                 ++switches;
@@ -290,6 +292,8 @@ TEST (DSPKernel, RandomisationStaysInRangeAndSpreadsOverIt)
     {
         const Parameter* p = kernel.parameterList->registered[i];
         if (p->toPlain == nullptr && p->unit != ParameterUnit::Switch)
+        {
             EXPECT_NEAR (positionSum[i] / runs, 0.5, 0.06) << p->identifier;
+        }
     }
 }

@@ -150,7 +150,9 @@ TEST (Quessel2DSPKernelFinite, ParameterValuesThatAreNotFiniteAreIgnoredAndExtre
             const float after = h.kernel->parameterAt (index).value->get();
             ASSERT_TRUE (std::isfinite (after)) << "parameter " << index;
             if (! std::isfinite (value))
+            {
                 ASSERT_EQ (after, before) << "parameter " << index;
+            }
         }
         for (int b = 0; b < 8; ++b, offset += 256)
         {

@@ -166,6 +166,8 @@ TEST (VectorLevel, FiltersAndDCBlockerAtEveryLevelAgreeWithinTheirRounding)
         if (level == VectorLevel::avx2)
             avx2Rendering = rendered;
         if (level == VectorLevel::avx512)
+        {
             EXPECT_EQ (firstDifferentWord (rendered, avx2Rendering), -1);
+        }
     }
 }

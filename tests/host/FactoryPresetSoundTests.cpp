@@ -607,7 +607,9 @@ TEST (FactoryPresetSound, PresetsDifferAudiblyFromEachOtherAndFromTheDefault)
                 nearestIndex = b;
             }
             if (b > a)
+            {
                 EXPECT_GE (d, threshold) << all[a].preset << " and " << all[b].preset << " sound nearly alike";
+            }
         }
         if (verbose)
             std::printf ("%-20s nearest %-20s %.2f dB\n", all[a].preset.toRawUTF8(), all[nearestIndex].preset.toRawUTF8(), nearest);

@@ -166,7 +166,9 @@ TEST (HostedAllocation, ProcessAllocatesNothingAtAnyBlockLength)
         }
         EXPECT_EQ (allocations, 0) << "allocations in " << blocksPerLength << " blocks of " << length << " samples";
         if (length > 0)
+        {
             EXPECT_TRUE (std::isfinite (output.getSample (0, length - 1)));
+        }
 
         processor->release();
         plugin->releaseResources();

@@ -214,7 +214,9 @@ TEST (HostedPlugin, PublishesEveryParameterInRegistrationOrderWithItsRangeAndDef
         EXPECT_NEAR (parameter->getValue(), expectedNormalisedDefault (e), 1e-6);
 
         if (e.kind == Kind::Switch)
+        {
             EXPECT_EQ (parameter->getNumSteps(), 2);
+        }
     }
 
     EXPECT_EQ (parameters[96], plugin->getBypassParameter());
@@ -372,7 +374,7 @@ TEST (HostedPlugin, AnyBlockLengthGivesTheSameAudio)
     const std::vector<int> hostBlocks { 0, 1, 4096, 10000 };
     const int total = 1 + 4096 + 10000;
 
-    const auto render = [total] (const std::vector<int>& blocks)
+    const auto render = [] (const std::vector<int>& blocks)
     {
         auto plugin = loadPlugin (44100.0, 10000);
         juce::AudioBuffer<float> buffer (2, total);

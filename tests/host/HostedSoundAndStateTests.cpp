@@ -292,7 +292,9 @@ TEST (HostedSound, EveryFactoryPresetChangesTheSound)
                 peak = std::max (peak, (double) std::fabs (sound.getSample (c, i)));
             }
         if (clipped)
+        {
             EXPECT_LE (peak, 1.0);
+        }
         EXPECT_GT (rmsDifference (sound, defaultSound), 0.005);
     }
 }

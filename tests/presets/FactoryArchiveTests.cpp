@@ -123,7 +123,9 @@ TEST (FactoryArchiveStress, InstancesCreatedAtOnceShareOneReading)
         EXPECT_EQ (archivePresetNames (*managers[(size_t) t]), names) << t;
         for (auto* preset : managers[(size_t) t]->presets)
             if (preset->kind == PresetKind::Archive)
+            {
                 EXPECT_FALSE (managers[(size_t) t]->getPresetCategories (preset).empty()) << preset->name;
+            }
     }
 
     // Destroyed on other threads than they were made on.

@@ -157,7 +157,9 @@ TEST (FactoryContent, DefaultTableIsASoftClipCurve)
         const double x = (i - 1023.5) / 1023.5;
         EXPECT_NEAR (y[i], -y[2047 - i], 1e-6) << i;      // odd: no DC, symmetric harmonics
         if (i > 0)
+        {
             EXPECT_GT (y[i], y[i - 1]) << i;              // monotonic: no folding
+        }
         EXPECT_GE (std::fabs (y[i]) + 1e-6, std::fabs (x)) << i;  // lifts quiet parts, rounds the top
     }
     // The slope flattens towards the ends: the curve bends smoothly instead of clipping.

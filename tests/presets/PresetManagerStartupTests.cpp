@@ -131,7 +131,9 @@ TEST_F (PresetManagerStartup, UserFilesAndRootTwins)
             EXPECT_EQ (p->directoryNames, (std::vector<juce::String> { "ALL", "USER" }));
         }
         if (p->name == "OTHER")
+        {
             EXPECT_EQ (juce::File (p->file), root.getChildFile ("Other.tvprs"));
+        }
     }
 
     // A user preset named like a factory preset is listed twice.
@@ -190,7 +192,7 @@ TEST_F (PresetManagerStartup, MissingOrBrokenUserFileDoesNotLoad)
     const int loads = delegate.loadCount;
 
     const juce::String truncated = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>DryWet</key><real>5</re";
-    for (const juce::String text : { juce::String(), juce::String ("<plist><dict"), truncated, juce::String ("garbage \x01\x02"),
+    for (const juce::String& text : { juce::String(), juce::String ("<plist><dict"), truncated, juce::String ("garbage \x01\x02"),
                                      juce::String ("<html><body>not a preset</body></html>"), juce::String ("<plist><array/></plist>") })
     {
         ASSERT_TRUE (file.replaceWithText (text));

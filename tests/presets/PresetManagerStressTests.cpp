@@ -132,7 +132,9 @@ TEST (PresetManagerStress, SharedLibraryWhileInstancesSaveDeleteAndBrowse)
                 EXPECT_TRUE (manager->savePreset (name, { round % 2 == 0 ? "hard" : "soft" }));
                 // Overwritten at once, and what another instance saved is browsed and loaded.
                 if (round % 3 == 0)
+                {
                     EXPECT_TRUE (manager->savePreset (name, { "textured" }));
+                }
                 manager->categoryFilter = { round % 2 == 0 ? "hard" : "soft" };
                 for (auto* preset : manager->getFilteredPresets())
                     manager->getPresetCategories (preset);
@@ -153,7 +155,9 @@ TEST (PresetManagerStress, SharedLibraryWhileInstancesSaveDeleteAndBrowse)
                             own = preset;
                     EXPECT_NE (own, nullptr) << previous;
                     if (own != nullptr)
+                    {
                         EXPECT_TRUE (manager->deletePreset (own));
+                    }
                 }
                 previous = name;
             }

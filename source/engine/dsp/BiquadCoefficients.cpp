@@ -279,7 +279,9 @@ TARVEL_VECTORISED_MEMBER (void, BiquadCoefficients, computeLanes, (const float* 
             if (unsure[i] != 0)
                 K[i] = DesignTangent::exactly (x[i], (double) sampleRate);
 
-    Vec8f Q, V, A1, A2, B0, B1, B2;
+    // Every type that comes here has a rational design (the shelves were made one by one above);
+    // the zeros only spare the compiler proving that.
+    Vec8f Q, V, A1 {}, A2 {}, B0 {}, B1 {}, B2 {};
     std::memcpy (&Q, q, sizeof (Q));
     std::memcpy (&V, v, sizeof (V));
     rationalDesign (type, boost, K, Q, V, A1, A2, B0, B1, B2);

@@ -348,8 +348,8 @@ void BiquadFilter::runPartOfCell (const BiquadSectionDesign& design, const float
     }
 
     // The interval is the cell's, as for whole cells: it decides how the cascade computes.
-    const BiquadSectionDesign* designs[1] = { &design };
-    processBiquadCascadeRun (designs, cell, sections, count, endsCell ? states : fromStart, kept, rerun, run);
+    const BiquadSectionDesign* runDesigns[1] = { &design };
+    processBiquadCascadeRun (runDesigns, cell, sections, count, endsCell ? states : fromStart, kept, rerun, run);
     for (int c = 0; c < count; ++c)
         std::copy (rerun[c] + start, rerun[c] + end, buffers[c]);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #if defined(__GNUC__) && defined(__x86_64__)
-    #include <immintrin.h>
+    #include "engine/dsp/X86Intrinsics.h"
 
 // The vector helpers below are always inlined into their caller, so a 64-byte vector never crosses
 // a call between code built for different instruction sets (whose calling conventions for it differ).

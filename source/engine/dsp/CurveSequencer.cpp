@@ -9,6 +9,9 @@
 #include <limits>
 #include <type_traits>
 
+// A product of two 64-bit counts, exact.
+__extension__ typedef __int128 Int128;
+
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -310,7 +313,7 @@ void CurveSequencer::restOnSongStep (double beatsPerSampleAtTempo)
     samplesSinceStep = first ? std::max (smoothSamples, 0) : 0;
 }
 
-void CurveSequencer::renderRun (const float* depth, const float* randomness, const double* phases, float* out, int begin, int end)
+void CurveSequencer::renderRun (const float* depth, const float* randomAmounts, const double* phases, float* out, int begin, int end)
 {
     const RunLevels r { currentLevel, curRandom, nextLevel, nextRandom, base };
     if (phaseFree())
@@ -327,7 +330,7 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
     // The levels of the run through the curve's own renderLevels; returns where the plain ones end.
     const auto render = [&] (auto curve, auto nextRampsDown)
     {
-        return renderLevels<decltype (curve)::value, decltype (nextRampsDown)::value> (r, depth, randomness, phases, out, begin, end, glideCount,
+        return renderLevels<decltype (curve)::value, decltype (nextRampsDown)::value> (r, depth, randomAmounts, phases, out, begin, end, glideCount,
                                                                                       glideStart, since, glideWeights, inputsHold, bipolarOutput,
                                                                                       held);
     };
@@ -367,14 +370,14 @@ void CurveSequencer::renderRun (const float* depth, const float* randomness, con
     samplesSinceStep = since > std::numeric_limits<int>::max() - length ? std::numeric_limits<int>::max() : since + length;
 }
 
-void CurveSequencer::process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples, bool inputsHold)
+void CurveSequencer::process (const float* triggers, const float* depth, const float* randomAmounts, float* out, int numSamples, bool inputsHoldThroughCall)
 {
     const int n = limitLength (numSamples);
     runsHold = n > 0;
     anyRun = false;
     if (n == 0)
         return;
-    this->inputsHold = inputsHold;
+    this->inputsHold = inputsHoldThroughCall;
 
     const double b = beatsPerSample();
     const int count = activeSteps();
@@ -385,7 +388,7 @@ void CurveSequencer::process (const float* triggers, const float* depth, const f
         const int m = std::min (kChunk, n - offset);
         processChunk (triggers != nullptr ? triggers + offset : nullptr,
                       depth != nullptr ? depth + offset : nullptr,
-                      randomness != nullptr ? randomness + offset : nullptr,
+                      randomAmounts != nullptr ? randomAmounts + offset : nullptr,
                       out + offset, m, b, count, spb);
     }
 }
@@ -393,13 +396,13 @@ void CurveSequencer::process (const float* triggers, const float* depth, const f
 // The step state machine runs per sample and only records each sample's phase; the levels are
 // rendered a run at a time, a run ending wherever the step changes (the glide starts from the
 // last output before the change, so the run before it has to be rendered first).
-inline void CurveSequencer::processChunk (const float* triggers, const float* depth, const float* randomness, float* out,
+inline void CurveSequencer::processChunk (const float* triggers, const float* depth, const float* randomAmounts, float* out,
                                           int numSamples, double b, int count, double spb)
 {
     static constexpr auto zeros = filledWith<kChunk> (0.0f);
     static constexpr auto ones = filledWith<kChunk> (1.0f);
     const float* const d = depth != nullptr ? depth : ones.data();
-    const float* const rnd = randomness != nullptr ? randomness : zeros.data();
+    const float* const rnd = randomAmounts != nullptr ? randomAmounts : zeros.data();
 
     double phases[kChunk];
     int runStart = 0;
@@ -545,7 +548,7 @@ inline int CurveSequencer::exactSums (SumGrid& grid, double x, double b, int max
     // A sum at most 2^53 - 1 units keeps the exact next sum (within half a unit of it) in the binade.
     const auto start = (std::int64_t) ((bits & mantissaBits) | (mantissaBits + 1));
     const std::int64_t room = (std::int64_t) top - 1 - start;
-    if ((__int128) grid.units * maxCount <= room) // usually the whole request fits; known without a division
+    if ((Int128) grid.units * maxCount <= room) // usually the whole request fits; known without a division
         return maxCount;
     return (int) std::min<std::int64_t> (room / grid.units, maxCount);
 }

@@ -50,10 +50,10 @@ public:
     void prepare (int newNumChannels, double newSampleRate) override;
 
     using Sequencer::process;
-    // randomness and depth are per-sample buffers (null reads 0 and 1); triggers may be null.
-    // inputsHold tells that each holds one value through the call, which the caller knows without
+    // randomAmounts and depth are per-sample buffers (null reads 0 and 1); triggers may be null.
+    // inputsHoldThroughCall tells that each holds one value through the call, which the caller knows without
     // looking: a held step's level is then worked out once and a straight one needs no scan.
-    void process (const float* triggers, const float* depth, const float* randomness, float* out, int numSamples, bool inputsHold = false);
+    void process (const float* triggers, const float* depth, const float* randomAmounts, float* out, int numSamples, bool inputsHoldThroughCall = false);
     void restart() override;
     // After process: every sample it wrote equals the first, known without a look (each run of
     // the block was one held level, and the same one), so that a reader of the output need not
@@ -121,8 +121,8 @@ private:
     // output, so they are not computed.
     bool phaseFree() const noexcept;
     void advance (int steps);
-    [[gnu::always_inline]] void processChunk (const float* triggers, const float* depth, const float* randomness, float* out,
+    [[gnu::always_inline]] void processChunk (const float* triggers, const float* depth, const float* randomAmounts, float* out,
                                               int numSamples, double beatsPerSample, int count, double spb);
     int quietRun (const float* triggers, double* phases, int begin, int numSamples, double beatsPerSample, double spb) noexcept;
-    void renderRun (const float* depth, const float* randomness, const double* phases, float* out, int begin, int end);
+    void renderRun (const float* depth, const float* randomAmounts, const double* phases, float* out, int begin, int end);
 };

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
-    #include <immintrin.h>
+    #include "engine/dsp/X86Intrinsics.h"
     #define TARVEL_DC_WIDE 1
 #else
     #define TARVEL_DC_WIDE 0

@@ -1,4 +1,5 @@
 #include "engine/dsp/DryWet.h"
+#include "engine/dsp/LoopHints.h"
 #include "engine/dsp/VectorLevel.h"
 
 namespace
@@ -101,7 +102,7 @@ TARVEL_VECTORISED (void, mixConstantScaledPair, (const float* dry0, const float*
 {
     if (factors != nullptr)
     {
-#pragma GCC ivdep
+        TARVEL_LOOP_INDEPENDENT
         for (int i = 0; i < n; ++i)
         {
             const float w0 = wet0[i] * factors[i];
@@ -112,7 +113,7 @@ TARVEL_VECTORISED (void, mixConstantScaledPair, (const float* dry0, const float*
     }
     else
     {
-#pragma GCC ivdep
+        TARVEL_LOOP_INDEPENDENT
         for (int i = 0; i < n; ++i)
         {
             const float w0 = wet0[i] * factor;

@@ -1,4 +1,5 @@
 #include "engine/dsp/TableWaveshaper.h"
+#include "engine/dsp/LoopHints.h"
 #include "engine/dsp/VectorLevel.h"
 
 #include "engine/dsp/TableWaveshaperLanes.h"
@@ -267,7 +268,7 @@ bool isTableShaperLanesAvailable (TableShaperLanes lanes) noexcept
 }
 
 // Plain loads read the frames faster than gathers here: the compiler is kept from vectorising.
-__attribute__ ((optimize ("no-tree-vectorize"))) void lookupLinearFrames (const float* positions, const float* frames, int frameLength,
+TARVEL_NOT_VECTORISED void lookupLinearFrames (const float* positions, const float* frames, int frameLength,
                                                                          int frameCount, float* out, int count)
 {
     constexpr int chunk = 64;

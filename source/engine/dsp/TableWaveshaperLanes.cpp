@@ -5,7 +5,7 @@
 #include <limits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
-    #include <immintrin.h>
+    #include "engine/dsp/X86Intrinsics.h"
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "engine/parameters/Modulation.h"
+#include "engine/dsp/LoopHints.h"
 #include "engine/dsp/VectorLevel.h"
 
 #include "engine/dsp/ProcessBlock.h"
@@ -91,13 +92,13 @@ template <typename Step>
 {
     if (amount != nullptr)
     {
-#pragma GCC ivdep
+        TARVEL_LOOP_INDEPENDENT
         for (int i = 0; i < n; ++i)
             step (i, amount[i]);
     }
     else
     {
-#pragma GCC ivdep
+        TARVEL_LOOP_INDEPENDENT
         for (int i = 0; i < n; ++i)
             step (i, amountValue);
     }
@@ -423,7 +424,6 @@ void ModulationRouting::makePlan (const ModulationDestinationList& list) const n
     if (b == nullptr)
         return;
 
-    Parameter& parameter = *entry.boundParameter;
     const int n = numSamples;
 
     // Whether the destination's values hold still: known without a look when they are the

@@ -65,19 +65,19 @@ std::string Parameter::formatNumber (double number, int decimals) const
 
 std::string Parameter::getText (float plainValue) const
 {
-    const int index = (int) std::lround (plainValue);
+    const int item = (int) std::lround (plainValue);
 
     if (! itemNames.empty())
-        return (index >= 0 && index < (int) itemNames.size()) ? itemNames[(size_t) index] : std::string();
+        return (item >= 0 && item < (int) itemNames.size()) ? itemNames[(size_t) item] : std::string();
 
     if (valueToText != nullptr)
-        return valueToText (index);
+        return valueToText (item);
 
     if (! values.empty())
     {
-        if (index < 0 || index >= (int) values.size())
+        if (item < 0 || item >= (int) values.size())
             return {};
-        const double listValue = values[(size_t) index];
+        const double listValue = values[(size_t) item];
         return formatNumber (listValue, ValueText::significantDecimals (listValue));
     }
 

@@ -3,7 +3,6 @@
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
-#include <limits>
 
 namespace ContainerSupport
 {
@@ -60,15 +59,4 @@ void beginUndoTransaction (juce::AudioProcessorValueTreeState* treeState)
         treeState->undoManager->beginNewTransaction();
 }
 
-int truncateToInt (float value)
-{
-    if (! std::isfinite (value))
-        return 0;
-    const double truncated = std::trunc ((double) value);
-    if (truncated >= (double) std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (truncated <= (double) std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return (int) truncated;
-}
 } // namespace ContainerSupport

@@ -39,5 +39,5 @@ using Rounding::roundToInt;
 // The integer part, truncated toward zero (1.7 gives 1, -1.7 gives -1), kept within int.
 // Both read NaN and infinities (a host may set anything) as 0, where a plain cast to int is
 // undefined.
-int truncateToInt (float value);
+using Rounding::truncateToInt;
 } // namespace ContainerSupport

@@ -20,8 +20,8 @@ std::string splitAtCapitals (const std::string& text)
     return result;
 }
 
-CustomArrowButton::CustomArrowButton (const juce::String& buttonName, float directionInTurns, juce::Colour colour)
-    : juce::ArrowButton (buttonName, directionInTurns, colour), arrowColour (colour)
+CustomArrowButton::CustomArrowButton (const juce::String& buttonName, float directionInTurns, juce::Colour arrowColourToUse)
+    : juce::ArrowButton (buttonName, directionInTurns, arrowColourToUse), arrowColour (arrowColourToUse)
 {
     arrowPath.addTriangle (0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
     arrowPath.applyTransform (juce::AffineTransform::rotation (directionInTurns * 6.2831855f, 0.5f, 0.5f));
@@ -37,11 +37,11 @@ void CustomArrowButton::paintButton (juce::Graphics& g, bool, bool down)
     if (! (side > 0.0f))
         return;
     const float d = down ? 1.0f : 0.0f;
-    juce::Path path (arrowPath);
-    path.applyTransform (path.getTransformToScaleToFit (5.0f + d, (h - side) * 0.5f + d, side, side, false));
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 76), down ? 2 : 4, {}).drawForPath (g, path);
+    juce::Path arrow (arrowPath);
+    arrow.applyTransform (arrow.getTransformToScaleToFit (5.0f + d, (h - side) * 0.5f + d, side, side, false));
+    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 76), down ? 2 : 4, {}).drawForPath (g, arrow);
     g.setColour (arrowColour);
-    g.fillPath (path);
+    g.fillPath (arrow);
 }
 
 void CustomArrowButton::mouseDown (const juce::MouseEvent& event)

@@ -370,8 +370,8 @@ void Editor::chooseSize()
 
     setResizeLimits ((int) (designWidth * design->minScale), (int) (designHeight * design->minScale),
                      (int) (designWidth * design->maxScale), (int) (designHeight * design->maxScale));
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio (std::max (0.0, (double) w / (double) h));
+    if (auto* sizeConstrainer = getConstrainer())
+        sizeConstrainer->setFixedAspectRatio (std::max (0.0, (double) w / (double) h));
 
     if (processor->hasEditorSize)
     {

@@ -462,8 +462,8 @@ void CurveSequencerGrid::mouseUp (const juce::MouseEvent& event)
 // ---------------------------------------------------------------------------------------------
 // Container
 
-CurveSequencerContainer::CurveSequencerContainer (Parameter* main, std::vector<Parameter*> extras, std::string name)
-    : UIContainer (main, std::move (name))
+CurveSequencerContainer::CurveSequencerContainer (Parameter* main, std::vector<Parameter*> extras, std::string containerName)
+    : UIContainer (main, std::move (containerName))
 {
     std::vector<Parameter*> list { main };
     list.insert (list.end(), extras.begin(), extras.end());

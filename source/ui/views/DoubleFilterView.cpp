@@ -444,8 +444,8 @@ void DoubleFilterView::dragHandle (juce::Point<float> position)
 
 // ---------------------------------------------------------------------------------------------
 
-DoubleFilterContainer::DoubleFilterContainer (FilterHandleParameters firstParameters, FilterHandleParameters secondParameters, std::string name)
-    : UIContainer (firstParameters.frequency, std::move (name))
+DoubleFilterContainer::DoubleFilterContainer (FilterHandleParameters firstParameters, FilterHandleParameters secondParameters, std::string containerName)
+    : UIContainer (firstParameters.frequency, std::move (containerName))
 {
     view = std::make_unique<DoubleFilterView> (firstParameters, secondParameters);
     addAndMakeVisible (*view);

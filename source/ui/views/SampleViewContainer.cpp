@@ -6,8 +6,8 @@
 #include <cmath>
 #include <utility>
 
-SampleViewContainer::SampleViewContainer (ParameterBase* main, std::vector<Parameter*> parameters, std::string name)
-    : UIContainer (main, std::move (name))
+SampleViewContainer::SampleViewContainer (ParameterBase* main, std::vector<Parameter*> parameters, std::string containerName)
+    : UIContainer (main, std::move (containerName))
 {
     sampleView = std::make_unique<SampleView> (this);
     needsRefresh = true;
@@ -50,8 +50,8 @@ void SampleViewContainer::attach (ParameterBindings& bindings)
     std::vector<int> followed;
     for (int entry = 0; entry < entryCount; ++entry)
     {
-        auto* parameter = sampleParameters[(std::size_t) entry];
-        const int index = parameter != nullptr ? bindings.indexOf (parameter->identifier) : -1;
+        auto* sampleParameter = sampleParameters[(std::size_t) entry];
+        const int index = sampleParameter != nullptr ? bindings.indexOf (sampleParameter->identifier) : -1;
         // A parameter named by two entries moves the first of them only.
         if (index < 0 || std::find (followed.begin(), followed.end(), index) != followed.end())
             continue;

@@ -219,13 +219,13 @@ void SampleControlView::resized()
 {
     const float w = (float) getWidth();
     const float cw = getLineThickness (DesignMetrics::of (*this)) * cursorWidthFactor;
-    for (auto& cursor : cursors)
+    for (auto& cursorView : cursors)
     {
-        float x = cursor->cursorType == 0 ? w * cursor->position : w * cursor->position - cw;
+        float x = cursorView->cursorType == 0 ? w * cursorView->position : w * cursorView->position - cw;
         // A cursor at the far edge would otherwise stand outside the view, where no press
         // reaches it: it is kept inside, its upright as close to its position as fits.
         x = std::max (0.0f, std::min (x, w - cw));
-        cursor->setBounds ((int) x, 0, (int) cw, getHeight());
+        cursorView->setBounds ((int) x, 0, (int) cw, getHeight());
     }
 }
 

@@ -128,7 +128,6 @@ StepSequencerContainer::~StepSequencerContainer()
 
 void StepSequencerContainer::attach (ParameterBindings& bindings)
 {
-    auto& treeState = bindings.state;
     for (auto& step : steps)
     {
         step->attach (bindings);

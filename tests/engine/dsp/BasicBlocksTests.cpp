@@ -144,8 +144,10 @@ TEST (Gain, BlockAfterBlockEqualsAFreshGain)
         EXPECT_EQ (kept.blockSampleFactors() == nullptr, fresh.blockSampleFactors() == nullptr) << "block " << b;
         // The one factor means something only without per-sample factors.
         if (fresh.blockSampleFactors() == nullptr)
+        {
             EXPECT_EQ (std::bit_cast<std::uint32_t> (kept.blockOneFactor()), std::bit_cast<std::uint32_t> (fresh.blockOneFactor()))
                 << "block " << b;
+        }
 
         std::vector<float> signal (64), viaKept (64, 0.0f), viaFresh (64, 0.0f);
         for (int i = 0; i < 64; ++i)

@@ -159,7 +159,9 @@ TEST (BiquadDesignBatch, LanesGiveTheBlockWeightsOfOneDesignAtATime)
             // NaN aside (whose sign and payload may differ), the whole objects are alike.
             const auto bits = bitsOf (made);
             if (std::find (bits.begin(), bits.end(), 0x7ff8000000000000ull) == bits.end())
+            {
                 EXPECT_EQ (std::memcmp (&made, single.design, sizeof (BiquadSectionDesign)), 0) << "type " << c.type << " lane " << i;
+            }
         }
     }
 }

@@ -162,7 +162,9 @@ TEST (DspRobustness, EmptyAndFullBlocksOffResolutionAndZeroTempoStayFinite)
             EXPECT_EQ (chain.envelope.envelope[0], envelopeBefore);
         }
         if (c.resolution == 0.0f || c.bpm <= 0.0)
+        {
             EXPECT_EQ (chain.sequencer.sequencer.currentStep, stepBefore);
+        }
     }
 }
 
@@ -218,7 +220,7 @@ TEST (AllocationCounter, CountsAllocationsOnThisThread)
     auto* aligned = new (std::align_val_t (64)) float[16];
     std::vector<float> v (10);
     // Clang may leave out an allocation whose memory nothing reads: the pointers escape here.
-    static void* volatile escaped = nullptr;
+    [[maybe_unused]] static void* volatile escaped = nullptr;
     escaped = value;
     escaped = aligned;
     escaped = v.data();

@@ -158,8 +158,10 @@ TEST (PeakMeter, PausedMeasuringWritesTheSameOutputAndStartsAgainFromSilence)
                 ASSERT_EQ (std::bit_cast<std::uint32_t> (paused.levels[0]), std::bit_cast<std::uint32_t> (fresh.levels[0]))
                     << "pass " << pass << " block " << b << ": measures what a new meter measures";
                 if (at == pauseTo)
+                {
                     EXPECT_GT (always.levels[0], paused.levels[0] + 20.0f)
                         << "pass " << pass << ": the loud part is still in the window of a meter that never paused";
+                }
             }
             at += n;
         }

@@ -409,7 +409,12 @@ TEST_F (RoutingFixture, RoutingAndSmoothingAllocateNothing)
 
     std::vector<ModulationRouting> routings;
     for (const char* id : { "Filter1Freq", "Lfo1SyncRate", "Lfo1FreeRate", "DryWet", "WaveshaperPosition" })
-        routings.push_back ({ position (id), amount.data() });
+    {
+        ModulationRouting routing;
+        routing.destination = position (id);
+        routing.amount = amount.data();
+        routings.push_back (routing);
+    }
     std::fill (source.begin(), source.end(), 0.5f);
     std::fill (amount.begin(), amount.end(), 60.0f);
 
@@ -511,12 +516,16 @@ TEST_F (RoutingFixture, HeldAmountGivesThePerSampleBits)
                     ASSERT_EQ (std::bit_cast<std::uint32_t> (results[1][(size_t) i]), std::bit_cast<std::uint32_t> (results[0][(size_t) i]))
                         << id << (moving ? " moving" : " still") << " amount " << c.amount << (c.inPlace ? " in place" : "") << " sample " << i;
                     if (c.amount == 0.0f)
+                    {
                         ASSERT_EQ (results[1][(size_t) i], before[(size_t) i]) << id << " sample " << i;
+                    }
                 }
                 // The source swings both ways, so some sample moves away from any one end of the range.
                 if (c.amount != 0.0f && ! moving)
+                {
                     EXPECT_FALSE (std::equal (before.begin(), before.end(), results[1].begin()))
                         << id << " amount " << c.amount << ": a held amount must still move the parameter";
+                }
             }
 }
 

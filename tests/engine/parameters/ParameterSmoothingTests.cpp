@@ -313,8 +313,10 @@ TEST_F (SmoothingFixture, SteadyEntriesHoldOneValueThroughTheBlock)
     {
         const bool one = std::all_of (b, b + n, [b] (float v) { return v == b[0]; });
         if (one && buffers.entries[0]->steady && buffers.entries[0]->source == b)
+        {
             for (int i = 0; i < n; ++i)
                 EXPECT_EQ (std::bit_cast<std::uint32_t> (b[i]), std::bit_cast<std::uint32_t> (buffers.entries[0]->steadyValue)) << i;
+        }
         return one;
     };
 

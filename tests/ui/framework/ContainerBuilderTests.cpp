@@ -61,7 +61,8 @@ TEST_F (ContainerBuilderTest, EveryFrameworkKindBuildsItsClass)
             extras.push_back (entry (i));
         auto container = build (entry (c.parameter), c.kind, extras, { "Item" });
         ASSERT_NE (container, nullptr) << c.kind;
-        EXPECT_EQ (typeid (*container), c.type) << c.kind;
+        const UIContainer& built = *container;
+        EXPECT_EQ (typeid (built), c.type) << c.kind;
         EXPECT_EQ (container->parameter, entry (c.parameter)) << c.kind;
         EXPECT_EQ (container->name, "LABEL");
         // The editor sets these, not the factory.

@@ -49,8 +49,8 @@ std::vector<int> TestParameterList::getIndexSet()
     return set;
 }
 
-KernelTestProcessor::KernelTestProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::string productIdentifier)
-    : PluginProcessor (std::move (kernelToUse), std::move (productIdentifier), std::make_unique<NullPresetHost>(),
+KernelTestProcessor::KernelTestProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::string productIdentifierToUse)
+    : PluginProcessor (std::move (kernelToUse), std::move (productIdentifierToUse), std::make_unique<NullPresetHost>(),
                        BusesProperties()
                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true))

@@ -173,7 +173,9 @@ TEST (PeakMeterView, BarLengthsForEveryDisplayMode)
         const auto bar = measureBar (renderComponent (view), 50);
         EXPECT_NEAR (bar.fraction, c.fraction, 0.011f) << c.what;
         if (c.top >= 0)
+        {
             EXPECT_NEAR ((float) bar.top / 200.0f, c.top, 0.011f) << c.what;
+        }
     }
 }
 

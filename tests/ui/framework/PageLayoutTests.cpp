@@ -15,7 +15,7 @@ namespace
 class Box : public UIContainer
 {
 public:
-    explicit Box (std::string name = "box") : UIContainer (std::move (name)) {}
+    explicit Box (std::string boxName = "box") : UIContainer (std::move (boxName)) {}
     void attach (ParameterBindings&) override {}
 };
 

@@ -183,16 +183,18 @@ TEST_F (SliderTest, AModulationChangeRepaintsOnlyTheMarksArea)
             deliver();
             c.control->refresh();
             const auto before = renderComponent (*c.control, background);
-            const auto areas = repaintsOf (*c.control, [&]
+            const auto areas = repaintsOf (*c.control, [&, target = to]
                                            {
-                                               slot->store (to);
+                                               slot->store (target);
                                                deliver();
                                                c.control->refresh();
                                            });
             const auto after = renderComponent (*c.control, background);
             EXPECT_EQ (pixelsChangedOutside (before, after, areas), 0) << from << " to " << to;
             if (to - from > 0.1f || from - to > 0.1f)
+            {
                 EXPECT_GT (pixelsChangedOutside (before, after, {}), 0) << "the mark is drawn and moves";
+            }
             ASSERT_FALSE (areas.isEmpty());
             int area = 0;
             for (const auto& r : areas)

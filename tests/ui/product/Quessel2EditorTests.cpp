@@ -322,13 +322,21 @@ TEST_F (Quessel2EditorTest, ListenerFeedsTheStepGridQueueAndTheFilterGraph)
         EXPECT_EQ (editor->sequencerSettings.applied, before + 1) << c.index;
         const auto& s = editor->sequencerSettings;
         if (c.length >= 0)
+        {
             EXPECT_EQ (s.length, c.length);
+        }
         if (c.stepsPerBeat >= 0)
+        {
             EXPECT_FLOAT_EQ (s.stepsPerBeat, c.stepsPerBeat);
+        }
         if (c.randomness >= 0)
+        {
             EXPECT_FLOAT_EQ (s.randomness, c.randomness);
+        }
         if (c.index == P::SequencerGridSnap)
+        {
             EXPECT_EQ (s.snapToGrid, c.snap);
+        }
         // The grid itself took them.
         ASSERT_NE (editor->sequencerContainer, nullptr);
         EXPECT_EQ (editor->sequencerContainer->length, s.length);
@@ -549,7 +557,7 @@ TEST_F (Quessel2EditorTest, ModulatorMetersAreDarkWhileOffAndTheFollowerShowsIts
     editor->pageSelected (2);
     const auto meterOf = [this] (int index) -> PeakMeterView& { return *dynamic_cast<PeakMeterContainer&> (*editor->containers.at (index)).view; };
     // Rows of the bar's middle column drawn in the meter's own colour (its track is far fainter).
-    const auto litRows = [this] (PeakMeterView& view, int& lowest)
+    const auto litRows = [] (PeakMeterView& view, int& lowest)
     {
         const auto image = renderComponent (view, juce::Colour (Palette::background));
         int rows = 0;

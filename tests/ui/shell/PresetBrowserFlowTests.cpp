@@ -59,7 +59,9 @@ struct PresetBrowserFlow : ::testing::Test
         {
             const auto name = juce::File (shell->folders.root.getChildFile (path)).getFileName();
             if (changedPresetFiles.count (name) == 0)
+            {
                 EXPECT_TRUE (after.count (path) == 1) << path << " was removed";
+            }
         }
     }
 

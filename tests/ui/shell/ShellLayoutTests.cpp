@@ -119,7 +119,9 @@ TEST (PresetBrowserLayout, ColumnsListsFieldAndButtons)
         EXPECT_EQ (browser.presetList.getBounds(), c.presets);
         EXPECT_EQ (browser.searchField.getBounds(), c.search);
         if (! c.categories.empty())
+        {
             EXPECT_EQ (browser.categoriesSelector.getBounds(), c.selector);
+        }
         EXPECT_EQ (browser.categoriesSelector.getParentComponent() == &browser, ! c.categories.empty());
         EXPECT_EQ (browser.packInfoView.getParentComponent() == &browser, c.packInfo);
         EXPECT_EQ (browser.saveButton.getBounds(), c.firstButton);

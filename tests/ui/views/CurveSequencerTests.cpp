@@ -265,8 +265,10 @@ TEST_F (CurveSequencerTest, IdleRefreshRepaintsNothing)
     sequencer->refresh();
     auto& counter = countRepaints();
     for (int i = 0; i < 10; ++i)
+    {
         deliver();
         sequencer->refresh();
+    }
     EXPECT_EQ (counter.count, 0);
     feedback[0] = 2.5f;
     deliver();

@@ -406,7 +406,9 @@ TEST_F (DoubleFilterViewTest, PicturesAtEveryEditorSizeWithTheEngineRunning)
             const auto image = renderComponent (*graph, juce::Colour (Palette::background));
             writeViewPicture (image, juce::String ("double-filter_") + look.name + "_" + juce::String ((int) height));
             if (look.modulated)
+            {
                 EXPECT_NE (view().first.lastFrequency, plain (P::Filter2Freq)) << "the LFO moves Filter 2";
+            }
             EXPECT_FALSE (view().responsePath.isEmpty());
         }
     }

@@ -20,13 +20,13 @@ protected:
     std::vector<float> notchesOfRow (int row)
     {
         const float w = 1000.0f, h = 200.0f;
-        std::vector<float> centres;
+        std::vector<float> found;
         const auto path = view->makeNotchPath (w, h);
         for (juce::Path::Iterator it (path); it.next();)
             // A rectangle starts at its bottom-left corner: the upper row's at half the height.
             if (it.elementType == juce::Path::Iterator::startNewSubPath && ((int) it.y1 <= (int) h / 2) == (row == 0))
-                centres.push_back ((it.x1 + view->notchWidth * 0.5f * w * 0.0022f) / w);
-        return centres;
+                found.push_back ((it.x1 + view->notchWidth * 0.5f * w * 0.0022f) / w);
+        return found;
     }
 
     float centres[2] { 69.0f, 81.0f };

@@ -142,7 +142,9 @@ TEST_F (SimpleCurveViewTest, NoPhantomModulatedCurveBeforeModulationArrives)
     const auto withModulation = paintView (*view);
     const float modulatedY = 1.0f - SimpleCurveView::curve (0.5f, v.modulatedValue);
     if (std::abs (v.modulatedValue - 0.6f) > 0.2f)
+    {
         EXPECT_GT (brightnessAt (withModulation, 0.5f, modulatedY), 100);
+    }
 
     modulateTimeShape (false);
     runBlocks (4);

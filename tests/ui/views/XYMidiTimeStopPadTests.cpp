@@ -159,15 +159,15 @@ TEST_F (XYMidiPadTest, ChangesOffTheMessageThreadAllocateNothing)
     // are marked there without building strings or allocating.
     auto pad = makePad (true);
     placePad (*pad, 200, 160);
-    auto& bindings = *viewBindings;
-    const int x = bindings.indexOf ("PadX"), y = bindings.indexOf ("PadY"), hold = bindings.indexOf ("Hold"), other = bindings.indexOf ("Cutoff");
+    auto& padBindings = *viewBindings;
+    const int x = padBindings.indexOf ("PadX"), y = padBindings.indexOf ("PadY"), hold = padBindings.indexOf ("Hold"), other = padBindings.indexOf ("Cutoff");
     auto markOnAutomationThread = [&] (std::initializer_list<std::pair<int, float>> changes)
     {
         long allocations = -1;
         std::thread automation ([&] {
             ScopedAllocationCounter counter;
             for (const auto& [index, value] : changes)
-                bindings.markChanged (index, value);
+                padBindings.markChanged (index, value);
             allocations = counter.count();
         });
         automation.join();

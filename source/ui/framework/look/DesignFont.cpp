@@ -74,10 +74,10 @@ public:
         return CustomTypeface::getStringWidth (text);
     }
 
-    void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+    void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphNumbers, juce::Array<float>& xOffsets) override
     {
         const juce::ScopedLock lock (glyphLock);
-        CustomTypeface::getGlyphPositions (text, glyphs, xOffsets);
+        CustomTypeface::getGlyphPositions (text, glyphNumbers, xOffsets);
     }
 
     bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override

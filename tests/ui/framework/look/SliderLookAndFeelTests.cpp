@@ -285,7 +285,9 @@ TEST (SliderLookAndFeel, LinearSliderFillModulationAndTextSide)
 
             // Left of the value: the accent fill at full strength in the upper half.
             if (pos > 6.0f)
+            {
                 EXPECT_TRUE (pixelIs (image, 3, 6, accent, 10));
+            }
             // The modulation bar right of the value at half brightness, in the middle tenth.
             EXPECT_TRUE (pixelIs (image, juce::roundToInt (pos + 0.5f * (270.0f - pos)), 15, scaleRGB (accent, 0.5f), 10));
             EXPECT_TRUE (pixelIs (image, juce::roundToInt (pos + 0.5f * (270.0f - pos)), 8, juce::Colour (Palette::background), 10));

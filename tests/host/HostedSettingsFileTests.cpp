@@ -30,7 +30,7 @@ constexpr uid_t nobody = 65534;
 class ScopedVariable
 {
 public:
-    ScopedVariable (const char* name, const juce::File& value) : name (name)
+    ScopedVariable (const char* variable, const juce::File& value) : name (variable)
     {
         if (const char* current = std::getenv (name))
             previous = current;

@@ -92,7 +92,9 @@ TEST_F (CategoryCheck, VisitsInListOrderPausingAfterEachAndStopsWhenAsked)
         EXPECT_EQ (events, expected);
         EXPECT_EQ (output, "finished checking categories\n");
         if (! c.stopAtPause)
+        {
             EXPECT_EQ (manager->getPresetCategories (checkedPreset (*manager, "MID")), (std::vector<juce::String> { "hard" }));
+        }
     }
 }
 
@@ -129,7 +131,9 @@ TEST_F (CategoryCheck, HandsEachFoundCategoryToTheListAsItGoes)
         EXPECT_EQ (manager->getPresetCategories (growl).empty(), visit <= at (growl)) << visit;
         EXPECT_EQ (manager->getPresetCategories (whisper).empty(), visit <= at (whisper)) << visit;
         if (visit == at (growl) + 1)
+        {
             EXPECT_TRUE (manager->categoriesFound.exchange (false));
+        }
         gates[visit]->count_down();
     }
     waitForCategoryCheck (*manager);
@@ -158,6 +162,8 @@ TEST_F (CategoryCheck, ALargeListIsFreedAndRebuiltInLinearTime)
             manager.reset();
         EXPECT_LT (ThreadCpuClock::now() - before, std::chrono::milliseconds (300));
         if (rescan)
+        {
             EXPECT_TRUE (manager->userDirectory->presets.empty());
+        }
     }
 }

@@ -553,8 +553,12 @@ TEST_F (Quessel2EditorPresetTargets, SaveAsOverwritesTheOneFileItAskedAbout)
         EXPECT_EQ (lower.loadFileAsString(), "<another instance's preset/>") << "wrote over a file it did not ask about";
         const auto after = filesIn (presetsFolder());
         for (const auto& [name, content] : before)
+        {
             if (presetsFolder().getChildFile (name) != asked)
+            {
                 EXPECT_TRUE (after.count (name) == 1 && after.at (name) == content) << name << " changed";
+            }
+        }
         EXPECT_NE (bytesOf (asked), asked == pad ? padBefore : before.at (asked.getFileName())) << "the file asked about was not written";
         EXPECT_TRUE (pad.existsAsFile());
         ASSERT_NE (library().currentPreset, nullptr);

@@ -42,6 +42,8 @@ juce_add_plugin(tarvel
     COPY_PLUGIN_AFTER_BUILD FALSE)
 # The VST3 wrapper compiles against our patched copy of JUCE's juce_audio_processors.
 target_include_directories(tarvel_VST3 BEFORE PRIVATE ${TARVEL_PATCHED_JUCE_FOLDER})
+# The plug-in's library compiles the patched copy of juce_events (cmake/TarvelJucePatches.cmake).
+set_property(TARGET tarvel PROPERTY TARVEL_PATCHED_JUCE_EVENTS ON)
 
 file(GLOB_RECURSE TARVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/*.cpp

@@ -1,9 +1,9 @@
 #include "ProductBenchHome.h"
+#include "ui/product/EveryModulatorOn.h"
 
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
 #include "engine/parameters/ParameterList.h"
-#include "engine/parameters/Quessel2ParameterIndex.h"
 #include "ui/framework/Page.h"
 #include "ui/product/Quessel2Editor.h"
 
@@ -44,8 +44,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 //     xvfb-run -a -s "-screen 0 1920x1080x24" tarvel_bench --benchmark_filter=BM_EditorFirstPaint
 namespace
 {
-namespace P = Quessel2ParameterIndex;
-
 // Not a JUCEApplication, so nothing installs an X error handler: without one Xlib ends the
 // process on the first harmless error of a window JUCE puts on the desktop.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
@@ -91,31 +89,20 @@ std::map<pid_t, ThreadTime> threadTimes()
     return times;
 }
 
-// The product's processor, prepared, with every modulator running and routed to something
-// audible and a few controls off their defaults, so that the editor shows live values.
+// The product's processor, prepared, with every modulator running (as in the editor's pictures),
+// so that the editor shows live values.
 std::unique_ptr<Quessel2Processor> playingProcessor()
 {
     auto processor = std::make_unique<Quessel2Processor>();
     processor->prepareToPlay (48000.0, 512);
-    const auto setPlain = [&processor] (int index, float value)
-    {
-        auto* parameter = processor->getKernel().parameterList->getParameter (index);
-        auto& host = *processor->parameters.getParameter (juce::String (parameter->identifier));
-        host.setValueNotifyingHost (host.convertTo0to1 (value));
-    };
-    for (const int index : { P::Lfo1State, P::Lfo2State, P::EnvelopeFollowerState, P::SequencerState, P::Filter1State })
-        setPlain (index, 1);
-    setPlain (P::Lfo1Destination1, 3);
-    setPlain (P::Lfo1Amount1, 60);
-    setPlain (P::Lfo2Destination1, 5);
-    setPlain (P::Lfo2Amount1, -40);
-    setPlain (P::Lfo2SyncMode, 1);
-    setPlain (P::EnvelopeFollowerDestination1, 2);
-    setPlain (P::EnvelopeFollowerAmount1, 50);
-    setPlain (P::SequencerDestination1, 4);
-    setPlain (P::SequencerAmount1, 70);
-    setPlain (P::Filter2Type, 1);
-    setPlain (P::InputGain, 6);
+    const auto parameterAt = [&processor] (int index) { return processor->getKernel().parameterList->getParameter (index); };
+    turnEveryModulatorOn (
+        [&] (int index, float value)
+        {
+            auto& host = *processor->parameters.getParameter (juce::String (parameterAt (index)->identifier));
+            host.setValueNotifyingHost (host.convertTo0to1 (value));
+        },
+        [&] (int index) { return std::pair { parameterAt (index)->minimum, parameterAt (index)->maximum }; });
     return processor;
 }
 

@@ -1,3 +1,4 @@
+#include "EveryModulatorOn.h"
 #include "Quessel2EditorTestSupport.h"
 #include "../framework/EditorTestSupport.h"
 
@@ -84,28 +85,12 @@ protected:
         EXPECT_EQ (drawn, 0) << where << ": something is drawn under the resize corner at " << area.toString();
     }
 
-    // Every modulator running, routed to something audible, and a few controls off their
-    // defaults so that the pictures show live values.
+    // Every modulator running and a few controls off their defaults, so that the pictures show
+    // live values.
     void everyModulatorOn()
     {
-        for (const int index : { P::Lfo1State, P::Lfo2State, P::EnvelopeFollowerState, P::SequencerState })
-            setPlain (index, 1);
-        setPlain (P::Lfo1Destination1, 3);
-        setPlain (P::Lfo1Amount1, 60);
-        setPlain (P::Lfo2Destination1, 5);
-        setPlain (P::Lfo2Amount1, -40);
-        setPlain (P::Lfo2SyncMode, 1);
-        setPlain (P::EnvelopeFollowerDestination1, 2);
-        setPlain (P::EnvelopeFollowerAmount1, 50);
-        setPlain (P::SequencerDestination1, 4);
-        setPlain (P::SequencerAmount1, 70);
-        setPlain (P::Filter1State, 1);
-        setPlain (P::Filter2Type, 1);
-        setPlain (P::InputGain, 6);
-        for (int k = 0; k < 16; ++k)
-            setPlain (P::SequencerStep01Value + 2 * k, parameterAt (P::SequencerStep01Value)->minimum
-                                                           + (parameterAt (P::SequencerStep01Value)->maximum - parameterAt (P::SequencerStep01Value)->minimum)
-                                                                 * (0.5f + 0.45f * std::sin (0.9f * (float) k)));
+        turnEveryModulatorOn ([this] (int index, float value) { setPlain (index, value); },
+                              [this] (int index) { return std::pair { parameterAt (index)->minimum, parameterAt (index)->maximum }; });
     }
 };
 

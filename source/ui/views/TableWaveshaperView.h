@@ -91,6 +91,13 @@ public:
     std::uint64_t staticLayerBuilds = 0;
     // False draws the grid and the outline as strokes every time (the pictures compare both).
     bool keepStaticPixels = true;
+    // False draws the current curve (2D) as a stroke every time (a test compares both).
+    bool keepCurvePixels = true;
+    // How many times the current curve was drawn into its kept pixels.
+    std::uint64_t curveLayerBuilds = 0;
+
+    // The stroke every line of the window is drawn with.
+    static juce::PathStrokeType strokeOf (float thickness);
 
 private:
     // A stroke that stays as it is while the window keeps its size and place (the grid, the
@@ -117,6 +124,27 @@ private:
         void draw (juce::Graphics& g) const;
     };
 
+    // The current curve's stroke in 2D, drawn into kept pixels when the curve or the window
+    // changes and laid down from there in the column bands that hold it. Stroked straight into a
+    // repaint region of many rectangles (the bands a moving curve crossed), the stroke's edge
+    // table was cut against every rectangle of the region's complement, row by row, on every
+    // frame: a sixth of the message thread's time on the page. The kept pixels are copied
+    // rectangle by rectangle instead.
+    struct CurveLayer
+    {
+        juce::Image image;
+        // Window coordinates of the bands that hold drawn pixels.
+        std::vector<juce::Rectangle<int>> pieces;
+        juce::Rectangle<int> bounds;
+        juce::Point<int> origin;
+        float thickness = -1.0f;
+        bool built = false;
+
+        void build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area, juce::Point<int> deviceOrigin);
+        bool matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const;
+        void draw (juce::Graphics& g) const;
+    };
+
     void assignFromPosition (juce::Point<int> position);
     void copyCurves();
     void buildGridPath (float w, float h);
@@ -132,6 +160,7 @@ private:
 
     StrokeLayer gridLayer;
     StrokeLayer outlineLayer;
+    CurveLayer curveLayer;
 
     std::atomic<bool> ownTableChanged { true };
     std::atomic<bool> ownFoldChanged { false };

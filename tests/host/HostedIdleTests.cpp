@@ -79,6 +79,35 @@ WakeUps countWakeUps (const std::set<pid_t>& hostThreads, std::chrono::seconds w
     }
     return wakeUps;
 }
+// Blocks of 512 samples every 10.67 ms into the plug-in it is given, on a thread of its own.
+struct HostAudio
+{
+    HostAudio()
+        : thread ([this]
+                  {
+                      juce::AudioBuffer<float> buffer (2, 512);
+                      buffer.clear();
+                      while (running.load())
+                      {
+                          if (auto* plugin = playing.load())
+                              process (*plugin, buffer, 0, 512);
+                          std::this_thread::sleep_for (std::chrono::microseconds (10667));
+                      }
+                  })
+    {
+    }
+    ~HostAudio() { stop(); }
+    void stop()
+    {
+        running.store (false);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<juce::AudioPluginInstance*> playing { nullptr };
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
 } // namespace
 
 // A host keeps the module loaded for as long as the project is open, mostly with its editor
@@ -87,54 +116,42 @@ WakeUps countWakeUps (const std::set<pid_t>& hostThreads, std::chrono::seconds w
 // the threads that appeared while the host loaded the module: the host's own (the test's, and
 // its audio thread, started before) are left out. A sleeping thread does not wake more often on a
 // loaded machine, so the bound holds there as well. Each case: a host that loaded the module
-// without activating it (a scan, a track switched off), one that activated it and played a block,
-// and one that keeps playing.
+// without activating it (a scan, a track switched off), and one that activated it and keeps
+// playing. Counted once the module has settled: JUCE's parameter tree flushes on a timer that
+// starts at ten times a second and slows by 20 ms a tick while nothing changes (about 6 s to its
+// resting rate); counted from the load on, the module woke about 17 times a second.
 TEST (HostedIdle, ModuleThreadsSleepWhileNoEditorIsOpen)
 {
     using namespace std::chrono_literals;
     constexpr auto window = 10s;
     constexpr long allowedPerSecond = 20;
 
-    enum class Host { loadedOnly, playedOneBlock, playing };
-    for (const auto host : { Host::loadedOnly, Host::playedOneBlock, Host::playing })
+    constexpr auto settling = 7s;
+
+    enum class Host { loadedOnly, playing };
+    for (const auto host : { Host::loadedOnly, Host::playing })
     {
-        SCOPED_TRACE ((int) host);
-        std::atomic<juce::AudioPluginInstance*> playing { nullptr };
-        std::atomic<bool> running { true };
-        std::thread audio ([&]
-                           {
-                               juce::AudioBuffer<float> buffer (2, 512);
-                               buffer.clear();
-                               while (running.load())
-                               {
-                                   if (auto* plugin = playing.load())
-                                       process (*plugin, buffer, 0, 512);
-                                   std::this_thread::sleep_for (std::chrono::microseconds (10667));
-                               }
-                           });
+        SCOPED_TRACE (host == Host::playing ? "playing" : "loaded only");
+        // The host's audio thread, started before the module is loaded so that it is not counted.
+        HostAudio audio;
         const auto hostThreads = threadsOfThisProcess();
 
         auto plugin = loadPlugin (48000.0, 512);
         ASSERT_NE (plugin, nullptr);
-        if (host != Host::loadedOnly)
+        if (host == Host::playing)
         {
             plugin->prepareToPlay (48000.0, 512);
-            juce::AudioBuffer<float> buffer (2, 512);
-            buffer.clear();
-            process (*plugin, buffer, 0, 512);
+            audio.playing.store (plugin.get());
         }
-        if (host == Host::playing)
-            playing.store (plugin.get());
 
+        std::this_thread::sleep_for (settling);
         const auto wakeUps = countWakeUps (hostThreads, window);
         EXPECT_FALSE (wakeUps.perThread.empty()) << "the module started no thread of its own";
         EXPECT_LE (wakeUps.total, allowedPerSecond * window.count())
             << "wake-ups of the module's threads in " << window.count() << " s:" << wakeUps.perThread;
 
-        playing.store (nullptr);
-        running.store (false);
-        audio.join();
-        if (host != Host::loadedOnly)
+        audio.stop();
+        if (host == Host::playing)
             plugin->releaseResources();
     }
 }

@@ -177,7 +177,9 @@ TEST (HostedAllocation, ProcessAllocatesNothingAtAnyBlockLength)
         std::thread ([&] { onNewThread = runBlocks(); }).join();
         EXPECT_EQ (onNewThread, 0) << "allocations in " << blocksPerLength << " blocks of " << length << " samples on a new thread";
         if (length > 0)
+        {
             EXPECT_TRUE (std::isfinite (output.getSample (0, length - 1)));
+        }
 
         processor->release();
         plugin->releaseResources();

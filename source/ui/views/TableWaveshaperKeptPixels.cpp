@@ -8,19 +8,11 @@
 // The window's kept pixels: the strokes that stay while the window keeps its size (the grid, the
 // outline) and the current curve's stroke, each drawn once and laid down from there.
 
-bool TableWaveshaperWindow::StrokeLayer::matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const
-{
-    return built && bounds == area && thickness == strokeThickness && origin == deviceOrigin;
-}
-
 void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
                                                 juce::Point<int> deviceOrigin)
 {
     pieces.clear();
-    bounds = area;
-    thickness = strokeThickness;
-    origin = deviceOrigin;
-    built = true;
+    keptFor (area, strokeThickness, deviceOrigin);
     if (area.isEmpty())
         return;
 
@@ -103,11 +95,6 @@ void TableWaveshaperWindow::StrokeLayer::draw (juce::Graphics& g) const
             g.drawImageAt (piece.image, piece.at.x, piece.at.y);
 }
 
-bool TableWaveshaperWindow::CurveLayer::matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const
-{
-    return built && bounds == area && thickness == strokeThickness && origin == deviceOrigin;
-}
-
 void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
                                                juce::Point<int> deviceOrigin)
 {
@@ -117,10 +104,7 @@ void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float str
         for (const auto& piece : pieces)
             image.clear (piece);
     pieces.clear();
-    bounds = area;
-    thickness = strokeThickness;
-    origin = deviceOrigin;
-    built = true;
+    keptFor (area, strokeThickness, deviceOrigin);
     if (image.isNull())
         return;
 

@@ -101,8 +101,14 @@ void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float str
     if (image.getWidth() != area.getWidth() || image.getHeight() != area.getHeight())
         image = area.isEmpty() ? juce::Image() : juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
     else
+    {
+        // Only where the last curve was drawn; cleared through the pixels (Image::clear makes a
+        // graphics context for every call).
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
         for (const auto& piece : pieces)
-            image.clear (piece);
+            for (int y = piece.getY(); y < piece.getBottom(); ++y)
+                std::memset (data.getPixelPointer (piece.getX(), y), 0, (std::size_t) piece.getWidth() * (std::size_t) data.pixelStride);
+    }
     pieces.clear();
     keptFor (area, strokeThickness, deviceOrigin);
     if (image.isNull())

@@ -1,7 +1,8 @@
+#include "ProductBenchHome.h"
+
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
 #include "engine/parameters/ParameterList.h"
-#include "platform/FolderProvider.h"
 #include "platform/UntrustedXml.h"
 #include "presets/PresetParser.h"
 #include "ui/product/Quessel2Editor.h"
@@ -64,23 +65,6 @@ double residentBytes()
     statm >> pages >> resident;
     return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
-
-// The product's processor over the generated factory content and an empty user folder.
-struct TemporaryProductHome
-{
-    TemporaryProductHome()
-    {
-        root.createDirectory();
-        FolderProvider::setOverrides ({ root.getChildFile ("Documents"), juce::File (TARVEL_BENCH_FACTORY_FOLDER),
-                                        root.getChildFile ("Config/bench.settings") });
-    }
-    ~TemporaryProductHome()
-    {
-        FolderProvider::clearOverrides();
-        root.deleteRecursively();
-    }
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvel-bench-instances", "");
-};
 
 void BM_InstanceMemory (benchmark::State& state)
 {

@@ -6,7 +6,10 @@
 #
 # A target whose compile units need a mend searches the folder first:
 #     target_include_directories(<target> BEFORE PRIVATE ${TARVEL_PATCHED_JUCE_FOLDER})
-# Only those targets see the copy. The mends change nothing that other compile units include, so
+# Only those targets see the copy. A mend inside a module's own sources (which include their
+# neighbours by relative paths) needs the copy's source compiled instead: the wrapper target's is
+# replaced outright, and juce_events (tarvel_use_patched_sources) takes the copy's only in targets
+# that ask for it, so the hosts in the tests keep JUCE as it is installed. The mends change nothing that other compile units include, so
 # the rest keeps compiling the installed modules (and keeps its compiler cache).
 
 find_program(TARVEL_PATCH_PROGRAM patch)
@@ -67,3 +70,19 @@ endfunction()
 # includes format_types/juce_VST3Common.h) copied a bus's channel mapping, a std::vector, on every
 # block it processed.
 tarvel_patch_juce_module(juce_audio_processors)
+
+# The VST3 wrapper's own thread polled JUCE's event loop every millisecond while no editor was
+# open, and its thread-local flag cost an allocation on each new audio thread. Only the VST3
+# module compiles the wrapper (juce_audio_plugin_client_VST3, linked by tarvel_VST3 alone).
+tarvel_patch_juce_module(juce_audio_plugin_client)
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
+    ${TARVEL_PATCHED_JUCE_FOLDER}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp)
+
+# The timer thread woke ten times a second with no timer due. A target that sets the property
+# TARVEL_PATCHED_JUCE_EVENTS compiles the copy (the plug-in's library); the rest the original.
+tarvel_patch_juce_module(juce_events)
+get_target_property(juce_events_sources juce_events INTERFACE_SOURCES)
+set(patched_juce_events_sources ${juce_events_sources})
+list(TRANSFORM patched_juce_events_sources REPLACE "^${JUCE_MODULES_DIR}/" "${TARVEL_PATCHED_JUCE_FOLDER}/")
+set_property(TARGET juce_events PROPERTY INTERFACE_SOURCES
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:TARVEL_PATCHED_JUCE_EVENTS>>,${patched_juce_events_sources},${juce_events_sources}>")

@@ -83,10 +83,7 @@ PluginProcessor::PluginProcessor (std::unique_ptr<DSPKernel> kernelToUse, std::s
     collectedOutput.ensureSize (4096);
 
     if (presetManager->needsListSort())
-    {
         presetListSortPending.store (true);
-        startTimer (presetListPollMilliseconds);
-    }
 }
 
 PluginProcessor::~PluginProcessor()
@@ -124,10 +121,18 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
     kernel->rampSamples.store (ramp);
     kernel->parameterList->rampSamples = ramp;
     kernel->prepare();
+
+    // The message thread looks for the first block only while blocks may come: a host that has
+    // loaded the plug-in without playing it (a scan, a deactivated track) keeps it asleep.
+    if (presetListSortPending.load() || presetListSortRequested.load())
+        startTimer (presetListPollMilliseconds);
 }
 
 void PluginProcessor::releaseResources()
 {
+    // Once a block has asked for the sort, the timer stays to do it.
+    if (presetListSortPending.load())
+        stopTimer();
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

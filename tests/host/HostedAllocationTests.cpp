@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -80,10 +81,11 @@ Vst::ParamID vst3IdOf (juce::AudioProcessorParameter& parameter)
 } // namespace
 
 // Nothing on the audio thread allocates: not the plug-in's own processing, and not the VST3
-// wrapper around it either (JUCE's copied a bus's channel map on every block). The count covers
-// the module's whole process() call on the calling thread, at every block length the hosted
-// tests use (0 and 1 included), with automation arriving in every block, the plug-in reporting
-// parameter changes back, and the transport running.
+// wrapper around it either (JUCE's copied a bus's channel map on every block, and its
+// thread-local flag cost an allocation on the first block of every new thread). The count covers
+// the module's whole process() call on the calling thread, first the test's own, then a new one,
+// at every block length the hosted tests use (0 and 1 included), with automation arriving in
+// every block, the plug-in reporting parameter changes back, and the transport running.
 TEST (HostedAllocation, ProcessAllocatesNothingAtAnyBlockLength)
 {
     constexpr double sampleRate = 44100.0;
@@ -128,43 +130,52 @@ TEST (HostedAllocation, ProcessAllocatesNothingAtAnyBlockLength)
         context.timeSigDenominator = 4;
 
         Changes in, out;
-        long allocations = 0;
-        for (int block = 0; block < blocksPerLength; ++block)
+        const auto runBlocks = [&]
         {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < length; ++i)
-                    input.setSample (channel, i, 0.5f * (float) std::sin (0.03 * (i + block * length) + channel));
-            in.used = 0;
-            for (size_t p = 0; p < automated.size(); ++p)
+            long allocations = 0;
+            for (int block = 0; block < blocksPerLength; ++block)
             {
-                int32 index = 0;
-                auto* queue = static_cast<OnePoint*> (in.addParameterData (automated[p], index));
-                queue->value = (double) ((block + (int) p) % 4) / 3.0;
-            }
-            out.used = 0;
-            const double beats = (double) context.projectTimeSamples / sampleRate * 2.0;
-            context.projectTimeMusic = beats;
-            context.barPositionMusic = std::floor (beats / 4.0) * 4.0;
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < length; ++i)
+                        input.setSample (channel, i, 0.5f * (float) std::sin (0.03 * (i + block * length) + channel));
+                in.used = 0;
+                for (size_t p = 0; p < automated.size(); ++p)
+                {
+                    int32 index = 0;
+                    auto* queue = static_cast<OnePoint*> (in.addParameterData (automated[p], index));
+                    queue->value = (double) ((block + (int) p) % 4) / 3.0;
+                }
+                out.used = 0;
+                const double beats = (double) context.projectTimeSamples / sampleRate * 2.0;
+                context.projectTimeMusic = beats;
+                context.barPositionMusic = std::floor (beats / 4.0) * 4.0;
 
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = length;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inputBus;
-            data.outputs = &outputBus;
-            data.inputParameterChanges = &in;
-            data.outputParameterChanges = &out;
-            data.processContext = &context;
-            {
-                const ScopedAllocationCounter counter;
-                EXPECT_EQ (processor->process (data), kResultOk);
-                allocations += counter.count();
+                Vst::ProcessData data;
+                data.processMode = Vst::kRealtime;
+                data.symbolicSampleSize = Vst::kSample32;
+                data.numSamples = length;
+                data.numInputs = 1;
+                data.numOutputs = 1;
+                data.inputs = &inputBus;
+                data.outputs = &outputBus;
+                data.inputParameterChanges = &in;
+                data.outputParameterChanges = &out;
+                data.processContext = &context;
+                {
+                    const ScopedAllocationCounter counter;
+                    EXPECT_EQ (processor->process (data), kResultOk);
+                    allocations += counter.count();
+                }
+                context.projectTimeSamples += length;
             }
-            context.projectTimeSamples += length;
-        }
-        EXPECT_EQ (allocations, 0) << "allocations in " << blocksPerLength << " blocks of " << length << " samples";
+            return allocations;
+        };
+        EXPECT_EQ (runBlocks(), 0) << "allocations in " << blocksPerLength << " blocks of " << length << " samples";
+        // A host may move its processing to a thread the module has not seen yet (a new audio
+        // device, a render): the first blocks there allocate nothing either.
+        long onNewThread = -1;
+        std::thread ([&] { onNewThread = runBlocks(); }).join();
+        EXPECT_EQ (onNewThread, 0) << "allocations in " << blocksPerLength << " blocks of " << length << " samples on a new thread";
         if (length > 0)
         {
             EXPECT_TRUE (std::isfinite (output.getSample (0, length - 1)));

@@ -120,7 +120,10 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 
     const int rate = design->getRefreshRate();
     if (rate >= 1)
+    {
         startTimer (1000 / rate);
+        vBlankRefresh = std::make_unique<VBlankRefresh> (*this, *this, 1000 / rate, [this] { timerCallback(); });
+    }
 
     setResizable (false, true);
     chooseSize();
@@ -137,6 +140,7 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
 Editor::~Editor()
 {
     // No delivery may reach what is freed below.
+    vBlankRefresh.reset();
     stopTimer();
     processor->kernel->publishDisplay.store (false);
     ruleSubscriptions.clear();

@@ -8,6 +8,7 @@
 #include "ui/framework/PluginDesign.h"
 #include "ui/framework/PluginHeaderDelegate.h"
 #include "ui/framework/UIContainer.h"
+#include "ui/framework/VBlankRefresh.h"
 #include "ui/framework/look/DesignMetrics.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,7 +25,7 @@ class Section;
 // that lists it and bound to the host parameter tree and the kernel's display slots; the header
 // bar; the pages with a page selector; the hidden overlays; the enable rules and visibility
 // switches; a size chosen from the design and the screen. After construction it only polls (its
-// timer) and reacts (its parameter bindings and the three delegate interfaces).
+// timer, or on screen its window's vertical blank) and reacts (its parameter bindings and the three delegate interfaces).
 //
 // Threads: everything runs on the message thread. Host and audio-thread changes of a parameter
 // only mark it in the bindings; the timer delivers them to the rules, switches and whatever
@@ -123,6 +124,8 @@ private:
     // Message thread only: each rule's last result, and the rules that grey each control.
     std::map<const EnableRule*, bool> rulePasses;
     std::map<int, std::vector<const EnableRule*>> rulesByTarget;
+    // On screen the window's vertical blank runs the refresh instead of the timer.
+    std::unique_ptr<VBlankRefresh> vBlankRefresh;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -32,12 +31,12 @@ bool sameFloatBits (float a, float b) noexcept
 {
     return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
 }
+} // namespace
 
-juce::PathStrokeType strokeOf (float thickness)
+juce::PathStrokeType TableWaveshaperWindow::strokeOf (float thickness)
 {
     return juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 }
-} // namespace
 
 TableWaveshaperWindow::TableWaveshaperWindow()
 {
@@ -239,101 +238,6 @@ void TableWaveshaperWindow::buildGridPath (float w, float h)
     }
 }
 
-bool TableWaveshaperWindow::StrokeLayer::matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const
-{
-    return built && bounds == area && thickness == strokeThickness && origin == deviceOrigin;
-}
-
-void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
-                                                juce::Point<int> deviceOrigin)
-{
-    pieces.clear();
-    bounds = area;
-    thickness = strokeThickness;
-    origin = deviceOrigin;
-    built = true;
-    if (area.isEmpty())
-        return;
-
-    // Stroked as Graphics::strokePath strokes, and placed where the window lies in the editor's
-    // picture before the origin is taken off again (exactly, in whole pixels): every edge falls
-    // on the same fraction of a pixel as when the stroke is drawn there, so the pixels are the
-    // same.
-    juce::Path stroked;
-    strokeOf (strokeThickness).createStrokedPath (stroked, path, {}, 1.0f);
-    stroked.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
-    const int w = area.getWidth();
-    const int h = area.getHeight();
-    juce::Image full (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-    {
-        juce::Graphics layer (full);
-        layer.setOrigin (-deviceOrigin);
-        layer.setColour (colour);
-        layer.fillPath (stroked);
-    }
-
-    // Bands of rows, and in each the runs of columns that hold drawn pixels (short gaps joined).
-    constexpr int bandHeight = 16;
-    constexpr int joinGap = 8;
-    const juce::Image::BitmapData data (full, juce::Image::BitmapData::readOnly);
-    std::vector<char> used ((std::size_t) w);
-    for (int top = 0; top < h; top += bandHeight)
-    {
-        const int rows = std::min (bandHeight, h - top);
-        std::fill (used.begin(), used.end(), 0);
-        for (int y = top; y < top + rows; ++y)
-            for (int x = 0; x < w; ++x)
-                if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getAlpha() != 0)
-                    used[(std::size_t) x] = 1;
-        int x = 0;
-        while (x < w)
-        {
-            if (used[(std::size_t) x] == 0)
-            {
-                ++x;
-                continue;
-            }
-            const int first = x;
-            int last = x;
-            for (int next = x + 1; next < w && next <= last + joinGap; ++next)
-                if (used[(std::size_t) next] != 0)
-                    last = next;
-            const int width = last - first + 1;
-            // Only the rows of the run that hold drawn pixels.
-            const auto rowUsed = [&] (int y)
-            {
-                for (int c = first; c <= last; ++c)
-                    if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (c, y))->getAlpha() != 0)
-                        return true;
-                return false;
-            };
-            int y0 = top, y1 = top + rows - 1;
-            while (! rowUsed (y0))
-                ++y0;
-            while (! rowUsed (y1))
-                --y1;
-            const int height = y1 - y0 + 1;
-            juce::Image piece (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-            {
-                const juce::Image::BitmapData out (piece, juce::Image::BitmapData::writeOnly);
-                for (int r = 0; r < height; ++r)
-                    std::memcpy (out.getLinePointer (r), data.getPixelPointer (first, y0 + r), (std::size_t) width * (std::size_t) data.pixelStride);
-            }
-            pieces.push_back ({ std::move (piece), { first, y0 } });
-            x = last + 1;
-        }
-    }
-}
-
-void TableWaveshaperWindow::StrokeLayer::draw (juce::Graphics& g) const
-{
-    // An image is drawn with the opacity of the current colour.
-    g.setColour (juce::Colours::black);
-    for (const auto& piece : pieces)
-        if (g.clipRegionIntersects ({ piece.at.x, piece.at.y, piece.image.getWidth(), piece.image.getHeight() }))
-            g.drawImageAt (piece.image, piece.at.x, piece.at.y);
-}
-
 void TableWaveshaperWindow::paint (juce::Graphics& g)
 {
     const DesignMetrics& metrics = DesignMetrics::of (*this);
@@ -345,9 +249,11 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
 
     // The grid and the outline come from kept pixels when the picture is drawn at its own scale,
     // as on screen and in snapshots; scaled, they are stroked.
-    const bool fromKeptPixels = keepStaticPixels && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const bool atOwnScale = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const bool fromKeptPixels = keepStaticPixels && atOwnScale;
+    const bool curveFromKeptPixels = keepCurvePixels && atOwnScale && ! threeD;
     juce::Point<int> origin;
-    if (fromKeptPixels)
+    if (fromKeptPixels || curveFromKeptPixels)
         origin = getTopLevelComponent()->getLocalPoint (this, juce::Point<int>());
     const auto drawStatic = [&] (StrokeLayer& layer, const juce::Path& path, juce::Colour colour)
     {
@@ -391,9 +297,22 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
     {
         ++pathBuilds;
         addFrameCurve (lastPosition, positionPath);
+        curveLayer.built = false;
     }
-    g.setColour (curveColour);
-    g.strokePath (positionPath, strokeOf (1.5f * t));
+    if (curveFromKeptPixels)
+    {
+        if (! curveLayer.matches (getLocalBounds(), 1.5f * t, origin))
+        {
+            ++curveLayerBuilds;
+            curveLayer.build (positionPath, 1.5f * t, curveColour, getLocalBounds(), origin);
+        }
+        curveLayer.draw (g);
+    }
+    else
+    {
+        g.setColour (curveColour);
+        g.strokePath (positionPath, strokeOf (1.5f * t));
+    }
 
     // The outline in the curve's white, over the curve.
     juce::Path outline;
@@ -406,6 +325,7 @@ void TableWaveshaperWindow::resized()
     gridPath.clear();
     gridLayer = {};
     outlineLayer = {};
+    curveLayer.built = false;
     framesPath.clear();
     positionPath.clear();
 }

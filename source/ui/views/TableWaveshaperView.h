@@ -91,15 +91,44 @@ public:
     std::uint64_t staticLayerBuilds = 0;
     // False draws the grid and the outline as strokes every time (the pictures compare both).
     bool keepStaticPixels = true;
+    // False draws the current curve (2D) as a stroke every time (a test compares both).
+    bool keepCurvePixels = true;
+    // How many times the current curve was drawn into its kept pixels.
+    std::uint64_t curveLayerBuilds = 0;
+
+    // The stroke every line of the window is drawn with.
+    static juce::PathStrokeType strokeOf (float thickness);
 
 private:
+    // What a stroke in kept pixels was drawn for: the window's area, the stroke's thickness and
+    // where the window lay in the editor's picture. Anything else draws it again.
+    struct KeptStroke
+    {
+        juce::Rectangle<int> bounds;
+        juce::Point<int> origin;
+        float thickness = -1.0f;
+        bool built = false;
+
+        bool matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const
+        {
+            return built && bounds == area && thickness == strokeThickness && origin == deviceOrigin;
+        }
+        void keptFor (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin)
+        {
+            bounds = area;
+            thickness = strokeThickness;
+            origin = deviceOrigin;
+            built = true;
+        }
+    };
+
     // A stroke that stays as it is while the window keeps its size and place (the grid, the
     // outline), kept as the pixels it draws: stroking a path across the whole window costs a
     // pass over the window's height for every rectangle of a repainted region, copying its pixels
     // only what lies in the region. Only the strips that hold drawn pixels are kept, and they do
     // not overlap, so that each pixel is laid over the background exactly once, as the stroke
     // would.
-    struct StrokeLayer
+    struct StrokeLayer : KeptStroke
     {
         struct Piece
         {
@@ -107,13 +136,24 @@ private:
             juce::Point<int> at;
         };
         std::vector<Piece> pieces;
-        juce::Rectangle<int> bounds;
-        juce::Point<int> origin;
-        float thickness = -1.0f;
-        bool built = false;
 
         void build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area, juce::Point<int> deviceOrigin);
-        bool matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const;
+        void draw (juce::Graphics& g) const;
+    };
+
+    // The current curve's stroke in 2D, drawn into kept pixels when the curve or the window
+    // changes and laid down from there in the column bands that hold it. Stroked straight into a
+    // repaint region of many rectangles (the bands a moving curve crossed), the stroke's edge
+    // table was cut against every rectangle of the region's complement, row by row, on every
+    // frame: a sixth of the message thread's time on the page. The kept pixels are copied
+    // rectangle by rectangle instead.
+    struct CurveLayer : KeptStroke
+    {
+        juce::Image image;
+        // Window coordinates of the bands that hold drawn pixels.
+        std::vector<juce::Rectangle<int>> pieces;
+
+        void build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area, juce::Point<int> deviceOrigin);
         void draw (juce::Graphics& g) const;
     };
 
@@ -132,6 +172,7 @@ private:
 
     StrokeLayer gridLayer;
     StrokeLayer outlineLayer;
+    CurveLayer curveLayer;
 
     std::atomic<bool> ownTableChanged { true };
     std::atomic<bool> ownFoldChanged { false };

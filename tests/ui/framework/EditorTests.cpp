@@ -376,6 +376,21 @@ TEST_F (EditorTest, ClosingStopsPublishingAndRemovesTheListeners)
     processor->setPlain (Power, 0.0f);
 }
 
+// In a window the editor refreshes on the window's vertical blank, so its own timer stops; out of
+// it the timer runs again.
+TEST_F (EditorTest, OnScreenTheWindowsVerticalBlankRefreshesInsteadOfTheTimer)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    auto& e = open();
+    e.addToDesktop (0);
+    EXPECT_FALSE (e.isTimerRunning());
+    e.removeFromDesktop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_EQ (e.getTimerInterval(), 16);
+}
+
 TEST_F (ContainerTest, DestinationColoursShorterThanTheItemsFallBackToTheTextColour)
 {
     DropdownListContainer dropdown (processor->parameterAt (Shape), "Shape", {}, { 0xff112233 });

@@ -51,7 +51,13 @@ protected:
         EXPECT_EQ (drawn, 0) << where << ": something is drawn under the resize corner at " << area.toString();
     }
 
-    void everyModulatorOn() { setEveryModulatorOn (*processor); }
+    // Every modulator running and a few controls off their defaults, so that the pictures show
+    // live values.
+    void everyModulatorOn()
+    {
+        turnEveryModulatorOn ([this] (int index, float value) { setPlain (index, value); },
+                              [this] (int index) { return std::pair { parameterAt (index)->minimum, parameterAt (index)->maximum }; });
+    }
 };
 
 // Each page at the smallest, the design and the largest size, with audio running: written under

@@ -505,6 +505,47 @@ TEST_F (TableWaveshaperViewTest, TheGridAndOutlineComeFromKeptPixelsThatMatchThe
     EXPECT_GT (window.staticLayerBuilds, builds);
 }
 
+// The current curve (2D) comes from kept pixels, drawn once per change of the curve: what a paint
+// lays down from them is the curve's stroke, to within one level of a colour channel (JUCE blends
+// a pixel of a run of equal coverage and a lone one with different roundings, so a stroke itself
+// differs by that much between repaint regions), with nothing missing around the curve.
+TEST_F (TableWaveshaperViewTest, TheCurveComesFromKeptPixelsThatMatchItsStroke)
+{
+    auto view = makeView (420.0f, 260.0f);
+    auto& window = *view->window;
+    loadTable (8, [] (int f, int i) { return (0.3f + 0.08f * (float) f) * std::sin (6.2831853f * (float) i / 2048.0f); });
+    const juce::Colour background (Palette::background);
+    for (const float position : { 0.0f, 30.0f, 77.0f })
+    {
+        SCOPED_TRACE (position);
+        setPlain (P::WaveshaperPosition, position);
+        runBlocks (20);
+        view->refresh();
+        window.keepCurvePixels = false;
+        const auto stroked = renderComponent (*view, background);
+        window.keepCurvePixels = true;
+        const auto builds = window.curveLayerBuilds;
+        const auto kept = renderComponent (*view, background);
+        EXPECT_EQ (window.curveLayerBuilds, builds + 1);
+        int differing = 0, furthest = 0;
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x)
+            {
+                const auto a = stroked.getPixelAt (x, y), b = kept.getPixelAt (x, y);
+                const int apart = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                              std::abs (a.getBlue() - b.getBlue()) });
+                differing += apart > 0 ? 1 : 0;
+                furthest = std::max (furthest, apart);
+            }
+        EXPECT_LE (furthest, 1);
+        EXPECT_LE (differing, 16);
+
+        // Painted again with nothing changed: the kept pixels serve.
+        renderComponent (*view, background);
+        EXPECT_EQ (window.curveLayerBuilds, builds + 1);
+    }
+}
+
 // The pictures of the view: factory tables at a few folds in both fold modes, 2D and 3D, at the
 // three editor heights.
 TEST_F (TableWaveshaperViewTest, PicturesAtThreeEditorHeights)

@@ -186,7 +186,12 @@ void PresetManager::init (PresetManagerDelegate* presetDelegate, DSPKernel* kern
     if (! defaultPresetName.empty())
         selectPresetByName (juce::String (defaultPresetName), true);
 
-    pendingTasks.push_back (std::async (std::launch::async, [this] { checkCategories(); }).share());
+    pendingTasks.push_back (std::async (std::launch::async, [this]
+                                        {
+                                            nameBackgroundThread();
+                                            checkCategories();
+                                        })
+                                .share());
 }
 
 void PresetManager::attachKernel (DSPKernel*) {}

@@ -234,6 +234,7 @@ protected:
 
     // The background work's pause between two reads.
     void pauseBetweenReads();
+    static void nameBackgroundThread();
     // Under listLock: gives the listed preset of that name and file (and that object, when not
     // null) the categories, found by a binary search of the sorted list. False when it is not
     // listed (any more).

@@ -3,6 +3,8 @@
 // read, list or stamp a preset file: the message thread only takes in what they found.
 #include "presets/PresetManager.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -27,6 +29,12 @@ bool isFileOnDisk (const juce::String& path)
     return path.isNotEmpty() && juce::File::isAbsolutePath (path);
 }
 } // namespace
+
+void PresetManager::nameBackgroundThread()
+{
+    // Named, so that a host's thread list (and a profile) tells the library's work from the host's.
+    pthread_setname_np (pthread_self(), "Tarvel presets");
+}
 
 void PresetManager::pauseBetweenReads()
 {
@@ -150,6 +158,7 @@ void PresetManager::refreshUserPresets()
                             pendingTasks.end());
     pendingTasks.push_back (std::async (std::launch::async, [this, listed = std::move (listed)]() mutable
                                         {
+                                            nameBackgroundThread();
                                             refreshInBackground (std::move (listed));
                                             refreshRunning = false;
                                         })

@@ -174,7 +174,7 @@ void Quessel2DSPKernel::applyPendingChanges()
     // While audio runs a new table is taken at a grid point, when the shaper is not fading, and
     // the shaper fades over from the table it leaves (which the store keeps until then).
     const bool fades = audioRunning;
-    if (fades && (gridPosition != 0 || shaperFade.running()))
+    if (fades && (gridPosition != 0 || shaperFade.running() || foldMeasure.running()))
         return;
     if (fades)
         shapingLeft = { bipolarShaping, tableShaper->table, tableShaper->frameCount, true };
@@ -244,6 +244,9 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
     const int toGrid = (kGridCellSamples - gridPosition) % kGridCellSamples;
     if (toGrid != 0 && n > toGrid && ((switchesAsked && switchWaiting()) || tables.hasPendingTable()))
         return processInPieces (n, startSample, busIndex, toGrid);
+    // A fold mode switch's measure ends between two pieces, where the switch is taken.
+    if (foldMeasure.running() && n > foldMeasureLength - foldMeasure.done)
+        return processInPieces (n, startSample, busIndex, foldMeasureLength - foldMeasure.done);
     FilterDSPKernel::process (n, startSample, busIndex);
     audioRunning = true;
     if (gridPosition == 0 && switchesAsked)
@@ -346,8 +349,12 @@ void Quessel2DSPKernel::processPiece (int numSamples, std::int64_t startSample, 
         filterStage->processPre (work, first, count, n, slot1, slot2);
         if (shaperFade.running())
             processFadingShaper (work, first, count, n, shaping);
+        else if (foldMeasure.running())
+            processMeasuringShaper (work, first, count, n, shaping);
         else
             tableShaper->processChannels (work, first, count, n, shaping);
+        if (foldGlide.running())
+            applyFoldGlide (work, first, count, n);
         filterStage->processPost (work, first, count, n, slot1, slot2);
 
         // The output gain is folded into the dry/wet pass, a pair of channels in one.

@@ -161,6 +161,17 @@ public:
         bool keptTable = false; // the table is the one TableStore keeps until the fade ends
     };
     Shaping shapingLeft;
+    // With the DC blocker running, a fold mode switch first measures, over foldMeasureLength
+    // samples, how far the new mode's mean lies from the old one's on each channel (the shaper
+    // running both ways); the crossfade then takes the new mode with that offset taken away, and
+    // gives it back in a glide slow enough for the blocker to follow: a step of the mean into the
+    // blocker would come out whole and take its time constant to die away.
+    static constexpr int kFoldMeasuredChannels = 8;
+    SwitchFade::Fade foldMeasure, foldGlide;
+    int foldMeasureLength = 64 * kGridCellSamples, foldGlideLength = 512 * kGridCellSamples;
+    bool foldMeasured = false;
+    std::array<double, kFoldMeasuredChannels> foldOffsetSums {};
+    std::array<float, kFoldMeasuredChannels> foldOffsets {};
     // A modulator turned on or off while audio runs: what was asked for, taken at a grid point,
     // where its output fades in, or fades out before the modulator stops.
     struct ModulatorSwitch
@@ -252,6 +263,10 @@ private:
     [[gnu::noinline]] void processFadingDcBlocker (float* const* work, float** output, int first, int count, int numSamples, bool clip);
     // The shaper of a pair of channels while its fold mode crosses over.
     [[gnu::noinline]] void processFadingShaper (float* const* work, int first, int count, int numSamples, TableWaveshaperParameters shaping);
+    // The shaper of a pair of channels while a fold mode switch measures the new mode's offset.
+    [[gnu::noinline]] void processMeasuringShaper (float* const* work, int first, int count, int numSamples, TableWaveshaperParameters shaping);
+    // The measured offset taken from the new fold mode, fading in with the crossfade, then out.
+    [[gnu::noinline]] void applyFoldGlide (float* const* work, int first, int count, int numSamples) noexcept;
     std::vector<float> fadeScratch[2];
     std::vector<float> fadeWeights;
     // A block has run since the last prepare: switches from then on fade.

@@ -225,6 +225,11 @@ void Quessel2DSPKernel::prepare()
     dcFade = {};
     dcBlockerRunning = dcBlockerEnabled.load (std::memory_order_relaxed);
     shaperFade = {};
+    foldMeasure = {};
+    foldGlide = {};
+    foldMeasured = false;
+    foldMeasureLength = SwitchFade::cellsFor (sampleRate, 0.09);
+    foldGlideLength = SwitchFade::cellsFor (sampleRate, 0.75);
     bipolarShaping = bipolarFold.load (std::memory_order_relaxed);
     tables.releaseLeavingTable();
     shapingLeft.keptTable = false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 // The switches made while audio plays: each waits for a grid point, then crosses over from the
-// path it leaves to the one it takes in a fade of switchFadeLength samples (see SwitchFade).
+// path it leaves to the one it takes in a fade of switchFadeLength samples (see SwitchFade). A
+// fold mode switch with the DC blocker running measures the new mode's offset first (see
+// foldMeasure).
 
 void Quessel2DSPKernel::stopLfo (size_t l)
 {
@@ -69,6 +71,43 @@ void Quessel2DSPKernel::processFadingShaper (float* const* work, int first, int 
             work[k][i] = work[k][i] * weights[i] + leaving[k][i] * (1.0f - weights[i]);
 }
 
+void Quessel2DSPKernel::processMeasuringShaper (float* const* work, int first, int count, int n, TableWaveshaperParameters shaping)
+{
+    // The mode asked for, on a copy, against the one played, summed over the measured samples.
+    const int measured = foldMeasure.within (n, foldMeasureLength);
+    float* other[2] = { fadeScratch[0].data(), fadeScratch[1].data() };
+    for (int k = 0; k < count; ++k)
+        std::copy_n (work[k], measured, other[k]);
+    tableShaper->processChannels (work, first, count, n, shaping);
+    shaping.bipolar = ! bipolarShaping;
+    tableShaper->processChannels (other, first, count, measured, shaping);
+    for (int k = 0; k < count && first + k < kFoldMeasuredChannels; ++k)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < measured; ++i)
+            sum += (double) other[k][i] - (double) work[k][i];
+        foldOffsetSums[(size_t) (first + k)] += sum;
+    }
+}
+
+void Quessel2DSPKernel::applyFoldGlide (float* const* work, int first, int count, int n) noexcept
+{
+    // The offset's weight: the crossfade's new path weight, then a straight line down to nothing.
+    const int length = switchFadeLength + foldGlideLength;
+    const int within = foldGlide.within (n, length);
+    float* weights = fadeWeights.data();
+    const int fading = std::clamp (switchFadeLength - foldGlide.done, 0, within);
+    SwitchFade::newPathWeights (weights, foldGlide.done, switchFadeLength, fading);
+    for (int i = fading; i < within; ++i)
+        weights[i] = (float) (length - (foldGlide.done + i)) / (float) foldGlideLength;
+    for (int k = 0; k < count && first + k < kFoldMeasuredChannels; ++k)
+    {
+        const float offset = foldOffsets[(size_t) (first + k)];
+        for (int i = 0; i < within; ++i)
+            work[k][i] -= offset * weights[i];
+    }
+}
+
 void Quessel2DSPKernel::routeModulatorFading (int first, int count, const int* amounts, int n, const float* source,
                                               ModulationDestinationList* list) noexcept
 {
@@ -116,11 +155,28 @@ void Quessel2DSPKernel::beginSwitches() noexcept
         dcFade.begin();
         ++fadesRunning;
     }
-    if (! shaperFade.running() && bipolarShaping != bipolarFold.load (std::memory_order_relaxed))
+    const bool foldAsked = bipolarShaping != bipolarFold.load (std::memory_order_relaxed);
+    // Asked back before it was taken, the measured offset is of no use.
+    foldMeasured = foldMeasured && foldAsked;
+    if (foldAsked && ! shaperFade.running() && ! foldMeasure.running() && ! foldGlide.running())
     {
-        shapingLeft = { bipolarShaping, tableShaper->table, tableShaper->frameCount, false };
-        bipolarShaping = ! bipolarShaping;
-        shaperFade.begin();
+        if (dcBlockerRunning && ! foldMeasured)
+        {
+            foldOffsetSums.fill (0.0);
+            foldMeasure.begin();
+        }
+        else
+        {
+            shapingLeft = { bipolarShaping, tableShaper->table, tableShaper->frameCount, false };
+            bipolarShaping = ! bipolarShaping;
+            shaperFade.begin();
+            if (foldMeasured)
+            {
+                foldGlide.begin();
+                ++fadesRunning;
+            }
+            foldMeasured = false;
+        }
         ++fadesRunning;
     }
     // A modulator turned on runs from here with its output fading in; one turned off runs on
@@ -142,13 +198,14 @@ void Quessel2DSPKernel::beginSwitches() noexcept
 
 void Quessel2DSPKernel::finishSwitches (int n) noexcept
 {
-    const auto ended = [this, n] (SwitchFade::Fade& fade)
+    const auto endedAfter = [this, n] (SwitchFade::Fade& fade, int length)
     {
-        if (! fade.advance (n, switchFadeLength))
+        if (! fade.advance (n, length))
             return false;
         --fadesRunning;
         return true;
     };
+    const auto ended = [this, &endedAfter] (SwitchFade::Fade& fade) { return endedAfter (fade, switchFadeLength); };
     for (auto& s : routingSwitches)
         if (ended (s.fade))
             --routingFadesRunning;
@@ -158,6 +215,13 @@ void Quessel2DSPKernel::finishSwitches (int n) noexcept
         tables.releaseLeavingTable();
         shapingLeft.keptTable = false;
     }
+    if (endedAfter (foldMeasure, foldMeasureLength))
+    {
+        for (size_t c = 0; c < foldOffsets.size(); ++c)
+            foldOffsets[c] = (float) (foldOffsetSums[c] / foldMeasureLength);
+        foldMeasured = true;
+    }
+    endedAfter (foldGlide, switchFadeLength + foldGlideLength);
     for (size_t l = 0; l < 2; ++l)
         if (ended (lfoSwitches[l].fade) && lfoSwitches[l].fadingOut)
             stopLfo (l);

@@ -119,7 +119,7 @@ TEST (Quessel2DSPKernelSwitches, EveryHostBlockSizeHearsTheSameFade)
         // The change is heard at all.
         const auto unchanged = render ({ change.name, change.before, {} }, 64);
         EXPECT_NE (reference[0], unchanged[0]);
-        for (const int hostBlock : { 1, 7, 17, 33, 100 })
+        for (const int hostBlock : { 1, 7, 17, 33, 100, 4000 })
         {
             const auto cut = render (change, hostBlock);
             for (size_t c = 0; c < 2; ++c)

@@ -162,10 +162,10 @@ const std::vector<SwitchCase>& switchCases()
     return cases;
 }
 
-// Not yet smooth: the fold mode switched with the DC blocker on. The click is gone (the step
-// stays within bounds), but the new mode's DC offset steps into the blocker, which takes some
-// 100 ms to take it away, and the output peaks well above either mode's meanwhile.
-const std::vector<SwitchCase>& openCases()
+// The fold mode switched with the DC blocker on: the modes' means lie far apart, and a step of
+// the mean into the blocker comes out whole and takes some 100 ms to die away, the output peaking
+// well above either mode's meanwhile.
+const std::vector<SwitchCase>& foldModeWithDcBlockerCases()
 {
     static const std::vector<SwitchCase> cases {
         { "fold mode bipolar to unipolar", { { "WaveshaperFold", "60" }, { "FoldMode", "0" } }, { { "FoldMode", "1" } } },
@@ -232,8 +232,8 @@ TEST (HostedSwitchSmoothness, ChangesWhileAudioPlaysNeitherClickNorBurst)
     expectSmooth (switchCases());
 }
 
-TEST (HostedSwitchSmoothness, DISABLED_CutoffJumpsAndRestoresWhilePlayingNeitherClickNorBurst)
+TEST (HostedSwitchSmoothness, FoldModeSwitchedWithTheDcBlockerOnNeitherClicksNorBursts)
 {
-    expectSmooth (openCases());
+    expectSmooth (foldModeWithDcBlockerCases());
 }
 } // namespace

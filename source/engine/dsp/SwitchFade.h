@@ -17,6 +17,13 @@ inline int lengthFor (double sampleRate) noexcept
     return (int) std::clamp (cells, 2.0, 32.0) * kGridCellSamples;
 }
 
+// seconds in whole grid cells, at least one (a fallback of 44.1 kHz for a rate that is none).
+inline int cellsFor (double sampleRate, double seconds) noexcept
+{
+    const double rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
+    return (int) std::clamp (std::round (rate * seconds / kGridCellSamples), 1.0, 1.0e5) * kGridCellSamples;
+}
+
 // The new path's weight at samples done ... done + n - 1 of a fade of length samples, into
 // weights (1 from the fade's end on).
 inline void newPathWeights (float* weights, int done, int length, int n) noexcept

@@ -1,6 +1,7 @@
 #include "ui/framework/PeakMeterContainer.h"
 
 #include "ui/framework/ContainerSupport.h"
+#include "ui/framework/RepaintArea.h"
 #include "ui/framework/look/DesignFont.h"
 
 #include <algorithm>
@@ -185,8 +186,9 @@ void PeakMeterContainer::refresh()
         }
     }
     // Only the pixels between a bar's old and new ends change; a level that moved by less than
-    // the renderer places an edge repaints nothing.
-    for (const auto& area : changed)
+    // the renderer places an edge repaints nothing. The spans of neighbouring bars usually lie
+    // close together and are repainted as one rectangle.
+    for (const auto& area : RepaintArea::joinedWhereCheap (changed))
         view->repaint (area);
 }
 

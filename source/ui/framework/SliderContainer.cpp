@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/framework/ContainerSupport.h"
+#include "ui/framework/RepaintArea.h"
 #include "ui/framework/look/DesignFont.h"
 
 #include <algorithm>
@@ -104,8 +105,9 @@ bool SliderContainer::refreshModulation()
     lookAndFeel.valuePath.clear();
     lookAndFeel.shapePath.clear();
     lookAndFeel.modulationPath.clear();
-    // Only the mark moved: the title, the value and the rest of the control stay as drawn.
-    for (const auto& area : lookAndFeel.modulationChangedArea (*slider))
+    // Only the mark moved: the title, the value and the rest of the control stay as drawn. Its
+    // two ends' spans are one rectangle when they lie close together.
+    for (const auto& area : RepaintArea::joinedWhereCheap (lookAndFeel.modulationChangedArea (*slider)))
         slider->repaint (area);
     return true;
 }

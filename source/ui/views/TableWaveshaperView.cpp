@@ -2,6 +2,7 @@
 
 #include "engine/TableCurveDisplay.h"
 #include "ui/framework/ContainerSupport.h"
+#include "ui/framework/RepaintArea.h"
 #include "ui/framework/look/DesignFont.h"
 #include "ui/framework/look/DesignMetrics.h"
 
@@ -186,7 +187,7 @@ juce::RectangleList<int> TableWaveshaperWindow::takeChangedArea()
                 if (next.isEmpty())
                     continue;
                 const auto joined = run.isEmpty() ? next : run.getUnion (next);
-                if (run.isEmpty() || (run.getRight() == next.getX() && areaOf (joined) * 4 <= (runArea + areaOf (next)) * 5 + 4096))
+                if (run.isEmpty() || (run.getRight() == next.getX() && RepaintArea::cheaperAsOne (joined, runArea + areaOf (next))))
                 {
                     run = joined;
                     runArea += areaOf (next);

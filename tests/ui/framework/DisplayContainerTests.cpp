@@ -300,6 +300,29 @@ TEST_F (PeakMeterTest, ALevelChangeRepaintsOnlyWhatChanged)
     }
 }
 
+// Two bars whose levels move together change two close spans: the window repaints them as one
+// rectangle (every rectangle costs it a clear, a pass of every fill beneath and a copy).
+TEST_F (PeakMeterTest, BarsMovingTogetherRepaintAsOneRectangle)
+{
+    PeakMeterContainer meter (processor->entryAt (TestIndex::InputMeter), "input");
+    place (meter, 40, 150);
+    meter.view->stereo = true;
+    meter.view->decibels = true;
+    meter.view->fromBottom = true;
+    auto* slot = processor->slot (TestIndex::InputMeter);
+    slot[0].store (60.0f);
+    slot[1].store (61.0f);
+    deliver();
+    meter.refresh();
+
+    auto& repaints = countRepaints();
+    slot[0].store (64.0f);
+    slot[1].store (65.0f);
+    deliver();
+    meter.refresh();
+    EXPECT_EQ (repaints.count, 1);
+}
+
 TEST_F (PeakMeterTest, StereoMeterOnAMonoSlotReadsOnlyWhatExists)
 {
     PeakMeterContainer meter (processor->entryAt (TestIndex::Activity), "activity");

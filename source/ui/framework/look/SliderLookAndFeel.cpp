@@ -10,6 +10,18 @@
 namespace
 {
 const juce::Colour white (Palette::white);
+
+// Whether any pixel Graphics::drawRect would touch for that outline lies in the clip region: each
+// side's pixels, a pixel wider all round so that a scaled context's rounding stays inside.
+bool outlineIsRepainted (const juce::Graphics& g, juce::Rectangle<float> outline, float thickness)
+{
+    auto rest = outline;
+    for (const auto side : { rest.removeFromTop (thickness), rest.removeFromBottom (thickness), rest.removeFromLeft (thickness),
+                             rest.removeFromRight (thickness) })
+        if (g.clipRegionIntersects (side.getSmallestIntegerContainer().expanded (1)))
+            return true;
+    return false;
+}
 } // namespace
 
 juce::Slider::SliderLayout SliderLookAndFeel::getSliderLayout (juce::Slider& slider)
@@ -194,8 +206,15 @@ void SliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     drawnMark.track = slider.getLocalBounds();
 
     const float line = getLineThickness();
-    g.setColour (greyedIfNeeded (white));
-    g.drawRect (juce::Rectangle<float> (fx, fy, w, h), 0.5f * line);
+    // The outline is filled as one shape the size of the whole control, however little of it
+    // is repainted: skipped when the repainted area (a moving modulation mark) touches none of
+    // its sides, where it would draw no pixel anyway.
+    const juce::Rectangle<float> outline (fx, fy, w, h);
+    if (outlineIsRepainted (g, outline, 0.5f * line))
+    {
+        g.setColour (greyedIfNeeded (white));
+        g.drawRect (outline, 0.5f * line);
+    }
 
     if (bipolar)
     {

@@ -34,6 +34,11 @@ if(TARVEL_WERROR)
         # as paths of their own and report on them; there they stay warnings.
         list(APPEND TARVEL_WARNING_OPTIONS -Wno-error=maybe-uninitialized -Wno-error=array-bounds
             -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=null-dereference)
+        # ThreadSanitizer cannot follow a standalone fence (the table curve's sequence lock uses
+        # two); GCC says so for every file that includes them, which is no fault of the code.
+        if(TARVEL_SANITIZE MATCHES "thread")
+            list(APPEND TARVEL_WARNING_OPTIONS -Wno-error=tsan)
+        endif()
     endif()
 endif()
 

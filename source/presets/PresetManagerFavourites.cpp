@@ -144,16 +144,16 @@ private:
         juce::File place;
         SharedPresetLibrary::FolderListing relisted;
 
-        std::vector<juce::String> pathsNamed (PresetManager& manager, const juce::String& name)
+        std::vector<juce::String> pathsNamed (PresetManager& library, const juce::String& name)
         {
             if (place.getFullPathName().isEmpty())
                 return {};
-            const juce::String extension (manager.presetExtension);
+            const juce::String extension (library.presetExtension);
             if (relisted == nullptr)
             {
-                if (auto paths = manager.sharedLibrary->findListedPaths (place, extension, name))
+                if (auto paths = library.sharedLibrary->findListedPaths (place, extension, name))
                     return std::move (*paths);
-                relisted = manager.sharedLibrary->listFolder (place, extension, [this, &extension]
+                relisted = library.sharedLibrary->listFolder (place, extension, [this, &extension]
                                                               { return listPresetFolder (place, extension); });
             }
             // In name order, as listFolder gives it.

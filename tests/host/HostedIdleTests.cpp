@@ -39,6 +39,14 @@ std::optional<long> voluntarySwitches (pid_t thread)
     return std::nullopt;
 }
 
+std::string firstLineOf (const std::string& path)
+{
+    std::ifstream file (path);
+    std::string line;
+    std::getline (file, line);
+    return line;
+}
+
 std::string nameOf (pid_t thread)
 {
     std::ifstream comm ("/proc/self/task/" + std::to_string (thread) + "/comm");
@@ -74,7 +82,9 @@ WakeUps countWakeUps (const std::set<pid_t>& hostThreads, std::chrono::seconds w
         {
             const auto count = *switches - (atStart.count (thread) != 0 ? atStart[thread] : 0L);
             wakeUps.total += count;
-            wakeUps.perThread += " " + nameOf (thread) + ": " + std::to_string (count) + ";";
+            wakeUps.perThread += " " + nameOf (thread) + " (" + std::to_string (thread) + ", waits in "
+                               + firstLineOf ("/proc/self/task/" + std::to_string (thread) + "/wchan")
+                               + "): " + std::to_string (count) + ";";
         }
     }
     return wakeUps;

@@ -161,3 +161,22 @@ bool UnicodeText::juceStringCanHold (const char* bytes) noexcept
     }
     return true;
 }
+
+int UnicodeText::compareCodePoints (const juce::String& a, const juce::String& b) noexcept
+{
+    const auto* x = reinterpret_cast<const unsigned char*> (a.getCharPointer().getAddress());
+    const auto* y = reinterpret_cast<const unsigned char*> (b.getCharPointer().getAddress());
+    while (*x == *y && *x != 0)
+    {
+        ++x;
+        ++y;
+    }
+    if (*x == *y)
+        return 0;
+    // An ASCII byte (or the end) is never part of a longer sequence: JUCE has decoded the same
+    // code points from the equal bytes before it, in both texts, and decodes this byte alone.
+    if (*x < 0x80 && *y < 0x80)
+        return *x < *y ? -1 : 1;
+    const int order = a.compare (b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}

@@ -182,7 +182,7 @@ bool presetLess (const Preset* a, const Preset* b)
     const bool bDefault = b->kind == PresetKind::Default;
     if (aDefault != bDefault)
         return aDefault;
-    if (const int byName = a->name.compare (b->name); byName != 0)
+    if (const int byName = UnicodeText::compareCodePoints (a->name, b->name); byName != 0)
         return byName < 0;
     // Presets of the same name (a user preset saved under a factory name) keep one fixed order,
     // whatever order the list was built in.

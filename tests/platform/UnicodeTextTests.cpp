@@ -72,6 +72,23 @@ TEST (UnicodeText, NamesJuceStringsCannotHoldAreTold)
         EXPECT_FALSE (UnicodeText::juceStringCanHold (refused)) << refused;
 }
 
+// Names and paths are sorted byte-wise where that gives JUCE's own order: every pair of a table
+// of texts, broken bytes among them, compares as juce::String::compare does.
+TEST (UnicodeText, CodePointOrderIsJuceStringOrder)
+{
+    const char* texts[] = { "", "a", "USER 000001", "USER 000010", "USER 00001", "user 000001", "caf", "cafe",
+                            "caf\xc3\xa9", "caf\xc3\xa9s", "a\xc3", "aA", "a\xc3" "b", "a\xc3" "c", "a\xc3\xa9",
+                            "Bad\xff\xfeName", "Bad\xff\xfdName", "\xe6\x97\xa5\xe6\x9c\xac", "\xce\x94\xce\xad",
+                            "\xef\xbf\xbd", "/tmp/x/Presets/A.tvprs", "/tmp/x/Presets/A .tvprs" };
+    const auto sign = [] (int order) { return (order > 0) - (order < 0); };
+    for (const char* first : texts)
+        for (const char* second : texts)
+        {
+            const juce::String a { juce::CharPointer_UTF8 { first } }, b { juce::CharPointer_UTF8 { second } };
+            EXPECT_EQ (UnicodeText::compareCodePoints (a, b), sign (a.compare (b))) << first << " / " << second;
+        }
+}
+
 // A preset file with a broken byte in a category is read with that byte as U+FFFD; read strictly
 // (as state chunks are) it is refused whole.
 TEST (UnicodeText, PresetFilesWithBrokenBytesAreReadAroundThem)

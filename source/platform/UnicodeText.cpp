@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,9 @@ size_t UnicodeText::sequenceLength (const unsigned char* bytes, size_t available
 juce::String UnicodeText::decodeUtf8 (const char* bytes, size_t size)
 {
     const auto* data = reinterpret_cast<const unsigned char*> (bytes);
+    // Nearly every preset name is ASCII: taken as it is, without decoding thousands of them.
+    if (std::all_of (data, data + size, [] (unsigned char byte) { return byte < 0x80; }))
+        return juce::String (juce::CharPointer_UTF8 (bytes), size);
     juce::HeapBlock<juce::juce_wchar> letters (size + 1);
     size_t count = 0;
     for (size_t i = 0; i < size;)

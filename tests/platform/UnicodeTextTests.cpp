@@ -33,6 +33,7 @@ TEST (UnicodeText, BrokenBytesDecodeAsReplacementCharacters)
         { "\xc0\x80x", "\xef\xbf\xbd\xef\xbf\xbdx" },                        // overlong zero
         { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },           // a surrogate
         { "\xf0\x9f\x8e\xb9", "\xf0\x9f\x8e\xb9" },
+        { "Plain ASCII 1", "Plain ASCII 1" },
     };
     for (const auto& c : cases)
     {
@@ -41,6 +42,9 @@ TEST (UnicodeText, BrokenBytesDecodeAsReplacementCharacters)
         EXPECT_EQ (UnicodeText::replaceInvalidUtf8 (repaired), c.bytes != c.text) << c.bytes;
         EXPECT_EQ (repaired, std::string (c.text)) << c.bytes;
     }
+    // Only the bytes asked for: a name is read out of a longer path.
+    EXPECT_EQ (UnicodeText::decodeUtf8 ("Name.tvprs", 4), utf8 ("Name"));
+    EXPECT_EQ (UnicodeText::decodeUtf8 ("Gr\xc3\xbc\xc3\x9f" "e.tvprs", 7), utf8 ("Gr\xc3\xbc\xc3\x9f" "e"));
 }
 
 TEST (UnicodeText, ComposedFormJoinsLettersWithTheirMarks)

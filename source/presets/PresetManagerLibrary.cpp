@@ -169,7 +169,6 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
 
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     std::vector<Preset*> taken;
-    taken.reserve (presets.size());
     for (auto* preset : presets)
     {
         if (! everyDirectory && ! isListedIn (*preset, dirName))

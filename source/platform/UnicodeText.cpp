@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,9 @@ size_t UnicodeText::sequenceLength (const unsigned char* bytes, size_t available
 juce::String UnicodeText::decodeUtf8 (const char* bytes, size_t size)
 {
     const auto* data = reinterpret_cast<const unsigned char*> (bytes);
+    // Nearly every preset name is ASCII: taken as it is, without decoding thousands of them.
+    if (std::all_of (data, data + size, [] (unsigned char byte) { return byte < 0x80; }))
+        return juce::String (juce::CharPointer_UTF8 (bytes), size);
     juce::HeapBlock<juce::juce_wchar> letters (size + 1);
     size_t count = 0;
     for (size_t i = 0; i < size;)
@@ -160,4 +164,23 @@ bool UnicodeText::juceStringCanHold (const char* bytes) noexcept
         i += 1 + taken;
     }
     return true;
+}
+
+int UnicodeText::compareCodePoints (const juce::String& a, const juce::String& b) noexcept
+{
+    const auto* x = reinterpret_cast<const unsigned char*> (a.getCharPointer().getAddress());
+    const auto* y = reinterpret_cast<const unsigned char*> (b.getCharPointer().getAddress());
+    while (*x == *y && *x != 0)
+    {
+        ++x;
+        ++y;
+    }
+    if (*x == *y)
+        return 0;
+    // An ASCII byte (or the end) is never part of a longer sequence: JUCE has decoded the same
+    // code points from the equal bytes before it, in both texts, and decodes this byte alone.
+    if (*x < 0x80 && *y < 0x80)
+        return *x < *y ? -1 : 1;
+    const int order = a.compare (b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }

@@ -30,4 +30,9 @@ juce::String composed (const juce::String& text);
 // own decoding reads some malformed sequences (overlong forms, a sequence that decodes to zero)
 // as shorter than they are, and then sizes its copies wrongly.
 bool juceStringCanHold (const char* bytes) noexcept;
+
+// juce::String::compare's order (code point by code point; -1, 0 or 1), found from the bytes
+// where the texts first differ when both bytes there are ASCII, as they are in nearly every
+// comparison of preset names and paths; else by juce::String::compare itself.
+int compareCodePoints (const juce::String& a, const juce::String& b) noexcept;
 } // namespace UnicodeText

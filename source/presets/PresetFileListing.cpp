@@ -11,7 +11,10 @@
 std::vector<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension)
 {
     std::vector<juce::File> files;
-    const auto parent = folder.getFullPathName() + "/";
+    // The folder's path is already in the form juce::File keeps, and a name read from it holds
+    // no separator and is never "." or "..": joined, they need none of the parsing the File
+    // constructor does (a search of the whole path for "./", the most of listing thousands).
+    const auto parent = folder.getFullPathName() == "/" ? folder.getFullPathName() : folder.getFullPathName() + "/";
     DIR* directory = ::opendir (folder.getFullPathName().toRawUTF8());
     if (directory == nullptr)
         return files;
@@ -34,7 +37,7 @@ std::vector<juce::File> listPresetFiles (const juce::File& folder, const juce::S
             if (::stat (path.toRawUTF8(), &info) == 0 ? S_ISDIR (info.st_mode) : errno == ENOENT && entry->d_type == DT_LNK)
                 continue;
         }
-        files.emplace_back (path);
+        files.push_back (juce::File::createFileWithoutCheckingPath (path));
     }
     ::closedir (directory);
     return files;

@@ -41,7 +41,9 @@ bool isInterruptedSaveName (const juce::String& nameWithoutExtension)
 {
     // juce::TemporaryFile names the file "<target>_temp" + String::toHexString (random int),
     // and File::getNonexistentChildFile adds a number ("_2", or "2" after a letter) when that
-    // name is taken.
+    // name is taken. Most names have no "_temp": found in their bytes, not letter by letter.
+    if (std::strstr (nameWithoutExtension.toRawUTF8(), "_temp") == nullptr)
+        return false;
     const int marker = nameWithoutExtension.lastIndexOf ("_temp");
     if (marker <= 0)
         return false;

@@ -141,6 +141,18 @@ bool PresetManager::selectPreset (const juce::String& presetName, bool load, con
     return true;
 }
 
+namespace
+{
+// A pack's presets share their directory's name string, so most matches are found by identity
+// before the letters are compared.
+bool isListedIn (const Preset& preset, const juce::String& directoryName) noexcept
+{
+    const auto wanted = directoryName.getCharPointer();
+    return std::any_of (preset.directoryNames.begin(), preset.directoryNames.end(), [&] (const juce::String& name)
+                        { return name.getCharPointer() == wanted || name == directoryName; });
+}
+} // namespace
+
 std::vector<Preset*> PresetManager::getFilteredPresets()
 {
     applyLibraryChanges();
@@ -151,12 +163,15 @@ std::vector<Preset*> PresetManager::getFilteredPresets()
     const auto search = upperCaseName (searchText);
     const char* const searchBytes = search.toRawUTF8();
 
+    // Every preset lists "ALL" first among its directory names: that filter passes them all
+    // without a look at the names of each of thousands of presets.
+    const bool everyDirectory = dirName == "ALL";
+
     const std::lock_guard<std::recursive_mutex> lock (listLock);
     std::vector<Preset*> taken;
     for (auto* preset : presets)
     {
-        const auto& names = preset->directoryNames;
-        if (std::find (names.begin(), names.end(), dirName) == names.end())
+        if (! everyDirectory && ! isListedIn (*preset, dirName))
             continue;
 
         if (! categoryFilter.empty())

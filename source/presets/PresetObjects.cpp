@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 PresetObject::PresetObject (juce::String objectName)
     : name (std::move (objectName))
@@ -139,6 +140,18 @@ juce::juce_wchar upperCaseLetter (juce::juce_wchar c)
 
 juce::String upperCaseName (const juce::String& typedName)
 {
+    // Nearly every name is ASCII (already composed): upper-cased byte by byte, no letter decoded.
+    const auto* raw = typedName.toRawUTF8();
+    const auto size = std::strlen (raw);
+    if (std::all_of (raw, raw + size, [] (char byte) { return (unsigned char) byte < 0x80; }))
+    {
+        std::string upper (raw, size);
+        for (auto& byte : upper)
+            if (byte >= 'a' && byte <= 'z')
+                byte = (char) (byte - 0x20);
+        return juce::String (juce::CharPointer_UTF8 (upper.c_str()), size);
+    }
+
     // Composed first: "u" with a combining diaeresis and "ü" are the same name.
     const auto name = UnicodeText::composed (typedName);
     // Letters collected first and made into a string once: a string per letter cost more than
@@ -182,7 +195,7 @@ bool presetLess (const Preset* a, const Preset* b)
     const bool bDefault = b->kind == PresetKind::Default;
     if (aDefault != bDefault)
         return aDefault;
-    if (const int byName = a->name.compare (b->name); byName != 0)
+    if (const int byName = UnicodeText::compareCodePoints (a->name, b->name); byName != 0)
         return byName < 0;
     // Presets of the same name (a user preset saved under a factory name) keep one fixed order,
     // whatever order the list was built in.

@@ -2,6 +2,7 @@
 
 #include "presets/FactoryResources.h"
 #include "presets/PresetParser.h"
+#include "platform/UnicodeText.h"
 #include "platform/UntrustedXml.h"
 
 #include <algorithm>
@@ -55,6 +56,14 @@ SharedPresetLibrary::FileStamp folderStampOf (const juce::File& folder)
 #endif
     return stamp;
 }
+
+// By name, then by path: the order of a folder's listing.
+bool listedFileLess (const SharedPresetLibrary::ListedFile& a, const SharedPresetLibrary::ListedFile& b) noexcept
+{
+    if (const int byName = UnicodeText::compareCodePoints (a.name, b.name); byName != 0)
+        return byName < 0;
+    return UnicodeText::compareCodePoints (a.path, b.path) < 0;
+}
 } // namespace
 
 SharedPresetLibrary::FolderListing SharedPresetLibrary::listFolder (const juce::File& folder, const juce::String& extension,
@@ -79,11 +88,7 @@ SharedPresetLibrary::FolderListing SharedPresetLibrary::listFolder (const juce::
             std::erase_if (files, [&listing] (const ListedFile& file)
                            { return std::any_of (listing.added.begin(), listing.added.end(), [&file] (const ListedFile& a) { return a.path == file.path; }); });
             files.insert (files.end(), listing.added.begin(), listing.added.end());
-            std::stable_sort (files.begin(), files.end(), [] (const ListedFile& a, const ListedFile& b)
-            {
-                const int byName = a.name.compare (b.name);
-                return byName != 0 ? byName < 0 : a.path.compare (b.path) < 0;
-            });
+            std::stable_sort (files.begin(), files.end(), listedFileLess);
             listing = { stamp, std::make_shared<const std::vector<ListedFile>> (std::move (files)), {}, {} };
             return listing.files;
         }
@@ -91,12 +96,7 @@ SharedPresetLibrary::FolderListing SharedPresetLibrary::listFolder (const juce::
 
     auto files = list();
     ++foldersListed;
-    std::stable_sort (files.begin(), files.end(), [] (const ListedFile& a, const ListedFile& b)
-    {
-        if (const int byName = a.name.compare (b.name); byName != 0)
-            return byName < 0;
-        return a.path.compare (b.path) < 0;
-    });
+    std::stable_sort (files.begin(), files.end(), listedFileLess);
     auto listing = std::make_shared<const std::vector<ListedFile>> (std::move (files));
     if (stamp.exists)
     {

@@ -33,6 +33,7 @@ TEST (UnicodeText, BrokenBytesDecodeAsReplacementCharacters)
         { "\xc0\x80x", "\xef\xbf\xbd\xef\xbf\xbdx" },                        // overlong zero
         { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },           // a surrogate
         { "\xf0\x9f\x8e\xb9", "\xf0\x9f\x8e\xb9" },
+        { "Plain ASCII 1", "Plain ASCII 1" },
     };
     for (const auto& c : cases)
     {
@@ -41,6 +42,9 @@ TEST (UnicodeText, BrokenBytesDecodeAsReplacementCharacters)
         EXPECT_EQ (UnicodeText::replaceInvalidUtf8 (repaired), c.bytes != c.text) << c.bytes;
         EXPECT_EQ (repaired, std::string (c.text)) << c.bytes;
     }
+    // Only the bytes asked for: a name is read out of a longer path.
+    EXPECT_EQ (UnicodeText::decodeUtf8 ("Name.tvprs", 4), utf8 ("Name"));
+    EXPECT_EQ (UnicodeText::decodeUtf8 ("Gr\xc3\xbc\xc3\x9f" "e.tvprs", 7), utf8 ("Gr\xc3\xbc\xc3\x9f" "e"));
 }
 
 TEST (UnicodeText, ComposedFormJoinsLettersWithTheirMarks)
@@ -70,6 +74,23 @@ TEST (UnicodeText, NamesJuceStringsCannotHoldAreTold)
         EXPECT_TRUE (UnicodeText::juceStringCanHold (held)) << held;
     for (const char* refused : { "a\xc0\x80" "b.tvprs", "a\xc1\x81.tvprs", "a\xe0\x80\x80.tvprs", "a\xf0\x80\x80\x80.tvprs", "end\xff" })
         EXPECT_FALSE (UnicodeText::juceStringCanHold (refused)) << refused;
+}
+
+// Names and paths are sorted byte-wise where that gives JUCE's own order: every pair of a table
+// of texts, broken bytes among them, compares as juce::String::compare does.
+TEST (UnicodeText, CodePointOrderIsJuceStringOrder)
+{
+    const char* texts[] = { "", "a", "USER 000001", "USER 000010", "USER 00001", "user 000001", "caf", "cafe",
+                            "caf\xc3\xa9", "caf\xc3\xa9s", "a\xc3", "aA", "a\xc3" "b", "a\xc3" "c", "a\xc3\xa9",
+                            "Bad\xff\xfeName", "Bad\xff\xfdName", "\xe6\x97\xa5\xe6\x9c\xac", "\xce\x94\xce\xad",
+                            "\xef\xbf\xbd", "/tmp/x/Presets/A.tvprs", "/tmp/x/Presets/A .tvprs" };
+    const auto sign = [] (int order) { return (order > 0) - (order < 0); };
+    for (const char* first : texts)
+        for (const char* second : texts)
+        {
+            const juce::String a { juce::CharPointer_UTF8 { first } }, b { juce::CharPointer_UTF8 { second } };
+            EXPECT_EQ (UnicodeText::compareCodePoints (a, b), sign (a.compare (b))) << first << " / " << second;
+        }
 }
 
 // A preset file with a broken byte in a category is read with that byte as U+FFFD; read strictly

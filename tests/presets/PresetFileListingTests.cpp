@@ -15,7 +15,8 @@ TEST (PresetFileListing, ListsWhatJuceDirectoryIteratorLists)
     const auto folder = folders.root.getChildFile ("listing");
     ASSERT_TRUE (folder.createDirectory());
     for (const auto* name : { "Plain.tvprs", "Upper.TVPRS", "Mixed.TvPrs", ".Hidden.tvprs", ".tvprs", "Notes.txt",
-                              "Plain.tvprs.partial", "tvprs", "Two.dots.tvprs", "Grüße.tvprs", "with space .tvprs" })
+                              "Plain.tvprs.partial", "tvprs", "Two.dots.tvprs", "Grüße.tvprs", "with space .tvprs",
+                              "..tvprs", "Dot..tvprs" })
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<plist/>")) << name;
     ASSERT_TRUE (folder.getChildFile ("Folder.tvprs").createDirectory());
     ASSERT_TRUE (folder.getChildFile ("Plain folder").createDirectory());
@@ -35,7 +36,11 @@ TEST (PresetFileListing, ListsWhatJuceDirectoryIteratorLists)
         if (entry.getFile().getFullPathName() != brokenLink)
             expected.add (entry.getFile().getFullPathName());
     for (const auto& file : listPresetFiles (folder, "tvprs"))
+    {
+        // The path as juce::File would have made it from the same text.
+        EXPECT_EQ (juce::File (file.getFullPathName()).getFullPathName(), file.getFullPathName());
         listed.add (file.getFullPathName());
+    }
     expected.sort (false);
     listed.sort (false);
     EXPECT_EQ (listed.joinIntoString ("\n"), expected.joinIntoString ("\n"));

@@ -39,6 +39,7 @@ TEST (PresetNames, UpperCasingCoversNonAsciiLetters)
     };
     const Case cases[] = {
         { "my bass", "MY BASS" },
+        { "`az{ AZ@[ 09", "`AZ{ AZ@[ 09" },  // only a to z change among ASCII
         { "\xc3\xbc" "n\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9", "\xc3\x9c" "N\xc3\x8f" "C\xc3\x98" "D\xc3\x89" },  // ünïcødé
         { "\xc5\x82\xc3\xb3\xc5\xbc" "ko", "\xc5\x81\xc3\x93\xc5\xbb" "KO" },                                 // łóżko
         { "\xd0\xb1\xd0\xb0\xd1\x81", "\xd0\x91\xd0\x90\xd0\xa1" },                                           // бас

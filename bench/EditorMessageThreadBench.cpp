@@ -1,3 +1,4 @@
+#include "RealTimeAudio.h"
 #include "engine/Quessel2DSPKernel.h"
 #include "engine/Quessel2Processor.h"
 #include "platform/FolderProvider.h"
@@ -54,42 +55,6 @@ double messageThreadLoad()
     return 100.0 * cpu.count() / wall.count();
 }
 
-// Audio in real time: blocks of 512 samples of a quiet sine at 48 kHz, on a thread of its own.
-class RealTimeAudio
-{
-public:
-    explicit RealTimeAudio (Quessel2Processor& processorToRun)
-        : processor (processorToRun), thread ([this] { run(); })
-    {
-    }
-
-    ~RealTimeAudio()
-    {
-        running.store (false);
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        auto next = std::chrono::steady_clock::now();
-        for (std::int64_t block = 0; running.load(); ++block)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, 0.4f * std::sin (0.02f * (float) (512 * block + i)));
-            processor.processBlock (buffer, midi);
-            next += std::chrono::microseconds (10667);
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    Quessel2Processor& processor;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
 
 // The message thread's load with the product's editor open on screen, on each page at the
 // smallest, the design and the largest size, with audio running in real time and every

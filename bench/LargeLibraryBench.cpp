@@ -1,3 +1,4 @@
+#include "ProductBenchHome.h"
 #include "engine/Quessel2Processor.h"
 #include "platform/FolderProvider.h"
 #include "presets/Quessel2PresetManager.h"
@@ -49,20 +50,8 @@ double timed (Action&& action)
 }
 
 // A scratch home whose user Presets folder receives `count` presets.
-struct ScratchHome
+struct ScratchHome : TemporaryProductHome
 {
-    ScratchHome()
-    {
-        root.createDirectory();
-        FolderProvider::setOverrides ({ root.getChildFile ("Documents"), juce::File (TARVEL_BENCH_FACTORY_FOLDER),
-                                        root.getChildFile ("Config/bench.settings") });
-    }
-    ~ScratchHome()
-    {
-        FolderProvider::clearOverrides();
-        root.deleteRecursively();
-    }
-
     juce::File presetsFolder() const { return root.getChildFile ("Documents/QANDEL/QANDEL Tarvel/Presets"); }
 
     // Presets of the product's own size (a preset the product writes) for up to 5,000, small

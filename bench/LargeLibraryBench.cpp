@@ -79,8 +79,6 @@ struct ScratchHome : TemporaryProductHome
             ::close (fd);
         }
     }
-
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvel-bench-large", "");
 };
 
 // A preset as the product writes it (about 5.4 KB), made once in a home of its own.

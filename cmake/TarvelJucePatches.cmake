@@ -8,9 +8,10 @@
 #     target_include_directories(<target> BEFORE PRIVATE ${TARVEL_PATCHED_JUCE_FOLDER})
 # Only those targets see the copy. A mend inside a module's own sources (which include their
 # neighbours by relative paths) needs the copy's source compiled instead: the wrapper target's is
-# replaced outright, and juce_events (tarvel_use_patched_sources) takes the copy's only in targets
-# that ask for it, so the hosts in the tests keep JUCE as it is installed. The mends change nothing that other compile units include, so
-# the rest keeps compiling the installed modules (and keeps its compiler cache).
+# replaced outright, and juce_events and juce_gui_basics (tarvel_compile_patched_module_sources)
+# take the copy's only in targets that ask for it, so the hosts in the tests keep JUCE as it is
+# installed. The mends change nothing that other compile units include, so the rest keeps
+# compiling the installed modules (and keeps its compiler cache).
 
 find_program(TARVEL_PATCH_PROGRAM patch)
 set(TARVEL_PATCHED_JUCE_FOLDER ${CMAKE_BINARY_DIR}/juce-patched)
@@ -78,11 +79,21 @@ tarvel_patch_juce_module(juce_audio_plugin_client)
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
     ${TARVEL_PATCHED_JUCE_FOLDER}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp)
 
-# The timer thread woke ten times a second with no timer due. A target that sets the property
-# TARVEL_PATCHED_JUCE_EVENTS compiles the copy (the plug-in's library); the rest the original.
+# A module whose own sources are mended: a target that sets the property TARVEL_PATCHED_JUCE_SOURCES
+# (the plug-in's library) compiles the copy's sources, the rest the original's.
+function(tarvel_compile_patched_module_sources module)
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    set(patched_sources ${sources})
+    list(TRANSFORM patched_sources REPLACE "^${JUCE_MODULES_DIR}/" "${TARVEL_PATCHED_JUCE_FOLDER}/")
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES
+        "$<IF:$<BOOL:$<TARGET_PROPERTY:TARVEL_PATCHED_JUCE_SOURCES>>,${patched_sources},${sources}>")
+endfunction()
+
+# The timer thread woke ten times a second with no timer due.
 tarvel_patch_juce_module(juce_events)
-get_target_property(juce_events_sources juce_events INTERFACE_SOURCES)
-set(patched_juce_events_sources ${juce_events_sources})
-list(TRANSFORM patched_juce_events_sources REPLACE "^${JUCE_MODULES_DIR}/" "${TARVEL_PATCHED_JUCE_FOLDER}/")
-set_property(TARGET juce_events PROPERTY INTERFACE_SOURCES
-    "$<IF:$<BOOL:$<TARGET_PROPERTY:TARVEL_PATCHED_JUCE_EVENTS>>,${patched_juce_events_sources},${juce_events_sources}>")
+tarvel_compile_patched_module_sources(juce_events)
+
+# The display connection watched every other program's windows, waking the message thread of a
+# plug-in without an editor whenever any of them opened, moved or closed.
+tarvel_patch_juce_module(juce_gui_basics)
+tarvel_compile_patched_module_sources(juce_gui_basics)

@@ -45,8 +45,9 @@ target_include_directories(tarvel_VST3 BEFORE PRIVATE ${TARVEL_PATCHED_JUCE_FOLD
 # The statically linked utf8proc stays inside the module: a host that loads another utf8proc
 # neither takes ours nor gives us its own.
 target_link_options(tarvel_VST3 PRIVATE "LINKER:--exclude-libs,libutf8proc.a")
-# The plug-in's library compiles the patched copy of juce_events (cmake/TarvelJucePatches.cmake).
-set_property(TARGET tarvel PROPERTY TARVEL_PATCHED_JUCE_EVENTS ON)
+# The plug-in's library compiles the patched copies of juce_events and juce_gui_basics
+# (cmake/TarvelJucePatches.cmake).
+set_property(TARGET tarvel PROPERTY TARVEL_PATCHED_JUCE_SOURCES ON)
 
 file(GLOB_RECURSE TARVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/*.cpp

@@ -1,4 +1,5 @@
 #include "HostSupport.h"
+#include "OtherProgramsWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,10 @@ struct HostAudio
 // without activating it (a scan, a track switched off), and one that activated it and keeps
 // playing. Counted once the module has settled: JUCE's parameter tree flushes on a timer that
 // starts at ten times a second and slows by 20 ms a tick while nothing changes (about 6 s to its
-// resting rate); counted from the load on, the module woke about 17 times a second.
+// resting rate); counted from the load on, the module woke about 17 times a second. Meanwhile
+// another program keeps opening and closing windows on the same display: the module's display
+// connection once watched every window on it and woke for each (about 100 times a second beside
+// the parallel test suite).
 TEST (HostedIdle, ModuleThreadsSleepWhileNoEditorIsOpen)
 {
     using namespace std::chrono_literals;
@@ -142,8 +146,11 @@ TEST (HostedIdle, ModuleThreadsSleepWhileNoEditorIsOpen)
     for (const auto host : { Host::loadedOnly, Host::playing })
     {
         SCOPED_TRACE (host == Host::playing ? "playing" : "loaded only");
-        // The host's audio thread, started before the module is loaded so that it is not counted.
+        // The host's audio thread and the other program's, started before the module is loaded so
+        // that they are not counted.
         HostAudio audio;
+        OtherProgramsWindows otherProgram (20ms);
+        ASSERT_TRUE (otherProgram.isOpen()) << "no display to open windows on";
         const auto hostThreads = threadsOfThisProcess();
 
         auto plugin = loadPlugin (48000.0, 512);
@@ -155,7 +162,9 @@ TEST (HostedIdle, ModuleThreadsSleepWhileNoEditorIsOpen)
         }
 
         std::this_thread::sleep_for (settling);
+        const auto windowsBefore = otherProgram.windowsOpened();
         const auto wakeUps = countWakeUps (hostThreads, window);
+        EXPECT_GE (otherProgram.windowsOpened() - windowsBefore, 100) << "the other program opened too few windows";
         EXPECT_FALSE (wakeUps.perThread.empty()) << "the module started no thread of its own";
         EXPECT_LE (wakeUps.total, allowedPerSecond * window.count())
             << "wake-ups of the module's threads in " << window.count() << " s:" << wakeUps.perThread;

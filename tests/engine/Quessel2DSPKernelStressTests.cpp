@@ -72,8 +72,11 @@ TEST (Quessel2DSPKernelStress, MessageThreadChangesWhileBlocksRun)
     EXPECT_EQ (nonFiniteSamples.load(), 0);
 
     // What the message thread handed over last is what the kernel uses: the last table, whole,
-    // and the last values of the switches.
-    h.run (64);
+    // and the last values of the switches. A table waits while a fade or a fold-mode measurement
+    // from the last switches still runs (together well under a second), so a second of audio
+    // passes first.
+    for (int i = 0; i < 1000; ++i)
+        h.run (64);
     ASSERT_EQ (h.kernel->tables.currentLength(), (std::uint64_t) table.size());
     EXPECT_TRUE (std::equal (table.begin(), table.end(), h.kernel->tables.currentSamples()));
     EXPECT_EQ (h.kernel->getParameterValue (P::FoldMode), 1.0f);

@@ -39,6 +39,9 @@ Editor::Editor (PluginProcessor* processorToUse, PluginDesign* designToUse, Cont
     JUCE_ASSERT_MESSAGE_THREAD
     std::unique_ptr<ContainerBuilder> builderOwner (builder);
     useEmbeddedTypefaceByDefault();
+    // paint() covers every pixel with the opaque background, so the window need not clear what
+    // it repaints first.
+    setOpaque (true);
 
     controlEditorOverlay = chrome.createValueEditor();
     controlEditorOverlay->setUndoManager (&processor->undoManager);

@@ -2,7 +2,6 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/framework/ContainerSupport.h"
-#include "ui/framework/RepaintArea.h"
 #include "ui/framework/look/DesignFont.h"
 
 #include <algorithm>
@@ -105,10 +104,11 @@ bool SliderContainer::refreshModulation()
     lookAndFeel.valuePath.clear();
     lookAndFeel.shapePath.clear();
     lookAndFeel.modulationPath.clear();
-    // Only the mark moved: the title, the value and the rest of the control stay as drawn. Its
-    // two ends' spans are one rectangle when they lie close together.
-    for (const auto& area : RepaintArea::joinedWhereCheap (lookAndFeel.modulationChangedArea (*slider)))
-        slider->repaint (area);
+    // Only the mark moved: the title and the rest of the control stay as drawn. The whole strip
+    // the mark can cover is repainted, value text included: repainting only the spans the mark's
+    // ends moved through, measured from what the slider last drew, left parts of older marks on
+    // screen over the value text.
+    slider->repaint (lookAndFeel.modulationArea (*slider));
     return true;
 }
 

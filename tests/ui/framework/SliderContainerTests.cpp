@@ -206,10 +206,10 @@ TEST_F (SliderTest, AModulationChangeRepaintsOnlyTheMarksArea)
     }
 }
 
-// A linear slider's mark that moves repaints only the spans its ends moved through, not the
-// strip across the whole track (where the value text sits): every changed pixel lies inside,
-// when the mark moves a little, crosses the value position, appears and goes.
-TEST_F (SliderTest, AMovingMarkRepaintsOnlyTheSpanItsEndsMoved)
+// A linear slider's mark that moves repaints the strip it can cover and nothing else of the
+// control: every changed pixel lies inside, when the mark moves a little, crosses the value
+// position, appears and goes.
+TEST_F (SliderTest, AMovingMarkRepaintsEveryPixelItChanges)
 {
     SliderContainer upright (processor->parameterAt (TestIndex::Drive), "drive", {});
     SliderContainer lying (processor->parameterAt (TestIndex::Drive), "drive", {});
@@ -225,18 +225,16 @@ TEST_F (SliderTest, AMovingMarkRepaintsOnlyTheSpanItsEndsMoved)
         const char* what;
         float from, to;
         bool shownBefore, shownAfter;
-        // The most the repaint may reach along the track, as a share of its length (0: no limit).
-        float reach;
-    } cases[] { { "a small move", 0.60f, 0.62f, true, true, 0.05f },
-                { "across the value position", 0.05f, 0.95f, true, true, 0.0f },
-                { "back a little", 0.95f, 0.94f, true, true, 0.05f },
-                { "the mark goes", 0.94f, 0.70f, true, false, 0.0f },
-                { "the mark comes back", 0.70f, 0.72f, false, true, 0.0f } };
+    } cases[] { { "a small move", 0.60f, 0.62f, true, true },
+                { "across the value position", 0.05f, 0.95f, true, true },
+                { "back a little", 0.95f, 0.94f, true, true },
+                { "the mark goes", 0.94f, 0.70f, true, false },
+                { "the mark comes back", 0.70f, 0.72f, false, true } };
     for (auto* control : { &upright, &lying })
     {
         SCOPED_TRACE (control == &lying ? "lying" : "upright");
         const bool horizontal = control == &lying;
-        const float length = (float) (horizontal ? control->slider->getWidth() : control->slider->getHeight());
+        const float across = (float) (horizontal ? control->slider->getHeight() : control->slider->getWidth());
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.what);
@@ -253,11 +251,9 @@ TEST_F (SliderTest, AMovingMarkRepaintsOnlyTheSpanItsEndsMoved)
             const auto after = renderComponent (*control, background);
             ASSERT_GT (pixelsChangedOutside (before, after, {}), 0) << "the mark changed";
             EXPECT_EQ (pixelsChangedOutside (before, after, areas), 0);
-            if (c.reach > 0.0f)
-            {
-                const auto bounds = areas.getBounds();
-                EXPECT_LE ((float) (horizontal ? bounds.getWidth() : bounds.getHeight()), c.reach * length + 4.0f) << bounds.toString();
-            }
+            // Across the track only the mark's strip, not the title or the rest of the control.
+            const auto bounds = areas.getBounds();
+            EXPECT_LE ((float) (horizontal ? bounds.getHeight() : bounds.getWidth()), 0.1f * across + 4.0f) << bounds.toString();
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "support/Watchdog.h"
+#include "support/WindowPixels.h"
 #include "ui/framework/VBlankRefresh.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,6 @@ struct IdleTimer final : juce::Timer
 };
 
 constexpr int designInterval = 16;
-
-bool hasDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
 
 // A component on a window of its own, whose refresh VBlankRefresh runs; counts the refreshes.
 struct OnScreenRefresh

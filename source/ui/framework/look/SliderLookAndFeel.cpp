@@ -89,53 +89,6 @@ juce::Rectangle<int> SliderLookAndFeel::modulationArea (const juce::Slider& slid
     return area.expanded (1.0f).getSmallestIntegerContainer().getIntersection (slider.getLocalBounds());
 }
 
-juce::RectangleList<int> SliderLookAndFeel::modulationChangedArea (const juce::Slider& slider) const
-{
-    const auto strip = modulationArea (slider);
-    const auto style = slider.getSliderStyle();
-    const bool horizontal = style == juce::Slider::LinearHorizontal;
-    if (! drawnMark.recorded || (! horizontal && style != juce::Slider::LinearVertical) || drawnMark.horizontal != horizontal
-        || drawnMark.track != slider.getLocalBounds())
-        return juce::RectangleList<int> (strip);
-
-    // The new mark from the value position the slider was drawn at: a change of value repaints
-    // the whole slider by itself.
-    const auto w = static_cast<float> (drawnMark.track.getWidth()), h = static_cast<float> (drawnMark.track.getHeight());
-    const bool shown = modulated && ! greyedOut;
-    const float start = drawnMark.sliderPos;
-    const float end = horizontal ? w * modulationValue : (1.0f - modulationValue) * h;
-
-    // The pixels that change lie between the two marks' low ends and between their high ends;
-    // a mark that appears or goes changes its whole span.
-    std::vector<std::pair<float, float>> spans;
-    const auto lowHigh = [] (float a, float b) { return std::pair { std::min (a, b), std::max (a, b) }; };
-    if (shown && drawnMark.shown)
-    {
-        const auto before = lowHigh (drawnMark.start, drawnMark.end), after = lowHigh (start, end);
-        if (before != after)
-        {
-            spans.push_back (lowHigh (before.first, after.first));
-            spans.push_back (lowHigh (before.second, after.second));
-        }
-    }
-    else if (shown)
-        spans.push_back (lowHigh (start, end));
-    else if (drawnMark.shown)
-        spans.push_back (lowHigh (drawnMark.start, drawnMark.end));
-
-    juce::RectangleList<int> area;
-    for (const auto& [low, high] : spans)
-    {
-        if (! (high > low))
-            continue;
-        // One pixel round it for the edges' anti-aliasing, across the whole strip.
-        const auto span = horizontal ? juce::Rectangle<float> (low, (float) strip.getY(), high - low, (float) strip.getHeight())
-                                     : juce::Rectangle<float> ((float) strip.getX(), low, (float) strip.getWidth(), high - low);
-        area.add ((horizontal ? span.expanded (1.0f, 0.0f) : span.expanded (0.0f, 1.0f)).getSmallestIntegerContainer().getIntersection (strip));
-    }
-    return area;
-}
-
 void SliderLookAndFeel::updatePathCache (juce::Slider& slider, int x, int y, int width, int height)
 {
     // Compared in double precision: a value that is not exactly a float rebuilds on every paint.
@@ -197,13 +150,6 @@ void SliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
         g.setColour (scaleRGB (accentColour, 0.5f));
         g.fillPath (modulationPath);
     }
-    drawnMark.recorded = true;
-    drawnMark.horizontal = horizontal;
-    drawnMark.shown = showModulation;
-    drawnMark.sliderPos = sliderPos;
-    drawnMark.start = sliderPos;
-    drawnMark.end = horizontal ? w * modulationValue : (1.0f - modulationValue) * h;
-    drawnMark.track = slider.getLocalBounds();
 
     const float line = getLineThickness();
     // The outline is filled as one shape the size of the whole control, however little of it

@@ -39,11 +39,6 @@ public:
     // The part of the slider its modulation mark can cover, whatever the two positions: a
     // change of the mark alone repaints only this.
     juce::Rectangle<int> modulationArea (const juce::Slider& slider) const;
-    // Where a linear slider's picture differs from what it last drew, when only the mark's
-    // position or visibility changed since (both already set here): the spans the mark's ends
-    // moved through, so that a small move does not repaint the value text the strip crosses.
-    // Before the first paint, after a change of size, and for knobs: modulationArea.
-    juce::RectangleList<int> modulationChangedArea (const juce::Slider& slider) const;
 
     // The knob's centre drawing, named by styleName: "doublefilter", "shape", "warmth", or
     // "waveform" optionally followed by "|"-separated wave names ("cos", "sin", "tri", "saw",
@@ -78,19 +73,6 @@ public:
     juce::Path modulationPath;
 
 private:
-    // The mark a linear slider last drew: its span along the track (from the value position to
-    // the mark's end; none when no mark was shown) and where the track lay.
-    struct DrawnMark
-    {
-        bool recorded = false;
-        bool horizontal = false;
-        bool shown = false;
-        float sliderPos = 0.0f;
-        float start = 0.0f, end = 0.0f;
-        juce::Rectangle<int> track;
-    };
-    DrawnMark drawnMark;
-
     void updatePathCache (juce::Slider&, int x, int y, int width, int height);
     void drawValueText (juce::Graphics&, juce::Slider&, juce::Rectangle<int> box);
 

@@ -1,0 +1,78 @@
+#include "support/Watchdog.h"
+#include "support/WindowPixels.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+
+namespace
+{
+// Fills itself, or only its left half, with one colour.
+struct Filler final : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (colour);
+        g.fillRect (wholeArea ? getLocalBounds() : getLocalBounds().removeFromLeft (getWidth() / 2));
+    }
+
+    juce::Colour colour;
+    bool wholeArea = true;
+};
+
+// Lets the message loop run until the window shows the expected picture, for at most a few
+// seconds; returns how many pixels still differ.
+int differingOnceShown (juce::Component& onDesktop, const juce::Image& expected)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    int differing = -1;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        differing = differingRgbPixels (windowPixels (onDesktop), expected);
+        if (differing == 0)
+            break;
+    }
+    return differing;
+}
+
+juce::Image filled (int width, int height, juce::Colour left, juce::Colour right)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.setColour (left);
+    g.fillRect (0, 0, width / 2, height);
+    g.setColour (right);
+    g.fillRect (width / 2, 0, width - width / 2, height);
+    return image;
+}
+} // namespace
+
+// A window clears what it repaints before painting it unless its component is opaque (and so
+// paints every pixel itself, as the editor does): a transparent component's unpainted pixels show
+// black, never an older frame, and an opaque component's window shows each new paint whole.
+TEST (WindowPaint, OnlyATransparentComponentsWindowIsClearedBeforeItIsPainted)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    for (const bool opaque : { false, true })
+    {
+        SCOPED_TRACE (opaque ? "opaque" : "transparent");
+        Filler filler;
+        filler.setOpaque (opaque);
+        filler.setSize (120, 80);
+        filler.colour = juce::Colours::blue;
+        filler.addToDesktop (0);
+        filler.setVisible (true);
+        EXPECT_EQ (differingOnceShown (filler, filled (120, 80, juce::Colours::blue, juce::Colours::blue)), 0);
+
+        filler.colour = juce::Colours::red;
+        filler.wholeArea = opaque;
+        filler.repaint();
+        const auto right = opaque ? juce::Colours::red : juce::Colours::black;
+        EXPECT_EQ (differingOnceShown (filler, filled (120, 80, juce::Colours::red, right)), 0);
+        filler.removeFromDesktop();
+    }
+}

@@ -94,7 +94,8 @@ tarvel_patch_juce_module(juce_events)
 tarvel_compile_patched_module_sources(juce_events)
 
 # The display connection watched every other program's windows, waking the message thread of a
-# plug-in without an editor whenever any of them opened, moved or closed; and a window cleared
-# what it repainted before painting it, even when its component paints every pixel.
+# plug-in without an editor whenever any of them opened, moved or closed; a window cleared what it
+# repainted before painting it, even when its component paints every pixel; and on a display that
+# reports no refresh rate each window's vertical blank woke two threads 100 times a second.
 tarvel_patch_juce_module(juce_gui_basics)
 tarvel_compile_patched_module_sources(juce_gui_basics)

@@ -76,3 +76,34 @@ TEST (WindowPaint, OnlyATransparentComponentsWindowIsClearedBeforeItIsPainted)
         filler.removeFromDesktop();
     }
 }
+
+// On a display that reports no refresh rate (a virtual or remote one, as here) a window's
+// vertical blank comes at the rate nearly every display runs at, 60 Hz, not 100 Hz: each blank
+// wakes two threads. A loaded machine can only make blanks late, never more frequent, so the
+// count is bounded from above.
+TEST (WindowBlank, ADisplayWithoutARateBlanksAtSixtyHertz)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->verticalFrequencyHz.has_value())
+        GTEST_SKIP() << "the display reports its refresh rate";
+    juce::Component window;
+    window.setSize (50, 50);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    int blanks = 0;
+    double first = 0.0, last = 0.0;
+    const juce::VBlankAttachment attachment (&window, [&]
+                                             {
+                                                 last = juce::Time::getMillisecondCounterHiRes();
+                                                 if (blanks++ == 0)
+                                                     first = last;
+                                             });
+    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    window.removeFromDesktop();
+    ASSERT_GE (blanks, 10) << "the window's vertical blank never ran";
+    const double perSecond = 1000.0 * (blanks - 1) / (last - first);
+    EXPECT_LE (perSecond, 63.0);
+}

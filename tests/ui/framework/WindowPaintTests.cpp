@@ -79,8 +79,8 @@ TEST (WindowPaint, OnlyATransparentComponentsWindowIsClearedBeforeItIsPainted)
 
 // On a display that reports no refresh rate (a virtual or remote one, as here) a window's
 // vertical blank comes at the rate nearly every display runs at, 60 Hz, not 100 Hz: each blank
-// wakes two threads. A loaded machine can only make blanks late, never more frequent, so the
-// count is bounded from above.
+// wakes two threads. A loaded machine can only make blanks late, never more frequent (a late
+// timer fires once, not once for each period it missed), so the rate is bounded from above.
 TEST (WindowBlank, ADisplayWithoutARateBlanksAtSixtyHertz)
 {
     if (! hasDisplay())
@@ -105,5 +105,7 @@ TEST (WindowBlank, ADisplayWithoutARateBlanksAtSixtyHertz)
     window.removeFromDesktop();
     ASSERT_GE (blanks, 10) << "the window's vertical blank never ran";
     const double perSecond = 1000.0 * (blanks - 1) / (last - first);
-    EXPECT_LE (perSecond, 63.0);
+    // 60 Hz timers fire every 16 ms (62.5 a second) and whole milliseconds make some intervals a
+    // millisecond short; 100 Hz would be far above.
+    EXPECT_LE (perSecond, 75.0);
 }

@@ -22,6 +22,26 @@ bool outlineIsRepainted (const juce::Graphics& g, juce::Rectangle<float> outline
             return true;
     return false;
 }
+
+// Graphics::drawRect's four sides, each cut to the repainted area first. Filled whole, the sides
+// of a long control cost a pass over every row of the control however thin the repainted strip
+// (a modulation mark's). Cut at whole pixels of the picture, every pixel inside keeps the
+// coverage the whole side gives it; a scaled picture's pixels do not fall on those cuts, so there
+// the sides are filled whole.
+void drawOutline (juce::Graphics& g, juce::Rectangle<float> outline, float thickness)
+{
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        return g.drawRect (outline, thickness);
+    const auto clip = g.getClipBounds().toFloat();
+    auto rest = outline;
+    juce::RectangleList<float> sides;
+    for (const auto side : { rest.removeFromTop (thickness), rest.removeFromBottom (thickness), rest.removeFromLeft (thickness),
+                             rest.removeFromRight (thickness) })
+        if (const auto part = side.getIntersection (clip); ! part.isEmpty())
+            sides.addWithoutMerging (part);
+    if (! sides.isEmpty())
+        g.fillRectList (sides);
+}
 } // namespace
 
 juce::Slider::SliderLayout SliderLookAndFeel::getSliderLayout (juce::Slider& slider)
@@ -159,7 +179,7 @@ void SliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     if (outlineIsRepainted (g, outline, 0.5f * line))
     {
         g.setColour (greyedIfNeeded (white));
-        g.drawRect (outline, 0.5f * line);
+        drawOutline (g, outline, 0.5f * line);
     }
 
     if (bipolar)

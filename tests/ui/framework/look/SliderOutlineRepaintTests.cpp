@@ -26,12 +26,25 @@ int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
             differ += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
     return differ;
 }
+// The most any channel of any pixel differs between two pictures of one size.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const int d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
+                largest = std::max (largest, std::abs (d));
+        }
+    return largest;
+}
 } // namespace
 
 // The outline of a linear slider is filled as one shape the size of the control, however little
 // is repainted: a repaint of part of a modulated upright slider (as its moving mark asks for)
-// fills it only when the repainted area reaches one of its sides, and gives the pixels a whole
-// paint gives there.
+// fills it only when the repainted area reaches one of its sides, only the part of each side in
+// that area, and gives the pixels a whole paint gives there.
 TEST (SliderOutlineRepaint, APartialRepaintMatchesAWholePaintAndFillsTheOutlineOnlyWhereItIs)
 {
     for (const float height : editorHeights)
@@ -74,12 +87,14 @@ TEST (SliderOutlineRepaint, APartialRepaintMatchesAWholePaintAndFillsTheOutlineO
                 editor.paintEntireComponent (g, true);
             }
             // Where the outline is left out the repaint must give exactly a whole paint's pixels.
-            // (Where it is filled, JUCE's clipped fills may differ from a whole paint by one step
-            // in the clip's edge columns, with or without this.)
+            // Where it is filled (cut to the repainted area), JUCE's clipped fills may give a
+            // smoothed edge pixel a step or two apart, as they did with the whole outline; an
+            // outline missing or drawn twice would be far more.
             if (! c.fillsOutline)
             {
                 EXPECT_EQ (pixelsThatDiffer (whole, repainted), 0);
             }
+            EXPECT_LE (largestDifference (whole, repainted), 2);
             EXPECT_EQ (renderer.rectangleListFills, c.fillsOutline ? 1 : 0);
         }
         slider.setLookAndFeel (nullptr);

@@ -8,6 +8,20 @@
 // The window's kept pixels: the strokes that stay while the window keeps its size (the grid, the
 // outline) and the current curve's stroke, each drawn once and laid down from there.
 
+namespace
+{
+// Lays the pixels of image down over area (window coordinates), the image's top-left corner at
+// imageOrigin, through the repaint region. Filling the area with the image (a tiled-image fill
+// that never repeats here, since the area lies within the image) blends the same pixels as
+// Graphics::drawImageAt, but clips a rectangle list instead of an edge table of the image's
+// area: drawImageAt cut that edge table against every rectangle of the region, for every piece.
+void layDown (juce::Graphics& g, const juce::Image& image, juce::Point<int> imageOrigin, juce::Rectangle<int> area)
+{
+    g.setFillType (juce::FillType (image, juce::AffineTransform::translation ((float) imageOrigin.x, (float) imageOrigin.y)));
+    g.fillRect (area);
+}
+} // namespace
+
 void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
                                                 juce::Point<int> deviceOrigin)
 {
@@ -88,11 +102,10 @@ void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float st
 
 void TableWaveshaperWindow::StrokeLayer::draw (juce::Graphics& g) const
 {
-    // An image is drawn with the opacity of the current colour.
-    g.setColour (juce::Colours::black);
+    const juce::Graphics::ScopedSaveState restoresTheFill (g);
     for (const auto& piece : pieces)
-        if (g.clipRegionIntersects ({ piece.at.x, piece.at.y, piece.image.getWidth(), piece.image.getHeight() }))
-            g.drawImageAt (piece.image, piece.at.x, piece.at.y);
+        if (const juce::Rectangle<int> area (piece.at.x, piece.at.y, piece.image.getWidth(), piece.image.getHeight()); g.clipRegionIntersects (area))
+            layDown (g, piece.image, piece.at, area);
 }
 
 void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
@@ -159,9 +172,8 @@ void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float str
 
 void TableWaveshaperWindow::CurveLayer::draw (juce::Graphics& g) const
 {
-    // An image is drawn with the opacity of the current colour.
-    g.setColour (juce::Colours::black);
+    const juce::Graphics::ScopedSaveState restoresTheFill (g);
     for (const auto& piece : pieces)
         if (g.clipRegionIntersects (piece))
-            g.drawImageAt (image.getClippedImage (piece), piece.getX(), piece.getY());
+            layDown (g, image, {}, piece);
 }

@@ -6,6 +6,34 @@
 #include <cstdlib>
 #include <memory>
 
+namespace
+{
+// Whether a mapped top-level window above this one overlaps it. Without a window manager (as on a
+// virtual display) top-level windows are the root's children, listed from the bottom up.
+bool coveredByAnotherWindow (Display* display, ::Window window, const XWindowAttributes& ours)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return false;
+    const std::unique_ptr<::Window, int (*) (void*)> owned (children, XFree);
+    bool above = false, covered = false;
+    const juce::Rectangle<int> area (ours.x, ours.y, ours.width, ours.height);
+    for (unsigned int i = 0; i < count && ! covered; ++i)
+    {
+        if (children[i] == window)
+        {
+            above = true;
+            continue;
+        }
+        XWindowAttributes other {};
+        if (above && XGetWindowAttributes (display, children[i], &other) != 0 && other.map_state == IsViewable)
+            covered = area.intersects (juce::Rectangle<int> (other.x, other.y, other.width, other.height));
+    }
+    return covered;
+}
+} // namespace
+
 juce::Image windowPixels (juce::Component& onDesktop)
 {
     auto* peer = onDesktop.getPeer();
@@ -20,6 +48,12 @@ juce::Image windowPixels (juce::Component& onDesktop)
     XWindowAttributes attributes {};
     if (XGetWindowAttributes (display.get(), window, &attributes) == 0)
         return {};
+    if (coveredByAnotherWindow (display.get(), window, attributes))
+    {
+        XRaiseWindow (display.get(), window);
+        XSync (display.get(), False);
+        return {};
+    }
     XImage* grabbed = XGetImage (display.get(), window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
     if (grabbed == nullptr)
         return {};

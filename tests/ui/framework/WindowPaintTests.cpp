@@ -22,11 +22,12 @@ struct Filler final : juce::Component
     bool wholeArea = true;
 };
 
-// Lets the message loop run until the window shows the expected picture, for at most a few
-// seconds; returns how many pixels still differ.
+// Lets the message loop run until the window shows the expected picture, for at most twenty
+// seconds (a window of another test may lie over it a while); returns how many pixels still
+// differ.
 int differingOnceShown (juce::Component& onDesktop, const juce::Image& expected)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
     int differing = -1;
     while (juce::Time::getMillisecondCounter() < deadline)
     {
@@ -62,7 +63,8 @@ TEST (WindowPaint, OnlyATransparentComponentsWindowIsClearedBeforeItIsPainted)
         SCOPED_TRACE (opaque ? "opaque" : "transparent");
         Filler filler;
         filler.setOpaque (opaque);
-        filler.setSize (120, 80);
+        // At the screen's top-right corner, where the other tests' windows do not go.
+        filler.setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getTopRight().x - 120, 0, 120, 80);
         filler.colour = juce::Colours::blue;
         filler.addToDesktop (0);
         filler.setVisible (true);

@@ -18,6 +18,9 @@ TEST_F (Quessel2EditorTest, OnScreenTheWindowShowsWhatTheEditorPaints)
     for (const int width : { 800, 1500 })
     {
         open (width, width / 2);
+        // At the screen's bottom-right corner, away from where the other tests open windows.
+        editor->setTopLeftPosition (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight()
+                                    - juce::Point<int> (width, width / 2));
         editor->addToDesktop (0);
         editor->setVisible (true);
         for (int page = 0; page < 4; ++page)
@@ -34,7 +37,7 @@ TEST_F (Quessel2EditorTest, OnScreenTheWindowShowsWhatTheEditorPaints)
                 }
                 // The last refreshes still reach the window; then it holds what a whole picture
                 // of the editor holds.
-                const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+                const auto deadline = juce::Time::getMillisecondCounter() + 20000;
                 int differing = -1;
                 while (juce::Time::getMillisecondCounter() < deadline && differing != 0)
                 {

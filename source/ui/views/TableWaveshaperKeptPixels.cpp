@@ -10,6 +10,24 @@
 
 namespace
 {
+// Strokes path into image as Graphics::strokePath strokes it, placed where the window lies in the
+// editor's picture before that origin is taken off again (exactly, in whole pixels): every edge
+// falls on the same fraction of a pixel as when the stroke is drawn in the editor, so the pixels
+// are the same. Returns the stroke's outline in window coordinates.
+juce::Path strokeInto (juce::Image& image, const juce::Path& path, const juce::PathStrokeType& stroke, juce::Colour colour,
+                       juce::Point<int> deviceOrigin)
+{
+    juce::Path stroked;
+    stroke.createStrokedPath (stroked, path, {}, 1.0f);
+    juce::Path placed (stroked);
+    placed.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
+    juce::Graphics layer (image);
+    layer.setOrigin (-deviceOrigin);
+    layer.setColour (colour);
+    layer.fillPath (placed);
+    return stroked;
+}
+
 // Lays the pixels of image down over area (window coordinates), the image's top-left corner at
 // imageOrigin, through the repaint region. Filling the area with the image (a tiled-image fill
 // that never repeats here, since the area lies within the image) blends the same pixels as
@@ -30,22 +48,10 @@ void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float st
     if (area.isEmpty())
         return;
 
-    // Stroked as Graphics::strokePath strokes, and placed where the window lies in the editor's
-    // picture before the origin is taken off again (exactly, in whole pixels): every edge falls
-    // on the same fraction of a pixel as when the stroke is drawn there, so the pixels are the
-    // same.
-    juce::Path stroked;
-    strokeOf (strokeThickness).createStrokedPath (stroked, path, {}, 1.0f);
-    stroked.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
     const int w = area.getWidth();
     const int h = area.getHeight();
     juce::Image full (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-    {
-        juce::Graphics layer (full);
-        layer.setOrigin (-deviceOrigin);
-        layer.setColour (colour);
-        layer.fillPath (stroked);
-    }
+    strokeInto (full, path, strokeOf (strokeThickness), colour, deviceOrigin);
 
     // Bands of rows, and in each the runs of columns that hold drawn pixels (short gaps joined).
     constexpr int bandHeight = 16;
@@ -127,18 +133,7 @@ void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float str
     if (image.isNull())
         return;
 
-    // Placed as StrokeLayer places its strokes, so that every edge falls on the same fraction of
-    // a pixel as when the stroke is drawn in the editor's picture.
-    juce::Path stroked;
-    strokeOf (strokeThickness).createStrokedPath (stroked, path, {}, 1.0f);
-    {
-        juce::Path placed (stroked);
-        placed.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
-        juce::Graphics layer (image);
-        layer.setOrigin (-deviceOrigin);
-        layer.setColour (colour);
-        layer.fillPath (placed);
-    }
+    const auto stroked = strokeInto (image, path, strokeOf (strokeThickness), colour, deviceOrigin);
 
     // Each band of columns from the highest to the lowest point of the stroke's outline in it,
     // a pixel wider all round for the edges' smoothing: nothing drawn lies outside the bands.

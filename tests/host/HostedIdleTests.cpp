@@ -1,5 +1,6 @@
 #include "HostSupport.h"
 #include "OtherProgramsWindows.h"
+#include "support/ThreadStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -19,43 +20,6 @@
 
 namespace
 {
-std::set<pid_t> threadsOfThisProcess()
-{
-    std::set<pid_t> threads;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
-        threads.insert ((pid_t) std::stol (entry.path().filename().string()));
-    return threads;
-}
-
-// How often the thread has gone to sleep of its own accord: once per wake-up. A thread that has
-// ended reads as absent.
-std::optional<long> voluntarySwitches (pid_t thread)
-{
-    std::ifstream status ("/proc/self/task/" + std::to_string (thread) + "/status");
-    const std::string key = "voluntary_ctxt_switches:";
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind (key, 0) == 0)
-            return std::stol (line.substr (key.size()));
-    return std::nullopt;
-}
-
-std::string firstLineOf (const std::string& path)
-{
-    std::ifstream file (path);
-    std::string line;
-    std::getline (file, line);
-    return line;
-}
-
-std::string nameOf (pid_t thread)
-{
-    std::ifstream comm ("/proc/self/task/" + std::to_string (thread) + "/comm");
-    std::string name;
-    std::getline (comm, name);
-    return name;
-}
-
 // Wake-ups of the threads that are not in hostThreads, over the window; a thread that ended
 // meanwhile is left out, one that started counts from zero.
 struct WakeUps

@@ -1,3 +1,4 @@
+#include "support/ThreadStatus.h"
 #include "support/Watchdog.h"
 #include "support/WindowPixels.h"
 
@@ -110,4 +111,44 @@ TEST (WindowBlank, ADisplayWithoutARateBlanksAtSixtyHertz)
     // 60 Hz timers fire every 16 ms (62.5 a second) and whole milliseconds make some intervals a
     // millisecond short; 100 Hz would be far above.
     EXPECT_LE (perSecond, 75.0);
+}
+
+// A window's vertical blank reaches the message thread without waking any other: as a JUCE timer
+// each blank woke the timer thread, which posted a message and waited for it to be taken, two
+// threads and a message for every blank. A timer due only in a minute keeps the timer thread
+// alive and asleep, so its wake-ups over the blanks count what the blanks cost it.
+TEST (WindowBlank, BlanksWakeNoThreadButTheMessageThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    struct Idle final : juce::Timer
+    {
+        void timerCallback() override {}
+    } idle;
+    idle.startTimer (60000);
+
+    juce::Component window;
+    window.setSize (50, 50);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    pid_t timerThread = 0;
+    for (const auto thread : threadsOfThisProcess())
+        if (nameOf (thread) == "JUCE Timer")
+            timerThread = thread;
+    ASSERT_NE (timerThread, 0) << "JUCE's timer thread is not running";
+
+    int blanks = 0;
+    const juce::VBlankAttachment attachment (&window, [&] { ++blanks; });
+    const auto before = voluntarySwitches (timerThread);
+    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    const auto after = voluntarySwitches (timerThread);
+    window.removeFromDesktop();
+
+    ASSERT_GE (blanks, 30) << "the window's vertical blank hardly ran";
+    ASSERT_TRUE (before.has_value() && after.has_value());
+    EXPECT_LE (*after - *before, 5) << blanks << " blanks";
 }

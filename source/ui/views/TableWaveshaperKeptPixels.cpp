@@ -5,140 +5,54 @@
 #include <cstring>
 #include <limits>
 
-// The window's kept pixels: the strokes that stay while the window keeps its size (the grid, the
-// outline) and the current curve's stroke, each drawn once and laid down from there.
+// The window's kept picture: what lies beneath it and the grid, drawn once per size and place,
+// and the current curve with the outline over it, laid in where the curve moved.
 
 namespace
 {
-// Strokes path into image as Graphics::strokePath strokes it, placed where the window lies in the
-// editor's picture before that origin is taken off again (exactly, in whole pixels): every edge
-// falls on the same fraction of a pixel as when the stroke is drawn in the editor, so the pixels
-// are the same. Returns the stroke's outline in window coordinates.
-juce::Path strokeInto (juce::Image& image, const juce::Path& path, const juce::PathStrokeType& stroke, juce::Colour colour,
-                       juce::Point<int> deviceOrigin)
+// Strokes path in colour as Graphics::strokePath strokes it where the window lies in the editor's
+// picture (at deviceOrigin), in g's window coordinates: the stroke is placed at that origin before
+// the origin is taken off again, exactly, in whole pixels, so every edge falls on the same fraction
+// of a pixel as when the stroke is drawn in the editor, and the pixels are the same. Returns the
+// stroke's outline in window coordinates.
+juce::Path strokeAt (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour, juce::Point<int> deviceOrigin)
 {
     juce::Path stroked;
-    stroke.createStrokedPath (stroked, path, {}, 1.0f);
+    TableWaveshaperWindow::strokeOf (thickness).createStrokedPath (stroked, path, {}, 1.0f);
     juce::Path placed (stroked);
     placed.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
-    juce::Graphics layer (image);
-    layer.setOrigin (-deviceOrigin);
-    layer.setColour (colour);
-    layer.fillPath (placed);
+    const juce::Graphics::ScopedSaveState restoresTheOrigin (g);
+    g.setOrigin (-deviceOrigin);
+    g.setColour (colour);
+    g.fillPath (placed);
     return stroked;
 }
 
-// Lays the pixels of image down over area (window coordinates), the image's top-left corner at
-// imageOrigin, through the repaint region. Filling the area with the image (a tiled-image fill
-// that never repeats here, since the area lies within the image) blends the same pixels as
-// Graphics::drawImageAt, but clips a rectangle list instead of an edge table of the image's
-// area: drawImageAt cut that edge table against every rectangle of the region, for every piece.
-void layDown (juce::Graphics& g, const juce::Image& image, juce::Point<int> imageOrigin, juce::Rectangle<int> area)
+juce::Path outlineOf (juce::Rectangle<int> area)
 {
-    g.setFillType (juce::FillType (image, juce::AffineTransform::translation ((float) imageOrigin.x, (float) imageOrigin.y)));
-    g.fillRect (area);
+    juce::Path outline;
+    outline.addRectangle (area.toFloat());
+    return outline;
 }
-} // namespace
 
-void TableWaveshaperWindow::StrokeLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
-                                                juce::Point<int> deviceOrigin)
+// Copies the pixels of area from one image to another of the same size and format.
+void copyPixels (juce::Image from, juce::Image& to, juce::Rectangle<int> area)
 {
-    pieces.clear();
-    keptFor (area, strokeThickness, deviceOrigin);
+    area = area.getIntersection (from.getBounds());
     if (area.isEmpty())
         return;
-
-    const int w = area.getWidth();
-    const int h = area.getHeight();
-    juce::Image full (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-    strokeInto (full, path, strokeOf (strokeThickness), colour, deviceOrigin);
-
-    // Bands of rows, and in each the runs of columns that hold drawn pixels (short gaps joined).
-    constexpr int bandHeight = 16;
-    constexpr int joinGap = 8;
-    const juce::Image::BitmapData data (full, juce::Image::BitmapData::readOnly);
-    std::vector<char> used ((std::size_t) w);
-    for (int top = 0; top < h; top += bandHeight)
-    {
-        const int rows = std::min (bandHeight, h - top);
-        std::fill (used.begin(), used.end(), 0);
-        for (int y = top; y < top + rows; ++y)
-            for (int x = 0; x < w; ++x)
-                if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getAlpha() != 0)
-                    used[(std::size_t) x] = 1;
-        int x = 0;
-        while (x < w)
-        {
-            if (used[(std::size_t) x] == 0)
-            {
-                ++x;
-                continue;
-            }
-            const int first = x;
-            int last = x;
-            for (int next = x + 1; next < w && next <= last + joinGap; ++next)
-                if (used[(std::size_t) next] != 0)
-                    last = next;
-            const int width = last - first + 1;
-            // Only the rows of the run that hold drawn pixels.
-            const auto rowUsed = [&] (int y)
-            {
-                for (int c = first; c <= last; ++c)
-                    if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (c, y))->getAlpha() != 0)
-                        return true;
-                return false;
-            };
-            int y0 = top, y1 = top + rows - 1;
-            while (! rowUsed (y0))
-                ++y0;
-            while (! rowUsed (y1))
-                --y1;
-            const int height = y1 - y0 + 1;
-            juce::Image piece (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-            {
-                const juce::Image::BitmapData out (piece, juce::Image::BitmapData::writeOnly);
-                for (int r = 0; r < height; ++r)
-                    std::memcpy (out.getLinePointer (r), data.getPixelPointer (first, y0 + r), (std::size_t) width * (std::size_t) data.pixelStride);
-            }
-            pieces.push_back ({ std::move (piece), { first, y0 } });
-            x = last + 1;
-        }
-    }
+    const juce::Image::BitmapData source (from, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (std::size_t) area.getWidth() * (std::size_t) source.pixelStride);
 }
 
-void TableWaveshaperWindow::StrokeLayer::draw (juce::Graphics& g) const
+// The bands of columns that hold the stroke's pixels: each band from the highest to the lowest
+// point of the stroke's outline in it, a pixel wider all round for the edges' smoothing.
+juce::RectangleList<int> bandsOf (const juce::Path& stroked, juce::Rectangle<int> local)
 {
-    const juce::Graphics::ScopedSaveState restoresTheFill (g);
-    for (const auto& piece : pieces)
-        if (const juce::Rectangle<int> area (piece.at.x, piece.at.y, piece.image.getWidth(), piece.image.getHeight()); g.clipRegionIntersects (area))
-            layDown (g, piece.image, piece.at, area);
-}
-
-void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area,
-                                               juce::Point<int> deviceOrigin)
-{
-    if (image.getWidth() != area.getWidth() || image.getHeight() != area.getHeight())
-        image = area.isEmpty() ? juce::Image() : juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
-    else
-    {
-        // Only where the last curve was drawn; cleared through the pixels (Image::clear makes a
-        // graphics context for every call).
-        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-        for (const auto& piece : pieces)
-            for (int y = piece.getY(); y < piece.getBottom(); ++y)
-                std::memset (data.getPixelPointer (piece.getX(), y), 0, (std::size_t) piece.getWidth() * (std::size_t) data.pixelStride);
-    }
-    pieces.clear();
-    keptFor (area, strokeThickness, deviceOrigin);
-    if (image.isNull())
-        return;
-
-    const auto stroked = strokeInto (image, path, strokeOf (strokeThickness), colour, deviceOrigin);
-
-    // Each band of columns from the highest to the lowest point of the stroke's outline in it,
-    // a pixel wider all round for the edges' smoothing: nothing drawn lies outside the bands.
     constexpr int bandWidth = 24;
-    const int bands = (area.getWidth() + bandWidth - 1) / bandWidth;
+    const int bands = std::max (1, (local.getWidth() + bandWidth - 1) / bandWidth);
     std::vector<float> top ((std::size_t) bands, std::numeric_limits<float>::max());
     std::vector<float> bottom ((std::size_t) bands, std::numeric_limits<float>::lowest());
     const auto bandOf = [bands] (float x) { return std::clamp ((int) std::floor (x / (float) bandWidth), 0, bands - 1); };
@@ -152,23 +66,147 @@ void TableWaveshaperWindow::CurveLayer::build (const juce::Path& path, float str
             bottom[(std::size_t) band] = std::max ({ bottom[(std::size_t) band], it.y1, it.y2 });
         }
     }
-    const auto local = area.withZeroOrigin();
+    juce::RectangleList<int> area;
     for (int band = 0; band < bands; ++band)
     {
         if (! (top[(std::size_t) band] <= bottom[(std::size_t) band]))
             continue;
         const auto y0 = (int) std::floor (top[(std::size_t) band]) - 1;
         const auto y1 = (int) std::ceil (bottom[(std::size_t) band]) + 1;
-        const auto piece = juce::Rectangle<int> (band * bandWidth, y0, bandWidth, y1 - y0 + 1).getIntersection (local);
-        if (! piece.isEmpty())
-            pieces.push_back (piece);
+        area.addWithoutMerging (juce::Rectangle<int> (band * bandWidth, y0, bandWidth, y1 - y0 + 1).getIntersection (local));
+    }
+    return area;
+}
+} // namespace
+
+std::vector<juce::Component*> TableWaveshaperWindow::ancestorsBeneath() const
+{
+    std::vector<juce::Component*> chain;
+    for (auto* ancestor = getParentComponent(); ancestor != nullptr; ancestor = ancestor->getParentComponent())
+    {
+        chain.push_back (ancestor);
+        if (ancestor->isOpaque())
+            return chain;
+    }
+    return {};
+}
+
+void TableWaveshaperWindow::paintBeneath (juce::Graphics& g) const
+{
+    const auto chain = ancestorsBeneath();
+    for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor)
+    {
+        const juce::Graphics::ScopedSaveState restoresTheOrigin (g);
+        g.setOrigin (-(*ancestor)->getLocalPoint (this, juce::Point<int>()));
+        (*ancestor)->paint (g);
     }
 }
 
-void TableWaveshaperWindow::CurveLayer::draw (juce::Graphics& g) const
+void TableWaveshaperWindow::chooseOpacity()
 {
-    const juce::Graphics::ScopedSaveState restoresTheFill (g);
-    for (const auto& piece : pieces)
-        if (g.clipRegionIntersects (piece))
-            layDown (g, image, {}, piece);
+    const bool beneathPainted = ! ancestorsBeneath().empty();
+    if (beneathPainted != isOpaque())
+    {
+        setOpaque (beneathPainted);
+        kept = {};
+    }
+}
+
+void TableWaveshaperWindow::parentHierarchyChanged()
+{
+    chooseOpacity();
+}
+
+void TableWaveshaperWindow::buildBackdrop (float thickness, juce::Point<int> deviceOrigin)
+{
+    ++backdropBuilds;
+    const auto area = getLocalBounds();
+    kept = {};
+    kept.bounds = area;
+    kept.thickness = thickness;
+    kept.origin = deviceOrigin;
+    kept.editorBounds = getTopLevelComponent()->getBounds();
+    kept.built = true;
+    if (area.isEmpty())
+        return;
+
+    // Opaque pixels: a copy of them into the editor's picture is a plain store, where pixels
+    // with an alpha channel would be blended one by one.
+    kept.backdrop = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (kept.backdrop);
+        paintBeneath (g);
+        if (gridPath.isEmpty())
+            buildGridPath ((float) area.getWidth(), (float) area.getHeight());
+        strokeAt (g, gridPath, 0.5f * thickness, gridColour(), deviceOrigin);
+    }
+    kept.picture = kept.backdrop.createCopy();
+    juce::Graphics g (kept.picture);
+    strokeAt (g, outlineOf (area), 0.5f * thickness, lineColour(), deviceOrigin);
+}
+
+void TableWaveshaperWindow::layCurve (float thickness, juce::Point<int> deviceOrigin)
+{
+    ++curveLayerBuilds;
+    const auto local = getLocalBounds();
+
+    // The stroke's own outline gives the bands it can touch; the bands of the last curve and of
+    // this one go back to the backdrop, and the curve and the outline are drawn over them in the
+    // order a paint draws them. Outside those bands no curve was or is.
+    juce::Path stroked;
+    strokeOf (1.5f * thickness).createStrokedPath (stroked, positionPath, {}, 1.0f);
+    const auto curveArea = bandsOf (stroked, local);
+    auto restored = kept.curveArea;
+    restored.add (curveArea);
+    for (const auto& band : kept.curveArea)
+        copyPixels (kept.backdrop, kept.picture, band);
+    for (const auto& band : curveArea)
+        copyPixels (kept.backdrop, kept.picture, band);
+
+    juce::Graphics g (kept.picture);
+    {
+        const juce::Graphics::ScopedSaveState restoresTheClip (g);
+        // One rectangle: no pixel outside the curve's bands is touched by its stroke.
+        g.reduceClipRegion (curveArea.getBounds());
+        juce::Path placed (stroked);
+        placed.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
+        const juce::Graphics::ScopedSaveState restoresTheOrigin (g);
+        g.setOrigin (-deviceOrigin);
+        g.setColour (lineColour());
+        g.fillPath (placed);
+    }
+    // The outline only where the backdrop came back (elsewhere it is drawn already), and there
+    // only along the window's edges, where it lies: a clip of a few small rectangles rather than
+    // the many bands, against each of which the outline's edge table would be cut.
+    const int edge = (int) std::ceil (0.25f * thickness) + 2;
+    juce::RectangleList<int> edges (local);
+    edges.subtract (local.reduced (edge));
+    restored.clipTo (edges);
+    if (! restored.isEmpty() && g.reduceClipRegion (restored))
+        strokeAt (g, outlineOf (local), 0.5f * thickness, lineColour(), deviceOrigin);
+
+    kept.curveArea = curveArea;
+    kept.curveLaid = true;
+}
+
+void TableWaveshaperWindow::copyPicture (juce::Graphics& g) const
+{
+    // Column by column: an image drawn at its own place and scale is copied pixel by pixel, but
+    // only after the image's area, as an edge table, was cut against every rectangle of the
+    // clip; the part of the picture within one column and the clip's bounds there is small, and
+    // the clip holds a rectangle or two in it. (An image fill would take a rectangle list as it
+    // is, but fills as a tiled pattern, with a division for every pixel.)
+    constexpr int columnWidth = 24;
+    const auto local = getLocalBounds();
+    for (int x = 0; x < local.getWidth(); x += columnWidth)
+    {
+        const juce::Rectangle<int> column (x, 0, std::min (columnWidth, local.getWidth() - x), local.getHeight());
+        if (! g.clipRegionIntersects (column))
+            continue;
+        const juce::Graphics::ScopedSaveState restoresTheClip (g);
+        g.reduceClipRegion (column);
+        const auto part = g.getClipBounds().getIntersection (column);
+        if (! part.isEmpty())
+            g.drawImageAt (kept.picture.getClippedImage (part), part.getX(), part.getY());
+    }
 }

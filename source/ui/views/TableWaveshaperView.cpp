@@ -245,33 +245,30 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
     const float t = getLineThickness (metrics);
     const float w = (float) getWidth();
     const float h = (float) getHeight();
-    const juce::Colour gridColour (0xff808080);
-    const juce::Colour curveColour (Palette::white);
 
-    // The grid and the outline come from kept pixels when the picture is drawn at its own scale,
-    // as on screen and in snapshots; scaled, they are stroked.
-    const bool atOwnScale = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-    const bool fromKeptPixels = keepStaticPixels && atOwnScale;
-    const bool curveFromKeptPixels = keepCurvePixels && atOwnScale && ! threeD;
-    juce::Point<int> origin;
-    if (fromKeptPixels || curveFromKeptPixels)
-        origin = getTopLevelComponent()->getLocalPoint (this, juce::Point<int>());
-    const auto drawStatic = [&] (StrokeLayer& layer, const juce::Path& path, juce::Colour colour)
+    if (positionPath.isEmpty())
     {
-        const float thickness = 0.5f * t;
-        if (! fromKeptPixels)
-        {
-            g.setColour (colour);
-            g.strokePath (path, strokeOf (thickness));
-            return;
-        }
-        if (! layer.matches (getLocalBounds(), thickness, origin))
-        {
-            ++staticLayerBuilds;
-            layer.build (path, thickness, colour, getLocalBounds(), origin);
-        }
-        layer.draw (g);
-    };
+        ++pathBuilds;
+        addFrameCurve (lastPosition, positionPath);
+        kept.curveLaid = false;
+    }
+
+    // In 2D at the picture's own scale, as on screen and in snapshots, an opaque window copies its
+    // kept picture.
+    if (keepPixels && isOpaque() && ! threeD && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        const auto origin = getTopLevelComponent()->getLocalPoint (this, juce::Point<int>());
+        if (! kept.matches (getLocalBounds(), t, origin, getTopLevelComponent()->getBounds()))
+            buildBackdrop (t, origin);
+        if (! kept.curveLaid && ! kept.picture.isNull())
+            layCurve (t, origin);
+        if (! kept.picture.isNull())
+            copyPicture (g);
+        return;
+    }
+
+    if (isOpaque())
+        paintBeneath (g);
 
     if (threeD)
     {
@@ -291,44 +288,26 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
     {
         if (gridPath.isEmpty())
             buildGridPath (w, h);
-        drawStatic (gridLayer, gridPath, gridColour);
+        g.setColour (gridColour());
+        g.strokePath (gridPath, strokeOf (0.5f * t));
     }
 
-    if (positionPath.isEmpty())
-    {
-        ++pathBuilds;
-        addFrameCurve (lastPosition, positionPath);
-        curveLayer.built = false;
-    }
-    if (curveFromKeptPixels)
-    {
-        if (! curveLayer.matches (getLocalBounds(), 1.5f * t, origin))
-        {
-            ++curveLayerBuilds;
-            curveLayer.build (positionPath, 1.5f * t, curveColour, getLocalBounds(), origin);
-        }
-        curveLayer.draw (g);
-    }
-    else
-    {
-        g.setColour (curveColour);
-        g.strokePath (positionPath, strokeOf (1.5f * t));
-    }
+    g.setColour (lineColour());
+    g.strokePath (positionPath, strokeOf (1.5f * t));
 
     // The outline in the curve's white, over the curve.
     juce::Path outline;
     outline.addRectangle (0.0f, 0.0f, w, h);
-    drawStatic (outlineLayer, outline, curveColour);
+    g.strokePath (outline, strokeOf (0.5f * t));
 }
 
 void TableWaveshaperWindow::resized()
 {
     gridPath.clear();
-    gridLayer = {};
-    outlineLayer = {};
-    curveLayer.built = false;
+    kept = {};
     framesPath.clear();
     positionPath.clear();
+    chooseOpacity();
 }
 
 void TableWaveshaperWindow::assignFromPosition (juce::Point<int> position)

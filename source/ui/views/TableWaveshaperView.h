@@ -86,76 +86,63 @@ public:
     std::vector<float> curves;
     // How many times a curve path has been built; a refresh with nothing changed builds none.
     std::uint64_t pathBuilds = 0;
-    // How many times the grid and the outline were drawn into their kept pixels; only a new
-    // size, line thickness or place in the window builds them again.
-    std::uint64_t staticLayerBuilds = 0;
-    // False draws the grid and the outline as strokes every time (the pictures compare both).
-    bool keepStaticPixels = true;
-    // False draws the current curve (2D) as a stroke every time (a test compares both).
-    bool keepCurvePixels = true;
-    // How many times the current curve was drawn into its kept pixels.
+    // False draws the window's lines as strokes on every paint (pictures and tests compare both).
+    bool keepPixels = true;
+    // How many times what lies beneath the window and the grid were drawn into kept pixels; only
+    // a new size, line thickness or place in the editor draws them again.
+    std::uint64_t backdropBuilds = 0;
+    // How many times the current curve was laid into the kept picture.
     std::uint64_t curveLayerBuilds = 0;
 
-    // The stroke every line of the window is drawn with.
+    // The stroke every line of the window is drawn with, and the colours of the grid and of the
+    // curve and the outline.
     static juce::PathStrokeType strokeOf (float thickness);
+    static juce::Colour gridColour() { return juce::Colour (0xff808080); }
+    static juce::Colour lineColour() { return juce::Colour (Palette::white); }
 
 private:
-    // What a stroke in kept pixels was drawn for: the window's area, the stroke's thickness and
-    // where the window lay in the editor's picture. Anything else draws it again.
-    struct KeptStroke
+    // The window's picture in 2D at its own scale, kept as pixels while the window keeps its
+    // size and its place in the editor: what its ancestors paint beneath it with the grid over
+    // that (the backdrop), and the backdrop with the current curve and the outline (the
+    // picture). The window is then opaque and a paint copies the picture's pixels: blending
+    // kept strokes over a section that painted its wash under every repainted band cost three
+    // passes over each pixel, and a stroke straight into a repaint region of many rectangles cut
+    // its edge table against every one of them. A new curve is laid in only where the last one
+    // and the new one lie.
+    struct KeptPicture
     {
+        juce::Image backdrop;
+        juce::Image picture;
         juce::Rectangle<int> bounds;
         juce::Point<int> origin;
+        juce::Rectangle<int> editorBounds;
         float thickness = -1.0f;
         bool built = false;
+        // Bands of the picture the laid curve's pixels lie in.
+        juce::RectangleList<int> curveArea;
+        bool curveLaid = false;
 
-        bool matches (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin) const
+        bool matches (juce::Rectangle<int> area, float lineThickness, juce::Point<int> deviceOrigin, juce::Rectangle<int> editor) const
         {
-            return built && bounds == area && thickness == strokeThickness && origin == deviceOrigin;
-        }
-        void keptFor (juce::Rectangle<int> area, float strokeThickness, juce::Point<int> deviceOrigin)
-        {
-            bounds = area;
-            thickness = strokeThickness;
-            origin = deviceOrigin;
-            built = true;
+            return built && bounds == area && thickness == lineThickness && origin == deviceOrigin && editorBounds == editor;
         }
     };
 
-    // A stroke that stays as it is while the window keeps its size and place (the grid, the
-    // outline), kept as the pixels it draws: stroking a path across the whole window costs a
-    // pass over the window's height for every rectangle of a repainted region, copying its pixels
-    // only what lies in the region. Only the strips that hold drawn pixels are kept, and they do
-    // not overlap, so that each pixel is laid over the background exactly once, as the stroke
-    // would.
-    struct StrokeLayer : KeptStroke
-    {
-        struct Piece
-        {
-            juce::Image image;
-            juce::Point<int> at;
-        };
-        std::vector<Piece> pieces;
+    // The ancestors that paint beneath the window, from the nearest opaque one (or the top) down
+    // to its parent; empty when no ancestor is opaque, and the window then paints as a
+    // transparent one.
+    std::vector<juce::Component*> ancestorsBeneath() const;
+    // Paints what those ancestors paint under the window, as JUCE would before painting a
+    // transparent window there.
+    void paintBeneath (juce::Graphics& g) const;
+    // Opaque exactly when the window paints what lies beneath it.
+    void chooseOpacity();
+    void parentHierarchyChanged() override;
 
-        void build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area, juce::Point<int> deviceOrigin);
-        void draw (juce::Graphics& g) const;
-    };
-
-    // The current curve's stroke in 2D, drawn into kept pixels when the curve or the window
-    // changes and laid down from there in the column bands that hold it. Stroked straight into a
-    // repaint region of many rectangles (the bands a moving curve crossed), the stroke's edge
-    // table was cut against every rectangle of the region's complement, row by row, on every
-    // frame: a sixth of the message thread's time on the page. The kept pixels are copied
-    // rectangle by rectangle instead.
-    struct CurveLayer : KeptStroke
-    {
-        juce::Image image;
-        // Window coordinates of the bands that hold drawn pixels.
-        std::vector<juce::Rectangle<int>> pieces;
-
-        void build (const juce::Path& path, float strokeThickness, juce::Colour colour, juce::Rectangle<int> area, juce::Point<int> deviceOrigin);
-        void draw (juce::Graphics& g) const;
-    };
+    void buildBackdrop (float thickness, juce::Point<int> deviceOrigin);
+    // Copies the kept picture's pixels into what g repaints.
+    void copyPicture (juce::Graphics& g) const;
+    void layCurve (float thickness, juce::Point<int> deviceOrigin);
 
     void assignFromPosition (juce::Point<int> position);
     void copyCurves();
@@ -170,9 +157,7 @@ private:
     bool shownThreeD = false;
     bool shownOnce = false;
 
-    StrokeLayer gridLayer;
-    StrokeLayer outlineLayer;
-    CurveLayer curveLayer;
+    KeptPicture kept;
 
     std::atomic<bool> ownTableChanged { true };
     std::atomic<bool> ownFoldChanged { false };

@@ -451,99 +451,171 @@ TEST_F (TableWaveshaperViewTest, AMovingCurveRepaintsOnlyTheBandsItCrosses)
     EXPECT_TRUE (areas.containsRectangle (window.getLocalBounds()));
 }
 
-// The grid and the outline are drawn once per size into kept pixels, and what a paint lays
-// down from them is exactly what stroking them draws: in a whole picture, in 2D and 3D, and in a
-// repaint of only the bands a moving curve crossed.
-TEST_F (TableWaveshaperViewTest, TheGridAndOutlineComeFromKeptPixelsThatMatchTheirStrokes)
+namespace
+{
+// An opaque ancestor that paints a different colour on every row and column, so that what lies
+// beneath the window shows whether it was painted from the right place.
+struct GradientBackdrop final : juce::Component
+{
+    GradientBackdrop() { setOpaque (true); }
+    void paint (juce::Graphics& g) override
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xff705030), (float) getWidth(),
+                                                 (float) getHeight(), false));
+        g.fillAll();
+    }
+};
+
+// How far two pictures of one size lie apart inside an area: the largest difference of a colour
+// channel, and how many pixels differ at all.
+struct ChannelDistance
+{
+    int furthest = 0;
+    int differing = 0;
+};
+
+ChannelDistance channelDistanceWithin (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area)
+{
+    ChannelDistance apart;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            if (! area.containsPoint ({ x, y }))
+                continue;
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()) });
+            apart.furthest = std::max (apart.furthest, d);
+            apart.differing += d > 0 ? 1 : 0;
+        }
+    return apart;
+}
+} // namespace
+
+// Inside an opaque ancestor the window is opaque and paints what lies beneath it itself, then its
+// lines: the grid (2D) or the frame curves (3D), the current curve and the outline. What it shows,
+// from its kept picture or stroked, is what stroking those lines over the ancestors' own picture
+// gives, to within one level of a colour channel in a few pixels (JUCE rounds a blend over pixels
+// with and without an alpha channel slightly apart). Without an opaque ancestor it is transparent.
+TEST_F (TableWaveshaperViewTest, InAnOpaqueAncestorTheWindowShowsItsLinesOverWhatLiesBeneath)
 {
     auto view = makeView (420.0f, 260.0f);
     auto& window = *view->window;
+    EXPECT_FALSE (window.isOpaque());
+
+    GradientBackdrop wash;
+    wash.setBounds (editor->getLocalBounds());
+    editor->addAndMakeVisible (wash);
+    wash.addAndMakeVisible (*view);
+    ASSERT_TRUE (window.isOpaque());
+
     loadTable (8, [] (int f, int i) { return (0.3f + 0.08f * (float) f) * std::sin (6.2831853f * (float) i / 2048.0f); });
-    const juce::Colour background (Palette::background);
+    const auto windowArea = window.getBounds() + view->getPosition();
+    juce::RectangleList<int> compared (windowArea);
+    // The fold-mode switch lies over the window's corner.
+    compared.subtract (view->foldModeButton->getBounds() + view->getPosition());
+    const float t = getLineThickness (DesignMetrics::of (window));
+
     for (const bool threeD : { false, true })
-    {
-        SCOPED_TRACE (threeD ? "3D" : "2D");
-        view->viewModeButton->setToggleState (threeD, juce::sendNotificationSync);
-        setPlain (P::WaveshaperPosition, 30.0f);
-        runBlocks (20);
-        view->refresh();
-        window.keepStaticPixels = false;
-        const auto stroked = renderComponent (*view, background);
-        window.keepStaticPixels = true;
-        const auto kept = renderComponent (*view, background);
-        EXPECT_EQ (pixelsChangedOutside (stroked, kept, {}), 0);
-    }
+        for (const float position : { 0.0f, 30.0f, 77.0f })
+        {
+            SCOPED_TRACE (juce::String (threeD ? "3D " : "2D ") + juce::String (position));
+            view->viewModeButton->setToggleState (threeD, juce::sendNotificationSync);
+            setPlain (P::WaveshaperPosition, position);
+            runBlocks (20);
+            view->refresh();
+            window.keepPixels = true;
+            const auto kept = renderComponent (wash);
+            window.keepPixels = false;
+            const auto stroked = renderComponent (wash);
+            window.keepPixels = true;
 
-    // Curves that move and paints that follow reuse them; a new size builds them again.
-    view->viewModeButton->setToggleState (false, juce::sendNotificationSync);
-    view->refresh();
-    const auto before = renderComponent (*view, background);
-    const auto builds = window.staticLayerBuilds;
-    setPlain (P::WaveshaperPosition, 34.0f);
-    runBlocks (20);
-    const auto areas = repaintsOf (window, [&] { view->refresh(); });
-    ASSERT_FALSE (areas.isEmpty());
-    const auto after = renderComponent (*view, background);
-    EXPECT_EQ (window.staticLayerBuilds, builds);
-
-    // Repainting only those bands over the earlier picture gives the window's whole new picture
-    // (the switches and sliders of the view are not what this is about).
-    auto repainted = before.createCopy();
-    {
-        juce::Graphics g (repainted);
-        auto region = areas;
-        region.offsetAll (window.getPosition());
-        g.reduceClipRegion (region);
-        g.fillAll (background);
-        view->paintEntireComponent (g, false);
-    }
-    EXPECT_EQ (pixelsChangedOutside (after.getClippedImage (window.getBounds()), repainted.getClippedImage (window.getBounds()), {}), 0);
-    EXPECT_EQ (window.staticLayerBuilds, builds);
-
-    view->setSize (380, 240);
-    renderComponent (*view, background);
-    EXPECT_GT (window.staticLayerBuilds, builds);
+            window.setVisible (false);
+            auto expected = renderComponent (wash);
+            window.setVisible (true);
+            {
+                juce::Graphics g (expected);
+                g.reduceClipRegion (windowArea);
+                g.setOrigin (windowArea.getPosition());
+                if (threeD)
+                {
+                    g.setColour (window.accentColour);
+                    g.strokePath (window.framesPath, TableWaveshaperWindow::strokeOf (t));
+                }
+                else
+                {
+                    g.setColour (TableWaveshaperWindow::gridColour());
+                    g.strokePath (window.gridPath, TableWaveshaperWindow::strokeOf (0.5f * t));
+                }
+                g.setColour (TableWaveshaperWindow::lineColour());
+                g.strokePath (window.positionPath, TableWaveshaperWindow::strokeOf (1.5f * t));
+                juce::Path outline;
+                outline.addRectangle (window.getLocalBounds().toFloat());
+                g.strokePath (outline, TableWaveshaperWindow::strokeOf (0.5f * t));
+            }
+            for (const auto* shown : { &kept, &stroked })
+            {
+                const auto apart = channelDistanceWithin (*shown, expected, compared);
+                EXPECT_LE (apart.furthest, 1) << (shown == &kept ? "kept" : "stroked");
+                EXPECT_LE (apart.differing, 16) << (shown == &kept ? "kept" : "stroked");
+            }
+        }
+    editor->removeChildComponent (&wash);
 }
 
-// The current curve (2D) comes from kept pixels, drawn once per change of the curve: what a paint
-// lays down from them is the curve's stroke, to within one level of a colour channel (JUCE blends
-// a pixel of a run of equal coverage and a lone one with different roundings, so a stroke itself
-// differs by that much between repaint regions), with nothing missing around the curve.
-TEST_F (TableWaveshaperViewTest, TheCurveComesFromKeptPixelsThatMatchItsStroke)
+// A curve that moves is laid into the kept picture once, where it was and where it is: repainting
+// only the bands the window asks for over the earlier picture gives the whole new picture, and
+// neither that nor a paint with nothing changed draws what lies beneath again; a new size does.
+TEST_F (TableWaveshaperViewTest, AMovingCurveIsLaidInWhereItMovedOverTheKeptBackdrop)
 {
     auto view = makeView (420.0f, 260.0f);
     auto& window = *view->window;
-    loadTable (8, [] (int f, int i) { return (0.3f + 0.08f * (float) f) * std::sin (6.2831853f * (float) i / 2048.0f); });
-    const juce::Colour background (Palette::background);
-    for (const float position : { 0.0f, 30.0f, 77.0f })
+    GradientBackdrop wash;
+    wash.setBounds (editor->getLocalBounds());
+    editor->addAndMakeVisible (wash);
+    wash.addAndMakeVisible (*view);
+    loadTable (8, [] (int f, int i) { return (0.1f + 0.12f * (float) f) * std::sin (6.2831853f * (float) (1 + f % 3) * (float) i / 2048.0f); });
+    setPlain (P::WaveshaperPosition, 30.0f);
+    runBlocks (20);
+    view->refresh();
+    renderComponent (wash);
+    const auto backdrops = window.backdropBuilds;
+    const auto curves = window.curveLayerBuilds;
+
+    for (const float position : { 34.0f, 90.0f, 5.0f })
     {
         SCOPED_TRACE (position);
+        auto earlier = renderComponent (wash);
         setPlain (P::WaveshaperPosition, position);
         runBlocks (20);
-        view->refresh();
-        window.keepCurvePixels = false;
-        const auto stroked = renderComponent (*view, background);
-        window.keepCurvePixels = true;
-        const auto builds = window.curveLayerBuilds;
-        const auto kept = renderComponent (*view, background);
-        EXPECT_EQ (window.curveLayerBuilds, builds + 1);
-        int differing = 0, furthest = 0;
-        for (int y = 0; y < kept.getHeight(); ++y)
-            for (int x = 0; x < kept.getWidth(); ++x)
-            {
-                const auto a = stroked.getPixelAt (x, y), b = kept.getPixelAt (x, y);
-                const int apart = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                              std::abs (a.getBlue() - b.getBlue()) });
-                differing += apart > 0 ? 1 : 0;
-                furthest = std::max (furthest, apart);
-            }
-        EXPECT_LE (furthest, 1);
-        EXPECT_LE (differing, 16);
-
-        // Painted again with nothing changed: the kept pixels serve.
-        renderComponent (*view, background);
-        EXPECT_EQ (window.curveLayerBuilds, builds + 1);
+        auto areas = repaintsOf (window, [&] { view->refresh(); });
+        ASSERT_FALSE (areas.isEmpty());
+        areas.offsetAll (window.getPosition() + view->getPosition());
+        {
+            juce::Graphics g (earlier);
+            g.reduceClipRegion (areas);
+            wash.paintEntireComponent (g, false);
+        }
+        const auto after = renderComponent (wash);
+        const juce::RectangleList<int> windowArea (window.getBounds() + view->getPosition());
+        EXPECT_EQ (channelDistanceWithin (earlier, after, windowArea).differing, 0);
+        // And nothing of an earlier curve is left in the kept picture.
+        window.keepPixels = false;
+        const auto stroked = renderComponent (wash);
+        window.keepPixels = true;
+        const auto apart = channelDistanceWithin (after, stroked, windowArea);
+        EXPECT_LE (apart.furthest, 1);
+        EXPECT_LE (apart.differing, 16);
     }
+    EXPECT_EQ (window.backdropBuilds, backdrops);
+    EXPECT_EQ (window.curveLayerBuilds, curves + 3);
+    renderComponent (wash);
+    EXPECT_EQ (window.curveLayerBuilds, curves + 3);
+
+    view->setSize (view->getWidth() - 40, view->getHeight() - 20);
+    renderComponent (wash);
+    EXPECT_GT (window.backdropBuilds, backdrops);
+    editor->removeChildComponent (&wash);
 }
 
 // The pictures of the view: factory tables at a few folds in both fold modes, 2D and 3D, at the

@@ -95,7 +95,8 @@ tarvel_compile_patched_module_sources(juce_events)
 
 # The display connection watched every other program's windows, waking the message thread of a
 # plug-in without an editor whenever any of them opened, moved or closed; a window cleared what it
-# repainted before painting it, even when its component paints every pixel; and on a display that
-# reports no refresh rate each window's vertical blank woke two threads 100 times a second.
+# repainted before painting it, even when its component paints every pixel; on a display that
+# reports no refresh rate each window's vertical blank woke two threads 100 times a second; and
+# every blank woke JUCE's timer thread, which posted a message and waited until it was taken.
 tarvel_patch_juce_module(juce_gui_basics)
 tarvel_compile_patched_module_sources(juce_gui_basics)

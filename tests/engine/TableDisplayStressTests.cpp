@@ -76,8 +76,11 @@ TEST (Quessel2DSPKernelDisplayStress, RefreshesMeetTableLoadsAndBlocks)
     EXPECT_GT (drawings, 0);
     EXPECT_LE (drawings, refreshes);
 
-    // Once everything has settled the curves show the last table.
-    h.run (64);
+    // Once everything has settled the curves show the last table. A table waits while a fade or a
+    // fold-mode measurement from the last switches still runs (together well under a second), so a
+    // second of audio passes first.
+    for (int i = 0; i < 1000; ++i)
+        h.run (64);
     h.kernel->refreshTableDisplay();
     EXPECT_EQ (h.kernel->tables.readCurves (curves.data(), curves.size()), framesOf (60));
     EXPECT_NEAR (curves[(size_t) framesOf (60) * 400 - 1], 60.0f, 1.0e-4f);

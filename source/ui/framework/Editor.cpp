@@ -469,8 +469,16 @@ void Editor::timerCallback()
     // Changes first, so that the containers and rules they reach show them on this tick.
     bindings->deliverPending();
 
-    for (auto& [index, container] : containers)
-        if (container->needsRefresh)
+    // In ascending index, from a list kept beside the map: walking the map's nodes on every tick
+    // missed the cache at each of them.
+    if (refreshOrder.size() != containers.size())
+    {
+        refreshOrder.clear();
+        for (auto& [index, container] : containers)
+            refreshOrder.push_back (container);
+    }
+    for (auto* container : refreshOrder)
+        if (container != nullptr && container->needsRefresh)
             container->refresh();
 
     applyRules();

@@ -124,6 +124,8 @@ private:
     // Message thread only: each rule's last result, and the rules that grey each control.
     std::map<const EnableRule*, bool> rulePasses;
     std::map<int, std::vector<const EnableRule*>> rulesByTarget;
+    // The containers' values in the map's order; the timer takes them from here.
+    std::vector<UIContainer*> refreshOrder;
     // On screen the window's vertical blank runs the refresh instead of the timer.
     std::unique_ptr<VBlankRefresh> vBlankRefresh;
 

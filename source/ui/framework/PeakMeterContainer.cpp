@@ -26,7 +26,11 @@ juce::Rectangle<double> PeakMeterView::trackArea (int i, int count) const
 
 juce::Rectangle<double> PeakMeterView::barArea (int i, int count, float value) const
 {
-    const auto track = trackArea (i, count);
+    return barIn (trackArea (i, count), value);
+}
+
+juce::Rectangle<double> PeakMeterView::barIn (juce::Rectangle<double> track, float value) const
+{
     const double x = track.getX();
     const double barWidth = track.getWidth();
     const double v = (double) value;
@@ -111,8 +115,8 @@ juce::RectangleList<int> PeakMeterView::changedArea (int i, int count, float bef
 {
     juce::RectangleList<int> area;
     const auto track = trackArea (i, count);
-    const auto was = barArea (i, count, before);
-    const auto now = barArea (i, count, after);
+    const auto was = barIn (track, before);
+    const auto now = barIn (track, after);
     if (was.isEmpty() && now.isEmpty())
         return area;
     if (was.isEmpty() || now.isEmpty())

@@ -35,6 +35,8 @@ public:
     // Where bar i of count lies, whole, and the part of it lit for a value (empty when dark).
     juce::Rectangle<double> trackArea (int i, int count) const;
     juce::Rectangle<double> barArea (int i, int count, float value) const;
+    // The bar of a value within its track (trackArea's result).
+    juce::Rectangle<double> barIn (juce::Rectangle<double> track, float value) const;
     // The pixels that differ when bar i goes from one value to another.
     juce::RectangleList<int> changedArea (int i, int count, float before, float after) const;
 

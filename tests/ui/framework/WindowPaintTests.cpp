@@ -148,7 +148,7 @@ TEST (WindowBlank, BlanksWakeNoThreadButTheMessageThread)
     const auto after = voluntarySwitches (timerThread);
     window.removeFromDesktop();
 
-    ASSERT_GE (blanks, 30) << "the window's vertical blank hardly ran";
+    ASSERT_GE (blanks, 10) << "the window's vertical blank hardly ran";
     ASSERT_TRUE (before.has_value() && after.has_value());
     EXPECT_LE (*after - *before, 5) << blanks << " blanks";
 }

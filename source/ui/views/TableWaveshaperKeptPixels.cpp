@@ -125,7 +125,7 @@ void TableWaveshaperWindow::buildBackdrop (float thickness, juce::Point<int> dev
     kept.bounds = area;
     kept.thickness = thickness;
     kept.origin = deviceOrigin;
-    kept.editorBounds = getTopLevelComponent()->getBounds();
+    kept.editorBounds = getTopLevelComponent()->getLocalBounds();
     kept.built = true;
     if (area.isEmpty())
         return;

@@ -258,7 +258,7 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
     if (keepPixels && isOpaque() && ! threeD && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
         const auto origin = getTopLevelComponent()->getLocalPoint (this, juce::Point<int>());
-        if (! kept.matches (getLocalBounds(), t, origin, getTopLevelComponent()->getBounds()))
+        if (! kept.matches (getLocalBounds(), t, origin, getTopLevelComponent()->getLocalBounds()))
             buildBackdrop (t, origin);
         if (! kept.curveLaid && ! kept.picture.isNull())
             layCurve (t, origin);

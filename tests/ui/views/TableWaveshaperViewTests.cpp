@@ -466,37 +466,19 @@ struct GradientBackdrop final : juce::Component
     }
 };
 
-// How far two pictures of one size lie apart inside an area: the largest difference of a colour
-// channel, and how many pixels differ at all.
-struct ChannelDistance
+// How many pixels of two pictures of one size differ inside an area.
+int pixelsChangedWithin (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area)
 {
-    int furthest = 0;
-    int differing = 0;
-};
-
-ChannelDistance channelDistanceWithin (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area)
-{
-    ChannelDistance apart;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            if (! area.containsPoint ({ x, y }))
-                continue;
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                      std::abs (p.getBlue() - q.getBlue()) });
-            apart.furthest = std::max (apart.furthest, d);
-            apart.differing += d > 0 ? 1 : 0;
-        }
-    return apart;
+    juce::RectangleList<int> outside (a.getBounds());
+    outside.subtract (area);
+    return pixelsChangedOutside (a, b, outside);
 }
 } // namespace
 
 // Inside an opaque ancestor the window is opaque and paints what lies beneath it itself, then its
 // lines: the grid (2D) or the frame curves (3D), the current curve and the outline. What it shows,
-// from its kept picture or stroked, is what stroking those lines over the ancestors' own picture
-// gives, to within one level of a colour channel in a few pixels (JUCE rounds a blend over pixels
-// with and without an alpha channel slightly apart). Without an opaque ancestor it is transparent.
+// from its kept picture or stroked, is exactly what stroking those lines over the ancestors' own
+// picture gives. Without an opaque ancestor it is transparent.
 TEST_F (TableWaveshaperViewTest, InAnOpaqueAncestorTheWindowShowsItsLinesOverWhatLiesBeneath)
 {
     auto view = makeView (420.0f, 260.0f);
@@ -553,19 +535,16 @@ TEST_F (TableWaveshaperViewTest, InAnOpaqueAncestorTheWindowShowsItsLinesOverWha
                 outline.addRectangle (window.getLocalBounds().toFloat());
                 g.strokePath (outline, TableWaveshaperWindow::strokeOf (0.5f * t));
             }
-            for (const auto* shown : { &kept, &stroked })
-            {
-                const auto apart = channelDistanceWithin (*shown, expected, compared);
-                EXPECT_LE (apart.furthest, 1) << (shown == &kept ? "kept" : "stroked");
-                EXPECT_LE (apart.differing, 16) << (shown == &kept ? "kept" : "stroked");
-            }
+            EXPECT_EQ (pixelsChangedWithin (kept, expected, compared), 0) << "kept";
+            EXPECT_EQ (pixelsChangedWithin (stroked, expected, compared), 0) << "stroked";
         }
     editor->removeChildComponent (&wash);
 }
 
 // A curve that moves is laid into the kept picture once, where it was and where it is: repainting
 // only the bands the window asks for over the earlier picture gives the whole new picture, and
-// neither that nor a paint with nothing changed draws what lies beneath again; a new size does.
+// neither that, a paint with nothing changed nor a move of the editor draws what lies beneath
+// again; a new size does.
 TEST_F (TableWaveshaperViewTest, AMovingCurveIsLaidInWhereItMovedOverTheKeptBackdrop)
 {
     auto view = makeView (420.0f, 260.0f);
@@ -598,19 +577,22 @@ TEST_F (TableWaveshaperViewTest, AMovingCurveIsLaidInWhereItMovedOverTheKeptBack
         }
         const auto after = renderComponent (wash);
         const juce::RectangleList<int> windowArea (window.getBounds() + view->getPosition());
-        EXPECT_EQ (channelDistanceWithin (earlier, after, windowArea).differing, 0);
+        EXPECT_EQ (pixelsChangedWithin (earlier, after, windowArea), 0);
         // And nothing of an earlier curve is left in the kept picture.
         window.keepPixels = false;
         const auto stroked = renderComponent (wash);
         window.keepPixels = true;
-        const auto apart = channelDistanceWithin (after, stroked, windowArea);
-        EXPECT_LE (apart.furthest, 1);
-        EXPECT_LE (apart.differing, 16);
+        EXPECT_EQ (pixelsChangedWithin (after, stroked, windowArea), 0);
     }
     EXPECT_EQ (window.backdropBuilds, backdrops);
     EXPECT_EQ (window.curveLayerBuilds, curves + 3);
     renderComponent (wash);
     EXPECT_EQ (window.curveLayerBuilds, curves + 3);
+    // Nor does moving the editor's window: the picture depends on the window's place in the
+    // editor, not on the screen.
+    editor->setTopLeftPosition (editor->getX() + 7, editor->getY() + 5);
+    renderComponent (wash);
+    EXPECT_EQ (window.backdropBuilds, backdrops);
 
     view->setSize (view->getWidth() - 40, view->getHeight() - 20);
     renderComponent (wash);

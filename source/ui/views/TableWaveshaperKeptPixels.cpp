@@ -10,22 +10,31 @@
 
 namespace
 {
-// Strokes path in colour as Graphics::strokePath strokes it where the window lies in the editor's
-// picture (at deviceOrigin), in g's window coordinates: the stroke is placed at that origin before
-// the origin is taken off again, exactly, in whole pixels, so every edge falls on the same fraction
-// of a pixel as when the stroke is drawn in the editor, and the pixels are the same. Returns the
-// stroke's outline in window coordinates.
-juce::Path strokeAt (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour, juce::Point<int> deviceOrigin)
+// Fills a stroke's outline (in window coordinates) in colour as Graphics::strokePath fills it
+// where the window lies in the editor's picture (at deviceOrigin): the outline is placed at that
+// origin before the origin is taken off again, exactly, in whole pixels, so every edge falls on
+// the same fraction of a pixel as when the stroke is drawn in the editor, and the pixels are the
+// same.
+void fillStrokeAt (juce::Graphics& g, const juce::Path& stroked, juce::Colour colour, juce::Point<int> deviceOrigin)
 {
-    juce::Path stroked;
-    TableWaveshaperWindow::strokeOf (thickness).createStrokedPath (stroked, path, {}, 1.0f);
     juce::Path placed (stroked);
     placed.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
     const juce::Graphics::ScopedSaveState restoresTheOrigin (g);
     g.setOrigin (-deviceOrigin);
     g.setColour (colour);
     g.fillPath (placed);
+}
+
+juce::Path strokedOutline (const juce::Path& path, float thickness)
+{
+    juce::Path stroked;
+    TableWaveshaperWindow::strokeOf (thickness).createStrokedPath (stroked, path, {}, 1.0f);
     return stroked;
+}
+
+void strokeAt (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour, juce::Point<int> deviceOrigin)
+{
+    fillStrokeAt (g, strokedOutline (path, thickness), colour, deviceOrigin);
 }
 
 juce::Path outlineOf (juce::Rectangle<int> area)
@@ -153,14 +162,11 @@ void TableWaveshaperWindow::layCurve (float thickness, juce::Point<int> deviceOr
     // The stroke's own outline gives the bands it can touch; the bands of the last curve and of
     // this one go back to the backdrop, and the curve and the outline are drawn over them in the
     // order a paint draws them. Outside those bands no curve was or is.
-    juce::Path stroked;
-    strokeOf (1.5f * thickness).createStrokedPath (stroked, positionPath, {}, 1.0f);
+    const auto stroked = strokedOutline (positionPath, 1.5f * thickness);
     const auto curveArea = bandsOf (stroked, local);
     auto restored = kept.curveArea;
     restored.add (curveArea);
-    for (const auto& band : kept.curveArea)
-        copyPixels (kept.backdrop, kept.picture, band);
-    for (const auto& band : curveArea)
+    for (const auto& band : restored)
         copyPixels (kept.backdrop, kept.picture, band);
 
     juce::Graphics g (kept.picture);
@@ -168,12 +174,7 @@ void TableWaveshaperWindow::layCurve (float thickness, juce::Point<int> deviceOr
         const juce::Graphics::ScopedSaveState restoresTheClip (g);
         // One rectangle: no pixel outside the curve's bands is touched by its stroke.
         g.reduceClipRegion (curveArea.getBounds());
-        juce::Path placed (stroked);
-        placed.applyTransform (juce::AffineTransform::translation ((float) deviceOrigin.x, (float) deviceOrigin.y));
-        const juce::Graphics::ScopedSaveState restoresTheOrigin (g);
-        g.setOrigin (-deviceOrigin);
-        g.setColour (lineColour());
-        g.fillPath (placed);
+        fillStrokeAt (g, stroked, lineColour(), deviceOrigin);
     }
     // The outline only where the backdrop came back (elsewhere it is drawn already), and there
     // only along the window's edges, where it lies: a clip of a few small rectangles rather than

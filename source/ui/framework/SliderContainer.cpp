@@ -99,16 +99,20 @@ bool SliderContainer::refreshModulation()
     // The mark is drawn from this position: a value outside 0...1 would reach past the control,
     // and one that is not finite has no place on it at all, so it shows no mark.
     const bool finite = std::isfinite (value);
+    const bool wasShown = lookAndFeel.modulated;
+    const float wasAt = lookAndFeel.modulationValue;
     lookAndFeel.modulated = finite && modulatedFlag->load() != 0;
     lookAndFeel.modulationValue = finite ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
     lookAndFeel.valuePath.clear();
     lookAndFeel.shapePath.clear();
     lookAndFeel.modulationPath.clear();
-    // Only the mark moved: the title and the rest of the control stay as drawn. The whole strip
-    // the mark can cover is repainted, value text included: repainting only the spans the mark's
-    // ends moved through, measured from what the slider last drew, left parts of older marks on
-    // screen over the value text.
-    slider->repaint (lookAndFeel.modulationArea (*slider));
+    // Only the mark moved: the title and the rest of the control stay as drawn. A mark that
+    // stays shown changes only between where its end was asked to be on the last refresh and
+    // where it is now; since every refresh asks for its own stretch, all that changed since the
+    // slider last painted is asked for by the time it paints again, however many refreshes
+    // came in between. A mark that comes or goes repaints the whole strip it can cover.
+    slider->repaint (wasShown && lookAndFeel.modulated ? lookAndFeel.modulationChange (*slider, wasAt, lookAndFeel.modulationValue)
+                                                       : lookAndFeel.modulationArea (*slider));
     return true;
 }
 

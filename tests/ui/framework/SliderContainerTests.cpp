@@ -2,6 +2,7 @@
 
 #include "ui/framework/SliderContainer.h"
 #include "ui/framework/look/DesignFont.h"
+#include "support/WindowPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,93 @@ TEST_F (SliderTest, AMovingMarkRepaintsEveryPixelItChanges)
             const auto bounds = areas.getBounds();
             EXPECT_LE ((float) (horizontal ? bounds.getHeight() : bounds.getWidth()), 0.1f * across + 4.0f) << bounds.toString();
         }
+    }
+}
+
+// On screen a slider paints only what was asked for since it last painted, often after several
+// refreshes: a picture kept that way, over a run of mark moves (small steps, a jump across the
+// value position and its text, a mark that goes and comes back), stays the slider's whole picture
+// at every paint, and a mark that keeps moving asks for little more than the stretch it moved.
+TEST_F (SliderTest, AMarkRepaintedWhereAskedStaysTheWholePictureOverManyMoves)
+{
+    SliderContainer upright (processor->parameterAt (TestIndex::Drive), "drive", {});
+    SliderContainer lying (processor->parameterAt (TestIndex::Drive), "drive", {});
+    lying.slider->setSliderStyle (juce::Slider::LinearHorizontal);
+    place (upright, 60, 200, 120);
+    place (lying, 200, 60, 200);
+    // The value sits low on the track, so that marks cross it and the value text beside it.
+    for (auto* control : { &upright, &lying })
+        control->slider->setValue (control->slider->getMinimum() + 0.3 * (control->slider->getMaximum() - control->slider->getMinimum()),
+                                   juce::dontSendNotification);
+    auto* flag = processor->testKernel().modulatedFlags[TestIndex::Drive];
+    auto* slot = processor->slot (TestIndex::Drive);
+    const juce::Colour background (0xff202020);
+
+    struct Step
+    {
+        float at;
+        bool shown;
+    };
+    // Each frame is the refreshes between two paints.
+    const std::vector<std::vector<Step>> frames { { { 0.50f, true } },
+                                                  { { 0.52f, true }, { 0.55f, true } },
+                                                  { { 0.10f, true } },
+                                                  { { 0.90f, true }, { 0.20f, true }, { 0.33f, true } },
+                                                  { { 0.31f, true } },
+                                                  { { 0.60f, false } },
+                                                  { { 0.65f, true }, { 0.64f, true } },
+                                                  { { 0.05f, true }, { 0.06f, false }, { 0.70f, true } } };
+    for (auto* control : { &upright, &lying })
+    {
+        SCOPED_TRACE (control == &lying ? "lying" : "upright");
+        const bool horizontal = control == &lying;
+        flag->store (1);
+        slot->store (0.4f);
+        control->refresh();
+        auto screen = renderComponent (*control, background);
+        int frameIndex = 0;
+        for (const auto& frame : frames)
+        {
+            SCOPED_TRACE (frameIndex++);
+            const auto areas = repaintsOf (*control, [&]
+                                           {
+                                               for (const auto& step : frame)
+                                               {
+                                                   flag->store (step.shown ? 1 : 0);
+                                                   slot->store (step.at);
+                                                   control->refresh();
+                                               }
+                                           });
+            {
+                // As a window repaints: the control painted anew, clipped to what it asked for.
+                juce::Graphics g (screen);
+                if (g.reduceClipRegion (areas))
+                {
+                    g.fillAll (background);
+                    control->paintEntireComponent (g, false);
+                }
+            }
+            const auto whole = renderComponent (*control, background);
+            // A fill cut by a clip edge may round a pixel's smoothing a level or two apart; a
+            // stale mark or a text left in another colour differs by far more.
+            EXPECT_EQ (differingRgbPixels (screen, whole, 3), 0);
+            screen = whole;
+        }
+
+        // Two small steps of a shown mark ask for a few pixels along the track, not the strip.
+        flag->store (1);
+        slot->store (0.50f);
+        control->refresh();
+        const auto areas = repaintsOf (*control, [&]
+                                       {
+                                           slot->store (0.51f);
+                                           control->refresh();
+                                           slot->store (0.52f);
+                                           control->refresh();
+                                       });
+        const auto bounds = areas.getBounds();
+        const float along = (float) (horizontal ? control->slider->getWidth() : control->slider->getHeight());
+        EXPECT_LE ((float) (horizontal ? bounds.getWidth() : bounds.getHeight()), 0.02f * along + 4.0f) << bounds.toString();
     }
 }
 

@@ -109,6 +109,32 @@ juce::Rectangle<int> SliderLookAndFeel::modulationArea (const juce::Slider& slid
     return area.expanded (1.0f).getSmallestIntegerContainer().getIntersection (slider.getLocalBounds());
 }
 
+juce::Rectangle<int> SliderLookAndFeel::modulationChange (const juce::Slider& slider, float from, float to) const
+{
+    const auto strip = modulationArea (slider);
+    const auto low = std::min (from, to), high = std::max (from, to);
+    const auto w = static_cast<float> (slider.getWidth()), h = static_cast<float> (slider.getHeight());
+    // The mark runs from the value position to its end (drawLinearSlider), so only the pixels
+    // between the old end and the new one change, a pixel round them for the edges' smoothing.
+    switch (slider.getSliderStyle())
+    {
+        case juce::Slider::RotaryHorizontalVerticalDrag:
+            return strip;
+        case juce::Slider::LinearHorizontal:
+        {
+            const auto x0 = static_cast<int> (std::floor (w * low)) - 1;
+            const auto x1 = static_cast<int> (std::ceil (w * high)) + 1;
+            return strip.getIntersection ({ x0, strip.getY(), x1 - x0, strip.getHeight() });
+        }
+        default:
+        {
+            const auto y0 = static_cast<int> (std::floor ((1.0f - high) * h)) - 1;
+            const auto y1 = static_cast<int> (std::ceil ((1.0f - low) * h)) + 1;
+            return strip.getIntersection ({ strip.getX(), y0, strip.getWidth(), y1 - y0 });
+        }
+    }
+}
+
 void SliderLookAndFeel::updatePathCache (juce::Slider& slider, int x, int y, int width, int height)
 {
     // Compared in double precision: a value that is not exactly a float rebuilds on every paint.
@@ -176,11 +202,11 @@ void SliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     // is repainted: skipped when the repainted area (a moving modulation mark) touches none of
     // its sides, where it would draw no pixel anyway.
     const juce::Rectangle<float> outline (fx, fy, w, h);
+    // The outline, the thumb and the value text share this colour, set whether or not the
+    // outline is drawn: a repaint that skips it must not leave them in the mark's colour.
+    g.setColour (greyedIfNeeded (white));
     if (outlineIsRepainted (g, outline, 0.5f * line))
-    {
-        g.setColour (greyedIfNeeded (white));
         drawOutline (g, outline, 0.5f * line);
-    }
 
     if (bipolar)
     {

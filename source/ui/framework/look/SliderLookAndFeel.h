@@ -39,6 +39,10 @@ public:
     // The part of the slider its modulation mark can cover, whatever the two positions: a
     // change of the mark alone repaints only this.
     juce::Rectangle<int> modulationArea (const juce::Slider& slider) const;
+    // What a move of the mark's end from one position to another (both normalised, 0...1)
+    // changes: on a linear slider the stretch of its strip between the two ends, on a knob the
+    // whole ring.
+    juce::Rectangle<int> modulationChange (const juce::Slider& slider, float from, float to) const;
 
     // The knob's centre drawing, named by styleName: "doublefilter", "shape", "warmth", or
     // "waveform" optionally followed by "|"-separated wave names ("cos", "sin", "tri", "saw",

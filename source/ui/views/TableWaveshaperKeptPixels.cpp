@@ -192,22 +192,41 @@ void TableWaveshaperWindow::layCurve (float thickness, juce::Point<int> deviceOr
 
 void TableWaveshaperWindow::copyPicture (juce::Graphics& g) const
 {
-    // Column by column: an image drawn at its own place and scale is copied pixel by pixel, but
-    // only after the image's area, as an edge table, was cut against every rectangle of the
-    // clip; the part of the picture within one column and the clip's bounds there is small, and
-    // the clip holds a rectangle or two in it. (An image fill would take a rectangle list as it
-    // is, but fills as a tiled pattern, with a division for every pixel.)
-    constexpr int columnWidth = 24;
+    // An image drawn at its own place and scale is copied pixel by pixel, but only after the
+    // image's area, as an edge table, was cut against every rectangle of the clip; each call
+    // also costs some saved states, regions and tables of its own. So the picture is copied a
+    // part at a time, each part within one rectangle of the clip or a few: the rectangles the
+    // window asked for when they hold all that is repainted (the usual frame: a few runs of
+    // joined bands), else columns 24 pixels wide. (An image fill would take a rectangle list as
+    // it is, but fills as a tiled pattern, with a division for every pixel.)
     const auto local = getLocalBounds();
-    for (int x = 0; x < local.getWidth(); x += columnWidth)
+    const auto copyWithin = [&] (juce::Rectangle<int> area)
     {
-        const juce::Rectangle<int> column (x, 0, std::min (columnWidth, local.getWidth() - x), local.getHeight());
-        if (! g.clipRegionIntersects (column))
-            continue;
+        if (! g.clipRegionIntersects (area))
+            return;
         const juce::Graphics::ScopedSaveState restoresTheClip (g);
-        g.reduceClipRegion (column);
-        const auto part = g.getClipBounds().getIntersection (column);
+        g.reduceClipRegion (area);
+        const auto part = g.getClipBounds().getIntersection (area);
         if (! part.isEmpty())
             g.drawImageAt (kept.picture.getClippedImage (part), part.getX(), part.getY());
+    };
+
+    bool askedHoldsAll = false;
+    if (! askedArea.isEmpty())
+    {
+        const juce::Graphics::ScopedSaveState restoresTheClip (g);
+        for (const auto& area : askedArea)
+            g.excludeClipRegion (area);
+        askedHoldsAll = ! g.clipRegionIntersects (local);
     }
+    if (askedHoldsAll)
+    {
+        for (const auto& area : askedArea)
+            copyWithin (area.getIntersection (local));
+        return;
+    }
+
+    constexpr int columnWidth = 24;
+    for (int x = 0; x < local.getWidth(); x += columnWidth)
+        copyWithin ({ x, 0, std::min (columnWidth, local.getWidth() - x), local.getHeight() });
 }

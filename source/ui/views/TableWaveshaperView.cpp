@@ -221,6 +221,7 @@ juce::RectangleList<int> TableWaveshaperWindow::takeChangedArea()
     shownThreeD = threeD;
     shownBounds = bounds;
     shownOnce = true;
+    askedArea.add (area);
     return area;
 }
 
@@ -264,6 +265,7 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
             layCurve (t, origin);
         if (! kept.picture.isNull())
             copyPicture (g);
+        askedArea.clear();
         return;
     }
 

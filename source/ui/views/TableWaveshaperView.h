@@ -151,6 +151,9 @@ private:
     // Every curve the window draws now (the frame curves in 3D, then the current curve).
     std::vector<std::vector<juce::Point<float>>> curvesToDraw() const;
 
+    // What takeChangedArea asked to repaint since the kept picture was last copied.
+    juce::RectangleList<int> askedArea;
+
     // The curves as last shown, and the window they were shown in.
     std::vector<std::vector<juce::Point<float>>> shownCurves;
     juce::Rectangle<int> shownBounds;

@@ -570,6 +570,10 @@ TEST_F (TableWaveshaperViewTest, AMovingCurveIsLaidInWhereItMovedOverTheKeptBack
         auto areas = repaintsOf (window, [&] { view->refresh(); });
         ASSERT_FALSE (areas.isEmpty());
         areas.offsetAll (window.getPosition() + view->getPosition());
+        // Once something else over the window repaints with it (as the fold-mode switch does):
+        // the window then copies more than it asked for.
+        if (position == 90.0f)
+            areas.add (juce::Rectangle<int> (8, 8, 40, 30) + window.getPosition() + view->getPosition());
         {
             juce::Graphics g (earlier);
             g.reduceClipRegion (areas);

@@ -56,11 +56,10 @@ void copyPixels (juce::Image from, juce::Image& to, juce::Rectangle<int> area)
         std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (std::size_t) area.getWidth() * (std::size_t) source.pixelStride);
 }
 
-// The bands of columns that hold the stroke's pixels: each band from the highest to the lowest
-// point of the stroke's outline in it, a pixel wider all round for the edges' smoothing.
-juce::RectangleList<int> bandsOf (const juce::Path& stroked, juce::Rectangle<int> local)
+} // namespace
+
+std::vector<TableWaveshaperWindow::BandRows> TableWaveshaperWindow::bandRowsOf (const juce::Path& stroked, juce::Rectangle<int> local)
 {
-    constexpr int bandWidth = 24;
     const int bands = std::max (1, (local.getWidth() + bandWidth - 1) / bandWidth);
     std::vector<float> top ((std::size_t) bands, std::numeric_limits<float>::max());
     std::vector<float> bottom ((std::size_t) bands, std::numeric_limits<float>::lowest());
@@ -75,18 +74,44 @@ juce::RectangleList<int> bandsOf (const juce::Path& stroked, juce::Rectangle<int
             bottom[(std::size_t) band] = std::max ({ bottom[(std::size_t) band], it.y1, it.y2 });
         }
     }
+    std::vector<BandRows> rows ((std::size_t) bands);
+    for (std::size_t band = 0; band < rows.size(); ++band)
+        if (top[band] <= bottom[band])
+            rows[band] = { std::max (local.getY(), (int) std::floor (top[band]) - 1),
+                           std::min (local.getBottom(), (int) std::ceil (bottom[band]) + 2) };
+    return rows;
+}
+
+juce::RectangleList<int> TableWaveshaperWindow::bandsOf (const std::vector<BandRows>& rows, juce::Rectangle<int> local)
+{
     juce::RectangleList<int> area;
-    for (int band = 0; band < bands; ++band)
-    {
-        if (! (top[(std::size_t) band] <= bottom[(std::size_t) band]))
-            continue;
-        const auto y0 = (int) std::floor (top[(std::size_t) band]) - 1;
-        const auto y1 = (int) std::ceil (bottom[(std::size_t) band]) + 1;
-        area.addWithoutMerging (juce::Rectangle<int> (band * bandWidth, y0, bandWidth, y1 - y0 + 1).getIntersection (local));
-    }
+    for (std::size_t band = 0; band < rows.size(); ++band)
+        if (rows[band].top < rows[band].bottom)
+            area.addWithoutMerging (juce::Rectangle<int> ((int) band * bandWidth, rows[band].top, bandWidth, rows[band].bottom - rows[band].top)
+                                        .getIntersection (local));
     return area;
 }
-} // namespace
+
+void TableWaveshaperWindow::buildPositionPath()
+{
+    if (! positionPath.isEmpty())
+        return;
+    addFrameCurve (lastPosition, positionPath);
+    positionPathBuild = ++pathBuilds;
+    kept.curveLaid = false;
+}
+
+const juce::Path& TableWaveshaperWindow::curveStroke (float thickness)
+{
+    buildPositionPath();
+    if (strokedCurveBuild != positionPathBuild || strokedCurveThickness != thickness)
+    {
+        strokedCurve = strokedOutline (positionPath, 1.5f * thickness);
+        strokedCurveThickness = thickness;
+        strokedCurveBuild = positionPathBuild;
+    }
+    return strokedCurve;
+}
 
 std::vector<juce::Component*> TableWaveshaperWindow::ancestorsBeneath() const
 {
@@ -162,8 +187,8 @@ void TableWaveshaperWindow::layCurve (float thickness, juce::Point<int> deviceOr
     // The stroke's own outline gives the bands it can touch; the bands of the last curve and of
     // this one go back to the backdrop, and the curve and the outline are drawn over them in the
     // order a paint draws them. Outside those bands no curve was or is.
-    const auto stroked = strokedOutline (positionPath, 1.5f * thickness);
-    const auto curveArea = bandsOf (stroked, local);
+    const auto& stroked = curveStroke (thickness);
+    const auto curveArea = bandsOf (bandRowsOf (stroked, local), local);
     auto restored = kept.curveArea;
     restored.add (curveArea);
     for (const auto& band : restored)

@@ -130,99 +130,131 @@ juce::RectangleList<int> TableWaveshaperWindow::takeChangedArea()
     juce::RectangleList<int> area;
     const auto bounds = getLocalBounds();
     const bool sameFrame = shownOnce && shownThreeD == threeD && shownBounds == bounds && shownCurves.size() == now.size();
+    bool moved = ! sameFrame;
+    for (std::size_t c = 0; c < now.size() && ! moved; ++c)
+        moved = shownCurves[c] != now[c];
+
+    // In 2D the curve's own stroke tells which rows of each band its pixels lie in, as the kept
+    // picture lays it; the last curve asked for and this one are repainted there.
+    std::vector<BandRows> strokeRows;
+    if (! threeD && moved)
+        strokeRows = bandRowsOf (curveStroke (getLineThickness (DesignMetrics::of (*this))), bounds);
 
     if (! sameFrame)
         area.add (bounds);
-    else
+    else if (moved)
     {
-        // Each band of columns is repainted from the highest to the lowest point any curve,
-        // before or after, reaches in it, widened by what the thickest stroke can reach past its
-        // points: half its width, up to three halves at a mitred joint, and a pixel of edge
-        // smoothing each side.
-        const float stroke = 1.5f * getLineThickness (DesignMetrics::of (*this));
-        const float reach = 1.5f * stroke + 2.0f;
-        constexpr int bandWidth = 24;
         const int bands = std::max (1, (bounds.getWidth() + bandWidth - 1) / bandWidth);
-        std::vector<float> top ((std::size_t) bands, std::numeric_limits<float>::max());
-        std::vector<float> bottom ((std::size_t) bands, std::numeric_limits<float>::lowest());
-        const auto bandOf = [bands] (float x) { return std::clamp ((int) std::floor (x / (float) bandWidth), 0, bands - 1); };
-        const auto addSpan = [&] (juce::Point<float> a, juce::Point<float> b)
+        std::vector<BandRows> rows ((std::size_t) bands);
+        if (! threeD && shownStrokeRows.size() == rows.size() && strokeRows.size() == rows.size())
         {
-            const int first = bandOf (std::min (a.x, b.x) - reach);
-            const int last = bandOf (std::max (a.x, b.x) + reach);
-            for (int band = first; band <= last; ++band)
+            for (std::size_t band = 0; band < rows.size(); ++band)
             {
-                top[(std::size_t) band] = std::min ({ top[(std::size_t) band], a.y, b.y });
-                bottom[(std::size_t) band] = std::max ({ bottom[(std::size_t) band], a.y, b.y });
+                const auto& a = shownStrokeRows[band];
+                const auto& b = strokeRows[band];
+                rows[band] = a.top >= a.bottom ? b : b.top >= b.bottom ? a : BandRows { std::min (a.top, b.top), std::max (a.bottom, b.bottom) };
             }
-        };
-        bool moved = false;
-        for (std::size_t c = 0; c < now.size(); ++c)
-        {
-            const auto& was = shownCurves[c];
-            const auto& is = now[c];
-            if (was == is)
-                continue;
-            moved = true;
-            for (const auto* points : { &was, &is })
-                for (std::size_t k = 0; k < points->size(); ++k)
-                    addSpan ((*points)[k], (*points)[std::min (k + 1, points->size() - 1)]);
         }
-        if (moved)
+        else
         {
-            // Neighbouring bands of about the same span are joined: every rectangle of the
-            // repainted region costs each fill and stroke beneath it a pass of its own, so a few
-            // slightly larger rectangles paint faster than many tight ones.
-            const auto areaOf = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
-            juce::Rectangle<int> run;
-            std::int64_t runArea = 0;
-            for (int band = 0; band < bands; ++band)
+            // Each band of columns is repainted from the highest to the lowest point any curve,
+            // before or after, reaches in it, widened by what the thickest stroke can reach past
+            // its points: half its width, up to three halves at a mitred joint, and a pixel of
+            // edge smoothing each side.
+            const float stroke = 1.5f * getLineThickness (DesignMetrics::of (*this));
+            const float reach = 1.5f * stroke + 2.0f;
+            std::vector<float> top ((std::size_t) bands, std::numeric_limits<float>::max());
+            std::vector<float> bottom ((std::size_t) bands, std::numeric_limits<float>::lowest());
+            const auto bandOf = [bands] (float x) { return std::clamp ((int) std::floor (x / (float) bandWidth), 0, bands - 1); };
+            const auto addSpan = [&] (juce::Point<float> a, juce::Point<float> b)
             {
-                if (! (top[(std::size_t) band] <= bottom[(std::size_t) band]))
-                    continue;
-                const float y0 = top[(std::size_t) band] - reach;
-                const float y1 = bottom[(std::size_t) band] + reach;
-                const juce::Rectangle<float> strip ((float) (band * bandWidth), y0, (float) bandWidth, y1 - y0);
-                const auto next = strip.getSmallestIntegerContainer().getIntersection (bounds);
-                if (next.isEmpty())
-                    continue;
-                const auto joined = run.isEmpty() ? next : run.getUnion (next);
-                if (run.isEmpty() || (run.getRight() == next.getX() && RepaintArea::cheaperAsOne (joined, runArea + areaOf (next))))
+                const int first = bandOf (std::min (a.x, b.x) - reach);
+                const int last = bandOf (std::max (a.x, b.x) + reach);
+                for (int band = first; band <= last; ++band)
                 {
-                    run = joined;
-                    runArea += areaOf (next);
+                    top[(std::size_t) band] = std::min ({ top[(std::size_t) band], a.y, b.y });
+                    bottom[(std::size_t) band] = std::max ({ bottom[(std::size_t) band], a.y, b.y });
                 }
-                else
-                {
-                    area.add (run);
-                    run = next;
-                    runArea = areaOf (next);
-                }
+            };
+            for (std::size_t c = 0; c < now.size(); ++c)
+            {
+                if (shownCurves[c] == now[c])
+                    continue;
+                for (const auto* points : { &shownCurves[c], &now[c] })
+                    for (std::size_t k = 0; k < points->size(); ++k)
+                        addSpan ((*points)[k], (*points)[std::min (k + 1, points->size() - 1)]);
             }
-            if (! run.isEmpty())
+            for (std::size_t band = 0; band < rows.size(); ++band)
+                if (top[band] <= bottom[band])
+                    rows[band] = { std::max (bounds.getY(), (int) std::floor (top[band] - reach)),
+                                   std::min (bounds.getBottom(), (int) std::ceil (bottom[band] + reach)) };
+        }
+
+        // Neighbouring bands of about the same span are joined: every rectangle of the
+        // repainted region costs each fill and stroke beneath it a pass of its own, so a few
+        // slightly larger rectangles paint faster than many tight ones.
+        const auto areaOf = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
+        juce::Rectangle<int> run;
+        std::int64_t runArea = 0;
+        for (int band = 0; band < bands; ++band)
+        {
+            const auto& r = rows[(std::size_t) band];
+            const auto next = juce::Rectangle<int> (band * bandWidth, r.top, bandWidth, r.bottom - r.top).getIntersection (bounds);
+            if (r.top >= r.bottom || next.isEmpty())
+                continue;
+            const auto joined = run.isEmpty() ? next : run.getUnion (next);
+            if (run.isEmpty() || (run.getRight() == next.getX() && RepaintArea::cheaperAsOne (joined, runArea + areaOf (next))))
+            {
+                run = joined;
+                runArea += areaOf (next);
+            }
+            else
+            {
                 area.add (run);
-            // Curves that sweep most of the window: one rectangle is cheaper to paint.
-            const auto covered = [&area]
-            {
-                std::int64_t sum = 0;
-                for (const auto& r : area)
-                    sum += (std::int64_t) r.getWidth() * r.getHeight();
-                return sum;
-            }();
-            if (covered * 3 > (std::int64_t) bounds.getWidth() * bounds.getHeight() * 2)
-            {
-                area.clear();
-                area.add (bounds);
+                run = next;
+                runArea = areaOf (next);
             }
+        }
+        if (! run.isEmpty())
+            area.add (run);
+        // Curves that sweep most of the window: one rectangle is cheaper to paint.
+        std::int64_t covered = 0;
+        for (const auto& r : area)
+            covered += areaOf (r);
+        if (covered * 3 > (std::int64_t) bounds.getWidth() * bounds.getHeight() * 2)
+        {
+            area.clear();
+            area.add (bounds);
         }
     }
 
+    if (! threeD && moved)
+        shownStrokeRows = std::move (strokeRows);
+    else if (threeD)
+        shownStrokeRows.clear();
     shownCurves = std::move (now);
     shownThreeD = threeD;
     shownBounds = bounds;
     shownOnce = true;
     askedArea.add (area);
+    // Only a window on screen is painted by itself; one drawn into a snapshot is painted by
+    // whoever asks for the picture.
+    if (! area.isEmpty() && getPeer() != nullptr)
+    {
+        awaitingPaint = true;
+        ticksWaited = 0;
+    }
     return area;
+}
+
+bool TableWaveshaperWindow::waitsForPaint()
+{
+    if (! awaitingPaint)
+        return false;
+    if (++ticksWaited <= maxTicksWaitingForPaint)
+        return true;
+    awaitingPaint = false;
+    return false;
 }
 
 void TableWaveshaperWindow::buildGridPath (float w, float h)
@@ -242,17 +274,13 @@ void TableWaveshaperWindow::buildGridPath (float w, float h)
 
 void TableWaveshaperWindow::paint (juce::Graphics& g)
 {
+    awaitingPaint = false;
     const DesignMetrics& metrics = DesignMetrics::of (*this);
     const float t = getLineThickness (metrics);
     const float w = (float) getWidth();
     const float h = (float) getHeight();
 
-    if (positionPath.isEmpty())
-    {
-        ++pathBuilds;
-        addFrameCurve (lastPosition, positionPath);
-        kept.curveLaid = false;
-    }
+    buildPositionPath();
 
     // In 2D at the picture's own scale, as on screen and in snapshots, an opaque window copies its
     // kept picture.
@@ -530,7 +558,7 @@ void TableWaveshaperViewContainer::refresh()
 {
     // Only the bands the curves moved through: the grid, the outline and the section beneath
     // stay as they are on screen.
-    if (window->takeDisplayChanges())
+    if (! window->waitsForPaint() && window->takeDisplayChanges())
         for (const auto& area : window->takeChangedArea())
             window->repaint (area);
     positionSlider->refresh();

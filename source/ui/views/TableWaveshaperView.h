@@ -49,6 +49,13 @@ public:
     // count as shown from then on.
     juce::RectangleList<int> takeChangedArea();
 
+    // True while a repaint the window asked for on screen is still to be painted, for at most
+    // maxTicksWaitingForPaint calls: the curves taken meanwhile would only widen that repaint by
+    // curves never shown, since a host's window paints less often than the editor ticks. A paint
+    // that does not come (the window hidden under an overlay) holds the curves back no longer.
+    bool waitsForPaint();
+    static constexpr int maxTicksWaitingForPaint = 6;
+
     // Takes what changed in the kernel's display state since the last call: the table (frame
     // count and curves), the curves after a fold or fold-mode change, and the published position
     // and fold. True when anything the window draws changed; the cached paths it affects are
@@ -139,6 +146,23 @@ private:
     void chooseOpacity();
     void parentHierarchyChanged() override;
 
+    // Rows [top, bottom) of one band of columns that a stroke's pixels lie in; empty when none.
+    struct BandRows
+    {
+        int top = 0, bottom = 0;
+        bool operator== (const BandRows&) const = default;
+    };
+    static constexpr int bandWidth = 24;
+    // Per band of bandWidth columns, the rows the stroke (an outline in window coordinates) can
+    // touch: from the highest to the lowest point of its outline there, a pixel more each side
+    // for the edges' smoothing.
+    static std::vector<BandRows> bandRowsOf (const juce::Path& stroked, juce::Rectangle<int> local);
+    static juce::RectangleList<int> bandsOf (const std::vector<BandRows>& rows, juce::Rectangle<int> local);
+    // Builds positionPath when it is empty.
+    void buildPositionPath();
+    // The current curve's stroke outline, kept until the curve or the thickness changes.
+    const juce::Path& curveStroke (float thickness);
+
     void buildBackdrop (float thickness, juce::Point<int> deviceOrigin);
     // Copies the kept picture's pixels into what g repaints.
     void copyPicture (juce::Graphics& g) const;
@@ -153,6 +177,14 @@ private:
 
     // What takeChangedArea asked to repaint since the kept picture was last copied.
     juce::RectangleList<int> askedArea;
+    bool awaitingPaint = false;
+    int ticksWaited = 0;
+    juce::Path strokedCurve;
+    float strokedCurveThickness = -1.0f;
+    std::uint64_t positionPathBuild = 0;
+    std::uint64_t strokedCurveBuild = 0;
+    // In 2D, the rows of the curve's stroke last asked for, per band.
+    std::vector<BandRows> shownStrokeRows;
 
     // The curves as last shown, and the window they were shown in.
     std::vector<std::vector<juce::Point<float>>> shownCurves;

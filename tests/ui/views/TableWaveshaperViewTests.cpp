@@ -4,6 +4,8 @@
 #include "ui/views/SimpleCurveView.h"
 #include "ui/views/TableWaveshaperView.h"
 
+#include "support/WindowPixels.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -341,15 +343,19 @@ TEST_F (TableWaveshaperViewTest, RefreshRepaintsAndRebuildsOnlyOnChanges)
     EXPECT_EQ (window.pathBuilds, builds);
     EXPECT_EQ (kernel().displayCurveDrawings.load(), drawings);
 
-    // A position change rebuilds only the current curve.
+    // A position change rebuilds only the current curve, once: at the refresh when its points
+    // moved (its stroke tells where to repaint) and the paint draws that same path, else at the
+    // paint.
     setPlain (P::WaveshaperPosition, 60.0f);
     runBlocks (20);
     deliver();
     view->refresh();
     EXPECT_GT (repaints.count, 0);
     EXPECT_FLOAT_EQ (window.lastPosition, 0.6f);
-    EXPECT_TRUE (window.positionPath.isEmpty());
+    EXPECT_LE (window.pathBuilds, builds + 1);
     EXPECT_FALSE (window.gridPath.isEmpty());
+    paintView (*view);
+    EXPECT_EQ (window.pathBuilds, builds + 1);
 
     // A fold change: the kernel draws the curves again on the view's refresh, both paths go.
     paintView (*view);
@@ -360,11 +366,14 @@ TEST_F (TableWaveshaperViewTest, RefreshRepaintsAndRebuildsOnlyOnChanges)
     setPlain (P::WaveshaperFold, 70.0f);
     runBlocks (20);
     repaints.count = 0;
+    const auto beforeFold = window.pathBuilds;
     deliver();
     view->refresh();
     EXPECT_GT (repaints.count, 0);
-    EXPECT_TRUE (window.positionPath.isEmpty());
+    EXPECT_LE (window.pathBuilds, beforeFold + 1);
     EXPECT_TRUE (window.framesPath.isEmpty());
+    paintView (*view);
+    EXPECT_EQ (window.pathBuilds, beforeFold + 1);
     EXPECT_NE (std::vector<float> (window.curves.begin(), window.curves.begin() + 400), unfolded);
 
     // The fold mode: the kernel raises its flag and the next refresh takes it.
@@ -602,6 +611,47 @@ TEST_F (TableWaveshaperViewTest, AMovingCurveIsLaidInWhereItMovedOverTheKeptBack
     renderComponent (wash);
     EXPECT_GT (window.backdropBuilds, backdrops);
     editor->removeChildComponent (&wash);
+}
+
+// On screen the window asks for one repaint at a time: until it is painted, further refreshes
+// leave the curves as asked (a host's window paints less often than the editor ticks, and each
+// curve taken in between would widen the repaint by one never shown), but only for a few ticks,
+// so a window that is not painted (hidden under an overlay) still follows. Off screen nothing
+// waits.
+TEST_F (TableWaveshaperViewTest, OnScreenTheWindowTakesNewCurvesOncePaintedOrAfterAFewTicks)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    auto view = makeView();
+    auto& window = *view->window;
+    loadTable (8, [] (int f, int i) { return (0.1f + 0.1f * (float) f) * std::sin (6.2831853f * (float) i / 2048.0f); });
+    view->refresh();
+    paintView (*view);
+
+    const auto moveTo = [&] (float position)
+    {
+        publishPosition (position);
+        view->refresh();
+        return window.lastPosition;
+    };
+    EXPECT_FLOAT_EQ (moveTo (0.2f), 0.2f) << "off screen every refresh takes the curve";
+    EXPECT_FLOAT_EQ (moveTo (0.3f), 0.3f);
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_NE (window.getPeer(), nullptr);
+    paintView (*view);
+    EXPECT_FLOAT_EQ (moveTo (0.4f), 0.4f);
+    EXPECT_FLOAT_EQ (moveTo (0.5f), 0.4f) << "the repaint asked for is not painted yet";
+    paintView (*view);
+    EXPECT_FLOAT_EQ (moveTo (0.6f), 0.6f) << "painted: the next curve is taken";
+
+    // Never painted: after the allowed ticks the curve follows all the same.
+    int ticks = 0;
+    while (moveTo (0.7f) != 0.7f && ticks < 100)
+        ++ticks;
+    EXPECT_EQ (ticks, TableWaveshaperWindow::maxTicksWaitingForPaint);
+    editor->removeFromDesktop();
 }
 
 // The pictures of the view: factory tables at a few folds in both fold modes, 2D and 3D, at the

@@ -58,28 +58,42 @@ void copyPixels (juce::Image from, juce::Image& to, juce::Rectangle<int> area)
 
 } // namespace
 
+TableWaveshaperWindow::BandSpans::BandSpans (int width)
+    : top ((std::size_t) std::max (1, (width + bandWidth - 1) / bandWidth), std::numeric_limits<float>::max()),
+      bottom (top.size(), std::numeric_limits<float>::lowest())
+{
+}
+
+void TableWaveshaperWindow::BandSpans::add (juce::Point<float> a, juce::Point<float> b, float sideways)
+{
+    const int last = (int) top.size() - 1;
+    const auto bandOf = [last] (float x) { return std::clamp ((int) std::floor (x / (float) bandWidth), 0, last); };
+    const int firstBand = bandOf (std::min (a.x, b.x) - sideways);
+    const int lastBand = bandOf (std::max (a.x, b.x) + sideways);
+    for (auto band = (std::size_t) firstBand; band <= (std::size_t) lastBand; ++band)
+    {
+        top[band] = std::min ({ top[band], a.y, b.y });
+        bottom[band] = std::max ({ bottom[band], a.y, b.y });
+    }
+}
+
+std::vector<TableWaveshaperWindow::BandRows> TableWaveshaperWindow::BandSpans::rows (juce::Rectangle<int> local, float above, float below) const
+{
+    std::vector<BandRows> result (top.size());
+    for (std::size_t band = 0; band < result.size(); ++band)
+        if (top[band] <= bottom[band])
+            result[band] = { std::max (local.getY(), (int) std::floor (top[band] - above)),
+                             std::min (local.getBottom(), (int) std::ceil (bottom[band] + below)) };
+    return result;
+}
+
 std::vector<TableWaveshaperWindow::BandRows> TableWaveshaperWindow::bandRowsOf (const juce::Path& stroked, juce::Rectangle<int> local)
 {
-    const int bands = std::max (1, (local.getWidth() + bandWidth - 1) / bandWidth);
-    std::vector<float> top ((std::size_t) bands, std::numeric_limits<float>::max());
-    std::vector<float> bottom ((std::size_t) bands, std::numeric_limits<float>::lowest());
-    const auto bandOf = [bands] (float x) { return std::clamp ((int) std::floor (x / (float) bandWidth), 0, bands - 1); };
+    BandSpans spans (local.getWidth());
     for (juce::PathFlatteningIterator it (stroked, {}, 1.0f); it.next();)
-    {
-        const int first = bandOf (std::min (it.x1, it.x2) - 1.0f);
-        const int last = bandOf (std::max (it.x1, it.x2) + 1.0f);
-        for (int band = first; band <= last; ++band)
-        {
-            top[(std::size_t) band] = std::min ({ top[(std::size_t) band], it.y1, it.y2 });
-            bottom[(std::size_t) band] = std::max ({ bottom[(std::size_t) band], it.y1, it.y2 });
-        }
-    }
-    std::vector<BandRows> rows ((std::size_t) bands);
-    for (std::size_t band = 0; band < rows.size(); ++band)
-        if (top[band] <= bottom[band])
-            rows[band] = { std::max (local.getY(), (int) std::floor (top[band]) - 1),
-                           std::min (local.getBottom(), (int) std::ceil (bottom[band]) + 2) };
-    return rows;
+        spans.add ({ it.x1, it.y1 }, { it.x2, it.y2 }, 1.0f);
+    // A pixel of smoothing above; below, the row the lowest point lies in and a pixel more.
+    return spans.rows (local, 1.0f, 2.0f);
 }
 
 juce::RectangleList<int> TableWaveshaperWindow::bandsOf (const std::vector<BandRows>& rows, juce::Rectangle<int> local)
@@ -215,7 +229,7 @@ void TableWaveshaperWindow::layCurve (float thickness, juce::Point<int> deviceOr
     kept.curveLaid = true;
 }
 
-void TableWaveshaperWindow::copyPicture (juce::Graphics& g) const
+void TableWaveshaperWindow::copyPicture (juce::Graphics& g, const juce::RectangleList<int>& asked) const
 {
     // An image drawn at its own place and scale is copied pixel by pixel, but only after the
     // image's area, as an edge table, was cut against every rectangle of the clip; each call
@@ -237,16 +251,16 @@ void TableWaveshaperWindow::copyPicture (juce::Graphics& g) const
     };
 
     bool askedHoldsAll = false;
-    if (! askedArea.isEmpty())
+    if (! asked.isEmpty())
     {
         const juce::Graphics::ScopedSaveState restoresTheClip (g);
-        for (const auto& area : askedArea)
+        for (const auto& area : asked)
             g.excludeClipRegion (area);
         askedHoldsAll = ! g.clipRegionIntersects (local);
     }
     if (askedHoldsAll)
     {
-        for (const auto& area : askedArea)
+        for (const auto& area : asked)
             copyWithin (area.getIntersection (local));
         return;
     }

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
+#include <utility>
 
 namespace
 {
@@ -163,31 +163,16 @@ juce::RectangleList<int> TableWaveshaperWindow::takeChangedArea()
             // edge smoothing each side.
             const float stroke = 1.5f * getLineThickness (DesignMetrics::of (*this));
             const float reach = 1.5f * stroke + 2.0f;
-            std::vector<float> top ((std::size_t) bands, std::numeric_limits<float>::max());
-            std::vector<float> bottom ((std::size_t) bands, std::numeric_limits<float>::lowest());
-            const auto bandOf = [bands] (float x) { return std::clamp ((int) std::floor (x / (float) bandWidth), 0, bands - 1); };
-            const auto addSpan = [&] (juce::Point<float> a, juce::Point<float> b)
-            {
-                const int first = bandOf (std::min (a.x, b.x) - reach);
-                const int last = bandOf (std::max (a.x, b.x) + reach);
-                for (int band = first; band <= last; ++band)
-                {
-                    top[(std::size_t) band] = std::min ({ top[(std::size_t) band], a.y, b.y });
-                    bottom[(std::size_t) band] = std::max ({ bottom[(std::size_t) band], a.y, b.y });
-                }
-            };
+            BandSpans spans (bounds.getWidth());
             for (std::size_t c = 0; c < now.size(); ++c)
             {
                 if (shownCurves[c] == now[c])
                     continue;
                 for (const auto* points : { &shownCurves[c], &now[c] })
                     for (std::size_t k = 0; k < points->size(); ++k)
-                        addSpan ((*points)[k], (*points)[std::min (k + 1, points->size() - 1)]);
+                        spans.add ((*points)[k], (*points)[std::min (k + 1, points->size() - 1)], reach);
             }
-            for (std::size_t band = 0; band < rows.size(); ++band)
-                if (top[band] <= bottom[band])
-                    rows[band] = { std::max (bounds.getY(), (int) std::floor (top[band] - reach)),
-                                   std::min (bounds.getBottom(), (int) std::ceil (bottom[band] + reach)) };
+            rows = spans.rows (bounds, reach, reach);
         }
 
         // Neighbouring bands of about the same span are joined: every rectangle of the
@@ -275,6 +260,7 @@ void TableWaveshaperWindow::buildGridPath (float w, float h)
 void TableWaveshaperWindow::paint (juce::Graphics& g)
 {
     awaitingPaint = false;
+    const auto asked = std::exchange (askedArea, {});
     const DesignMetrics& metrics = DesignMetrics::of (*this);
     const float t = getLineThickness (metrics);
     const float w = (float) getWidth();
@@ -292,8 +278,7 @@ void TableWaveshaperWindow::paint (juce::Graphics& g)
         if (! kept.curveLaid && ! kept.picture.isNull())
             layCurve (t, origin);
         if (! kept.picture.isNull())
-            copyPicture (g);
-        askedArea.clear();
+            copyPicture (g, asked);
         return;
     }
 

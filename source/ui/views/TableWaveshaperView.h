@@ -44,9 +44,9 @@ public:
     void frameCurvePoints (float position, std::vector<juce::Point<float>>& points) const;
 
     // Where the picture differs from what was last shown, given the state takeDisplayChanges
-    // left: the bands of columns the curves cross, before and after, when only curves moved;
-    // the whole window when the grid, the mode or the size changed. The curves as they are now
-    // count as shown from then on.
+    // left: when only curves moved, the bands of columns they cross, before and after (in 2D
+    // only the rows the curve's stroke touches in each band); the whole window when the grid, the
+    // mode or the size changed. The curves as they are now count as shown from then on.
     juce::RectangleList<int> takeChangedArea();
 
     // True while a repaint the window asked for on screen is still to be painted, for at most
@@ -150,9 +150,22 @@ private:
     struct BandRows
     {
         int top = 0, bottom = 0;
-        bool operator== (const BandRows&) const = default;
     };
     static constexpr int bandWidth = 24;
+    // The highest and lowest point of line segments in each band of bandWidth columns of a
+    // window, a segment counting in every band it comes within `sideways` of.
+    class BandSpans
+    {
+    public:
+        explicit BandSpans (int width);
+        void add (juce::Point<float> a, juce::Point<float> b, float sideways);
+        // Per band, the rows from `above` over its highest point to `below` under its lowest,
+        // within local.
+        std::vector<BandRows> rows (juce::Rectangle<int> local, float above, float below) const;
+
+    private:
+        std::vector<float> top, bottom;
+    };
     // Per band of bandWidth columns, the rows the stroke (an outline in window coordinates) can
     // touch: from the highest to the lowest point of its outline there, a pixel more each side
     // for the edges' smoothing.
@@ -164,8 +177,9 @@ private:
     const juce::Path& curveStroke (float thickness);
 
     void buildBackdrop (float thickness, juce::Point<int> deviceOrigin);
-    // Copies the kept picture's pixels into what g repaints.
-    void copyPicture (juce::Graphics& g) const;
+    // Copies the kept picture's pixels into what g repaints; asked is what takeChangedArea asked
+    // for since the last paint.
+    void copyPicture (juce::Graphics& g, const juce::RectangleList<int>& asked) const;
     void layCurve (float thickness, juce::Point<int> deviceOrigin);
 
     void assignFromPosition (juce::Point<int> position);
@@ -175,7 +189,7 @@ private:
     // Every curve the window draws now (the frame curves in 3D, then the current curve).
     std::vector<std::vector<juce::Point<float>>> curvesToDraw() const;
 
-    // What takeChangedArea asked to repaint since the kept picture was last copied.
+    // What takeChangedArea asked to repaint since the window last painted.
     juce::RectangleList<int> askedArea;
     bool awaitingPaint = false;
     int ticksWaited = 0;
